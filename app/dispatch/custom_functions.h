@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "samples/dsp_engine.h"
 
 namespace velunor::dispatch {
 
@@ -29,10 +30,10 @@ inline constexpr int32_t kToolSwitchKontaktModWheel = 2081;
 inline constexpr int32_t kToolFixReferences = 2069;
 inline constexpr int32_t kToolReplaceReferences = 2078;
 inline constexpr int32_t kToolRenameEmuBanks = 2066;
-inline constexpr int32_t kToolPadLoopEnds = 2075;
+inline constexpr int32_t kToolPadLoopEnds = dspop::kPadLoopEnds;
 // The sample tools: pitch adjustment (the target rate is asked once per run), slicing, stereo splitting and
 // mono combining; the NN-XT zone remapping.
-inline constexpr int32_t kToolPitchAdjust = 2071;
+inline constexpr int32_t kToolPitchAdjust = dspop::kPitchAdjust;
 inline constexpr int32_t kToolSliceSamples = 2074;
 inline constexpr int32_t kToolSplitStereo = 2098;
 inline constexpr int32_t kToolCombineMono = 2099;

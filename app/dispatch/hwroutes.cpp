@@ -26,6 +26,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "samples/extract.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
@@ -115,11 +116,6 @@ HardwareCallees ProgramCallees() {
   return c;
 }
 
-template <class F>
-void Need(const F& slot) {
-  if (!slot) throw RouteNotSupported{};
-}
-
 // The components after the device part ("\\" separated; empty ones do not count).
 size_t ComponentsAfterDevice(const std::string& path) {
   const std::string device = GetDevicePart(path);
@@ -133,13 +129,6 @@ size_t ComponentsAfterDevice(const std::string& path) {
     }
   }
   return n;
-}
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
 }
 
 bool IsProgramItem(int32_t kind) { return kind == kAkaiItemS3000Program || kind == kAkaiItemS1000Program; }
@@ -254,7 +243,7 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
         ShowStatus(-1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
-      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, Trim(VolumeName(r))); break;
+      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, StripSpaces(VolumeName(r))); break;
       case AkaiStep::kGiga: code = c.akaiToGiga(r.destPath, image, r.singleItem, VolumeName(r)); break;
       case AkaiStep::kBulk: break;
     }

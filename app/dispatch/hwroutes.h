@@ -172,6 +172,12 @@ int32_t AkaiProgramTarget();
 // Raised by a route that this program cannot take: the dispatcher shows the not-supported message.
 struct RouteNotSupported {};
 
+// A route that needs a routine this program has none for (an empty slot) ends as not supported.
+template <class Slot>
+void Need(const Slot& slot) {
+  if (!slot) throw RouteNotSupported{};
+}
+
 // What the dispatcher hands a route.
 struct HardwareRoute {
   std::string sourcePath;  // device part, "\" and the item path

@@ -45,11 +45,6 @@ constexpr int32_t kFormatE3 = 1, kFormatEsi3 = 3, kFormatEos = 4, kOwnFormat = 8
 
 constexpr int64_t kNameBlock = 512;
 
-template <class F>
-void Need(const F& slot) {
-  if (!slot) throw RouteNotSupported{};
-}
-
 bool IsE3Kind(const HardwareRoute& r) {
   return (r.sourceDir.FileType == ft::kEmuE3Bank && r.itemIcon == kIconPreset) || r.itemIcon == kIconE3Bank;
 }

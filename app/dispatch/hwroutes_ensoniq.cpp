@@ -18,6 +18,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
 #include "translate/bulk_routes.h"
@@ -28,11 +29,6 @@ namespace velunor::dispatch {
 namespace {
 
 constexpr int32_t kLoopsAsStored = 1, kLoopsConverted = 2;
-
-template <class F>
-void Need(const F& slot) {
-  if (!slot) throw RouteNotSupported{};
-}
 
 // Loops stay as stored for the targets that keep Ensoniq data, and are converted for the others.
 int32_t ReadMode(int32_t firstTarget) {
@@ -60,9 +56,7 @@ bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image, int32_t
 // The instrument's 12-character name: one character in every second byte from byte 522.
 std::string InstrumentName(const ByteBuffer& image) {
   std::string n = image.Contains(522, 24) ? BytesToText(image, 522, 24, 2) : std::string();
-  n = MakeLegalName(n);
-  while (!n.empty() && n.back() == ' ') n.pop_back();
-  while (!n.empty() && n.front() == ' ') n.erase(0, 1);
+  n = StripSpaces(MakeLegalName(n));
   return n.empty() ? "Instrument" : n;
 }
 

@@ -44,17 +44,6 @@ namespace {
 
 constexpr int32_t kS50Blocks = 1748;
 
-template <class F>
-void Need(const F& slot) {
-  if (!slot) throw RouteNotSupported{};
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-  return s;
-}
-
 std::string TimeOfDay() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -114,7 +103,7 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
       case RolandStep::kGiga: return RouteByte(CalleeOutcome(c.rolandToGiga(r.destPath, image, r.singleItem)));
       case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
       case RolandStep::kImage: {
-        std::string file = r.destPath + Trimmed(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
+        std::string file = r.destPath + StripSpaces(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
         const int32_t answer = CheckTargetFile(file, ".rol", 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
@@ -233,7 +222,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
       case KrzStep::kFile: {
         // The file under its directory-entry name, without the name block.
         std::string name = image.Contains(0, 32) ? kurzweil::GetKurzweilEntryName(image, 0) : std::string();
-        name = Trimmed(MakeLegalName(name));
+        name = StripSpaces(MakeLegalName(name));
         if (name.empty()) name = "Kurzweil" + FileTypeExtension(t);
         std::string file = r.destPath + name;
         const int32_t answer = CheckTargetFile(file, GetExtension(file), 3);
@@ -386,7 +375,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
       break;
     }
   }
-  const std::string file = r.destPath + Trimmed(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
+  const std::string file = r.destPath + StripSpaces(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
   if (!c.saveFile(file, ByteBuffer::FromString(report))) return 1;
   return result;
 }
@@ -413,7 +402,7 @@ void FillRolandCallees(HardwareCallees& c) {
   c.groupRoland = GroupRolandObjects;
   c.rolandDiskName = [](const std::string& device) {
     const ByteBuffer block0 = roland::DeviceBlockReader(device)(0, 1);
-    return Trimmed(BytesToText(block0, 260, 12));
+    return StripSpaces(BytesToText(block0, 260, 12));
   };
   c.appendGroupReport = [](const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t g) {
     roland::AppendRolandGroupReport(image, groupName, report, g);

@@ -34,11 +34,6 @@ namespace {
 
 constexpr int32_t kMacDisk = 0, kMpcDisk = 0, kSynclavierDisk = 0;
 
-template <class F>
-void Need(const F& slot) {
-  if (!slot) throw RouteNotSupported{};
-}
-
 uint8_t Code(int32_t code) { return RouteByteKeepingCancel(CalleeOutcome(code)); }
 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {

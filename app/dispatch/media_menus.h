@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/explorericons.h"
+
 namespace velunor::menus {
 
 // Tree images the set-up looks at.
 inline constexpr int32_t kAkaiVolumeImage = 28;
 inline constexpr int32_t kAkaiProgramImage = 29;
 // List and tree images of the list set-up.
-inline constexpr int32_t kFolderImage = 1;
+inline constexpr int32_t kFolderImage = kClosedFolderIcon;
 inline constexpr int32_t kSampleTankImage = 83;
 inline constexpr int32_t kSampleTankSampleIcon = 84;
 

@@ -226,18 +226,34 @@ UniqueFd OpenOrThrow(const fs::path& path, int flags, std::string_view source, s
   return owned;
 }
 
-void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source) {
-  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+namespace {
+
+// Moves n bytes at offset by one positioned call after another (move(done) reads or writes from byte done
+// on), retrying an interrupted call; a failed call throws, naming verb and the offset it failed at. Returns
+// the bytes moved before a call moved none (n when all were).
+template <class Move>
+size_t MoveAt(size_t n, int64_t offset, const char* verb, std::string_view source, Move move) {
   size_t done = 0;
   while (done < n) {
-    ssize_t got = ::pread(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (got < 0) {
+    const ssize_t moved = move(done);
+    if (moved < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, "read at offset " + std::to_string(offset + static_cast<int64_t>(done)), source);
+      ThrowFileError(errno, std::string(verb) + " at offset " + std::to_string(offset + static_cast<int64_t>(done)),
+                     source);
     }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
+    if (moved == 0) break;
+    done += static_cast<size_t>(moved);
   }
+  return done;
+}
+
+}  // namespace
+
+void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source) {
+  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+  const size_t done = MoveAt(n, offset, "read", source, [&](size_t at) {
+    return ::pread(fd, data + at, n - at, static_cast<off_t>(offset + static_cast<int64_t>(at)));
+  });
   if (done < n) {
     if (!zeroPastEnd)
       throw Error(err::kInputPastEnd, "Input past end of file at offset " + std::to_string(offset + static_cast<int64_t>(done)),
@@ -249,16 +265,10 @@ void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, s
 void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source) {
   if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
   if (n > 0) BeforeFileWrite("write", {});
-  size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, "write at offset " + std::to_string(offset + static_cast<int64_t>(done)), source);
-    }
-    if (put == 0) ThrowFileError(ENOSPC, "write at offset " + std::to_string(offset), source);
-    done += static_cast<size_t>(put);
-  }
+  const size_t done = MoveAt(n, offset, "write", source, [&](size_t at) {
+    return ::pwrite(fd, data + at, n - at, static_cast<off_t>(offset + static_cast<int64_t>(at)));
+  });
+  if (done < n) ThrowFileError(ENOSPC, "write at offset " + std::to_string(offset), source);
 }
 
 void WriteAt(int fd, std::span<const std::span<const uint8_t>> pieces, int64_t offset, std::string_view source) {

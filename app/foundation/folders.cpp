@@ -32,6 +32,7 @@
 #include "foundation/question.h"
 #include "foundation/foundation_options.h"
 #include "foundation/settings.h"
+#include "foundation/text.h"
 
 namespace velunor {
 namespace fs = std::filesystem;
@@ -39,15 +40,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kSpaceUnit = 1'024'000.0;
-
-std::string Trim(std::string_view s) {
-  auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string CutAtNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
 
 std::string Number(double v) {
   std::ostringstream os;
@@ -75,7 +67,7 @@ PrivateFolders& Private() {
 std::string TempBase(bool repairSetting) {
   const FoundationOptions options = CurrentOptions<FoundationOptions>();
   if (options.overrideTempDir) {
-    std::string name = Trim(CutAtNul(options.overrideTempDirName));
+    std::string name = StripSpaces(CutAtNull(options.overrideTempDirName));
     if (!name.empty()) return name;
     if (repairSetting) SaveOption("OverrideTempDir", "0");
   }
@@ -228,7 +220,7 @@ std::string GetTempFile() {
   int fd = ::mkstemps(buf.data(), 4);
   if (fd < 0) ThrowFileError(errno, pattern, "GetTempFile");
   ::close(fd);
-  return Trim(buf.data());
+  return StripSpaces(buf.data());
 }
 
 void MakeFolder(std::string& path, bool withParents) {
@@ -418,7 +410,7 @@ void LogSystemStatus(std::string_view heading) {
 }
 
 std::string TitleCaseLabel(std::string_view label) {
-  std::string out = CutAtNul(label);
+  std::string out = CutAtNull(label);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (out.empty()) return out;
   auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };

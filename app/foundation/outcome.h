@@ -13,44 +13,37 @@ enum class Outcome : uint8_t {
   Cancelled,  // the user pressed Cancel
 };
 
-// The driver numbers: done 2, stop 1 (nothing or failed), cancelled 3.
-constexpr int32_t DriverResultNumber(Outcome o) {
+// The numbers one edge gives each outcome.
+struct OutcomeNumbers {
+  int32_t done, nothing, failed, cancelled;
+};
+constexpr int32_t ResultNumber(Outcome o, const OutcomeNumbers& n) {
   switch (o) {
-    case Outcome::Done: return 2;
-    case Outcome::Cancelled: return 3;
-    case Outcome::Nothing:
-    case Outcome::Failed: return 1;
+    case Outcome::Done: return n.done;
+    case Outcome::Nothing: return n.nothing;
+    case Outcome::Failed: return n.failed;
+    case Outcome::Cancelled: return n.cancelled;
   }
-  return 1;
+  return n.failed;
 }
+
+// The driver numbers: done 2, stop 1 (nothing or failed), cancelled 3.
+inline constexpr OutcomeNumbers kDriverNumbers{2, 1, 1, 3};
+constexpr int32_t DriverResultNumber(Outcome o) { return ResultNumber(o, kDriverNumbers); }
 constexpr Outcome FromDriverResult(int32_t r) {
   return r == 2 ? Outcome::Done : r == 3 ? Outcome::Cancelled : Outcome::Failed;
 }
 
 // The extraction numbers: nothing 1, written 2, cancelled 3 (a failure is reported and counts as nothing).
-constexpr int32_t ExtractResultNumber(Outcome o) {
-  switch (o) {
-    case Outcome::Done: return 2;
-    case Outcome::Cancelled: return 3;
-    case Outcome::Nothing:
-    case Outcome::Failed: return 1;
-  }
-  return 1;
-}
+inline constexpr OutcomeNumbers kExtractNumbers{2, 1, 1, 3};
+constexpr int32_t ExtractResultNumber(Outcome o) { return ResultNumber(o, kExtractNumbers); }
 constexpr Outcome FromExtractResult(int32_t r) {
   return r == 2 ? Outcome::Done : r == 3 ? Outcome::Cancelled : Outcome::Nothing;
 }
 
 // The command numbers (drive commands, bank readers that say "nothing" with 0): nothing 0, failed 1, done 2.
-constexpr int32_t CommandResultNumber(Outcome o) {
-  switch (o) {
-    case Outcome::Done: return 2;
-    case Outcome::Nothing: return 0;
-    case Outcome::Failed:
-    case Outcome::Cancelled: return 1;
-  }
-  return 1;
-}
+inline constexpr OutcomeNumbers kCommandNumbers{2, 0, 1, 1};
+constexpr int32_t CommandResultNumber(Outcome o) { return ResultNumber(o, kCommandNumbers); }
 constexpr Outcome FromCommandResult(int32_t r) {
   return r == 2 ? Outcome::Done : r == 0 ? Outcome::Nothing : Outcome::Failed;
 }

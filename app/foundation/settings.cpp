@@ -23,6 +23,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -43,13 +44,6 @@ struct Section {
   std::string name;
   std::vector<SettingsRow> values;
 };
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
@@ -267,7 +261,7 @@ std::string FileNameFor(std::string_view root) {
 }
 
 bool LooksNumeric(std::string_view s) {
-  std::string t = Trim(s);
+  std::string t = StripSpaces(s);
   if (t.empty()) return false;
   char* end = nullptr;
   std::strtod(t.c_str(), &end);
@@ -295,7 +289,7 @@ fs::path SettingsFileFor(std::string_view root, Hive hive) {
 
 std::string GetSetting(std::string_view root, std::string_view section, std::string_view name,
                        std::string_view defaultValue, Hive hive) {
-  const std::string r = Trim(root), s = Trim(section);
+  const std::string r = StripSpaces(root), s = StripSpaces(section);
   CheckRootSection(r, s, "GetSetting");
   const Sections sections = Load(SettingsFileFor(r, hive));
   const Section* sec = FindSection(*sections, s);
@@ -311,11 +305,11 @@ void SaveSetting(std::string_view root, std::string_view section, std::string_vi
 }
 
 void SaveSettings(std::string_view root, std::string_view section, const std::vector<SettingsRow>& values) {
-  const std::string r = Trim(root), s = Trim(section);
+  const std::string r = StripSpaces(root), s = StripSpaces(section);
   CheckRootSection(r, s, "SaveSetting");
   if (values.empty()) return;
   for (const auto& [n, v] : values)
-    if (Trim(n).empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
+    if (StripSpaces(n).empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
   const fs::path file = SettingsFileFor(r);
   auto sections = LoadForChange(file);
   Section* sec = FindSection(sections, s);
@@ -339,7 +333,7 @@ std::string GetSetupSetting(std::string_view name, std::string_view defaultValue
 }
 
 void DeleteSettingsSection(std::string_view root, std::string_view section) {
-  const std::string r = Trim(root), s = Trim(section);
+  const std::string r = StripSpaces(root), s = StripSpaces(section);
   CheckRootSection(r, s, "DeleteSettingsSection");
   const fs::path file = SettingsFileFor(r);
   auto sections = LoadForChange(file);
@@ -353,7 +347,7 @@ void DeleteSettingsSection(std::string_view root, std::string_view section) {
 }
 
 void DeleteSettingValue(std::string_view root, std::string_view section, std::string_view name) {
-  const std::string r = Trim(root), s = Trim(section);
+  const std::string r = StripSpaces(root), s = StripSpaces(section);
   CheckRootSection(r, s, "DeleteSettingValue");
   const fs::path file = SettingsFileFor(r);
   auto sections = LoadForChange(file);
@@ -367,7 +361,7 @@ void DeleteSettingValue(std::string_view root, std::string_view section, std::st
 }
 
 std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view section) {
-  const std::string r = Trim(root), s = Trim(section);
+  const std::string r = StripSpaces(root), s = StripSpaces(section);
   CheckRootSection(r, s, "GetAllSettings");
   const fs::path file = SettingsFileFor(r);
   auto sections = LoadForChange(file);
@@ -375,7 +369,7 @@ std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view 
   if (Section* sec = FindSection(sections, s)) {
     for (const auto& [n, v] : sec->values) {
       if (n == "Initialize") continue;
-      rows.emplace_back(n, Trim(v));
+      rows.emplace_back(n, StripSpaces(v));
     }
   } else {
     sections.push_back({s, {}});
@@ -386,8 +380,8 @@ std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view 
 }
 
 std::vector<SettingsRow> ReadSettingsSection(std::string_view root, std::string_view section, Hive hive) {
-  const Sections sections = Load(SettingsFileFor(Trim(root), hive));
-  if (const Section* sec = FindSection(*sections, Trim(section))) return sec->values;
+  const Sections sections = Load(SettingsFileFor(StripSpaces(root), hive));
+  if (const Section* sec = FindSection(*sections, StripSpaces(section))) return sec->values;
   return {};
 }
 
@@ -410,7 +404,7 @@ int64_t GetOptionInt(std::string_view name, int64_t defaultValue, std::string_vi
 }
 
 int64_t OptionTextToInt(std::string_view text, int64_t defaultValue) {
-  const std::string v = Trim(text);
+  const std::string v = StripSpaces(text);
   if (!LooksNumeric(v)) {
     // "True"/"False" as the registry's Boolean texts.
     if (EqualNoCase(v, "true")) return -1;

@@ -109,6 +109,12 @@ std::string StripOuterChars(std::string_view text, bool flag) {
   return std::string(text.substr(1, text.size() - 2));
 }
 
+std::string StripSpaces(std::string_view text) {
+  const size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
+}
+
 std::string CutAtNull(std::string_view text) {
   size_t z = text.find('\0');
   return std::string(z == std::string_view::npos ? text : text.substr(0, z));

@@ -31,6 +31,8 @@ void DeleteText(std::string& text, size_t position, size_t count);
 size_t InStrLast(std::string_view text, std::string_view find);  // 1-based, 0 when none
 std::string DropLastChar(std::string_view text);
 std::string TrimUnderscores(std::string_view text);
+// The text without the blanks (spaces only) at either end.
+std::string StripSpaces(std::string_view text);
 std::string Quote(std::string_view text);
 // The text cut or padded with blanks to width characters; a negative width returns the text unchanged.
 std::string PadToLength(std::string_view text, int width);  // "text" without its trailing spaces

@@ -21,6 +21,7 @@
 #include "directory/samplepaths.h"
 #include "dispatch/distributor.h"
 #include "dispatch/media_edits.h"
+#include "dispatch/media_menus.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/folderpaths.h"
@@ -40,7 +41,6 @@ namespace velunor::ui {
 
 namespace {
 
-constexpr uint8_t kCdRomPeripheral = 5;
 constexpr int kArchiveRenameDelayMs = 500;
 
 bool IsPlaceholderName(const QString& text) { return text.startsWith("{Sample") && text.endsWith("}"); }
@@ -138,7 +138,7 @@ bool ExplorerInput::MayRenameOn(const std::string& path) const {
   DeviceBus& bus = ExplorerDeviceBus();
   if (!bus.deviceInfo) return false;
   bus.deviceInfo(name, uint8_t((code & 56) / 8), uint8_t(code & 7), type);
-  return type != kCdRomPeripheral;
+  return type != menus::kCdRomDevice;
 }
 
 void ExplorerInput::LV_Click() {

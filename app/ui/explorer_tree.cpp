@@ -26,6 +26,7 @@
 #include "directory/tree_peeks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
+#include "dispatch/media_menus.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
@@ -239,7 +240,8 @@ void ScanBus(const std::function<void(int adapter, int id, const std::string& na
       if (Bus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
       name = Trim(name);
       const int kind = type & 0x1F;
-      if (!name.empty() && (kind == 0 || kind == 5 || kind == 7)) answered(a, id, name);
+      if (!name.empty() && (kind == menus::kDiskDevice || kind == menus::kCdRomDevice || kind == menus::kOpticalDevice))
+        answered(a, id, name);
     }
   }
 }
@@ -405,6 +407,16 @@ void ExplorerTree::RestorePlace(const Place& place) {
   }
 }
 
+void ExplorerTree::RemoveChildren(QTreeWidgetItem* node) {
+  while (node->childCount()) {
+    QTreeWidgetItem* child = node->child(0);
+    if (DirectoryPtr d = explorer_.ItemData(child))
+      explorer_.RemoveNode(d);
+    else
+      delete child;
+  }
+}
+
 void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
   if (!node || !node->isExpanded()) return;
   const DirectoryPtr data = explorer_.ItemData(node);
@@ -413,13 +425,7 @@ void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
   QTreeWidget* t = explorer_.Tree();
   const bool selectionBelow = !place.selected.isEmpty();
   if (selectionBelow) t->setCurrentItem(node);
-  while (node->childCount()) {
-    QTreeWidgetItem* child = node->child(0);
-    if (DirectoryPtr d = explorer_.ItemData(child))
-      explorer_.RemoveNode(d);
-    else
-      delete child;
-  }
+  RemoveChildren(node);
   node->setExpanded(false);
   auto* mark = new QTreeWidgetItem(node);
   mark->setText(0, kLazyChildText);
@@ -1083,13 +1089,7 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
     // A family's first image: its group appears when the branch is listed again; the groups that were
     // open stay open, and a node selected below them stays selected.
     const Place place = SavePlace(drives);
-    while (drives->childCount()) {
-      QTreeWidgetItem* child = drives->child(0);
-      if (DirectoryPtr d = explorer_.ItemData(child))
-        explorer_.RemoveNode(d);
-      else
-        delete child;
-    }
+    RemoveChildren(drives);
     if (DirectoryPtr d = explorer_.ItemData(drives)) GetChildren(*d);
     drives->setExpanded(true);
     RestorePlace(place);

@@ -120,6 +120,8 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   QTreeWidgetItem* FindNode(const DirectoryPtr& data) const;
   QTreeWidgetItem* FindRoot(const QString& text) const;
   QTreeWidgetItem* NodeOfFolder(const std::string& folder) const;
+  // Takes every child node away, with its records (a marker node without one is deleted).
+  void RemoveChildren(QTreeWidgetItem* node);
   void AddDeviceNode(const std::string& name, int32_t family, int adapter, int id, bool fullRefresh);
   void FindFantomCard();
   void AddFantomCard(const std::string& cardRoot);

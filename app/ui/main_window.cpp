@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
@@ -369,6 +370,14 @@ QAction* MainWindow::AddAction(QMenu* menu, const QString& name, const QString& 
   return a;
 }
 
+QAction* MainWindow::AddCheckable(QMenu* menu, const QString& name, const QString& caption,
+                                  std::function<void()> onClick) {
+  QAction* a = AddAction(menu, name, caption);
+  a->setCheckable(true);
+  connect(a, &QAction::triggered, this, std::move(onClick));
+  return a;
+}
+
 QAction* MainWindow::action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 void MainWindow::BuildMenus() {
@@ -385,34 +394,25 @@ void MainWindow::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnuView");
-  QAction* large = AddAction(view, "mnuLargeIcons", "&Large Icons");
-  QAction* small = AddAction(view, "mnuSmallIcons", "&Small Icons");
-  QAction* listItem = AddAction(view, "mnuList", "&List");
-  QAction* details = AddAction(view, "mnuDetails", "&Details");
-  for (QAction* a : {large, small, listItem, details}) a->setCheckable(true);
-  large->setEnabled(false);
-  small->setEnabled(false);
-  connect(large, &QAction::triggered, this, [this] { SetListStyle(0); });
-  connect(small, &QAction::triggered, this, [this] { SetListStyle(1); });
-  connect(listItem, &QAction::triggered, this, [this] { SetListStyle(2); });
-  connect(details, &QAction::triggered, this, [this] { SetListStyle(3); });
+  // View > Large Icons (style 0), Small Icons (1), List (2), Details (3); the two icon views are not offered.
+  static const char* const kListStyles[][2] = {{"mnuLargeIcons", "&Large Icons"},
+                                                {"mnuSmallIcons", "&Small Icons"},
+                                                {"mnuList", "&List"},
+                                                {"mnuDetails", "&Details"}};
+  for (int style = 0; style < 4; ++style) {
+    QAction* a = AddCheckable(view, kListStyles[style][0], kListStyles[style][1],
+                              [this, style] { SetListStyle(style); });
+    if (style < 2) a->setEnabled(false);
+  }
   view->addSeparator();
   QAction* refresh = AddAction(view, "mnuRefresh", "&Refresh", QKeySequence(Qt::Key_F5));
   connect(refresh, &QAction::triggered, this, [this] { ClickToolButton(2); });
-  QAction* editor = AddAction(view, "mnuInstrumentEditor", "I&nstrument Editor");
-  editor->setCheckable(true);
-  connect(editor, &QAction::triggered, this, &MainWindow::ToggleInstrumentEditor);
-  QAction* bulk = AddAction(view, "mnuBulkConvertor", "B&ulk Convertor");
-  bulk->setCheckable(true);
-  connect(bulk, &QAction::triggered, this, &MainWindow::ToggleBulkConvertor);
+  AddCheckable(view, "mnuInstrumentEditor", "I&nstrument Editor", [this] { ToggleInstrumentEditor(); });
+  AddCheckable(view, "mnuBulkConvertor", "B&ulk Convertor", [this] { ToggleBulkConvertor(); });
   filterMenu_ = view->addMenu("&Filter...");
   filterMenu_->menuAction()->setObjectName("mnuFilterView");
-  QAction* all = AddAction(filterMenu_, "mnuFilterExt_0", "All");
-  QAction* clear = AddAction(filterMenu_, "mnuFilterExt_1", "Clear");
-  all->setCheckable(true);
-  clear->setCheckable(true);
-  connect(all, &QAction::triggered, this, [this] { ClickFilterItem(0); });
-  connect(clear, &QAction::triggered, this, [this] { ClickFilterItem(1); });
+  AddCheckable(filterMenu_, "mnuFilterExt_0", "All", [this] { ClickFilterItem(0); });
+  AddCheckable(filterMenu_, "mnuFilterExt_1", "Clear", [this] { ClickFilterItem(1); });
   filterMenu_->addSeparator()->setObjectName("mnuFilterExt_2");
   view->addSeparator()->setObjectName("mnuFilterSep");
 
@@ -466,12 +466,8 @@ void MainWindow::BuildMenus() {
   // The "Views" popup of the dialog-style header, not on the menu bar.
   viewsMenu_ = new QMenu("&Views", this);
   viewsMenu_->menuAction()->setObjectName("mnuEXBView");
-  QAction* exbList = AddAction(viewsMenu_, "mnuEXBList", "&List");
-  QAction* exbDetails = AddAction(viewsMenu_, "mnuEXBDetails", "&Details");
-  exbList->setCheckable(true);
-  exbDetails->setCheckable(true);
-  connect(exbList, &QAction::triggered, this, [this] { SetViewsStyle(2); });
-  connect(exbDetails, &QAction::triggered, this, [this] { SetViewsStyle(3); });
+  AddCheckable(viewsMenu_, "mnuEXBList", "&List", [this] { SetViewsStyle(2); });
+  AddCheckable(viewsMenu_, "mnuEXBDetails", "&Details", [this] { SetViewsStyle(3); });
   QAction* exbRefresh = AddAction(viewsMenu_, "mnuEXBRefresh", "&Refresh");
   connect(exbRefresh, &QAction::triggered, this, [this] { ClickToolButton(2); });
 

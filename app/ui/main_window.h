@@ -161,6 +161,8 @@ class MainWindow : public QMainWindow {
   double PlacementLeft() const;
   double PlacementTop() const;
   QAction* AddAction(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {});
+  // A checkable menu item whose choice runs onClick.
+  QAction* AddCheckable(QMenu* menu, const QString& name, const QString& caption, std::function<void()> onClick);
 
   ExplorerLayout layout_;
   ExplorerGeometry geometry_;

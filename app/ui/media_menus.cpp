@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <filesystem>
+#include <utility>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
@@ -45,6 +46,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string DevicePathOfCaption(const QString& caption) {
   const int64_t code = menus::DeviceCodeFromCaption(caption.toStdString());
   return code < 0 ? std::string() : std::to_string(code);
+}
+
+// A device path or tag without the "\" separators it ends with.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 }  // namespace
@@ -102,8 +109,7 @@ void MediaMenus::BuildPopups() {
   on(disk_, "mnuLogging", [this] {
     // The listing of the disk or folder, saved where the user says.
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
-    std::string path = data ? data->Path : std::string();
-    while (!path.empty() && path.back() == '\\') path.pop_back();
+    const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
     if (!path.empty() && emu::BulkTranslateEmu(BuildBulkRoutes().emu, path, "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
@@ -143,58 +149,42 @@ void MediaMenus::BuildPopups() {
 }
 
 void MediaMenus::BuildTools() {
+  // A submenu, and an item whose choice runs fn, under the object names the rest of the window looks for.
+  auto submenu = [](QMenu* parent, const char* caption, const char* name) {
+    QMenu* m = parent->addMenu(caption);
+    m->menuAction()->setObjectName(name);
+    return m;
+  };
+  auto item = [this](QMenu* menu, const char* caption, const char* name, auto fn) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, fn);
+  };
   tools_ = window_.findChild<QMenu*>("mnuTools");
   if (!tools_) tools_ = window_.menuBar()->addMenu("&Tools");
   tools_->addSeparator();
-  formatMenu_ = tools_->addMenu("&Format");
-  formatMenu_->menuAction()->setObjectName("mnuSFormat");
-  imageMenu_ = tools_->addMenu("Create &Virtual Drive");
-  imageMenu_->menuAction()->setObjectName("mnuSImage");
-  QMenu* reg = tools_->addMenu("&Register Virtual Drives...");
-  reg->menuAction()->setObjectName("mnuSRegister");
-  QAction* search = reg->addAction("&Search and Register...");
-  search->setObjectName("mnuSRegister_0");
-  connect(search, &QAction::triggered, this, [this] { SearchAndRegister(); });
-  QAction* single = reg->addAction("S&ingle...");
-  single->setObjectName("mnuSRegister_1");
-  connect(single, &QAction::triggered, this, [this] { RegisterSingle(); });
-  kurzweilMenu_ = tools_->addMenu("Register Kurzweil CD...");
-  kurzweilMenu_->menuAction()->setObjectName("mnuSRegisterKurzweil");
+  formatMenu_ = submenu(tools_, "&Format", "mnuSFormat");
+  imageMenu_ = submenu(tools_, "Create &Virtual Drive", "mnuSImage");
+  QMenu* reg = submenu(tools_, "&Register Virtual Drives...", "mnuSRegister");
+  item(reg, "&Search and Register...", "mnuSRegister_0", [this] { SearchAndRegister(); });
+  item(reg, "S&ingle...", "mnuSRegister_1", [this] { RegisterSingle(); });
+  kurzweilMenu_ = submenu(tools_, "Register Kurzweil CD...", "mnuSRegisterKurzweil");
   QMenu* raw = window_.findChild<QMenu*>("mnuRawTools");
-  if (!raw) {
-    raw = tools_->addMenu("Raw Tools");
-    raw->menuAction()->setObjectName("mnuRawTools");
-  }
-  readMenu_ = raw->addMenu("&Read Sectors");
-  readMenu_->menuAction()->setObjectName("mnuSReadSectors");
-  writeMenu_ = raw->addMenu("&Write Sectors");
-  writeMenu_->menuAction()->setObjectName("mnuSWriteSectors");
-  QMenu* fixer = tools_->addMenu("&Emu DiskFixer");
-  fixer->menuAction()->setObjectName("mnuEmuDiskFixerMAIN");
-  QAction* scratch = fixer->addAction("&Repair From Scratch...");
-  scratch->setObjectName("mnuEmuDiskFixerScratchMAIN");
-  connect(scratch, &QAction::triggered, this, [this] { RepairEmuImage(true); });
-  QAction* autoFix = fixer->addAction("&Auto-Detect...");
-  autoFix->setObjectName("mnuEmuDiskFixerAutoMAIN");
-  connect(autoFix, &QAction::triggered, this, [this] { RepairEmuImage(false); });
-  QAction* rebuild = tools_->addAction("&Rebuild Akai Drive");
-  rebuild->setObjectName("mnuRebuildAkaiDrive");
-  connect(rebuild, &QAction::triggered, this, [this] {
+  if (!raw) raw = submenu(tools_, "Raw Tools", "mnuRawTools");
+  readMenu_ = submenu(raw, "&Read Sectors", "mnuSReadSectors");
+  writeMenu_ = submenu(raw, "&Write Sectors", "mnuSWriteSectors");
+  QMenu* fixer = submenu(tools_, "&Emu DiskFixer", "mnuEmuDiskFixerMAIN");
+  item(fixer, "&Repair From Scratch...", "mnuEmuDiskFixerScratchMAIN", [this] { RepairEmuImage(true); });
+  item(fixer, "&Auto-Detect...", "mnuEmuDiskFixerAutoMAIN", [this] { RepairEmuImage(false); });
+  item(tools_, "&Rebuild Akai Drive", "mnuRebuildAkaiDrive", [this] {
     if (!akai::RebuildAkaiDriveCommand().empty()) Refresh();
   });
-  QMenu* erase = tools_->addMenu("Erase &References");
-  erase->menuAction()->setObjectName("mnuEraseReferences");
-  QAction* vd = erase->addAction("&Virtual Drives");
-  vd->setObjectName("mnuEraseVDIndexes");
-  connect(vd, &QAction::triggered, this, [this] {
+  QMenu* erase = submenu(tools_, "Erase &References", "mnuEraseReferences");
+  item(erase, "&Virtual Drives", "mnuEraseVDIndexes", [this] {
     if (EraseVirtualDriveReferences()) Refresh();
   });
-  QAction* mac = erase->addAction("&Macintosh");
-  mac->setObjectName("mnuEraseSCIndexes");
-  connect(mac, &QAction::triggered, this, [] { EraseMacintoshIndexes(); });
-  QAction* params = erase->addAction("&Akai Edit Parameters");
-  params->setObjectName("mnuEraseAkaiEditParams");
-  connect(params, &QAction::triggered, this, [] { akai::EraseAkaiEditParameters(); });
+  item(erase, "&Macintosh", "mnuEraseSCIndexes", [] { EraseMacintoshIndexes(); });
+  item(erase, "&Akai Edit Parameters", "mnuEraseAkaiEditParams", [] { akai::EraseAkaiEditParameters(); });
   connect(tools_, &QMenu::aboutToShow, this, &MediaMenus::RebuildToolsMenu);
   if (QMenu* view = window_.findChild<QMenu*>("mnuView"))
     connect(view, &QMenu::aboutToShow, this, &MediaMenus::RebuildFilterMenu);
@@ -377,28 +367,24 @@ void MediaMenus::CreateDirectory() {
   node->setExpanded(true);
 }
 
-void MediaMenus::CreateVirtualDriveFromNode() {
+void MediaMenus::RunDriveCommand(int32_t (*command)(std::string_view devicePath, std::string_view caption)) {
   QTreeWidgetItem* node = PopupNode();
   std::string tag = NodeTag(node);
   if (tag.empty()) return;
   if (tag.back() == '\\') tag.pop_back();
-  CopyDriveToVirtualDrive(tag, node->text(0).toStdString());
+  command(tag, node->text(0).toStdString());
 }
 
-void MediaMenus::WriteVirtualDriveToNode() {
-  QTreeWidgetItem* node = PopupNode();
-  std::string tag = NodeTag(node);
-  if (tag.empty()) return;
-  if (tag.back() == '\\') tag.pop_back();
-  WriteVirtualDriveToDrive(tag, node->text(0).toStdString());
-}
+void MediaMenus::CreateVirtualDriveFromNode() { RunDriveCommand(CopyDriveToVirtualDrive); }
+
+void MediaMenus::WriteVirtualDriveToNode() { RunDriveCommand(WriteVirtualDriveToDrive); }
 
 void MediaMenus::FormatNode() {
   QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   std::string path = NodeTag(node);
   if (path.empty() && data && IsVirtualDrivePath(data->Path)) path = data->Path;
-  while (!path.empty() && path.back() == '\\') path.pop_back();
+  path = WithoutTrailingSeparators(std::move(path));
   if (!path.empty()) FormatDevice(path);
 }
 
@@ -407,7 +393,7 @@ void MediaMenus::RepairEmuNode(bool fromScratch) {
   std::string path = NodeTag(node);
   if (path.empty())
     if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node)) path = GetDevicePart(data->Path);
-  while (!path.empty() && path.back() == '\\') path.pop_back();
+  path = WithoutTrailingSeparators(std::move(path));
   if (path.empty()) return;
   const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(path) : emu::AutoRepairEmuDisk(path);
   if (done == 2) Refresh();

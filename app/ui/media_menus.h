@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <string>
+#include <string_view>
 
 #include "dispatch/media_menus.h"
 
@@ -68,6 +69,8 @@ class MediaMenus : public QObject {
   QAction* Add(QMenu* menu, const menus::MenuItem& item);
   void Refresh();
   std::string NodeTag(QTreeWidgetItem* node) const;
+  // A drive command on the popup node's tag (one trailing "\" cut) and its caption; nothing without a tag.
+  void RunDriveCommand(int32_t (*command)(std::string_view devicePath, std::string_view caption));
   void FormatDevice(std::string path);
   void RunAkai(const char* command);
   QTreeWidgetItem* PopupNode() const;

@@ -12,6 +12,7 @@
 
 #include "directory/keymap.h"
 #include "directory/sample_commands.h"
+#include "directory/samplepaths.h"
 #include "foundation/capture.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -31,9 +32,6 @@
 namespace velunor::ui {
 
 namespace {
-
-constexpr int kPcSampleIcon = 19;
-constexpr int kSampleTankIcon = 84;
 
 // A command's failure is shown to the user and logged; the window goes on.
 template <class F>
@@ -105,9 +103,9 @@ void RunSampleEditorCommand(MainWindow& window) {
       e.text = it->text(0).toStdString();
       const int icon = it->data(0, CExplorer::kImageRole).toInt();
       const std::string ext = GetExtension(e.text);
-      if (icon == kPcSampleIcon && (ext == ".wav" || ext == ".aif")) e.path = tree.GetRealPath(e.text);
+      if (icon == sampleicon::kFileItem && (ext == ".wav" || ext == ".aif")) e.path = tree.GetRealPath(e.text);
       else e.path = PlayerFile(window);
-      e.sampleTank = icon == kSampleTankIcon;
+      e.sampleTank = icon == sampleicon::kSampleTankSample;
       if (e.sampleTank) e.bank = StripExtension(SelectedNodeFolder(window));
       items.push_back(std::move(e));
     }

@@ -395,6 +395,64 @@ TEST(OpenFiles, GatheredWritesPutThePiecesInOrder) {
   EXPECT_THROW(WriteAt(fd.get(), pieces, -1, "test"), Error);
 }
 
+// A positioned read gives the bytes at the offset; past the end of the file it fills zeros when asked to
+// and otherwise fails naming the offset it stopped at. A read or write the descriptor refuses fails naming
+// the call and its offset, and a full disk stops a write.
+TEST(OpenFiles, PositionedReadsAndWritesStopWhereTheFileDoes) {
+  TempDir dir;
+  const std::vector<uint8_t> ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  WriteBytes(dir / "ten.bin", ten);
+  UniqueFd fd(::open((dir / "ten.bin").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  struct Case {
+    int64_t offset;
+    size_t n;
+    bool zeroPastEnd;
+    std::vector<uint8_t> want;  // empty: the read throws
+    std::string message;        // a fragment of the error's description
+  } cases[] = {
+      {2, 3, false, {2, 3, 4}, ""},
+      {8, 4, true, {8, 9, 0, 0}, ""},
+      {12, 2, true, {0, 0}, ""},
+      {8, 4, false, {}, "Input past end of file at offset 10"},
+      {-1, 1, true, {}, "negative file offset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::vector<uint8_t> got(c.n, 0xEE);
+    if (c.want.empty()) {
+      try {
+        ReadAt(fd.get(), got.data(), got.size(), c.offset, c.zeroPastEnd, "test");
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_NE(e.description().find(c.message), std::string::npos) << e.description();
+      }
+    } else {
+      ReadAt(fd.get(), got.data(), got.size(), c.offset, c.zeroPastEnd, "test");
+      EXPECT_EQ(got, c.want);
+    }
+  }
+  // Writing through a descriptor opened for reading, and reading a folder.
+  try {
+    WriteAt(fd.get(), ten.data(), ten.size(), 4, "test");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("write at offset 4"), std::string::npos) << e.description();
+  }
+  UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder);
+  std::vector<uint8_t> got(4);
+  try {
+    ReadAt(folder.get(), got.data(), got.size(), 3, false, "test");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("read at offset 3"), std::string::npos) << e.description();
+  }
+  UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(full);
+  EXPECT_THROW(WriteAt(full.get(), ten.data(), ten.size(), 0, "test"), Error);
+}
+
 // A file written as new gets the permissions of a new file and is not flushed for. One that exists after
 // all (another writer's, an earlier run's) is never replaced: the write fails with "file exists" and the
 // file keeps its bytes and permissions, also when it is read-only or a folder. No temporary file is left.

@@ -62,6 +62,9 @@ TEST(Text, EditAndSearch) {
   EXPECT_EQ(DropLastChar("ab"), "a");
   EXPECT_EQ(TrimUnderscores("name__"), "name");
   EXPECT_EQ(TrimUnderscores("__"), "");
+  EXPECT_EQ(StripSpaces("  a b  "), "a b");
+  EXPECT_EQ(StripSpaces("   "), "");
+  EXPECT_EQ(StripSpaces("\ta\t "), "\ta\t");  // blanks only: tabs stay
   EXPECT_EQ(Quote("name  "), "\"name\"");
   EXPECT_EQ(Enclose("abc", "("), "(abc)");
   EXPECT_EQ(Enclose("abc", ")"), ")abc(");

@@ -21,11 +21,11 @@
 #include "formats/giga/gig_instruments.h"
 #include "formats/soft/sampletank.h"
 #include "foundation/program.h"
+#include "foundation/temp_folder.h"
 #include "samples/extract.h"
 #include "samples/dsp_engine.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
-#include "translate/temp_folder.h"
 
 namespace velunor {
 

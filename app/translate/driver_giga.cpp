@@ -24,6 +24,7 @@
 #include "foundation/prompts.h"
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
+#include "foundation/temp_folder.h"
 #include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
@@ -32,7 +33,6 @@
 #include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/temp_folder.h"
 #include "zones/roland_output.h"
 #include "zones/zone_giga.h"
 

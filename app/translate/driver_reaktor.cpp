@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
+#include "foundation/temp_folder.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
 #include "translate/driver_frame.h"
@@ -25,7 +26,6 @@
 #include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
-#include "translate/temp_folder.h"
 #include "translate/zone_reaktor.h"
 
 namespace velunor {

@@ -1,6 +1,6 @@
 // Folders of a run's own inside the private temporary folder: where they are made, and that they go with
 // everything they hold and nothing else.
-#include "translate/temp_folder.h"
+#include "foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 

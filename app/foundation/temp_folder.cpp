@@ -1,4 +1,4 @@
-#include "translate/temp_folder.h"
+#include "foundation/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

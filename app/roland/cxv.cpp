@@ -581,10 +581,11 @@ void CXV::SaveObjectStart() {
 void CXV::RollBackObject() {
   if (!start_.open) return;
   // The start state is taken anew when the next object begins: moved back, not copied. An object that
-  // never saved it changed none of it.
+  // never saved it changed none of it. The images are swapped back: the next start state is copied into
+  // the buffers they leave, without allocating them again.
   if (start_.saved) {
-    svd_ = std::move(start_.svd);
-    svp_ = std::move(start_.svp);
+    std::swap(svd_, start_.svd);
+    std::swap(svp_, start_.svp);
     perfSlot_ = start_.perfSlot;
     firstSlot_ = start_.firstSlot;
     curSlot_ = start_.curSlot;

@@ -585,10 +585,11 @@ void CXV::SaveObjectStart() {
 
 void CXV::RollBackObject() {
   if (!start_.open) return;
-  // The start state is taken anew when the next object begins: moved back, not copied. An object that
-  // never saved it changed none of it.
+  // The start state is taken anew when the next object begins: swapped back, not copied, so the next
+  // start state is copied into the buffers the object leaves, without allocating them again. An object
+  // that never saved it changed none of it.
   if (start_.saved) {
-    ForEachStartField([](auto& live, auto& kept) { live = std::move(kept); });
+    ForEachStartField([](auto& live, auto& kept) { std::swap(live, kept); });
     start_.saved = false;
   }
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.

@@ -367,9 +367,7 @@ class CXV {
   std::map<std::string, ByteBuffer> originalHeaders_;
   sfio::HeadCacheScope headScope_;  // sample headers read once per run (samples/fileio.h)
   bool returningObject_ = false;  // inside ReturnObject (a WriteFiles from there is not the run's last)
-  // How many key entries (multisample keys, sample tones, rhythm keys) play sample number s.
-  // direct: DirectSampleUses() of the image (the uses by tones and rhythm keys, by sample number).
-  int32_t SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const;
+  // The uses of each sample number by tones and rhythm keys that play it directly.
   std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   std::vector<std::string> droppedNotes_;  // the zones of the object at hand not placed, and why

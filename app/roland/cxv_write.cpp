@@ -151,8 +151,40 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   if (mode_ != 3) {
     // Found once per write, when a level copy first needs them: the files handed over (normalised), and
     // the samples that tones and rhythm keys play directly (the copies below change only multisamples).
-    std::optional<std::set<fs::path>> handedOverFiles;
+    std::optional<std::unordered_set<std::string>> handedOverFiles;
     std::optional<std::map<int32_t, int32_t>> directUses;
+    // The key entries of the multisamples in use that play each sample number, counted once when a level
+    // copy first needs them and kept up to date as keys move to copies.
+    std::vector<int32_t> keyUses;
+    bool keyUsesCounted = false;
+    const auto countKeyUse = [&](int32_t s, int32_t by) {
+      if (s <= 0) return;
+      if (keyUses.size() <= static_cast<size_t>(s)) keyUses.resize(static_cast<size_t>(s) + 1, 0);
+      keyUses[static_cast<size_t>(s)] += by;
+    };
+    const auto sampleUses = [&](int32_t s) {
+      if (!keyUsesCounted) {
+        keyUsesCounted = true;
+        for (int m = 0; m < kFantomMultisampleCount; ++m) {
+          if (!msUsed_[m]) continue;
+          for (int k = 0; k < 128; ++k) countKeyUse(msKeyMaps_[m].left[k], 1), countKeyUse(msKeyMaps_[m].right[k], 1);
+        }
+      }
+      const auto d = directUses->find(s);
+      return (static_cast<size_t>(s) < keyUses.size() ? keyUses[static_cast<size_t>(s)] : 0) +
+             (d == directUses->end() ? 0 : d->second);
+    };
+    const std::unordered_set<std::string> earlierCopies(runCopies_.begin(), runCopies_.end());
+    std::unordered_set<std::string> levelCopies;
+    // The multisample each tone of the written patches plays (its parameter 74), read once.
+    std::vector<std::pair<int64_t, int32_t>> toneMultisamples;
+    for (int P : allPatches_) {
+      const int64_t patch = FantomPatchOffset(svd_, P);
+      for (int T = 0; T < 4; ++T) {
+        const int64_t tone = patch + kFantomToneOffset + kFantomToneSize * T;
+        toneMultisamples.emplace_back(tone, GetSvdParam(svd_, tone, 74));
+      }
+    }
     for (int M = 0; M < kFantomMultisampleCount; ++M) {
       if (!msUsed_[M] || msUsedAtLoad_[M]) continue;  // only the multisamples this object made
       MsKeyMap& km = msKeyMaps_[M];
@@ -191,15 +223,15 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           // files the driver handed over only at the run's last write, when no later object can play them.
           int32_t runEnd = k;
           while (runEnd < 128 && km.left[runEnd] == s) ++runEnd;
-          const bool ownCopy = std::find(runCopies_.begin(), runCopies_.end(), source.string()) != runCopies_.end();
+          const bool ownCopy = earlierCopies.contains(source.string()) || levelCopies.contains(source.string());
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal());
+              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal().string());
           }
-          const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal());
+          const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal().string());
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
-          const bool scaleInPlace = (ownCopy || handedOver) && SampleKeyUses(s, *directUses) == runEnd - k;
+          const bool scaleInPlace = (ownCopy || handedOver) && sampleUses(s) == runEnd - k;
           // A file scaled in place is read and written back through one descriptor.
           std::optional<sfio::EditedFile> edited;
           ByteBuffer loaded;
@@ -226,11 +258,14 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             sfio::WriteNewFile(folder / (FantomSampleName(n + 1) + ".wav"), bytes.span());
             written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
             runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
+            levelCopies.insert(runCopies_.back());
           }
           const bool stereo = info.Channels == 2;
           while (k < 128 && km.left[k] == s) {
+            if (keyUsesCounted) countKeyUse(km.left[k], -1), countKeyUse(km.right[k], -1);
             km.left[k] = n + 1;
             km.right[k] = stereo ? n + 2 : 0;
+            if (keyUsesCounted) countKeyUse(km.left[k], 1), countKeyUse(km.right[k], 1);
             writeEntry(k);
             ++k;
           }
@@ -239,14 +274,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           prev = s;
         }
       }
-      for (int P : allPatches_) {
-        const int64_t patch = FantomPatchOffset(svd_, P);
-        for (int T = 0; T < 4; ++T) {
-          const int64_t tone = patch + kFantomToneOffset + kFantomToneSize * T;
-          if (GetSvdParam(svd_, tone, 74) == M + 1)
-            SetSvdParam(svd_, tone, 50, static_cast<int32_t>(Fix(127.0 / 96 * std::clamp(level + 96, 0, 96))));
-        }
-      }
+      for (const auto& [tone, ms] : toneMultisamples)
+        if (ms == M + 1)
+          SetSvdParam(svd_, tone, 50, static_cast<int32_t>(Fix(127.0 / 96 * std::clamp(level + 96, 0, 96))));
     }
   }
   SyncFolderFileSystem(folder);
@@ -304,16 +334,6 @@ std::map<int32_t, int32_t> CXV::DirectSampleUses() const {
       }
     }
   return uses;
-}
-
-int32_t CXV::SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const {
-  int32_t uses = 0;
-  for (int M = 0; M < kFantomMultisampleCount; ++M) {
-    if (!msUsed_[M]) continue;
-    for (int k = 0; k < 128; ++k) uses += (msKeyMaps_[M].left[k] == s) + (msKeyMaps_[M].right[k] == s);
-  }
-  const auto d = direct.find(s);
-  return uses + (d == direct.end() ? 0 : d->second);
 }
 
 void CXV::RemoveUnnamedCopies() {

@@ -132,7 +132,15 @@ void AppendToList(const std::string& path, char mark) {
   const fs::path p(path);
   const int n = SampleNumberOf(p.filename().string());
   if (n <= 0) return;
-  const auto it = Runs().find(FolderKey(p.parent_path()));
+  // The key of a folder given as an absolute path depends on nothing but its text: it is worked out once
+  // for the files one after another into the same folder.
+  static std::string lastFolder, lastKey;
+  const fs::path folder = p.parent_path();
+  if (!folder.is_absolute() || folder.native() != lastFolder) {
+    lastKey = FolderKey(folder);
+    lastFolder = folder.is_absolute() ? folder.native() : std::string();
+  }
+  const auto it = Runs().find(lastKey);
   if (it == Runs().end()) return;
   const std::string line = std::string(1, mark) + p.filename().string() + "\n";
   // A failure names the sample file: it cannot be made without its line (a full disk fails both).

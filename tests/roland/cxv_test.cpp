@@ -382,6 +382,41 @@ TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
   EXPECT_EQ(x.UnnamedSampleFiles(asked), std::vector<std::string>{(Smpl() / "smpl0009.wav").string()});
 }
 
+// A tuned copy that quieter key runs of two multisamples play: the first run's keys get a level copy; the
+// second run is then the copy's only player and takes the level in place.
+TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1}));
+  // Multisample 0 (velocity 64-127) and 1 (1-63, its loudest keys at -6 so that it stays apart): keys
+  // 48-54 play smpl0001 retuned in place, keys 55-60 the tuned copy smpl0002 at level -48.
+  std::vector<CKontaktStruct> zones = {Zone(48, 54, 64, 127, s1, 0, 1, 0), Zone(55, 60, 64, 127, s1, 0, 1, -48),
+                                       Zone(48, 54, 1, 63, s1, 0, 1, -6), Zone(55, 60, 1, 63, s1, 0, 1, -48)};
+  for (size_t i = 0; i < zones.size(); ++i) {
+    zones[i].wInfo.CoarseTune = i % 2 == 0 ? 1 : -1;
+    x.AddSample(zones[i]);
+  }
+  ASSERT_EQ(zones[1].SampleFileName, (Smpl() / "smpl0002.wav").string());
+  ASSERT_EQ(zones[3].SampleFileName, (Smpl() / "smpl0002.wav").string());
+  const std::vector<int16_t> full = testsupport::WavDataWords(s1);
+  ASSERT_EQ(x.ReturnObject(dest_, "Lev", true), 2);
+  const ByteBuffer svd = Load(Snd() / "fans.svd");
+  struct Case {
+    int ms, key, left;
+  };
+  for (const Case& c : {Case{0, 50, 1}, Case{0, 56, 3}, Case{1, 50, 1}, Case{1, 56, 2}})
+    EXPECT_EQ(KeyLeft(svd, c.ms, c.key), c.left) << "multisample " << c.ms << " key " << c.key;
+  EXPECT_FALSE(fs::exists(Smpl() / "smpl0004.wav"));
+  ASSERT_FALSE(full.empty());
+  for (const char* name : {"smpl0002.wav", "smpl0003.wav"}) {
+    const std::vector<int16_t> half = testsupport::WavDataWords(Smpl() / name);
+    ASSERT_EQ(half.size(), full.size()) << name;
+    for (size_t i = 0; i < full.size(); ++i)
+      ASSERT_EQ(half[i], static_cast<int16_t>(std::trunc(full[i] * 0.5))) << name << " value " << i;
+  }
+}
+
 TEST_F(Cxv, TunedZoneRetunesTheHeaderAndASecondTuningCopiesTheSample) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);

@@ -300,13 +300,17 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   hiVel = std::clamp(hiVel, loVel, 127);
   // Within one plane and velocity the cells lie key by key, the layers of each key side by side: the cell of
   // key k on this layer is every layers-th one from the zone's low key.
+  // The rows of all velocities and planes lie back to back from the first one, 128 keys of layers cells each.
   const auto stride = static_cast<size_t>(map.layers());
   const auto width = static_cast<size_t>(hiKey - loKey + 1);
+  const size_t rowCells = 128 * stride;
+  int32_t* const first = map.row(0, 0);
+  const size_t planes = std::min(refs.size(), static_cast<size_t>(map.planes()));
   for (int32_t layer = 0; layer < map.layers(); ++layer) {
     const size_t start = static_cast<size_t>(loKey) * stride + static_cast<size_t>(layer);
     bool free = true;
     for (int32_t v = loVel; v <= hiVel && free; ++v) {
-      const int32_t* cells = map.row(0, v) + start;
+      const int32_t* cells = first + static_cast<size_t>(v) * rowCells + start;
       for (size_t k = 0; k < width; ++k)
         if (cells[k * stride] >= 0) {
           free = false;
@@ -314,10 +318,11 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
         }
     }
     if (!free) continue;
-    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p) {
+    for (size_t p = 0; p < planes; ++p) {
       const int32_t ref = refs[p];
+      int32_t* plane = first + p * 128 * rowCells + start;
       for (int32_t v = loVel; v <= hiVel; ++v) {
-        int32_t* cells = map.row(static_cast<int32_t>(p), v) + start;
+        int32_t* cells = plane + static_cast<size_t>(v) * rowCells;
         for (size_t k = 0; k < width; ++k) cells[k * stride] = ref;
       }
     }

@@ -12,6 +12,7 @@
 #include "converters/togiga/wav_to_giga.h"
 #include "formats/giga/gigartic.h"
 #include "formats/giga/gigenvelopes.h"
+#include "formats/giga/giga_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -250,6 +251,8 @@ void GigaOutput::WriteFile(const std::string& target, const std::string& name,
 }
 
 bool GigaOutput::Write(const std::string& folder, const std::string& masterName) {
+  // The .gig settings as they are when the writing begins, as a conversion into .gig takes them.
+  const giga::RunGigaOptions runOptions;
   std::vector<Instrument> all = std::move(pending_);
   pending_.clear();
   bool ok = true;

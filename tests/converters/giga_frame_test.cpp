@@ -364,6 +364,69 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
   }
 }
 
+// Several waves left in one source file, at their own offsets and byte orders, against the same waves in
+// memory: the first run mixes a stereo wave of the file with a mono one, so that its data is read in
+// while the file's other waves still wait for the finishing step to read them.
+TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
+  struct Wave {
+    int32_t channels;
+    bool bigEndian;
+    int32_t loKey, hiKey;
+  };
+  const Wave waves[] = {{2, false, 0, 20}, {1, false, 40, 60}, {1, true, 61, 70}, {1, false, 80, 100}};
+  std::vector<uint8_t> file{9};
+  std::vector<ByteBuffer> data;
+  std::vector<int64_t> offsets;
+  for (size_t w = 0; w < std::size(waves); ++w) {
+    ByteBuffer d = Tone(6000 + 1000 * static_cast<int>(w), waves[w].channels);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>(d[i] + w);
+    offsets.push_back(static_cast<int64_t>(file.size()));
+    for (size_t i = 0; i < d.size(); i += 2) {
+      file.push_back(d[i + (waves[w].bigEndian ? 1 : 0)]);
+      file.push_back(d[i + (waves[w].bigEndian ? 0 : 1)]);
+    }
+    data.push_back(std::move(d));
+  }
+  const fs::path source = dir_ / "bank.raw";
+  testsupport::WriteBytes(source, file);
+
+  auto convert = [&](const fs::path& target, bool fromFile) {
+    GigaPool pool;
+    GigaKeyMap map(kGigaKeyMapPlanes, 4);
+    for (size_t w = 0; w < std::size(waves); ++w) {
+      const GigaWaveSpec spec{"Wave" + std::to_string(w), waves[w].channels};
+      const int32_t index = fromFile ? pool.AddFile(spec, source.string(), offsets[w],
+                                                    static_cast<int64_t>(data[w].size()), waves[w].bigEndian)
+                                     : pool.Add(spec, data[w]);
+      const int32_t stereo = waves[w].channels == 2 ? 1 : 0;
+      PlaceGigaZone(map, waves[w].loKey, waves[w].hiKey, 0, 127,
+                    std::array<int32_t, 5>{index, static_cast<int32_t>(w), stereo, 0, stereo});
+    }
+    EXPECT_EQ(pool.deferred().size(), fromFile ? std::size(waves) : 0u);
+    PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{pool.Add({"Mono", 1}, Tone(500, 1)), 9, 0, 0, 0});
+    GigaOutputFile out(target.string(), "Bank");
+    out.BeginInstrument("Bank");
+    std::string alerts;
+    const GigaRegionFamily family;
+    WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+      const int32_t n = BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      // The stereo wave of the mixed run is read in; the others still wait.
+      if (lo == 0) EXPECT_EQ(pool.deferred().size(), fromFile ? std::size(waves) - 1 : 0u);
+      return n;
+    });
+    out.EndInstrument(2);
+    ASSERT_TRUE(out.Finish(pool, alerts));
+  };
+  ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
+  ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
+  std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
+  std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
+  ASSERT_EQ(a.size(), b.size());
+  std::fill(a.begin() + 3548, a.begin() + 3564, 0);  // the instrument's random id
+  std::fill(b.begin() + 3548, b.begin() + 3564, 0);
+  EXPECT_TRUE(a == b);
+}
+
 // A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just
 // before the finishing step, which must throw E. Returns the path the pool file had.
 template <class E>

@@ -312,3 +312,58 @@ TEST(GigaOutput, SoundFontMonoSamplesPoolStraightFromTheSoundFont) {
     EXPECT_EQ(LinesWith(direct.readback, fields).size(), 1u) << fields << "\n" << direct.readback;
   }
 }
+
+// Sample names that meet one taken before them: two mono samples of one name, a stereo pair named like a
+// mono sample before it, a mono sample whose name is the numbered form of another. The samples the
+// SoundFont keeps for the pool take their names as those written to sample files do, so the .gig is the
+// one the sample files give, wave names included.
+TEST(GigaOutput, SoundFontSampleNamesMeetingEarlierOnesAreSettledAsWithSampleFiles) {
+  if (std::string(VELUNOR_GIG_READBACK).empty() || !testsupport::HaveTool("strace"))
+    GTEST_SKIP() << "libgig or strace missing";
+  {
+    TempDir probeTrace;
+    if (testsupport::Run({"strace", "-qq", "-o", (probeTrace / "t").string(), "true"}).exitCode != 0)
+      GTEST_SKIP() << "strace cannot trace here";
+  }
+  testsupport::ScopedHome home;
+  TempDir src;
+  const fs::path sf2 = src / "names.sf2";
+  // name, link (-1: mono), type (1 mono, 2 right, 4 left)
+  struct Sample {
+    const char* name;
+    int link, type;
+  };
+  const std::vector<Sample> samples = {{"Twin", -1, 1},   {"Echo", -1, 1}, {"Twin", -1, 1},   {"Echo 1", -1, 1},
+                                       {"Twin 1", -1, 1}, {"Solo", -1, 1}, {"Echo-L", 7, 4}, {"Echo-R", 6, 2}};
+  std::string list, zones;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    list += std::string(i ? "," : "") + "{\"name\":\"" + s.name + "\",\"frames\":" + std::to_string(2000 + 100 * i) +
+            ",\"seed\":" + std::to_string(i + 1) + (s.link >= 0 ? ",\"link\":" + std::to_string(s.link) : "") +
+            ",\"type\":" + std::to_string(s.type) + "}";
+    if (s.type == 2) continue;  // the right half plays with its left one
+    zones += std::string(zones.empty() ? "" : ",") + "{\"gens\":[[43,[" + std::to_string(10 * i) + "," +
+             std::to_string(10 * i + 9) + "]]],\"sample\":" + std::to_string(i) + "}";
+  }
+  testsupport::WriteText(src / "names.json", "{\"name\":\"Names\",\"samples\":[" + list +
+                                                 "],\"instruments\":[{\"name\":\"Names\",\"zones\":[" + zones +
+                                                 "]}],\"presets\":[{\"name\":\"Names\",\"zones\":[{\"gens\":[],"
+                                                 "\"instrument\":0}]}]}");
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (src / "names.json").string(), sf2.string()}).exitCode, 0);
+
+  const TracedGig direct = TranslateTraced(sf2, false);
+  const TracedGig temporary = TranslateTraced(sf2, true);
+  ASSERT_FALSE(direct.bytes.empty());
+  EXPECT_TRUE(direct.bytes == temporary.bytes) << direct.readback << "\n---\n" << temporary.readback;
+  // The second Twin is numbered, and so is the sample named like that number; the pair named like the
+  // mono Echo meets its file (the probe answers No to the overwrite question) and is left out.
+  std::vector<std::string> names;
+  static const std::regex kWave(R"re(\{"sample": \d+, "name": "([^"]*)", "channels": (\d))re");
+  for (const std::string& line : Lines(direct.readback)) {
+    std::smatch m;
+    if (std::regex_search(line, m, kWave)) names.push_back(m[1].str() + "/" + m[2].str());
+  }
+  const std::vector<std::string> expected = {"Twin/1", "Echo/1", "Twin 1/1", "Echo 1/1", "Twin 1 1/1", "Solo/1"};
+  EXPECT_EQ(names, expected) << direct.readback;
+}

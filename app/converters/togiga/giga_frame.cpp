@@ -91,9 +91,12 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
   if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
   if (offset < 0 || size < 0 || size % 2 != 0)
     throw Error(err::kBadFormat, path + ": no whole 16-bit data at " + std::to_string(offset), kSource);
-  UniqueFd source = OpenOrThrow(path, O_RDONLY | O_CLOEXEC, kSource);
+  // A file already open for an earlier deferred wave is read through that descriptor; any other is opened
+  // here and kept only when its wave is deferred.
+  const auto open = sources_.find(path);
+  UniqueFd source = open == sources_.end() ? OpenOrThrow(path, O_RDONLY | O_CLOEXEC, kSource) : UniqueFd();
   GigaDeferredData d;
-  d.fd = source.get();
+  d.fd = open == sources_.end() ? source.get() : open->second.get();
   d.fileOffset = offset;
   d.size = size;
   d.swap16 = swap16;
@@ -102,7 +105,7 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
     if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
     return b;
   };
-  if (size <= kGigaDeferredTail || sources_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
+  if (size <= kGigaDeferredTail || deferred_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
     return AddEntry(std::move(head), load(0, size), std::move(trailer));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
@@ -111,7 +114,7 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
   const ByteBuffer tail = load(size - kGigaDeferredTail, kGigaDeferredTail);
   AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
   deferred_.push_back(d);
-  sources_.push_back(std::move(source));
+  if (source) sources_.emplace(path, std::move(source));
   return d.index;
 }
 
@@ -132,8 +135,12 @@ void GigaPool::Materialize(std::span<const int32_t> indexes) {
       done += static_cast<int64_t>(n);
     }
     deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(i));
-    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  // A source no deferred wave reads any more is closed.
+  std::erase_if(sources_, [&](const auto& source) {
+    return std::none_of(deferred_.begin(), deferred_.end(),
+                        [&](const GigaDeferredData& d) { return d.fd == source.second.get(); });
+  });
 }
 
 void GigaPool::MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const {
@@ -295,13 +302,17 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   hiVel = std::clamp(hiVel, loVel, 127);
   // Within one plane and velocity the cells lie key by key, the layers of each key side by side: the cell of
   // key k on this layer is every layers-th one from the zone's low key.
+  // The rows of all velocities and planes lie back to back from the first one, 128 keys of layers cells each.
   const auto stride = static_cast<size_t>(map.layers());
   const auto width = static_cast<size_t>(hiKey - loKey + 1);
+  const size_t rowCells = 128 * stride;
+  int32_t* const first = map.row(0, 0);
+  const size_t planes = std::min(refs.size(), static_cast<size_t>(map.planes()));
   for (int32_t layer = 0; layer < map.layers(); ++layer) {
     const size_t start = static_cast<size_t>(loKey) * stride + static_cast<size_t>(layer);
     bool free = true;
     for (int32_t v = loVel; v <= hiVel && free; ++v) {
-      const int32_t* cells = map.row(0, v) + start;
+      const int32_t* cells = first + static_cast<size_t>(v) * rowCells + start;
       for (size_t k = 0; k < width; ++k)
         if (cells[k * stride] >= 0) {
           free = false;
@@ -309,10 +320,11 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
         }
     }
     if (!free) continue;
-    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p) {
+    for (size_t p = 0; p < planes; ++p) {
       const int32_t ref = refs[p];
+      int32_t* plane = first + p * 128 * rowCells + start;
       for (int32_t v = loVel; v <= hiVel; ++v) {
-        int32_t* cells = map.row(static_cast<int32_t>(p), v) + start;
+        int32_t* cells = plane + static_cast<size_t>(v) * rowCells;
         for (size_t k = 0; k < width; ++k) cells[k * stride] = ref;
       }
     }

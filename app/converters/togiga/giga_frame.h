@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,7 +141,8 @@ class GigaPool {
   // The head and sample record Add makes for a wave of dataSize bytes.
   void MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const;
   std::vector<giga::GigaDeferredData> deferred_;
-  std::vector<UniqueFd> sources_;  // the open source file of each deferred entry
+  // The open source files of the deferred entries, one per path: the waves of one bank share its file.
+  std::map<std::string, UniqueFd> sources_;
 };
 
 // The .gig a conversion writes. The target path is checked first (GigaTargetPath); the file is written

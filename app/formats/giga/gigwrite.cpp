@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "formats/giga/giga_options.h"
 #include "formats/giga/gigread.h"
@@ -320,6 +321,13 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
   std::vector<uint8_t> used;
   std::vector<uint32_t> checksums;
   bool inOrder = false;
+  // The waves of the pool table, each read once: the fade-out only edits data, never the chunks read.
+  std::vector<std::optional<GigaWave>> waves(static_cast<size_t>(std::max<int32_t>(0, count)));
+  auto waveOf = [&](const GigFile& pool, int32_t i) -> const GigaWave& {
+    std::optional<GigaWave>& w = waves[static_cast<size_t>(i)];
+    if (!w) w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+    return *w;
+  };
   {
     UniqueFd fd = OpenRw(path);
     const ByteBuffer groupList = groups.size() > 11 ? groups : DefaultGroups();
@@ -338,7 +346,7 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
         UniqueFd pfd = OpenRw(poolPath);
         for (int32_t i = 0; i < count; ++i) {
           if (loops[static_cast<size_t>(i)] != 0 || !poolTable.Contains(16 + 4 * int64_t{i}, 4)) continue;
-          const GigaWave w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+          const GigaWave& w = waveOf(pool, i);
           if (w.bits != 16) continue;  // the fade works on 16-bit words; deeper waves end as they are
           const int64_t trailer = w.dataOffset + w.dataSize;
           if (trailer + 40 > pool.length() || pool.U32(trailer + 36) != 0) continue;
@@ -368,7 +376,7 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
     {
       GigFile pool(poolPath);
       for (int32_t i = 0; i < count; ++i) {
-        const GigaWave w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+        const GigaWave& w = waveOf(pool, i);
         const int64_t start = w.dataSize > 0 ? w.dataOffset : (ranges.empty() ? 0 : ranges.back().first + ranges.back().second);
         if (!ranges.empty() && start < ranges.back().first + ranges.back().second) {
           ranges.clear();

@@ -12,13 +12,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "samples/chunkfile.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/chunks.h"
+#include "foundation/filefacts.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
@@ -103,11 +106,58 @@ struct Sf2Run {
   int32_t target = 0, post = 0, word = 0, code = 0, checkMode = 0;
   bool mp3 = false, bank = false;
   std::string ext, bankName, folder;
+  // Empty sample files of samples left in the SoundFont that are not made on disk (lazyEmpty: the
+  // files go to the private temporary folder, where they only keep their names taken), by their paths in
+  // lower case. Before a name is checked that such a file could have taken, they are all made.
+  bool lazyEmpty = false;
+  std::set<std::string> unmade;
+  std::vector<std::string> unmadePaths;
+  std::string dest;
 };
+
+std::string UnmadeKey(const std::string& path) {
+  return Lower(std::filesystem::path(path).lexically_normal().string());
+}
+
+// Makes the empty files of the samples left in the SoundFont that are still only noted, as they would
+// have been made when their samples were written.
+void MakeUnmadeFiles(Sf2Run& run) {
+  for (const std::string& path : run.unmadePaths) {
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
+      ::close(fd);
+    } else {
+      RunWithDiskRetry(run.dest, [&] {
+        SampleFileOutput o(path);
+        o.Commit();
+      });
+    }
+  }
+  run.unmadePaths.clear();
+  run.unmade.clear();
+}
+
+// The target-file check of a sample file. The check looks at the path (with ext added unless it ends in
+// it) and, only when something is there, at numbered or chosen others: when the first path is one of the
+// files not made yet, or anything at all is there, or names are cut short, those files are made first,
+// so that the check sees every name taken.
+int32_t ClaimSampleFile(Sf2Run& run, std::string& out, std::string_view ext, int32_t flags, int32_t& last) {
+  if (!run.unmadePaths.empty()) {
+    std::string first = out;
+    if (!ext.empty()) {
+      const size_t dot = first.find_last_of('.');
+      const size_t slash = first.find_last_of('/');
+      const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      if (!hasDot || Lower(first.substr(dot)) != Lower(std::string(ext))) first += std::string(ext);
+    }
+    if ((flags & (512 | 1024)) != 0 || run.unmade.count(UnmadeKey(first)) || FileExists(first))
+      MakeUnmadeFiles(run);
+  }
+  return ClaimTargetFile(out, ext, flags, last);
+}
 
 // The file one sample goes to, and the answer of its target-file check (tfc::kWrite when none is asked).
 // fantom: the last Fantom sample number taken; last: the last answer given.
-int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::string& name, int channels,
+int32_t ChooseSampleFile(Sf2Run& run, const BankTarget& bt, const std::string& name, int channels,
                          int32_t& fantom, int32_t& last, std::string& out) {
   const std::string& folder = run.folder;
   const std::string& ext = run.ext;
@@ -122,27 +172,27 @@ int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::str
     // next one).
     out = folder + FantomSampleName(fantom + 1) + ext;
     fantom += channels;
-    answer = ClaimTargetFile(out, ext, checkMode, last);
+    answer = ClaimSampleFile(run, out, ext, checkMode, last);
   } else if (channels == 2) {
     out = SafeChildPath(folder, name);
-    answer = ClaimTargetFile(out, ext, checkMode, last);
+    answer = ClaimSampleFile(run, out, ext, checkMode, last);
   } else if (code == 6) {
     out = folder + ZeroPad(++fantom, 4) + ".wav";
-    answer = ClaimTargetFile(out, ".wav", checkMode, last);
+    answer = ClaimSampleFile(run, out, ".wav", checkMode, last);
   } else if (target == ft::kEmulatorXBank) {
     out = SafeChildPath(folder, run.bankName + "SL" + ZeroPad(++fantom, 3) + ext);
-    answer = ClaimTargetFile(out, ext, checkMode, last);
+    answer = ClaimSampleFile(run, out, ext, checkMode, last);
   } else if (target == ft::kFusionSample) {
     out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
-    answer = ClaimTargetFile(out, ext, 128, last);
+    answer = ClaimSampleFile(run, out, ext, 128, last);
   } else if (code == 11) {
     std::string n12 = name.substr(0, 12);
     n12.resize(12, ' ');
     out = SafeChildPath(folder, n12);
-    answer = ClaimTargetFile(out, ext, 896, last);
+    answer = ClaimSampleFile(run, out, ext, 896, last);
   } else {
     out = SafeChildPath(folder, name);
-    answer = ClaimTargetFile(out, ext, (target == ft::kTritonSample || code == 8) ? 1408 : checkMode, last);
+    answer = ClaimSampleFile(run, out, ext, (target == ft::kTritonSample || code == 8) ? 1408 : checkMode, last);
   }
   return answer;
 }
@@ -161,6 +211,7 @@ struct Sf2Write {
   int32_t target = 0, code = 0, mode = 0, word = 0, post = 0;
   bool mp3 = false;
   SampleDataRefs* direct = nullptr;  // where data left in the source is noted (.gig sample step only)
+  Sf2Run* lazy = nullptr;  // where the empty files not made yet are noted (Sf2Run::lazyEmpty)
 };
 
 // The sample record of a sample file: loop points clamped to the sample's frames (logged and noted), and
@@ -237,8 +288,12 @@ bool LeaveSf2SampleInSource(const Sf2Write& job, SampleInfo r, std::pair<int64_t
   SampleInfo back;
   ReadSmplPitch(chunk, 0, back);
   // An empty file is whole as soon as it exists: it is made under its own name. One that is there already
-  // (or a failure) goes the usual way, with its questions and errors.
-  if (const int fd = ::open(job.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
+  // (or a failure) goes the usual way, with its questions and errors. In the private temporary folder the
+  // file is only noted while nothing is there (ClaimSampleFile makes it when a later name needs it).
+  if (job.lazy && !FileExists(job.out)) {
+    job.lazy->unmade.insert(UnmadeKey(job.out));
+    job.lazy->unmadePaths.push_back(job.out);
+  } else if (const int fd = ::open(job.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
     ::close(fd);
   } else {
     RunWithDiskRetry(job.dest, [&] {
@@ -428,6 +483,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
     ByteBuffer& bankHeaders = pass.bankHeaders;
     int32_t bankPos = static_cast<int32_t>(bt.headerLength);
     run.folder = WithSlash(dest);
+    run.dest = dest;
+    run.lazyEmpty = !deferred && direct != nullptr && run.folder == WithSlash(GetTempFolder());
 
     for (int64_t i = 0; i < count; ++i) {
       const size_t si = static_cast<size_t>(i);
@@ -456,7 +513,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       // whose state stays here).
       const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
                          dest,  dataPos, bank, target, code, mode, word,  post,     mp3,
-                         deferred ? nullptr : direct};
+                         deferred ? nullptr : direct, run.lazyEmpty ? &run : nullptr};
       auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
         return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
       };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "foundation/fields.h"
@@ -564,7 +565,32 @@ void CXV::SaveObjectStart() {
   if (!start_.open || start_.saved) return;
   start_.saved = true;
   start_.svd = svd_;
-  start_.svp = svp_;
+  start_.svpPartial = targetType_ == kCxvXV5080;
+  if (start_.svpPartial) {
+    // Placing an object on the XV-5080 changes the sample-parameter image only by writing into the partial
+    // records of the patches from the current one on and by appending partials (the key entries of each
+    // patch it opens). The start keeps the directory, the chunk heads and those records, not the whole
+    // image, which grows to megabytes while the object is one of hundreds.
+    const auto dir = ReadSvpDirectory(svp_);
+    const int64_t partials = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+    const int64_t from = std::clamp<int64_t>(static_cast<int64_t>(curSlot_) * kXVKeyCount, 0, partials);
+    start_.svpSize = static_cast<int64_t>(svp_.size());
+    start_.svpPartials = partials;
+    start_.svpFromPartial = from;
+    auto& saved = start_.svp.vec();
+    saved.assign(svp_.data(), svp_.data() + 80);
+    for (int c = 0; c < 4; ++c) {
+      start_.svpChunkAt[c] = dir[c].offset;
+      start_.svpChunkLength[c] = dir[c].length;
+      saved.insert(saved.end(), svp_.data() + dir[c].offset, svp_.data() + dir[c].offset + 16);
+    }
+    const uint8_t* list = svp_.data() + dir[kSvpChunkPTL].offset + 16;
+    saved.insert(saved.end(), list + from * kSvpListEntrySize, list + partials * kSvpListEntrySize);
+    const uint8_t* records = svp_.data() + dir[kSvpChunkPTP].offset + 16;
+    saved.insert(saved.end(), records + from * kSvpPartialRecordSize, records + partials * kSvpPartialRecordSize);
+  } else {
+    start_.svp = svp_;
+  }
   start_.perfSlot = perfSlot_;
   start_.firstSlot = firstSlot_;
   start_.curSlot = curSlot_;
@@ -584,7 +610,8 @@ void CXV::RollBackObject() {
   // never saved it changed none of it.
   if (start_.saved) {
     svd_ = std::move(start_.svd);
-    svp_ = std::move(start_.svp);
+    if (start_.svpPartial) RestoreXVSvpStart();
+    else svp_ = std::move(start_.svp);
     perfSlot_ = start_.perfSlot;
     firstSlot_ = start_.firstSlot;
     curSlot_ = start_.curSlot;
@@ -611,6 +638,41 @@ void CXV::RollBackObject() {
   objectHeaders_.clear();
   objectPatches_.clear();
   start_.open = false;
+}
+
+void CXV::RestoreXVSvpStart() {
+  const auto dir = ReadSvpDirectory(svp_);
+  const int64_t partials = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+  const int64_t added = partials - start_.svpPartials;
+  const int64_t from = start_.svpFromPartial;
+  const size_t listBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpListEntrySize);
+  const size_t recordBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpPartialRecordSize);
+  // Only appended partials may have changed the layout since the start.
+  const bool asExpected =
+      added >= 0 && dir[kSvpChunkPTL].length == start_.svpChunkLength[kSvpChunkPTL] + added * kSvpListEntrySize &&
+      dir[kSvpChunkPTP].length == start_.svpChunkLength[kSvpChunkPTP] + added * kSvpPartialRecordSize &&
+      dir[kSvpChunkSML].length == start_.svpChunkLength[kSvpChunkSML] &&
+      dir[kSvpChunkSMP].length == start_.svpChunkLength[kSvpChunkSMP] &&
+      static_cast<int64_t>(svp_.size()) ==
+          start_.svpSize + added * (kSvpListEntrySize + kSvpPartialRecordSize) &&
+      start_.svp.size() == 80 + 4 * 16 + listBytes + recordBytes;
+  if (!asExpected)
+    throw Error(err::kInvalidCall, "the sample-parameter image changed in a way an object cannot undo",
+                "ReturnObject");
+  // The appended records go (the later chunk first, so that the list's place stays valid), then the
+  // directory, the chunk heads and the partials from the start's patch on are put back.
+  auto& bytes = svp_.vec();
+  const int64_t recordsEnd = dir[kSvpChunkPTP].offset + start_.svpChunkLength[kSvpChunkPTP];
+  bytes.erase(bytes.begin() + recordsEnd, bytes.begin() + recordsEnd + added * kSvpPartialRecordSize);
+  const int64_t listEnd = dir[kSvpChunkPTL].offset + start_.svpChunkLength[kSvpChunkPTL];
+  bytes.erase(bytes.begin() + listEnd, bytes.begin() + listEnd + added * kSvpListEntrySize);
+  const uint8_t* saved = start_.svp.data();
+  std::memcpy(bytes.data(), saved, 80);
+  for (int c = 0; c < 4; ++c) std::memcpy(bytes.data() + start_.svpChunkAt[c], saved + 80 + 16 * c, 16);
+  const uint8_t* savedList = saved + 80 + 4 * 16;
+  std::memcpy(bytes.data() + start_.svpChunkAt[kSvpChunkPTL] + 16 + from * kSvpListEntrySize, savedList, listBytes);
+  std::memcpy(bytes.data() + start_.svpChunkAt[kSvpChunkPTP] + 16 + from * kSvpPartialRecordSize,
+              savedList + listBytes, recordBytes);
 }
 
 void CXV::NoteInLog(std::string text) {

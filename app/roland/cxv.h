@@ -195,6 +195,8 @@ class CXV {
   // Places one zone by the target (AddSample without its error handler).
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
+  // The sample-parameter image of the object's start, from what SaveObjectStart kept of it (XV-5080).
+  void RestoreXVSvpStart();
   void NoteDropped(const CKontaktStruct& zone, const std::string& why);
   // The per-zone notes for the log (tiers merged, zones not placed) are gathered and written a batch at a
   // time: an object's thousands of zones cost a few writes of the log, not one each.
@@ -344,6 +346,11 @@ class CXV {
     bool open = false;
     bool saved = false;  // the fields below hold the start state (else the object changed nothing yet)
     ByteBuffer svd, svp;
+    // On the XV-5080 svp holds only what placing can change in the sample-parameter image (see
+    // SaveObjectStart): the directory, the chunk heads and the partials from the current patch on.
+    bool svpPartial = false;
+    std::array<int64_t, 4> svpChunkAt{}, svpChunkLength{};
+    int64_t svpSize = 0, svpPartials = 0, svpFromPartial = 0;
     int32_t perfSlot = 0, firstSlot = 0, curSlot = -1, curTone = 0, curMs = 0;
     std::array<MsKeyMap, 128> msKeyMaps{};
     std::array<bool, 128> msUsed{};

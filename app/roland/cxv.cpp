@@ -252,6 +252,9 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     GetTemplate(svppTemplate_, "SVPP");
     svppTemplate_.resize(kSvpPartialRecordSize);
     svp_ = BuildEmptySvpImage();
+    xvEntryWords_.clear();
+    xvWordsFolder_.clear();
+    xvWordsFolders_.clear();
     // The key entries of the patches before the first one keep the PT numbering k x 88 + i.
     for (int p = 0; p < curSlot_; ++p) AddXVKeyEntries();
     ClearXVPatch(curSlot_);
@@ -385,7 +388,23 @@ void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t ro
   rec[45] = info.RootKey;
   if (wavePitchOffsets_.size() <= row) wavePitchOffsets_.resize(row + 1, 0);
   wavePitchOffsets_[row] = offset;
-  AddSvpSample(svp_, rec);
+  const int32_t entry = AddSvpSample(svp_, rec) - 1;
+  // The file's data length, kept for writing the image, when the file is the entry's NNNN.wav and is laid
+  // out as the sample writer lays it out: "fmt " at 12, the one "data" chunk right after it and "smpl"
+  // right after the data (so the length was not cut to the file's). Any other file is read again then.
+  const fs::path file = fs::path(path).lexically_normal();
+  const bool plain = info.fmtChunkStart == 12 && info.DataChunkStart == 36 && info.DataSize > 0 &&
+                     info.DataSize < 0x7FFFFFFF &&
+                     static_cast<int64_t>(info.SmplChunkStart) ==
+                         int64_t{info.DataStart} + info.DataSize + (info.DataSize & 1);
+  if (entry < 0 || !plain || file.filename().string() != Four(entry + 1) + ".wav") return;
+  if (xvWordsFolder_.empty()) {
+    xvWordsFolder_ = file.parent_path().string();
+    xvWordsFolders_.insert(xvWordsFolder_);
+  }
+  if (file.parent_path().string() != xvWordsFolder_) return;
+  if (xvEntryWords_.size() <= static_cast<size_t>(entry)) xvEntryWords_.resize(static_cast<size_t>(entry) + 1, -1);
+  xvEntryWords_[static_cast<size_t>(entry)] = info.DataSize / 2;
 }
 
 void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {

@@ -292,6 +292,13 @@ class CXV {
   std::vector<WaveRow> waveTable_;
   std::vector<int32_t> wavePitchOffsets_;  // by sample entry
   std::set<int32_t> xvPairLefts_;          // sample entries that are the left half of a stereo pair
+  // By sample entry: the length in words of its file's "data" chunk as AddWaves read it (-1: read when the
+  // image is written), for the entries whose file is NNNN.wav of the folder xvWordsFolder_. The lengths
+  // hold for the sample folders in xvWordsFolders_: that folder and those it was handed on to, until the
+  // image of the folder is written.
+  std::vector<int64_t> xvEntryWords_;
+  std::string xvWordsFolder_;
+  std::set<std::string> xvWordsFolders_;
   std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
   std::vector<SampleCopy> sampleCopies_;

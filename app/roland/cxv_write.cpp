@@ -338,7 +338,12 @@ void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   MakeXVOneShots(dirPath);
   // Entries no partial plays are dropped by the compaction: their files need not be read.
   const std::vector<bool> played = SvpEntriesPlayed(svp_);
-  FinishSvpImage(svp_, dirPath, &played);
+  // The data lengths AddWaves read hold in the folder it read them from and in those it was handed on to,
+  // until compacting renumbers the files.
+  const auto words = xvWordsFolders_.find((fs::path(dirPath) / "Sample").lexically_normal().string());
+  const bool wordsHold = words != xvWordsFolders_.end();
+  if (wordsHold) xvWordsFolders_.erase(words);
+  FinishSvpImage(svp_, dirPath, &played, wordsHold ? &xvEntryWords_ : nullptr);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
   const int check = services_->CheckTargetFile(path, ".svd", 1152);

@@ -419,6 +419,8 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
     if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
     LinkSampleFilesOn(from, to);
   }
+  // The next image's folder holds the files this one held under the same names.
+  if (xvWordsFolders_.contains(from.lexically_normal().string())) xvWordsFolders_.insert(to.lexically_normal().string());
   const std::string imageName = first.filename().string();
   WriteLog("The XV-5080 image " + (current / imageName).string() + " is full (128 patches); the next image is " +
            next.string());

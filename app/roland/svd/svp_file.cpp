@@ -206,7 +206,8 @@ std::vector<bool> SvpEntriesPlayed(const ByteBuffer& image) {
   return played;
 }
 
-void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played) {
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played,
+                    const std::vector<int64_t>* known) {
   const auto chunks = ReadSvpDirectory(image);
   ByteBuffer out = image;
   for (int c = 0; c < 4; ++c)
@@ -222,7 +223,11 @@ void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, cons
     const std::string name = FourDigits(k) + ".wav";
     const std::filesystem::path wav = sampleFolder / name;
     const bool read = !played || (static_cast<size_t>(k - 1) < played->size() && (*played)[static_cast<size_t>(k - 1)]);
-    const int64_t w = !read ? 0 : dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
+    const int64_t given = known && static_cast<size_t>(k - 1) < known->size() ? (*known)[static_cast<size_t>(k - 1)] : -1;
+    const int64_t w = !read        ? 0
+                      : given >= 0 ? given
+                      : dir        ? WavDataWordsAt(dir.get(), name.c_str(), wav)
+                                   : WavDataWords(wav);
     const int64_t entry = sml.offset + 16 + (k - 1) * kSvpListEntrySize;
     PutBE(out, entry + 16, k, 2);
     PutBE(out, entry + 20, w);

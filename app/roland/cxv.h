@@ -317,6 +317,10 @@ class CXV {
   // Sample entries whose files went on to the next image at a handover (the image being written plays
   // none of them): its compaction has nothing of theirs to remove.
   std::vector<bool> xvHandedOn_;
+  // While a full image is written after its handover: by sample entry, the 0-based number its file was
+  // linked back under, which is the entry's number after compaction (-1: not linked back). Empty when the
+  // files kept their numbers.
+  std::vector<int64_t> xvLinkedAs_;
   bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
   std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)
   std::array<int32_t, 4> matrixSources_{};

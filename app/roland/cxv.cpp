@@ -524,18 +524,25 @@ void CXV::AddXVKeyEntries() {
     GetTemplate(svppTemplate_, "SVPP");
     svppTemplate_.resize(kSvpPartialRecordSize);
   }
-  std::vector<ByteBuffer> records;
-  records.reserve(88);
-  for (int i = 0; i < 88; ++i) {
-    ByteBuffer rec = svppTemplate_;
-    rec.resize(kSvpPartialRecordSize);
-    const std::string note = NoteName(i + 21);
-    std::string name = "MPH: " + note + "-" + note;
-    name.resize(16, ' ');
-    for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
-    records.push_back(std::move(rec));
+  // The 88 records are the same for every patch: made again only when the template changed.
+  if (xvKeyRecords_.size() != 88 || xvKeyRecordsTemplate_ != svppTemplate_) {
+    xvKeyRecordsTemplate_ = svppTemplate_;
+    xvKeyRecords_.clear();
+    xvKeyRecords_.reserve(88);
+    for (int i = 0; i < 88; ++i) {
+      ByteBuffer rec = svppTemplate_;
+      rec.resize(kSvpPartialRecordSize);
+      const std::string note = NoteName(i + 21);
+      std::string name = "MPH: " + note + "-" + note;
+      name.resize(16, ' ');
+      for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
+      xvKeyRecords_.push_back(std::move(rec));
+    }
   }
-  AddSvpSamples(svp_, records);
+  // Room for the partials of every patch of an image at once, so that the image grows in place.
+  constexpr size_t kPatchBytes = 88 * (kSvpListEntrySize + kSvpPartialRecordSize);
+  if (svp_.vec().capacity() < svp_.size() + kPatchBytes) svp_.reserve(svp_.size() + kXVPatchCount * kPatchBytes);
+  AddSvpSamples(svp_, xvKeyRecords_);
 }
 
 // ---- One object -------------------------------------------------------------------------------------

@@ -289,6 +289,8 @@ class CXV {
   int32_t mode_ = 2;
   bool writable_ = false;
   ByteBuffer svd_, svp_, svppTemplate_;
+  std::vector<ByteBuffer> xvKeyRecords_;  // the partial records of a patch's 88 keys, from the template
+  ByteBuffer xvKeyRecordsTemplate_;         // the template they were made from
   std::vector<WaveRow> waveTable_;
   std::vector<int32_t> wavePitchOffsets_;  // by sample entry
   std::set<int32_t> xvPairLefts_;          // sample entries that are the left half of a stereo pair

@@ -213,6 +213,8 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
   const uint8_t* e = ex.data();
   const uint8_t* n = in.data();
   const bool equalPasses = tolerance_ >= 0;
+  // Every field compared below lies in bytes 75-122: when they all agree, every comparison passes.
+  if (equalPasses && std::memcmp(e + 75, n + 75, 48) == 0) return true;
   auto passes = [&](const F& f) {
     if (e[f.off] == n[f.off]) return f.mode == 0 || equalPasses || CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);
     return f.mode != 0 && CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);

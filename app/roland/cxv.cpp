@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "foundation/fields.h"
@@ -251,6 +252,9 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     GetTemplate(svppTemplate_, "SVPP");
     svppTemplate_.resize(kSvpPartialRecordSize);
     svp_ = BuildEmptySvpImage();
+    xvEntryWords_.clear();
+    xvWordsFolder_.clear();
+    xvWordsFolders_.clear();
     // The key entries of the patches before the first one keep the PT numbering k x 88 + i.
     for (int p = 0; p < curSlot_; ++p) AddXVKeyEntries();
     ClearXVPatch(curSlot_);
@@ -384,7 +388,23 @@ void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t ro
   rec[45] = info.RootKey;
   if (wavePitchOffsets_.size() <= row) wavePitchOffsets_.resize(row + 1, 0);
   wavePitchOffsets_[row] = offset;
-  AddSvpSample(svp_, rec);
+  const int32_t entry = AddSvpSample(svp_, rec) - 1;
+  // The file's data length, kept for writing the image, when the file is the entry's NNNN.wav and is laid
+  // out as the sample writer lays it out: "fmt " at 12, the one "data" chunk right after it and "smpl"
+  // right after the data (so the length was not cut to the file's). Any other file is read again then.
+  const fs::path file = fs::path(path).lexically_normal();
+  const bool plain = info.fmtChunkStart == 12 && info.DataChunkStart == 36 && info.DataSize > 0 &&
+                     info.DataSize < 0x7FFFFFFF &&
+                     static_cast<int64_t>(info.SmplChunkStart) ==
+                         int64_t{info.DataStart} + info.DataSize + (info.DataSize & 1);
+  if (entry < 0 || !plain || file.filename().string() != Four(entry + 1) + ".wav") return;
+  if (xvWordsFolder_.empty()) {
+    xvWordsFolder_ = file.parent_path().string();
+    xvWordsFolders_.insert(xvWordsFolder_);
+  }
+  if (file.parent_path().string() != xvWordsFolder_) return;
+  if (xvEntryWords_.size() <= static_cast<size_t>(entry)) xvEntryWords_.resize(static_cast<size_t>(entry) + 1, -1);
+  xvEntryWords_[static_cast<size_t>(entry)] = info.DataSize / 2;
 }
 
 void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
@@ -504,18 +524,25 @@ void CXV::AddXVKeyEntries() {
     GetTemplate(svppTemplate_, "SVPP");
     svppTemplate_.resize(kSvpPartialRecordSize);
   }
-  std::vector<ByteBuffer> records;
-  records.reserve(88);
-  for (int i = 0; i < 88; ++i) {
-    ByteBuffer rec = svppTemplate_;
-    rec.resize(kSvpPartialRecordSize);
-    const std::string note = NoteName(i + 21);
-    std::string name = "MPH: " + note + "-" + note;
-    name.resize(16, ' ');
-    for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
-    records.push_back(std::move(rec));
+  // The 88 records are the same for every patch: made again only when the template changed.
+  if (xvKeyRecords_.size() != 88 || xvKeyRecordsTemplate_ != svppTemplate_) {
+    xvKeyRecordsTemplate_ = svppTemplate_;
+    xvKeyRecords_.clear();
+    xvKeyRecords_.reserve(88);
+    for (int i = 0; i < 88; ++i) {
+      ByteBuffer rec = svppTemplate_;
+      rec.resize(kSvpPartialRecordSize);
+      const std::string note = NoteName(i + 21);
+      std::string name = "MPH: " + note + "-" + note;
+      name.resize(16, ' ');
+      for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
+      xvKeyRecords_.push_back(std::move(rec));
+    }
   }
-  AddSvpSamples(svp_, records);
+  // Room for the partials of every patch of an image at once, so that the image grows in place.
+  constexpr size_t kPatchBytes = 88 * (kSvpListEntrySize + kSvpPartialRecordSize);
+  if (svp_.vec().capacity() < svp_.size() + kPatchBytes) svp_.reserve(svp_.size() + kXVPatchCount * kPatchBytes);
+  AddSvpSamples(svp_, xvKeyRecords_);
 }
 
 // ---- One object -------------------------------------------------------------------------------------
@@ -563,7 +590,6 @@ void CXV::OpenObjectIfNeeded() {
 template <class Step>
 void CXV::ForEachStartField(Step&& step) {
   step(svd_, start_.svd);
-  step(svp_, start_.svp);
   step(perfSlot_, start_.perfSlot);
   step(firstSlot_, start_.firstSlot);
   step(curSlot_, start_.curSlot);
@@ -579,6 +605,32 @@ void CXV::ForEachStartField(Step&& step) {
 void CXV::SaveObjectStart() {
   if (!start_.open || start_.saved) return;
   start_.saved = true;
+  start_.svpPartial = targetType_ == kCxvXV5080;
+  if (start_.svpPartial) {
+    // Placing an object on the XV-5080 changes the sample-parameter image only by writing into the partial
+    // records of the patches from the current one on and by appending partials (the key entries of each
+    // patch it opens). The start keeps the directory, the chunk heads and those records, not the whole
+    // image, which grows to megabytes while the object is one of hundreds.
+    const auto dir = ReadSvpDirectory(svp_);
+    const int64_t partials = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+    const int64_t from = std::clamp<int64_t>(static_cast<int64_t>(curSlot_) * kXVKeyCount, 0, partials);
+    start_.svpSize = static_cast<int64_t>(svp_.size());
+    start_.svpPartials = partials;
+    start_.svpFromPartial = from;
+    auto& saved = start_.svp.vec();
+    saved.assign(svp_.data(), svp_.data() + 80);
+    for (int c = 0; c < 4; ++c) {
+      start_.svpChunkAt[c] = dir[c].offset;
+      start_.svpChunkLength[c] = dir[c].length;
+      saved.insert(saved.end(), svp_.data() + dir[c].offset, svp_.data() + dir[c].offset + 16);
+    }
+    const uint8_t* list = svp_.data() + dir[kSvpChunkPTL].offset + 16;
+    saved.insert(saved.end(), list + from * kSvpListEntrySize, list + partials * kSvpListEntrySize);
+    const uint8_t* records = svp_.data() + dir[kSvpChunkPTP].offset + 16;
+    saved.insert(saved.end(), records + from * kSvpPartialRecordSize, records + partials * kSvpPartialRecordSize);
+  } else {
+    start_.svp = svp_;
+  }
   ForEachStartField([](const auto& live, auto& kept) { kept = live; });
   start_.tempFiles = tempFiles_.size();
 }
@@ -589,6 +641,8 @@ void CXV::RollBackObject() {
   // start state is copied into the buffers the object leaves, without allocating them again. An object
   // that never saved it changed none of it.
   if (start_.saved) {
+    if (start_.svpPartial) RestoreXVSvpStart();
+    else std::swap(svp_, start_.svp);
     ForEachStartField([](auto& live, auto& kept) { std::swap(live, kept); });
     start_.saved = false;
   }
@@ -606,6 +660,41 @@ void CXV::RollBackObject() {
   objectHeaders_.clear();
   objectPatches_.clear();
   start_.open = false;
+}
+
+void CXV::RestoreXVSvpStart() {
+  const auto dir = ReadSvpDirectory(svp_);
+  const int64_t partials = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+  const int64_t added = partials - start_.svpPartials;
+  const int64_t from = start_.svpFromPartial;
+  const size_t listBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpListEntrySize);
+  const size_t recordBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpPartialRecordSize);
+  // Only appended partials may have changed the layout since the start.
+  const bool asExpected =
+      added >= 0 && dir[kSvpChunkPTL].length == start_.svpChunkLength[kSvpChunkPTL] + added * kSvpListEntrySize &&
+      dir[kSvpChunkPTP].length == start_.svpChunkLength[kSvpChunkPTP] + added * kSvpPartialRecordSize &&
+      dir[kSvpChunkSML].length == start_.svpChunkLength[kSvpChunkSML] &&
+      dir[kSvpChunkSMP].length == start_.svpChunkLength[kSvpChunkSMP] &&
+      static_cast<int64_t>(svp_.size()) ==
+          start_.svpSize + added * (kSvpListEntrySize + kSvpPartialRecordSize) &&
+      start_.svp.size() == 80 + 4 * 16 + listBytes + recordBytes;
+  if (!asExpected)
+    throw Error(err::kInvalidCall, "the sample-parameter image changed in a way an object cannot undo",
+                "ReturnObject");
+  // The appended records go (the later chunk first, so that the list's place stays valid), then the
+  // directory, the chunk heads and the partials from the start's patch on are put back.
+  auto& bytes = svp_.vec();
+  const int64_t recordsEnd = dir[kSvpChunkPTP].offset + start_.svpChunkLength[kSvpChunkPTP];
+  bytes.erase(bytes.begin() + recordsEnd, bytes.begin() + recordsEnd + added * kSvpPartialRecordSize);
+  const int64_t listEnd = dir[kSvpChunkPTL].offset + start_.svpChunkLength[kSvpChunkPTL];
+  bytes.erase(bytes.begin() + listEnd, bytes.begin() + listEnd + added * kSvpListEntrySize);
+  const uint8_t* saved = start_.svp.data();
+  std::memcpy(bytes.data(), saved, 80);
+  for (int c = 0; c < 4; ++c) std::memcpy(bytes.data() + start_.svpChunkAt[c], saved + 80 + 16 * c, 16);
+  const uint8_t* savedList = saved + 80 + 4 * 16;
+  std::memcpy(bytes.data() + start_.svpChunkAt[kSvpChunkPTL] + 16 + from * kSvpListEntrySize, savedList, listBytes);
+  std::memcpy(bytes.data() + start_.svpChunkAt[kSvpChunkPTP] + 16 + from * kSvpPartialRecordSize,
+              savedList + listBytes, recordBytes);
 }
 
 void CXV::NoteInLog(std::string text) {

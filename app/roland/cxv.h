@@ -194,12 +194,15 @@ class CXV {
   // The two halves: opening alone, and saving the start state (once, before the object's first change).
   void OpenObjectIfNeeded();
   void SaveObjectStart();
-  // Calls step(live, kept) for each field the start state keeps: the object's field and its start_ copy.
+  // Calls step(live, kept) for each field the start state keeps whole: the object's field and its start_ copy.
+  // The sample-parameter image is not among them: on the XV-5080 only part of it is kept.
   template <class Step>
   void ForEachStartField(Step&& step);
   // Places one zone by the target (AddSample without its error handler).
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
+  // The sample-parameter image of the object's start, from what SaveObjectStart kept of it (XV-5080).
+  void RestoreXVSvpStart();
   void NoteDropped(const CKontaktStruct& zone, const std::string& why);
   // The per-zone notes for the log (tiers merged, zones not placed) are gathered and written a batch at a
   // time: an object's thousands of zones cost a few writes of the log, not one each.
@@ -292,9 +295,18 @@ class CXV {
   int32_t mode_ = 2;
   bool writable_ = false;
   ByteBuffer svd_, svp_, svppTemplate_;
+  std::vector<ByteBuffer> xvKeyRecords_;  // the partial records of a patch's 88 keys, from the template
+  ByteBuffer xvKeyRecordsTemplate_;         // the template they were made from
   std::vector<WaveRow> waveTable_;
   std::vector<int32_t> wavePitchOffsets_;  // by sample entry
   std::set<int32_t> xvPairLefts_;          // sample entries that are the left half of a stereo pair
+  // By sample entry: the length in words of its file's "data" chunk as AddWaves read it (-1: read when the
+  // image is written), for the entries whose file is NNNN.wav of the folder xvWordsFolder_. The lengths
+  // hold for the sample folders in xvWordsFolders_: that folder and those it was handed on to, until the
+  // image of the folder is written.
+  std::vector<int64_t> xvEntryWords_;
+  std::string xvWordsFolder_;
+  std::set<std::string> xvWordsFolders_;
   std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
   std::vector<SampleCopy> sampleCopies_;
@@ -313,6 +325,10 @@ class CXV {
   // Sample entries whose files went on to the next image at a handover (the image being written plays
   // none of them): its compaction has nothing of theirs to remove.
   std::vector<bool> xvHandedOn_;
+  // While a full image is written after its handover: by sample entry, the 0-based number its file was
+  // linked back under, which is the entry's number after compaction (-1: not linked back). Empty when the
+  // files kept their numbers.
+  std::vector<int64_t> xvLinkedAs_;
   bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
   std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)
   std::array<int32_t, 4> matrixSources_{};
@@ -349,6 +365,11 @@ class CXV {
     bool open = false;
     bool saved = false;  // the fields below hold the start state (else the object changed nothing yet)
     ByteBuffer svd, svp;
+    // On the XV-5080 svp holds only what placing can change in the sample-parameter image (see
+    // SaveObjectStart): the directory, the chunk heads and the partials from the current patch on.
+    bool svpPartial = false;
+    std::array<int64_t, 4> svpChunkAt{}, svpChunkLength{};
+    int64_t svpSize = 0, svpPartials = 0, svpFromPartial = 0;
     int32_t perfSlot = 0, firstSlot = 0, curSlot = -1, curTone = 0, curMs = 0;
     std::array<MsKeyMap, 128> msKeyMaps{};
     std::array<bool, 128> msUsed{};

@@ -82,37 +82,72 @@ void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double
 // belonged to an unused entry (removed first) or to a kept one further down that moved already, so the
 // files move once, in increasing order, within the open folder. A moving file that is missing is found
 // before anything changes; a move that fails puts the earlier ones back.
+// The first entries may have been linked into the folder at a handover under the numbers they keep here
+// (linkedAs, one number per entry, -1 for a file handed on): those files are in place already, and the
+// folder holds no file of theirs under their old numbers. Should the numbers not be those compacting
+// gives, the files first go back to their own numbers.
 void RenumberFiles(const fs::path& sample, const std::vector<bool>& used, const std::vector<int64_t>& removedAtOrBelow,
-                   const std::vector<bool>& handedOnList) {
+                   const std::vector<bool>& handedOnList, std::vector<int64_t> linkedAs) {
   const int64_t S = static_cast<int64_t>(used.size());
+  auto renumbered = [&](int64_t n) {
+    return n < S ? n - removedAtOrBelow[static_cast<size_t>(n)] : n;
+  };
+  if (!linkedAs.empty()) {
+    bool agree = static_cast<int64_t>(linkedAs.size()) <= S;
+    for (size_t n = 0; agree && n < linkedAs.size(); ++n)
+      agree = used[n] ? linkedAs[n] == renumbered(static_cast<int64_t>(n)) : linkedAs[n] < 0;
+    if (!agree) {
+      // The highest first: the number each takes back belonged to a higher entry, which has moved already.
+      for (size_t n = linkedAs.size(); n-- > 0;) {
+        if (linkedAs[n] < 0 || linkedAs[n] == static_cast<int64_t>(n)) continue;
+        const std::string at = Xv(static_cast<int32_t>(linkedAs[n] + 1)), own = Xv(static_cast<int32_t>(n + 1));
+        std::error_code ec;
+        fs::rename(sample / at, sample / own, ec);
+        if (ec)
+          throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / at).string() + " to " +
+                                          (sample / own).string() + ": " + ec.message(),
+                      "WriteFiles");
+      }
+      linkedAs.clear();
+    }
+  }
+  const auto linkedCount = static_cast<int64_t>(linkedAs.size());
   std::vector<std::pair<std::string, std::string>> moves;  // kept files that change number
+  std::vector<std::string> inPlace;                        // kept files linked under their numbers
   for (int64_t n = 0; n < S; ++n) {
     if (!used[static_cast<size_t>(n)]) continue;
-    const int64_t to = n - removedAtOrBelow[static_cast<size_t>(n)];
-    if (to != n) moves.emplace_back(Xv(static_cast<int32_t>(n + 1)), Xv(static_cast<int32_t>(to + 1)));
+    const int64_t to = renumbered(n);
+    if (n < linkedCount) inPlace.push_back(Xv(static_cast<int32_t>(to + 1)));
+    else if (to != n) moves.emplace_back(Xv(static_cast<int32_t>(n + 1)), Xv(static_cast<int32_t>(to + 1)));
   }
   DIR* listing = ::opendir(sample.c_str());
   if (listing == nullptr) {
     const std::error_code ec(errno, std::generic_category());
-    if (!moves.empty())
-      throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / moves.front().first).string() + ": " +
-                                      ec.message(),
+    if (!moves.empty() || !inPlace.empty())
+      throw Error(err::kDeviceIO, "cannot renumber the sample file " +
+                                      (sample / (moves.empty() ? inPlace.front() : moves.front().first)).string() +
+                                      ": " + ec.message(),
                   "WriteFiles");
     return;  // nothing to move, and no folder to remove files from
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
   const int dir = ::dirfd(listing);
-  if (!moves.empty()) {
+  if (!moves.empty() || !inPlace.empty()) {
     std::unordered_set<std::string> present;
     while (const dirent* e = ::readdir(listing)) present.emplace(e->d_name);
+    auto missing = [&](const std::string& name) {
+      return Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / name).string() + ": " +
+                                       std::make_error_code(std::errc::no_such_file_or_directory).message(),
+                   "WriteFiles");
+    };
+    for (const std::string& name : inPlace)
+      if (!present.contains(name)) throw missing(name);
     for (const auto& [from, to] : moves)
-      if (!present.contains(from))
-        throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / from).string() + ": " +
-                                        std::make_error_code(std::errc::no_such_file_or_directory).message(),
-                    "WriteFiles");
+      if (!present.contains(from)) throw missing(from);
   }
-  // The unused files go (a failure leaves the file, as it did not matter before either).
-  for (int64_t n = 0; n < S; ++n) {
+  // The unused files go (a failure leaves the file, as it did not matter before either). The linked
+  // entries have no file under their old numbers.
+  for (int64_t n = linkedCount; n < S; ++n) {
     const bool handedOn = static_cast<size_t>(n) < handedOnList.size() && handedOnList[static_cast<size_t>(n)];
     if (used[static_cast<size_t>(n)] || handedOn) continue;
     const std::string name = Xv(static_cast<int32_t>(n + 1));
@@ -354,7 +389,28 @@ void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   MakeXVOneShots(dirPath);
   // Entries no partial plays are dropped by the compaction: their files need not be read.
   const std::vector<bool> played = SvpEntriesPlayed(svp_);
-  FinishSvpImage(svp_, dirPath, &played);
+  // The data lengths AddWaves read hold in the folder it read them from and in those it was handed on to,
+  // until compacting renumbers the files.
+  const auto words = xvWordsFolders_.find((fs::path(dirPath) / "Sample").lexically_normal().string());
+  const bool wordsHold = words != xvWordsFolders_.end();
+  if (wordsHold) {
+    xvWordsFolders_.erase(words);
+    // The files whose lengths are known are not opened: that each is there is checked on one listing.
+    const fs::path sample = fs::path(dirPath) / "Sample";
+    std::unordered_set<std::string> present;
+    if (DIR* listing = ::opendir(sample.c_str())) {
+      while (const dirent* e = ::readdir(listing)) present.emplace(e->d_name);
+      ::closedir(listing);
+    }
+    for (size_t n = 0; n < played.size() && n < xvEntryWords_.size(); ++n) {
+      if (!played[n] || xvEntryWords_[n] < 0) continue;
+      const int64_t at = n < xvLinkedAs_.size() && xvLinkedAs_[n] >= 0 ? xvLinkedAs_[n] : static_cast<int64_t>(n);
+      const std::string name = Xv(static_cast<int32_t>(at + 1));
+      if (!present.contains(name))
+        throw Error(err::kFileNotFound, "sample file not found: " + (sample / name).string(), "WavDataWords");
+    }
+  }
+  FinishSvpImage(svp_, dirPath, &played, wordsHold ? &xvEntryWords_ : nullptr);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
   const int check = services_->CheckTargetFile(path, ".svd", 1152);
@@ -446,7 +502,7 @@ void CXV::CompactSvp(const fs::path& folder) {
     smRemovedAtOrBelow[n] = count;
   }
   const fs::path sample = folder / "Sample";
-  if (count > 0) RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_);
+  if (count > 0 || !xvLinkedAs_.empty()) RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_, xvLinkedAs_);
   std::vector<int64_t> keptSm;
   for (int64_t n = 0; n < S; ++n)
     if (smUsed[n] || count == 0) {

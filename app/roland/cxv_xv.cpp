@@ -213,6 +213,8 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
   const uint8_t* e = ex.data();
   const uint8_t* n = in.data();
   const bool equalPasses = tolerance_ >= 0;
+  // Every field compared below lies in bytes 75-122: when they all agree, every comparison passes.
+  if (equalPasses && std::memcmp(e + 75, n + 75, 48) == 0) return true;
   auto passes = [&](const F& f) {
     if (e[f.off] == n[f.off]) return f.mode == 0 || equalPasses || CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);
     return f.mode != 0 && CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);
@@ -315,16 +317,19 @@ std::vector<std::pair<std::string, bool>> FolderEntries(const fs::path& folder) 
   return names;
 }
 
-// A hard link (a copy where the file system has none) of the file name of folder from in folder to.
-void LinkSampleFile(int fromDir, int toDir, const fs::path& from, const fs::path& to, const std::string& name) {
-  if (fromDir >= 0 && toDir >= 0 && ::linkat(fromDir, name.c_str(), toDir, name.c_str(), 0) == 0) return;
+// A hard link (a copy where the file system has none) of the file name of folder from in folder to, there
+// named as (the same name when empty).
+void LinkSampleFile(int fromDir, int toDir, const fs::path& from, const fs::path& to, const std::string& name,
+                    const std::string& as = {}) {
+  const std::string& target = as.empty() ? name : as;
+  if (fromDir >= 0 && toDir >= 0 && ::linkat(fromDir, name.c_str(), toDir, target.c_str(), 0) == 0) return;
   std::error_code linkError;
   if (fromDir < 0 || toDir < 0) {
-    fs::create_hard_link(from / name, to / name, linkError);
+    fs::create_hard_link(from / name, to / target, linkError);
     if (!linkError) return;
   }
   std::error_code copyError;
-  fs::copy_file(from / name, to / name, fs::copy_options::overwrite_existing, copyError);
+  fs::copy_file(from / name, to / target, fs::copy_options::overwrite_existing, copyError);
   if (copyError)
     throw Error(err::kDeviceIO, "cannot copy " + (from / name).string() + ": " + copyError.message(), "ReturnObject");
 }
@@ -342,10 +347,11 @@ void LinkSampleFilesOn(const fs::path& from, const fs::path& to) {
 // not exist yet), and a fresh folder at from gets back the files the full image still plays (played, one
 // flag per sample entry) as links, every other .wav file as a link and everything else as it was. A file of
 // an entry the full image does not play stays with the next image only and is marked in handedOn. So a
-// handover costs the files the full image plays, not every file of the list. False, with nothing changed,
-// when the folder cannot move as a whole.
+// handover costs the files the full image plays, not every file of the list. With linkedAs (one number per
+// sample entry), the file of a played entry is linked back as NNNN.wav of its number + 1. False, with
+// nothing changed, when the folder cannot move as a whole.
 bool MoveSampleFolderOn(const fs::path& from, const fs::path& to, const std::vector<bool>& played,
-                        std::vector<bool>& handedOn) {
+                        std::vector<bool>& handedOn, const std::vector<int64_t>* linkedAs) {
   // Only a folder of its own (a link to a folder elsewhere stays where it points).
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -378,7 +384,13 @@ bool MoveSampleFolderOn(const fs::path& from, const fs::path& to, const std::vec
       handedOn[static_cast<size_t>(entry)] = true;
       continue;
     }
-    LinkSampleFile(toDir ? toDir.get() : -1, fromDir ? fromDir.get() : -1, to, from, name);
+    std::string as;
+    if (entry >= 0 && linkedAs) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%04lld.wav", static_cast<long long>((*linkedAs)[static_cast<size_t>(entry)] + 1));
+      as = b;
+    }
+    LinkSampleFile(toDir ? toDir.get() : -1, fromDir ? fromDir.get() : -1, to, from, name, as);
   }
   return true;
 }
@@ -414,17 +426,37 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
   const fs::path from = current / "Sample", to = next / "Sample";
   const std::vector<bool> played = SvpEntriesPlayed(svp_);
   std::vector<bool> handedOn(played.size(), false);
-  if (!MoveSampleFolderOn(from, to, played, handedOn)) {
+  // When writing the full image needs none of its files by their present numbers (the data lengths are
+  // known), the files it plays are linked back under the numbers compacting gives them, so that they are
+  // not renamed again.
+  std::vector<int64_t> linkedAs;
+  const bool wordsKnown = xvWordsFolders_.contains(from.lexically_normal().string()) && [&] {
+    for (size_t n = 0; n < played.size(); ++n)
+      if (played[n] && (n >= xvEntryWords_.size() || xvEntryWords_[n] < 0)) return false;
+    return true;
+  }();
+  if (wordsKnown) {
+    linkedAs.assign(played.size(), -1);
+    int64_t next = 0;
+    for (size_t n = 0; n < played.size(); ++n)
+      if (played[n]) linkedAs[n] = next++;
+  }
+  if (!MoveSampleFolderOn(from, to, played, handedOn, wordsKnown ? &linkedAs : nullptr)) {
+    linkedAs.clear();
     fs::create_directories(to, ec);
     if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
     LinkSampleFilesOn(from, to);
   }
+  // The next image's folder holds the files this one held under the same names.
+  if (xvWordsFolders_.contains(from.lexically_normal().string())) xvWordsFolders_.insert(to.lexically_normal().string());
   const std::string imageName = first.filename().string();
   WriteLog("The XV-5080 image " + (current / imageName).string() + " is full (128 patches); the next image is " +
            next.string());
   xvHandedOn_ = std::move(handedOn);
+  xvLinkedAs_ = std::move(linkedAs);
   WriteFiles(current.string(), imageName);
   xvHandedOn_.clear();
+  xvLinkedAs_.clear();
   ++DuplicateCtr;
   svd_ = xvFreshSvd_;
   svp_ = xvFreshSvp_;
@@ -484,9 +516,12 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
     for (auto w = ways.begin(); w != ways.end(); ++w) {
       if (w == keep) continue;
       // Another way of playing the file: a copy of it, the next numbered file of the folder, with its own entry.
+      // The entry's file is under its own number, or under the one a handover linked it back as.
+      const bool linked = static_cast<size_t>(sm) < xvLinkedAs_.size() && xvLinkedAs_[static_cast<size_t>(sm)] >= 0;
       const fs::path from = numbered(sm + 1), to = numbered(count + 1);
+      const fs::path source = linked ? numbered(xvLinkedAs_[static_cast<size_t>(sm)] + 1) : from;
       std::error_code ec;
-      fs::copy_file(from.string() + ".wav", to.string() + ".wav", fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(source.string() + ".wav", to.string() + ".wav", fs::copy_options::overwrite_existing, ec);
       if (ec) {
         const std::string how = w->first.second < 0 ? "unlooped zones" : "zones with a loop of their own";
         WriteLog("A copy of " + from.string() + ".wav for its " + how + " could not be made (" + ec.message() +

@@ -886,6 +886,88 @@ TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
   }
 }
 
+// The length in 16-bit words of a WAV file's "data" chunk, from the published RIFF layout (-1 when absent).
+int64_t DataWordsOf(const fs::path& wav) {
+  const ByteBuffer b = Load(wav);
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const uint32_t size = static_cast<uint32_t>(b[at + 4]) | static_cast<uint32_t>(b[at + 5]) << 8 |
+                          static_cast<uint32_t>(b[at + 6]) << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
+    if (b[at] == 'd' && b[at + 1] == 'a' && b[at + 2] == 't' && b[at + 3] == 'a') return size / 2;
+    at += 8 + size + (size & 1);
+  }
+  return -1;
+}
+
+// An object that finds the image full goes whole into the next image. The full image is written exactly
+// as it stood before that object (the same bytes as an image written without it), and in both images
+// every sample entry has its own file under its number: the files, all of different lengths, are told
+// apart by the lengths the entries record. The big object plays the first files of the list, so that the
+// full image's files close a gap below them.
+TEST_F(XV, AnObjectThatFindsTheImageFullGoesWholeIntoTheNextOne) {
+  constexpr int kSingles = kXVPatchCount - 1;  // objects of one patch each; the last patch stays for the big one
+  constexpr int kFiles = kSingles + 3;
+  auto run = [&](const fs::path& out, bool withBig) {
+    const fs::path sample = out / "Sample";
+    fs::create_directories(sample);
+    WaveMap map;
+    for (int i = 1; i <= kFiles; ++i) {
+      const fs::path p = sample / (Four(i) + ".wav");
+      WriteSampleFile(p, 1, 44100, 60, 40 + 10 * i, 0.5, 0);
+      map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
+    }
+    CXV x;
+    std::string d;
+    BeginXV(x, out, map, d);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < kSingles; ++i) {
+      auto z = Zone(60, 60, 1, 127, map[static_cast<size_t>(3 + i)].path, 3 + i);
+      x.AddSample(z);
+      ASSERT_EQ(x.ReturnObject(d, "P" + std::to_string(i), false), 2);
+    }
+    if (!withBig) {
+      x.WriteFiles(d, out.filename().string());
+      return;
+    }
+    // Three layers of one key with partials of their own need three patches: one is left.
+    for (int k = 0; k < 3; ++k) {
+      auto z = Zone(60, 60, 1 + 40 * k, 40 + 40 * k, map[static_cast<size_t>(k)].path, k);
+      z.AmpEnv_Sustain = static_cast<float>(10 * (k + 1));
+      x.AddSample(z);
+    }
+    x.ReturnObject(d, "Big", false);
+    x.WriteFiles(d, "Big");
+  };
+  const fs::path with = dir / "with" / "xv", without = dir / "without" / "xv";
+  run(with, true);
+  if (HasFatalFailure()) return;
+  run(without, false);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Load(with / "xv.svd"), Load(without / "xv.svd"));
+  EXPECT_EQ(Load(with / "Sample" / "Smpl_prm.svp"), Load(without / "Sample" / "Smpl_prm.svp"));
+  const fs::path next = dir / "with" / "xv 2";
+  ASSERT_TRUE(fs::exists(next / "Big.svd"));
+  struct Image {
+    fs::path folder;
+    int entries;
+  };
+  for (const Image& image : {Image{with, kSingles}, Image{next, 3}}) {
+    SCOPED_TRACE(image.folder.string());
+    const testsupport::SvdFields svp(image.folder / "Sample" / "Smpl_prm.svp");
+    std::vector<std::string> wavs;
+    for (const auto& e : fs::directory_iterator(image.folder / "Sample"))
+      if (e.path().extension() == ".wav") wavs.push_back(e.path().filename().string());
+    EXPECT_EQ(wavs.size(), static_cast<size_t>(image.entries));
+    for (int n = 1; n <= image.entries; ++n)
+      EXPECT_EQ(svp.Int("sm." + std::to_string(n) + ".length"), DataWordsOf(image.folder / "Sample" / (Four(n) + ".wav")))
+          << "entry " << n;
+  }
+  // The first image plays every file but the first three, which the big object plays in the next one:
+  // the files moved down past the gap, those of the next image kept their numbers.
+  const testsupport::SvdFields first(with / "Sample" / "Smpl_prm.svp"), second(next / "Sample" / "Smpl_prm.svp");
+  for (int n = 1; n <= kSingles; ++n) EXPECT_EQ(first.Int("sm." + std::to_string(n) + ".length"), 40 + 10 * (n + 3));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(second.Int("sm." + std::to_string(k + 1) + ".length"), 40 + 10 * (k + 1));
+}
+
 // Two velocity layers on one key share a PT entry exactly when their partial parameters agree (the default
 // tolerance is none): one differing field of each kind of comparison (a range, a signed range, a field that
 // must be equal, the filter) sends the second layer to a patch of its own.

@@ -206,27 +206,37 @@ std::vector<bool> SvpEntriesPlayed(const ByteBuffer& image) {
   return played;
 }
 
-void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played) {
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played,
+                    const std::vector<int64_t>* known) {
   const auto chunks = ReadSvpDirectory(image);
-  ByteBuffer out = image;
-  for (int c = 0; c < 4; ++c)
-    PutBE(out, chunks[c].offset, (chunks[c].length - 16) / chunks[c].recordSize);
-
   const SvpChunk& sml = chunks[kSvpChunkSML];
   const int64_t samples = (sml.length - 16) / kSvpListEntrySize;
+  // Every file is read before the image changes (a read that fails leaves it as it was); the fields are
+  // then filled in place.
   std::vector<int64_t> words(static_cast<size_t>(samples));
-  int64_t total = 0;
   const std::filesystem::path sampleFolder = folder / "Sample";
   const UniqueFd dir(::open(sampleFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (int64_t k = 1; k <= samples; ++k) {
+    const bool read = !played || (static_cast<size_t>(k - 1) < played->size() && (*played)[static_cast<size_t>(k - 1)]);
+    const int64_t given = known && static_cast<size_t>(k - 1) < known->size() ? (*known)[static_cast<size_t>(k - 1)] : -1;
+    if (!read || given >= 0) {
+      words[static_cast<size_t>(k - 1)] = read ? given : 0;
+      continue;
+    }
     const std::string name = FourDigits(k) + ".wav";
     const std::filesystem::path wav = sampleFolder / name;
-    const bool read = !played || (static_cast<size_t>(k - 1) < played->size() && (*played)[static_cast<size_t>(k - 1)]);
-    const int64_t w = !read ? 0 : dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
+    words[static_cast<size_t>(k - 1)] = dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
+  }
+
+  ByteBuffer& out = image;
+  for (int c = 0; c < 4; ++c)
+    PutBE(out, chunks[c].offset, (chunks[c].length - 16) / chunks[c].recordSize);
+  int64_t total = 0;
+  for (int64_t k = 1; k <= samples; ++k) {
+    const int64_t w = words[static_cast<size_t>(k - 1)];
     const int64_t entry = sml.offset + 16 + (k - 1) * kSvpListEntrySize;
     PutBE(out, entry + 16, k, 2);
     PutBE(out, entry + 20, w);
-    words[static_cast<size_t>(k - 1)] = w;
     total += w;
   }
   PutBE(out, 8, total);
@@ -249,7 +259,6 @@ void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, cons
     PutBE(out, entry + 16, k, 2);
     PutBE(out, entry + 20, sum);
   }
-  image = std::move(out);
 }
 
 }  // namespace velunor::roland

@@ -61,7 +61,10 @@ int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records);
 // and leaves the image unchanged.
 // With played (one flag per sample entry, as SvpEntriesPlayed gives), only the files of played entries are
 // read; the others count 0 words, for an image whose unplayed entries are dropped before it is written.
-void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played = nullptr);
+// With known (one value per sample entry, -1 where unknown), an entry with a known length takes it and its
+// file is not read: for files whose "data" chunk the caller read already and that have not changed since.
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played = nullptr,
+                    const std::vector<int64_t>* known = nullptr);
 
 // One flag per sample entry: whether a partial record plays it in one of its four blocks.
 std::vector<bool> SvpEntriesPlayed(const ByteBuffer& image);

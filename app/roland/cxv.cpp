@@ -397,7 +397,7 @@ void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t ro
                      info.DataSize < 0x7FFFFFFF &&
                      static_cast<int64_t>(info.SmplChunkStart) ==
                          int64_t{info.DataStart} + info.DataSize + (info.DataSize & 1);
-  if (entry < 0 || !plain || file.filename().string() != Four(entry + 1) + ".wav") return;
+  if (entry < 0 || !plain || file.filename().string() != FourDigits(entry + 1) + ".wav") return;
   if (xvWordsFolder_.empty()) {
     xvWordsFolder_ = file.parent_path().string();
     xvWordsFolders_.insert(xvWordsFolder_);

@@ -385,11 +385,7 @@ bool MoveSampleFolderOn(const fs::path& from, const fs::path& to, const std::vec
       continue;
     }
     std::string as;
-    if (entry >= 0 && linkedAs) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%04lld.wav", static_cast<long long>((*linkedAs)[static_cast<size_t>(entry)] + 1));
-      as = b;
-    }
+    if (entry >= 0 && linkedAs) as = FourDigits((*linkedAs)[static_cast<size_t>(entry)] + 1) + ".wav";
     LinkSampleFile(toDir ? toDir.get() : -1, fromDir ? fromDir.get() : -1, to, from, name, as);
   }
   return true;

@@ -180,10 +180,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(1);
   connect(flashTimer_, &QTimer::timeout, this, &MainWindow::FlashTick);
-  SetExplorerStatusHook([this](std::string_view text) {
-    panels_[0]->setText(Q(text));
-    panels_[0]->repaint();
-  });
   layout_.splitRatio = 0.5;
   // The window manager keeps the window at its minimum size as well.
   setMinimumSize(Tw(this, static_cast<int>(kMinWindowWidth) - kFrameWidthTw),
@@ -192,8 +188,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-  SetExplorerStatusHook({});
+  if (status_) status_->SetExplorerPanel(nullptr);
   qApp->removeEventFilter(this);
+}
+
+void MainWindow::SetStatusWindow(StatusWindow* status) {
+  status_ = status;
+  if (status_) status_->SetExplorerPanel(panels_[0]);
 }
 
 void MainWindow::BuildControls() {

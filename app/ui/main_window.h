@@ -63,8 +63,9 @@ class MainWindow : public QMainWindow {
 
   // The load routine. False in batch mode ("/t" command line): the window has closed and the run ends.
   bool Load(const LoadOptions& options = {});
-  // The status window that the window closes when it unloads.
-  void SetStatusWindow(StatusWindow* status) { status_ = status; }
+  // The status window that the window closes when it unloads; it shows the explorer status text in the
+  // first panel of the window's status bar.
+  void SetStatusWindow(StatusWindow* status);
 
   // Layout.
   void ArrangeWindow();       // the resize handler

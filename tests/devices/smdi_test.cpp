@@ -365,10 +365,14 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   EXPECT_FALSE(h.HeaderFound);
   dev_.waits = 0;
   // The count shows each number it checks in the window's status panel and clears the panel at the end.
-  std::vector<std::string> panel;
-  SetExplorerStatusHook([&](std::string_view t) { panel.emplace_back(t); });
+  struct ExplorerPanel : SilentStatusSink {
+    void SetExplorerText(std::string_view t) override { shown.emplace_back(t); }
+    std::vector<std::string> shown;
+  } sink;
+  const std::vector<std::string>& panel = sink.shown;
+  SetStatusSink(&sink);
   EXPECT_EQ(CountSMDISamples(path_, "E-mu    Emulator IV"), 6);
-  SetExplorerStatusHook({});
+  SetStatusSink(nullptr);
   ASSERT_EQ(panel.size(), 7u);
   EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
   EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");

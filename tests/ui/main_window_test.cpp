@@ -418,10 +418,20 @@ TEST_F(MainWindowTest, FlashRunEndsAfterSixFlashes) {
 }
 
 TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
-  MainWindow w;
-  ListingProgress progress;
-  progress.Show("Piano.wav", 10000);
-  EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
+  ui::StatusWindow status;
+  SetStatusSink(&status);
+  {
+    MainWindow w;
+    ListingProgress progress;
+    progress.Show("Piano.wav", 10000);
+    EXPECT_EQ(w.statusPanel(0)->text(), "");  // until the window has its status window
+    w.SetStatusWindow(&status);
+    progress.Show("Piano.wav", 10600);
+    EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
+  }
+  // The window gone, the text goes nowhere.
+  SetExplorerStatusText("Checking");
+  SetStatusSink(nullptr);
 }
 
 }  // namespace

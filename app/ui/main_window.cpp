@@ -856,7 +856,7 @@ void MainWindow::PurgeTemporaryFiles() {
 void MainWindow::SetUpSound() {
   wave_->setVisible(GetOption("ShowWaveView", "1") == "1");
   WriteLog("Sound Devices");
-  const std::vector<std::string> devices = platform::WaveOutDevices();
+  const std::vector<std::string> devices = options_.soundDevices ? options_.soundDevices() : std::vector<std::string>();
   deviceList_->clear();
   deviceList_->addItem("Wave Mapper");
   for (size_t i = 0; i < devices.size(); ++i) {

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/waveout.h"
 #include "ui/about_box.h"
 #include "ui/explorer_layout.h"
 #include "ui/status_window.h"
@@ -53,6 +55,8 @@ struct LoadOptions {
   std::filesystem::path programFolder;  // where the floppy tools and the giga programs are looked for
   double splashSeconds = 1.5;           // the wait with the splash shown before start-up completes
   bool showSplash = true;
+  // The wave-output devices the sound-device list offers (tests hand a fixed list).
+  std::function<std::vector<std::string>()> soundDevices = platform::WaveOutDevices;
 };
 
 class MainWindow : public QMainWindow {

@@ -40,12 +40,11 @@ class MainWindowTest : public ::testing::Test {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
     GetRunFlags() = RunFlags{};
-    platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; });
+    options_.soundDevices = [] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; };
     options_.splashSeconds = 0;
     options_.showSplash = false;
   }
   ~MainWindowTest() override {
-    platform::SetWaveOutDeviceSource(nullptr);
     ui::MainWindowHooks() = ui::ExplorerHooks{};
     SetCommandLine("");
   }
@@ -188,10 +187,10 @@ TEST_F(MainWindowTest, KeyStateFollowsTheWindowsKeyEvents) {
 
 TEST_F(MainWindowTest, CtrlAndNHeldAtStartLeaveTheSoundDevicesAlone) {
   bool asked = false;
-  platform::SetWaveOutDeviceSource([&] {
+  options_.soundDevices = [&] {
     asked = true;
     return std::vector<std::string>{"Card A: PCM"};
-  });
+  };
   MainWindow w;
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_N);

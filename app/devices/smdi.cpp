@@ -35,15 +35,9 @@ constexpr int32_t kSendNextPacket = 0x0103, kDataPacket = 0x0110, kEndOfProcedur
 constexpr int32_t kAck = 0x0100;
 constexpr int32_t kMaxPacket = 32768;
 
-SmdiSampleFiles* g_files = nullptr;
 std::function<std::string(std::string_view)> g_caption;
 std::chrono::steady_clock::time_point g_lastSend{};
 bool g_sent = false;
-
-SmdiSampleFiles& Files() {
-  if (!g_files) throw Error(err::kInvalidCall, "the sample-file services of the SMDI transfer are not installed", "SMDI");
-  return *g_files;
-}
 
 std::string Caption(std::string_view path) { return g_caption ? g_caption(path) : std::string(path); }
 
@@ -97,8 +91,6 @@ struct TransferFailed {
 };
 
 }  // namespace
-
-void SetSmdiSampleFiles(SmdiSampleFiles* files) { g_files = files; }
 
 SmdiTiming& SmdiTimes() {
   static SmdiTiming t;
@@ -206,17 +198,17 @@ bool SmdiPauseElapsed() {
   return !g_sent || std::chrono::steady_clock::now() - g_lastSend > SmdiTimes().sendPause;
 }
 
-uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
-                       int32_t& sampleNumber, int32_t fileType, bool showSuccess, const std::string& sampleName,
-                       const std::string& displayName) {
+uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
+                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
+                       const std::string& sampleName, const std::string& displayName) {
   PrompterAsker asker(CurrentPrompter());
-  return SendSmdiSample(asker, devicePath, samplePath, sourceCode, sampleNumber, fileType, showSuccess, sampleName,
+  return SendSmdiSample(asker, files, devicePath, samplePath, sourceCode, sampleNumber, fileType, showSuccess, sampleName,
                         displayName);
 }
 
-uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
-                       int32_t& sampleNumber, int32_t fileType, bool showSuccess, const std::string& sampleNameIn,
-                       const std::string& displayNameIn) {
+uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
+                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
+                       const std::string& sampleNameIn, const std::string& displayNameIn) {
   const std::string ext = fileType == kSmdiAiff ? ".aif" : ".wav";
   ByteBuffer file;
   if (LoadFile(samplePath, file) != 0 || file.empty()) {
@@ -227,7 +219,7 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
   if (name.empty()) {
     const std::string base = fs::path(samplePath).filename().string();
     if (base.size() >= 4 && LowerAscii(base.substr(base.size() - 4)) == ext) name = base.substr(0, base.size() - 4);
-    else name = Files().GetSourceObjectName(file, base, sourceCode);
+    else name = files.GetSourceObjectName(file, base, sourceCode);
   }
   const std::string display = displayNameIn.empty() ? name : displayNameIn;
   const std::string caption = Caption(devicePath);
@@ -236,7 +228,7 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
   if (sampleNumber == -1) sampleNumber = CountSMDISamples(devicePath, caption);
 
   SmdiSampleInfo info;
-  if (!Files().GetWAVInfo(file, fileType, info)) {
+  if (!files.GetWAVInfo(file, fileType, info)) {
     asker.Message(samplePath + " is not a sample file that can be sent.", kOKOnly | kExclamation);
     return kFailed;
   }
@@ -333,13 +325,14 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
   return kDone;
 }
 
-uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, const std::string& destinationFolder,
-                          int32_t sampleNumber, const std::string& itemText, bool* success) {
+uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
+                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
+                          bool* success) {
   PrompterAsker asker(CurrentPrompter());
-  return ReceiveSmdiSample(asker, devicePath, headerFlags, destinationFolder, sampleNumber, itemText, success);
+  return ReceiveSmdiSample(asker, files, devicePath, headerFlags, destinationFolder, sampleNumber, itemText, success);
 }
 
-uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t headerFlags,
+uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
                           const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
                           bool* success) {
   auto fail = [&]() {
@@ -411,7 +404,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t hea
   }
 
   ByteBuffer header, trailing;
-  const int32_t headerLength = Files().WriteSampleHeader(header, trailing, headerFlags, info);
+  const int32_t headerLength = files.WriteSampleHeader(header, trailing, headerFlags, info);
   if (headerLength <= 0 || header.size() < static_cast<size_t>(headerLength)) return fail();
   const std::string first = "Writing \"" + name + "\" to " + target + "; from SMDI Device.";
   ShowStatus(1, first + "\r\nWriting headers...");
@@ -484,14 +477,14 @@ int32_t SmdiTypeForSource(int32_t code) {
   }
 }
 
-int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_t sourceCode, int32_t unused,
-                          const std::string& sourcePath) {
+int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
+                          int32_t unused, const std::string& sourcePath) {
   PrompterAsker asker(CurrentPrompter());
-  return SendSamplesToSmdi(asker, devicePath, image, sourceCode, unused, sourcePath);
+  return SendSamplesToSmdi(asker, files, devicePath, image, sourceCode, unused, sourcePath);
 }
 
-int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
-                          int32_t unused, const std::string& sourcePath) {
+int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
+                          int32_t sourceCode, int32_t unused, const std::string& sourcePath) {
   (void)unused;
   const int32_t type = SmdiTypeForSource(sourceCode);
   if (type == 0) return 0;
@@ -503,8 +496,8 @@ int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer&
   }
   const fs::path folder = templ;
   std::vector<SmdiExtractedSample> rows;
-  const bool extracted = Files().ExtractSamples(sourceCode, image, sourcePath, folder.string() + "/", rows);
-  std::string objectName = Files().GetSourceObjectName(image, sourcePath, sourceCode);
+  const bool extracted = files.ExtractSamples(sourceCode, image, sourcePath, folder.string() + "/", rows);
+  std::string objectName = files.GetSourceObjectName(image, sourcePath, sourceCode);
   if (objectName.empty()) objectName = "SMDI SOURCE";
   image.clear();
   std::vector<SmdiExtractedSample> sendable;
@@ -517,7 +510,7 @@ int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer&
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
-      SendSmdiSample(asker, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
+      SendSmdiSample(asker, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
                      sendable[i].name, objectName);
     } catch (const Error& e) {
       HandleError(e, "SendSamplesToSmdi");

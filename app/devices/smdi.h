@@ -16,7 +16,7 @@
 // destination folder, so a failed receive leaves no file behind. A period or rate of 0 is refused.
 //
 // The sample-file work (reading a WAV/AIFF header, building a WAV header, extracting a source object's
-// samples) belongs to the sample-file layer above; it reaches this layer through SmdiSampleFiles.
+// samples) belongs to the sample-file layer above; the caller of a transfer hands it in as SmdiSampleFiles.
 #pragma once
 
 #include <chrono>
@@ -56,7 +56,7 @@ struct SmdiExtractedSample {
   std::string number;  // its number as text
 };
 
-// The sample-file services SMDI needs from the layer above (installed at start-up).
+// The sample-file services SMDI needs from the layer above, handed to each transfer by its caller.
 class SmdiSampleFiles {
  public:
   virtual ~SmdiSampleFiles() = default;
@@ -73,7 +73,6 @@ class SmdiSampleFiles {
   // object has none.
   virtual std::string GetSourceObjectName(const ByteBuffer& image, const std::string& sourcePath, int32_t code) = 0;
 };
-void SetSmdiSampleFiles(SmdiSampleFiles* files);  // not owned; nullptr: none (transfers then fail)
 
 // Timing of the transfers (tests set them to 0).
 struct SmdiTiming {
@@ -109,23 +108,24 @@ int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption);
 // The transfers put their questions and messages to the asker; the forms without one put them to the
 // program's prompter.
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.
-uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
-                       int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
+uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
+                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
                        const std::string& sampleName = {}, const std::string& displayName = {});
-uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
-                       int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
+uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
+                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
                        const std::string& sampleName = {}, const std::string& displayName = {});
 // 2 done, 1 failed or cancelled; success (when given) is cleared on a failed transfer.
-uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t headerFlags,
+uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
                           const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
                           bool* success = nullptr);
-uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, const std::string& destinationFolder,
-                          int32_t sampleNumber, const std::string& itemText, bool* success = nullptr);
+uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
+                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
+                          bool* success = nullptr);
 // Extracts the object's samples into a private temporary folder and sends them; 0.
-int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
+int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
+                          int32_t sourceCode, int32_t unused, const std::string& sourcePath = {});
+int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
                           int32_t unused, const std::string& sourcePath = {});
-int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_t sourceCode, int32_t unused,
-                          const std::string& sourcePath = {});
 // The file type sent for a source code (198 WAV, 199 AIFF), 0 for codes that have none.
 int32_t SmdiTypeForSource(int32_t sourceCode);
 

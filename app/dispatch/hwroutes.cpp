@@ -28,6 +28,7 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
+#include "samples/smdi_files.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
@@ -106,7 +107,8 @@ HardwareCallees ProgramCallees() {
     return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
-    return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);
+    SampleLayerSmdiFiles files;
+    return SendSamplesToSmdi(files, GetDevicePart(dest), image, sourceFamily, 0);
   };
   FillEmuCallees(c);
   FillEnsoniqCallees(c);

@@ -25,6 +25,7 @@
 #include "samples/cdrip.h"
 #include "samples/extract.h"
 #include "samples/samplecell.h"
+#include "samples/smdi_files.h"
 #include "translate/drivers.h"
 #include "zones/driver_output.h"
 
@@ -225,7 +226,8 @@ void FillSmallCallees(HardwareCallees& c) {
     return RouteNumber(CalleeOutcome(result.code));
   };
   c.receiveSmdi = [](const std::string& device, const std::string& folder, int64_t sample, const std::string& name) {
-    return static_cast<int32_t>(ReceiveSmdiSample(device, 2, folder, static_cast<int32_t>(sample), name));
+    SampleLayerSmdiFiles files;
+    return static_cast<int32_t>(ReceiveSmdiSample(files, device, 2, folder, static_cast<int32_t>(sample), name));
   };
   c.ripCd = [](const std::string& folder, const std::string& source, int32_t target) {
     return RipAudioCD(folder, source, target);

@@ -39,6 +39,7 @@
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_write.h"
 #include "samples/extract_util.h"
+#include "samples/smdi_files.h"
 #include "translate/driver_singles.h"
 #include "translate/drivers.h"
 
@@ -74,16 +75,17 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
   const std::string dev = destPath.empty() ? destPath : destPath.substr(0, destPath.size() - 1);
   int32_t number = -1;
   int32_t kind = 1;
+  SampleLayerSmdiFiles smdiFiles;
   for (const std::string& file : files) {
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
     if (IsSampleFile(fs::path(file).filename().string())) {
-      if (SendSmdiSample(dev, file, code, number, code, singleItem) != 2) return dr::kFailed;
+      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem) != 2) return dr::kFailed;
       continue;
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file);
+      SendSamplesToSmdi(smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -101,7 +103,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
       withHead.append(image);
       image = std::move(withHead);
     }
-    SendSamplesToSmdi(dev, image, kind, singleItem, file);
+    SendSamplesToSmdi(smdiFiles, dev, image, kind, singleItem, file);
   }
   return dr::kFinished;
 }

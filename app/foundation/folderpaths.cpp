@@ -20,8 +20,6 @@
 namespace velunor {
 
 namespace {
-std::function<std::string()> g_selectedItemPath;
-
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The text after the last separator of a path that does not end with one.
@@ -101,9 +99,7 @@ std::string GetEXSInstrumentsFolder() {
   return {};
 }
 
-void SetSelectedTreeItemPathQuery(std::function<std::string()> query) { g_selectedItemPath = std::move(query); }
-
-std::string GetFolderFromTreePath(std::string_view tree, int itemKind) {
+std::string GetFolderFromTreePath(std::string_view tree, int itemKind, std::string_view selectedItemPath) {
   static constexpr std::string_view kGiga = "Desktop\\Giga Folder\\";
   static constexpr std::string_view kExs = "Desktop\\EXS Instruments\\";
   if (StartsWith(tree, kGiga)) return JoinHost(GetGigaStudioFolder(), TreeRestAsHostPath(tree.substr(kGiga.size())));
@@ -111,7 +107,7 @@ std::string GetFolderFromTreePath(std::string_view tree, int itemKind) {
   if (tree == "Desktop") return GetDesktopFolder();
   if (StartsWith(tree, "Desktop\\SCSI-ATAPI Drives\\") || StartsWith(tree, "Desktop\\Virtual Drives\\") ||
       tree == "Desktop\\My Computer") {
-    std::string item = g_selectedItemPath ? g_selectedItemPath() : std::string();
+    std::string item(selectedItemPath);
     while (item.size() > 1 && item.back() == '\\') item.pop_back();
     return item;
   }

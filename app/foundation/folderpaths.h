@@ -43,15 +43,14 @@ std::string GetEXSInstrumentsFolder();
 //   "Desktop\EXS Instruments\rest"   the EXS folder + "/" + rest
 //   "Desktop"                        the desktop folder
 //   "Desktop\SCSI-ATAPI Drives\...", "Desktop\Virtual Drives\...", "Desktop\My Computer"
-//                                    the Path of the item selected in the tree (without its trailing "\")
+//                                    selectedItemPath, the Path of the item selected in the tree (without
+//                                    its trailing "\"); "" when the caller has no tree
 //   "Desktop\rest" (not below "Desktop\My Computer\")   the desktop folder + "/" + rest
 //   otherwise a drive node: its text ends with its root folder in parentheses ("Data (/media/data)", "(/)");
 //   the result is that root followed by the rest of the tree path below the node, without a trailing "/".
 //   For item kinds 71 to 74 the folder that holds the result is returned instead. "" when no drive node is
 //   found. The "\" of the tree path separates node texts; below the drive node they become "/".
-std::string GetFolderFromTreePath(std::string_view treePath, int itemKind = 0);
-// The window installs the query for the Path of the tree's selected item; without it that rule gives "".
-void SetSelectedTreeItemPathQuery(std::function<std::string()> query);
+std::string GetFolderFromTreePath(std::string_view treePath, int itemKind = 0, std::string_view selectedItemPath = {});
 
 // The path to write beside a source: with the setting CmDlgDOS = 1 (and an empty command line) the user
 // chooses it in the save dialog (a CD-ROM answer is refused with "Cannot write to non-writable medium.

@@ -92,6 +92,9 @@ class StatusSink {
   // button (which disabled itself when pressed) is enabled.
   virtual void ResetCancel() {}
   virtual void PumpEvents() = 0;                 // let pending window events run once
+  // The first panel of the explorer window's status bar (SetExplorerStatusText, run_flags.h); a sink
+  // without that window shows it nowhere.
+  virtual void SetExplorerText(std::string_view text) { (void)text; }
 };
 
 // The program-wide prompter and status sink. Both default to the batch implementations; the window installs

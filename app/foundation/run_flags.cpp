@@ -3,13 +3,11 @@
 #include <chrono>
 #include <string>
 
+#include "foundation/prompts.h"
+
 namespace velunor {
 
 namespace {
-std::function<void(std::string_view)>& StatusHook() {
-  static std::function<void(std::string_view)> hook;
-  return hook;
-}
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -21,11 +19,7 @@ RunFlags& GetRunFlags() {
   return flags;
 }
 
-void SetExplorerStatusText(std::string_view text) {
-  if (StatusHook()) StatusHook()(text);
-}
-
-void SetExplorerStatusHook(std::function<void(std::string_view)> hook) { StatusHook() = std::move(hook); }
+void SetExplorerStatusText(std::string_view text) { CurrentStatusSink().SetExplorerText(text); }
 
 void ListingProgress::Show(std::string_view name, int64_t nowMs) {
   if (nowMs <= lastShownMs_ + 500) return;

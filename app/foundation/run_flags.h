@@ -1,5 +1,5 @@
 // Run-wide switches that code below the window reads, and the explorer window's status-bar text, which code
-// below the window reaches through a hook that the window installs.
+// below the window reaches through the program's status sink.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,10 @@ struct RunFlags {
 };
 RunFlags& GetRunFlags();
 
-// The text of the first panel of the explorer window's status bar (under the tree). Without a window (the
-// probe, tests) the text goes nowhere.
+// The text of the first panel of the explorer window's status bar (under the tree), handed to the current
+// status sink (StatusSink::SetExplorerText, prompts.h). Without a window (the probe, tests) the text goes
+// nowhere.
 void SetExplorerStatusText(std::string_view text);
-void SetExplorerStatusHook(std::function<void(std::string_view)> hook);  // empty removes it
 
 // Shows "Showing " + name in the first panel at most twice a second, however fast items are listed: a
 // name is shown when more than 500 ms have passed since the last one shown.

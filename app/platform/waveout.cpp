@@ -35,18 +35,8 @@ std::vector<std::string> QueryAlsa() {
   return out;
 }
 
-std::function<std::vector<std::string>()>& Source() {
-  static std::function<std::vector<std::string>()> source;
-  return source;
-}
-
 }  // namespace
 
-std::vector<std::string> WaveOutDevices() {
-  if (Source()) return Source()();
-  return QueryAlsa();
-}
-
-void SetWaveOutDeviceSource(std::function<std::vector<std::string>()> source) { Source() = std::move(source); }
+std::vector<std::string> WaveOutDevices() { return QueryAlsa(); }
 
 }  // namespace velunor::platform

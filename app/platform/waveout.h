@@ -11,7 +11,4 @@ namespace velunor::platform {
 // Product names of the playback devices, one per card device ("<card name>: <device name>").
 std::vector<std::string> WaveOutDevices();
 
-// Tests replace the ALSA query with a fake; nullptr restores it.
-void SetWaveOutDeviceSource(std::function<std::vector<std::string>()> source);
-
 }  // namespace velunor::platform

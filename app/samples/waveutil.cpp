@@ -298,9 +298,10 @@ void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32
   PutLoop(image, rootKey, loopStart, loopEnd, sampleRate);
 }
 
-void ListWaveOutDevices(std::vector<std::string>& names) {
+void ListWaveOutDevices(std::vector<std::string>& names) { ListWaveOutDevices(names, platform::WaveOutDevices()); }
+
+void ListWaveOutDevices(std::vector<std::string>& names, const std::vector<std::string>& devices) {
   names.clear();
-  const auto devices = platform::WaveOutDevices();
   const std::string count = std::to_string(devices.size());
   int n = 0;
   for (const auto& d : devices) {

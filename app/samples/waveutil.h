@@ -48,6 +48,7 @@ void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32
 
 // One entry per wave-output device (product name, trimmed); empty when there is none.
 void ListWaveOutDevices(std::vector<std::string>& names);
+void ListWaveOutDevices(std::vector<std::string>& names, const std::vector<std::string>& devices);
 
 // Walks the chunks of a HALion program image from byte offset 60 (big-endian sizes) while they are "HaSm"
 // or "HaPa"; for each "HaSm" the status text reads "Translating HALion Program: "<name>"" and "Converting

@@ -4,7 +4,6 @@
 #include "converters/togiga/roland_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "devices/detect.h"
-#include "devices/smdi.h"
 #include "formats/giga/gigstrip.h"
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soundfont/soundfont.h"
@@ -20,7 +19,6 @@
 #include "samples/sampletools.h"
 #include "samples/services.h"
 #include "samples/single.h"
-#include "samples/smdi_files.h"
 #include "translate/bulk_routes.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_registry.h"
@@ -102,10 +100,8 @@ SampleTools ProgramSampleTools() {
   return tools;
 }
 
-// The SMDI sample files, the de-emphasis coefficients, the Roland output's services and the output objects.
+// The de-emphasis coefficients, the Roland output's services and the output objects.
 void InstallOutputServices(const OutputWriters& writers) {
-  static SampleLayerSmdiFiles smdi;
-  SetSmdiSampleFiles(&smdi);
   InstallOutputObjectHooks();
   // The output objects by target type: the services' one list, in its order.
   SetOutputWriter(writers.AsOutputWriter());

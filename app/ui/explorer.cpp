@@ -59,7 +59,6 @@ CExplorer::CExplorer(QObject* parent) : QObject(parent) {}
 CExplorer::~CExplorer() {
   if (CurrentListingContext() == this) {
     SetListingContext(nullptr);
-    SetSelectedTreeItemPathQuery({});
     TheSampleGrid().observer = {};
   }
 }
@@ -122,11 +121,6 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
     });
   }
   SetListingContext(this);
-  SetSelectedTreeItemPathQuery([this] {
-    QTreeWidgetItem* selected = m_Tree ? m_Tree->currentItem() : nullptr;
-    const int32_t slot = selected ? GetNodeIndex(selected) : 0;
-    return slot ? m_ItemData[size_t(slot)].Data->Path : std::string();
-  });
   ClearNodes();
   delete m_Grid;
   m_Grid = nullptr;
@@ -465,6 +459,17 @@ std::optional<std::vector<TreeChildNode>> CExplorer::TreeChildrenOf(const CDirec
   return out;
 }
 
+std::string CExplorer::SelectedItemPath() const {
+  QTreeWidgetItem* selected = m_Tree ? m_Tree->currentItem() : nullptr;
+  const int32_t slot = selected ? GetNodeIndex(selected) : 0;
+  return slot ? m_ItemData[size_t(slot)].Data->Path : std::string();
+}
+
+std::string FolderOfTreePath(std::string_view treePath, int itemKind) {
+  const auto* explorer = dynamic_cast<const CExplorer*>(CurrentListingContext());
+  return GetFolderFromTreePath(treePath, itemKind, explorer ? explorer->SelectedItemPath() : std::string());
+}
+
 void CExplorer::ListFolderOfSelection(QString& folder) const {
   QTreeWidgetItem* selected = m_Tree ? m_Tree->currentItem() : nullptr;
   const QString path = selected ? FullPath(selected) : QString();
@@ -472,7 +477,7 @@ void CExplorer::ListFolderOfSelection(QString& folder) const {
   if (!path.isEmpty() && path[0].isDigit())
     f = path.toStdString();
   else
-    f = GetFolderFromTreePath(path.toStdString());
+    f = GetFolderFromTreePath(path.toStdString(), 0, SelectedItemPath());
   if (!f.empty() && f.back() != '/' && f.back() != '\\') f += IsHostPath(f) ? "/" : "\\";
   folder = QString::fromStdString(f);
 }

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "directory/cdirectory.h"
@@ -77,6 +79,8 @@ class CExplorer : public QObject, public ListingContext {
   // The first node whose full path (texts joined with "\") equals fullPath exactly.
   QTreeWidgetItem* GetNodeFromPath(const QString& fullPath) const;
   QString FullPath(QTreeWidgetItem* node) const;
+  // The Path of the item selected in the tree; "" without one.
+  std::string SelectedItemPath() const;
   void SelectTVNode();
   // After a rename inside a sampler volume: the selected node's first child titled oldText takes newName,
   // and so does its own data's Name (and, with updatePath, the last part of its Path).
@@ -156,5 +160,9 @@ class CExplorer : public QObject, public ListingContext {
   QListView* m_IconView = nullptr;
   std::string m_CurrentPath;
 };
+
+// The folder of an explorer tree path (foundation/folderpaths.h GetFolderFromTreePath), with the Path of the
+// item selected in the tree of the explorer that lists for the window; "" for that Path without one.
+std::string FolderOfTreePath(std::string_view treePath, int itemKind = 0);
 
 }  // namespace velunor::ui

@@ -225,7 +225,7 @@ std::string ExplorerInput::ItemFilePath(const QTreeWidgetItem* item) const {
   if (!item || !node) return {};
   QString treePath = explorer_.FullPath(node);
   if (!treePath.endsWith('\\')) treePath += '\\';
-  std::string path = GetFolderFromTreePath((treePath + item->text(0)).toStdString());
+  std::string path = FolderOfTreePath((treePath + item->text(0)).toStdString());
   if (path.empty()) {
     // A node that no drive holds: its own path, when it is a folder of the PC.
     if (const DirectoryPtr data = explorer_.ItemData(node); data && IsHostPath(data->Path))
@@ -424,7 +424,7 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
   std::string folder = dispatch::State().BatchFolder;
   if (folder.empty()) {
     QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
-    if (node) folder = GetFolderFromTreePath(explorer_.FullPath(node).toStdString());
+    if (node) folder = FolderOfTreePath(explorer_.FullPath(node).toStdString());
   }
   const std::string file = AddBackslash(folder) + fileName;
   const std::string editor = AddBackslash(GetGigaStudioFolder()) + "gsedit.exe";

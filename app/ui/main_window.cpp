@@ -181,10 +181,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(1);
   connect(flashTimer_, &QTimer::timeout, this, &MainWindow::FlashTick);
-  SetExplorerStatusHook([this](std::string_view text) {
-    panels_[0]->setText(Q(text));
-    panels_[0]->repaint();
-  });
   layout_.splitRatio = 0.5;
   // The window manager keeps the window at its minimum size as well.
   setMinimumSize(Tw(this, static_cast<int>(kMinWindowWidth) - kFrameWidthTw),
@@ -193,8 +189,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-  SetExplorerStatusHook({});
+  if (status_) status_->SetExplorerPanel(nullptr);
   qApp->removeEventFilter(this);
+}
+
+void MainWindow::SetStatusWindow(StatusWindow* status) {
+  status_ = status;
+  if (status_) status_->SetExplorerPanel(panels_[0]);
 }
 
 void MainWindow::BuildControls() {
@@ -851,7 +852,7 @@ void MainWindow::PurgeTemporaryFiles() {
 void MainWindow::SetUpSound() {
   wave_->setVisible(GetOption("ShowWaveView", "1") == "1");
   WriteLog("Sound Devices");
-  const std::vector<std::string> devices = platform::WaveOutDevices();
+  const std::vector<std::string> devices = options_.soundDevices ? options_.soundDevices() : std::vector<std::string>();
   deviceList_->clear();
   deviceList_->addItem("Wave Mapper");
   for (size_t i = 0; i < devices.size(); ++i) {

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/waveout.h"
 #include "ui/about_box.h"
 #include "ui/explorer_layout.h"
 #include "ui/status_window.h"
@@ -53,6 +55,8 @@ struct LoadOptions {
   std::filesystem::path programFolder;  // where the floppy tools and the giga programs are looked for
   double splashSeconds = 1.5;           // the wait with the splash shown before start-up completes
   bool showSplash = true;
+  // The wave-output devices the sound-device list offers (tests hand a fixed list).
+  std::function<std::vector<std::string>()> soundDevices = platform::WaveOutDevices;
 };
 
 class MainWindow : public QMainWindow {
@@ -63,8 +67,9 @@ class MainWindow : public QMainWindow {
 
   // The load routine. False in batch mode ("/t" command line): the window has closed and the run ends.
   bool Load(const LoadOptions& options = {});
-  // The status window that the window closes when it unloads.
-  void SetStatusWindow(StatusWindow* status) { status_ = status; }
+  // The status window that the window closes when it unloads; it shows the explorer status text in the
+  // first panel of the window's status bar.
+  void SetStatusWindow(StatusWindow* status);
 
   // Layout.
   void ArrangeWindow();       // the resize handler

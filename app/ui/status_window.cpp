@@ -171,6 +171,14 @@ void StatusWindow::AddList(std::string_view text) {
   list1_->addItem(Q(candidate));
 }
 
+void StatusWindow::SetExplorerPanel(QLabel* panel) { explorerPanel_ = panel; }
+
+void StatusWindow::SetExplorerText(std::string_view text) {
+  if (!explorerPanel_) return;
+  explorerPanel_->setText(Q(text));
+  explorerPanel_->repaint();
+}
+
 void StatusWindow::SetText(std::string_view text) {
   if (list1_->count() >= kListLimit) list1_->clear();
   if (!CancelFlag()) {

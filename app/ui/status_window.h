@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ class StatusWindow : public QDialog, public StatusSink {
   void SetCancelVisible(bool visible) override;
   void SetLayout(int mode) override;                   // 0 one bar and list, 1 two bars and list, 2 object list
   void PumpEvents() override;
+  // Into the explorer window's first status-bar panel, when the window has handed it over.
+  void SetExplorerText(std::string_view text) override;
+  void SetExplorerPanel(QLabel* panel);
 
   // Adds the report-list entry of a status text: a text without CR LF whole; otherwise its last line, unless
   // that begins with "Zone" or "Sample".
@@ -86,6 +90,7 @@ class StatusWindow : public QDialog, public StatusSink {
   QPushButton* command1_;
   QStatusBar* statusBar_;
   QLabel* panel_;
+  QPointer<QLabel> explorerPanel_;
   std::vector<std::string> paths_;
 };
 

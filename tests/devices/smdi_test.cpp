@@ -172,10 +172,8 @@ class Smdi : public ::testing::Test {
       if (cdb[0] == 0x08) return dev_.OnReceive(length);
       ThrowScsiError(scsierr::kSense);
     };
-    SetSmdiSampleFiles(&files_);
   }
   void TearDown() override {
-    SetSmdiSampleFiles(nullptr);
     SmdiTimes() = {};
   }
   testsupport::ScopedHome home_;
@@ -197,7 +195,7 @@ TEST_F(Smdi, ReceivesAStereoSampleIntoAWavFile) {
   script.ExpectMessage("transferred successfully as PIANO C3.", kOK);
   ScopedPrompter p(script);
   bool ok = true;
-  ASSERT_EQ(ReceiveSmdiSample(path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
+  ASSERT_EQ(ReceiveSmdiSample(files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
   EXPECT_TRUE(ok);
   const fs::path wav = dir_ / "PIANO C3.wav";
   ASSERT_TRUE(fs::exists(wav));
@@ -238,7 +236,7 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     if (r.reject >= 0) script.ExpectMessage("SMDI transfer error #0x0", kOK);
     ScopedPrompter p(script);
     bool ok = true;
-    EXPECT_EQ(ReceiveSmdiSample(path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
+    EXPECT_EQ(ReceiveSmdiSample(files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
     EXPECT_FALSE(ok) << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;
     for (const auto& f : fs::directory_iterator(dir_.path()))
@@ -265,7 +263,7 @@ TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
   ScriptedPrompter nobody;
   ScopedPrompter p(nobody);
   bool ok = true;
-  EXPECT_EQ(ReceiveSmdiSample(asker, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
+  EXPECT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
   EXPECT_FALSE(ok);
   ASSERT_EQ(asker.asked.size(), 2u);
   EXPECT_EQ(asker.asked[0].kind, QuestionKind::Message);
@@ -290,7 +288,7 @@ TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {
   script.ExpectMessage("\"kick\" transferred successfully", kOK);
   ScopedPrompter p(script);
   int32_t number = 7;
-  ASSERT_EQ(SendSmdiSample(path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
+  ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
   EXPECT_EQ(number, 8);
   const Bytes& h = dev_.lastHeader;
   EXPECT_EQ(BE(h, 11, 3), 7u);
@@ -324,7 +322,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
     ScriptedPrompter script;
     ScopedPrompter p(script);
     int32_t number = 0;
-    ASSERT_EQ(SendSmdiSample(path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
+    ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
     ASSERT_EQ(dev_.packets.size(), 7u);
     EXPECT_EQ(dev_.packets[0].size(), 16014u);
     EXPECT_EQ(dev_.packets[6].size(), 4000u + 14);
@@ -335,7 +333,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   script.ExpectMessage("did not accept packet 1", kOK);
   ScopedPrompter p(script);
   int32_t number = 0;
-  EXPECT_EQ(SendSmdiSample(path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
+  EXPECT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
   EXPECT_EQ(dev_.packets.size(), 2u);
   EXPECT_EQ(dev_.endOfProcedure, 1);  // only the first send's
   EXPECT_EQ(number, 0);
@@ -346,7 +344,7 @@ TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
   ScriptedPrompter script;
   ScopedPrompter p(script);
   int32_t number = 0;
-  ASSERT_EQ(SendSmdiSample(path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
+  ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
   EXPECT_EQ(dev_.lastHeader[14], 16);
   EXPECT_EQ(BE(dev_.lastHeader, 19, 4), 4u);
   ASSERT_EQ(dev_.packets.size(), 1u);
@@ -367,10 +365,14 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   EXPECT_FALSE(h.HeaderFound);
   dev_.waits = 0;
   // The count shows each number it checks in the window's status panel and clears the panel at the end.
-  std::vector<std::string> panel;
-  SetExplorerStatusHook([&](std::string_view t) { panel.emplace_back(t); });
+  struct ExplorerPanel : SilentStatusSink {
+    void SetExplorerText(std::string_view t) override { shown.emplace_back(t); }
+    std::vector<std::string> shown;
+  } sink;
+  const std::vector<std::string>& panel = sink.shown;
+  SetStatusSink(&sink);
   EXPECT_EQ(CountSMDISamples(path_, "E-mu    Emulator IV"), 6);
-  SetExplorerStatusHook({});
+  SetStatusSink(nullptr);
   ASSERT_EQ(panel.size(), 7u);
   EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
   EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");
@@ -388,7 +390,7 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   script.ExpectMessage("transferred successfully", kOK);
   ScopedPrompter p(script);
   ByteBuffer image;
-  EXPECT_EQ(SendSamplesToSmdi(path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
+  EXPECT_EQ(SendSamplesToSmdi(files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
   EXPECT_EQ(files_.extractFolder.rfind(GetTempFolder(), 0), 0u) << files_.extractFolder;
   EXPECT_FALSE(fs::exists(files_.extractFolder));
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "S0.wav"), (Bytes{1, 2, 3}));

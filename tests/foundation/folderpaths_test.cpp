@@ -35,7 +35,7 @@ TEST(FolderPaths, TreePathsToFolders) {
   testsupport::ScopedHome home;
   setenv("XDG_DESKTOP_DIR", "/home/u/Desk", 1);
   SaveSetting("NemeSys\\GigaSampler", "Settings", "GSWrkSpcDefault", "/opt/giga");
-  SetSelectedTreeItemPathQuery([] { return std::string("650\\Partition A\\"); });
+  const std::string selected = "650\\Partition A\\";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Desktop", "/home/u/Desk"},
       {"Desktop\\Notes\\Old", "/home/u/Desk/Notes/Old"},
@@ -47,9 +47,9 @@ TEST(FolderPaths, TreePathsToFolders) {
       {"Desktop\\My Computer\\System (/)\\home", "/home"},
       {"Desktop\\My Computer\\nothing", ""},
   };
-  for (const auto& [tree, folder] : cases) EXPECT_EQ(GetFolderFromTreePath(tree), folder) << tree;
+  for (const auto& [tree, folder] : cases) EXPECT_EQ(GetFolderFromTreePath(tree, 0, selected), folder) << tree;
+  EXPECT_EQ(GetFolderFromTreePath("Desktop\\Virtual Drives\\Emu", 0), "");
   EXPECT_EQ(GetFolderFromTreePath("Desktop\\My Computer\\Data (/media/data)\\Samples\\k.wav", 72), "/media/data/Samples");
-  SetSelectedTreeItemPathQuery(nullptr);
   unsetenv("XDG_DESKTOP_DIR");
 }
 

@@ -4,15 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/prompts.h"
 #include "foundation/run_flags.h"
 
 namespace {
 
 using namespace velunor;
 
-TEST(ExplorerStatus, ListingProgressChangesThePanelAtMostTwiceASecond) {
+struct ExplorerPanel : SilentStatusSink {
+  void SetExplorerText(std::string_view t) override { shown.emplace_back(t); }
   std::vector<std::string> shown;
-  SetExplorerStatusHook([&](std::string_view t) { shown.emplace_back(t); });
+};
+
+TEST(ExplorerStatus, ListingProgressChangesThePanelAtMostTwiceASecond) {
+  ExplorerPanel panel;
+  std::vector<std::string>& shown = panel.shown;
+  SetStatusSink(&panel);
   int64_t now = 100000;
   ListingProgress progress;
   // 1000 items within one second.
@@ -21,9 +28,10 @@ TEST(ExplorerStatus, ListingProgressChangesThePanelAtMostTwiceASecond) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Showing item 0");
   EXPECT_EQ(shown.back(), "Showing item 501");  // the first item more than 500 ms after item 0
-  SetExplorerStatusHook({});
+  SetStatusSink(nullptr);
   // Without a window the text goes nowhere.
   SetExplorerStatusText("Checking");
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace

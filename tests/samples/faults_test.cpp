@@ -440,12 +440,10 @@ TEST_F(SampleFiles, KorgRatesAndRateSnapping) {
 
 TEST(WaveOut, DeviceListFromTheSourceAndEmptyWithoutCards) {
   testsupport::ScopedHome home;
-  velunor::platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{" HDA Intel: ALC892 Analog  "}; });
-  std::vector<std::string> names;
-  velunor::ListWaveOutDevices(names);
+  std::vector<std::string> names{"stale"};
+  velunor::ListWaveOutDevices(names, {" HDA Intel: ALC892 Analog  "});
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0], "HDA Intel: ALC892 Analog");
-  velunor::platform::SetWaveOutDeviceSource(nullptr);
   // The real query: no error whether or not this machine has a sound card.
   EXPECT_NO_THROW(velunor::ListWaveOutDevices(names));
 }

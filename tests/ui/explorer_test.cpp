@@ -155,6 +155,22 @@ TEST_F(Explorer, NodesByPathAndData) {
   EXPECT_EQ(children[0]->FileType, 2);
 }
 
+// Device and image tree paths stand for the selected node's own Path, trailing "\\" dropped; with no
+// selection (or no explorer listing) they give "".
+TEST_F(Explorer, DeviceTreePathsGiveTheSelectedNodesPath) {
+  using velunor::ui::FolderOfTreePath;
+  const std::string imageTree = "Desktop\\Virtual Drives\\Emu\\{/img/emu.iso}";
+  EXPECT_EQ(FolderOfTreePath(imageTree), "");
+  QTreeWidgetItem* image = explorer.AddNode("{/img/emu.iso}", Dir("{/img/emu.iso}", "{/img/emu.iso}\\", 11));
+  explorer.AddNode("Other", Dir("Other", "/home/u/Other"));
+  tree.setCurrentItem(image);
+  EXPECT_EQ(FolderOfTreePath(imageTree), "{/img/emu.iso}");
+  EXPECT_EQ(FolderOfTreePath("Desktop\\SCSI-ATAPI Drives\\Akai (ID 2)"), "{/img/emu.iso}");
+  velunor::SetListingContext(nullptr);
+  EXPECT_EQ(FolderOfTreePath(imageTree), "");
+  velunor::SetListingContext(&explorer);
+}
+
 TEST_F(Explorer, ExpandingMyComputerListsTheMachinesDrives) {
   auto computer = Dir("My Computer", "My Computer");
   QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true);

@@ -40,12 +40,11 @@ class MainWindowTest : public ::testing::Test {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
     GetRunFlags() = RunFlags{};
-    platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; });
+    options_.soundDevices = [] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; };
     options_.splashSeconds = 0;
     options_.showSplash = false;
   }
   ~MainWindowTest() override {
-    platform::SetWaveOutDeviceSource(nullptr);
     ui::MainWindowHooks() = ui::ExplorerHooks{};
     SetCommandLine("");
   }
@@ -188,10 +187,10 @@ TEST_F(MainWindowTest, KeyStateFollowsTheWindowsKeyEvents) {
 
 TEST_F(MainWindowTest, CtrlAndNHeldAtStartLeaveTheSoundDevicesAlone) {
   bool asked = false;
-  platform::SetWaveOutDeviceSource([&] {
+  options_.soundDevices = [&] {
     asked = true;
     return std::vector<std::string>{"Card A: PCM"};
-  });
+  };
   MainWindow w;
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_N);
@@ -418,10 +417,20 @@ TEST_F(MainWindowTest, FlashRunEndsAfterSixFlashes) {
 }
 
 TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
-  MainWindow w;
-  ListingProgress progress;
-  progress.Show("Piano.wav", 10000);
-  EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
+  ui::StatusWindow status;
+  SetStatusSink(&status);
+  {
+    MainWindow w;
+    ListingProgress progress;
+    progress.Show("Piano.wav", 10000);
+    EXPECT_EQ(w.statusPanel(0)->text(), "");  // until the window has its status window
+    w.SetStatusWindow(&status);
+    progress.Show("Piano.wav", 10600);
+    EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
+  }
+  // The window gone, the text goes nowhere.
+  SetExplorerStatusText("Checking");
+  SetStatusSink(nullptr);
 }
 
 }  // namespace

@@ -71,14 +71,13 @@ class WavePlayerTest : public ::testing::Test {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
     GetRunFlags() = RunFlags{};
-    platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{}; });
+    options_.soundDevices = [] { return std::vector<std::string>{}; };
     WavePlayerPanel::SetSinkFactory([](int32_t) { return std::make_unique<platform::RecordingSink>(); });
     options_.splashSeconds = 0;
     options_.showSplash = false;
   }
   ~WavePlayerTest() override {
     WavePlayerPanel::SetSinkFactory(nullptr);
-    platform::SetWaveOutDeviceSource(nullptr);
     SetCommandLine("");
   }
 

@@ -5,7 +5,6 @@
 // the routines here touches a file except GetTargetFilePath, which may ask the user.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 

@@ -2,7 +2,6 @@
 // card the list is empty; a failing ALSA query is no error either.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 

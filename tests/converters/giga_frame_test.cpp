@@ -34,6 +34,19 @@ class GigaFrame : public ::testing::Test {
     return d;
   }
 
+  // Whether memory.gig and file.gig in dir_ are the same bytes but for the instrument's id (16 bytes at
+  // 124 of the instrument behind the 3424-byte head), which is new every time; minSize: the smallest size
+  // either may have.
+  void ExpectSameButTheId(size_t minSize = 0) {
+    std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
+    std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), minSize);
+    std::fill(a.begin() + 3548, a.begin() + 3564, 0);
+    std::fill(b.begin() + 3548, b.begin() + 3564, 0);
+    EXPECT_TRUE(a == b);
+  }
+
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
 };
@@ -348,14 +361,7 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
     };
     ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
     ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
-    std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
-    std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_GT(a.size(), data.size());
-    // The instrument's id (16 bytes at 124 of the instrument behind the 3424-byte head) is new every time.
-    std::fill(a.begin() + 3548, a.begin() + 3564, 0);
-    std::fill(b.begin() + 3548, b.begin() + 3564, 0);
-    EXPECT_TRUE(a == b);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameButTheId(data.size()));
     if (!std::string(VELUNOR_GIG_READBACK).empty()) {
       EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (dir_ / "file.gig").string()}).exitCode, 0);
     }
@@ -419,12 +425,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
   };
   ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
   ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
-  std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
-  std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
-  ASSERT_EQ(a.size(), b.size());
-  std::fill(a.begin() + 3548, a.begin() + 3564, 0);  // the instrument's random id
-  std::fill(b.begin() + 3548, b.begin() + 3564, 0);
-  EXPECT_TRUE(a == b);
+  ASSERT_NO_FATAL_FAILURE(ExpectSameButTheId());
 }
 
 // A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just

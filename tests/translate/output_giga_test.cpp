@@ -216,6 +216,16 @@ TracedGig TranslateTraced(const fs::path& sf2, bool tempFiles) {
   return g;
 }
 
+// Why these tests cannot run here ("" when they can): they read the .gig back with libgig and trace the
+// probe's file opens with strace, which may be refused where tracing is not allowed.
+std::string WhyTheProbeCannotBeTraced() {
+  if (std::string(VELUNOR_GIG_READBACK).empty() || !testsupport::HaveTool("strace")) return "libgig or strace missing";
+  TempDir probeTrace;
+  if (testsupport::Run({"strace", "-qq", "-o", (probeTrace / "t").string(), "true"}).exitCode != 0)
+    return "strace cannot trace here";
+  return "";
+}
+
 }  // namespace
 
 // Mono 16-bit samples go from the SoundFont straight into the .gig's pool, without a temporary sample
@@ -224,13 +234,7 @@ TracedGig TranslateTraced(const fs::path& sf2, bool tempFiles) {
 // first) keeps its file; so does a pair named like a mono sample, whose file name stays taken (the probe
 // answers No to the overwrite question, and the pair is left out on both roads).
 TEST(GigaOutput, SoundFontMonoSamplesPoolStraightFromTheSoundFont) {
-  if (std::string(VELUNOR_GIG_READBACK).empty() || !testsupport::HaveTool("strace"))
-    GTEST_SKIP() << "libgig or strace missing";
-  {  // strace may be refused where tracing is not allowed
-    TempDir probeTrace;
-    if (testsupport::Run({"strace", "-qq", "-o", (probeTrace / "t").string(), "true"}).exitCode != 0)
-      GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (const std::string why = WhyTheProbeCannotBeTraced(); !why.empty()) GTEST_SKIP() << why;
   testsupport::ScopedHome home;
   TempDir src;
   const fs::path sf2 = src / "odd.sf2";
@@ -318,13 +322,7 @@ TEST(GigaOutput, SoundFontMonoSamplesPoolStraightFromTheSoundFont) {
 // SoundFont keeps for the pool take their names as those written to sample files do, so the .gig is the
 // one the sample files give, wave names included.
 TEST(GigaOutput, SoundFontSampleNamesMeetingEarlierOnesAreSettledAsWithSampleFiles) {
-  if (std::string(VELUNOR_GIG_READBACK).empty() || !testsupport::HaveTool("strace"))
-    GTEST_SKIP() << "libgig or strace missing";
-  {
-    TempDir probeTrace;
-    if (testsupport::Run({"strace", "-qq", "-o", (probeTrace / "t").string(), "true"}).exitCode != 0)
-      GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (const std::string why = WhyTheProbeCannotBeTraced(); !why.empty()) GTEST_SKIP() << why;
   testsupport::ScopedHome home;
   TempDir src;
   const fs::path sf2 = src / "names.sf2";

@@ -400,10 +400,10 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
     GigaPool pool;
     GigaKeyMap map(kGigaKeyMapPlanes, 4);
     for (size_t w = 0; w < std::size(waves); ++w) {
-      const GigaWaveSpec spec{"Wave" + std::to_string(w), waves[w].channels};
-      const int32_t index = fromFile ? pool.AddFile(spec, source.string(), offsets[w],
+      const GigaWaveSpec facts{"Wave" + std::to_string(w), waves[w].channels};
+      const int32_t index = fromFile ? pool.AddFile(facts, source.string(), offsets[w],
                                                     static_cast<int64_t>(data[w].size()), waves[w].bigEndian)
-                                     : pool.Add(spec, data[w]);
+                                     : pool.Add(facts, data[w]);
       const int32_t stereo = waves[w].channels == 2 ? 1 : 0;
       PlaceGigaZone(map, waves[w].loKey, waves[w].hiKey, 0, 127,
                     std::array<int32_t, 5>{index, static_cast<int32_t>(w), stereo, 0, stereo});
@@ -417,7 +417,9 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
     WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
       const int32_t n = BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
       // The stereo wave of the mixed run is read in; the others still wait.
-      if (lo == 0) EXPECT_EQ(pool.deferred().size(), fromFile ? std::size(waves) - 1 : 0u);
+      if (lo == 0) {
+        EXPECT_EQ(pool.deferred().size(), fromFile ? std::size(waves) - 1 : 0u);
+      }
       return n;
     });
     out.EndInstrument(2);

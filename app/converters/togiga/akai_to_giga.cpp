@@ -170,19 +170,19 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
     int32_t root = 60, rate = 0, tune = 0;
     GetAkaiSampleRootAndTune(image_, h, root, rate, tune);
     if (GetWordLE(image_, h + 138) > 6000) rate = GetWordLE(image_, h + 138);
-    GigaWaveSpec spec;
-    spec.name = e.name;
-    spec.rate = rate;
-    spec.root = root;
-    spec.fineCents = tune;
+    GigaWaveSpec wave;
+    wave.name = e.name;
+    wave.rate = rate;
+    wave.root = root;
+    wave.fineCents = tune;
     const auto extract = [&](const AkaiImageEntry& entry, int64_t header, ByteBuffer& data, ByteBuffer& chunk) {
       ExtractAkaiSampleData(work_, data, header, chunk, CheckedSampleHeaderLength(image_, entry), format);
     };
     ByteBuffer data, chunk(60);
     extract(e, h, data, chunk);
-    spec.looped = chunk[36] != 0;
-    spec.loopStart = static_cast<int32_t>(GetDWordLE(chunk, 52));
-    spec.loopEnd = static_cast<int32_t>(GetDWordLE(chunk, 56));
+    wave.looped = chunk[36] != 0;
+    wave.loopStart = static_cast<int32_t>(GetDWordLE(chunk, 52));
+    wave.loopEnd = static_cast<int32_t>(GetDWordLE(chunk, 56));
     if (partner.channels == 2) {
       const auto it = std::find_if(entries_.begin(), entries_.end(),
                                    [&](const AkaiImageEntry& x) { return x.offset == partner.entry; });
@@ -194,20 +194,20 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
       ByteBuffer& right = ownLeft ? other : data;
       InterleaveStereo(left, right);  // the shorter half ends in silence
       if (&left != &data) data = std::move(left);
-      spec.channels = 2;
+      wave.channels = 2;
       std::string stem = e.name.substr(0, e.name.size() >= 2 ? e.name.size() - 2 : 0);
       while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-      spec.name = stem;
+      wave.name = stem;
       UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + stem +
                         "\"; combining left and right samples...");
     } else {
       UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + e.name + "\"");
     }
     WriteLog("Translating Sample " + e.name);
-    if (legal) spec.name = MakeLegalName(spec.name);
-    pool.Add(spec, std::move(data));
+    if (legal) wave.name = MakeLegalName(wave.name);
+    pool.Add(wave, std::move(data));
     poolNames_.push_back(e.name);
-    poolWaves_.push_back(spec);
+    poolWaves_.push_back(wave);
   }
   ShowStatus(-1);
 }

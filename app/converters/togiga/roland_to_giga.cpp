@@ -114,12 +114,12 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
                                                        stereokind::kRoland, 0, names);
     if (partner.skip) continue;
     const int64_t rec = l_.SampleRecord(i);
-    GigaWaveSpec spec;
-    spec.rate = GetRolandSampleRate(B(rec + 44));
-    spec.root = B(rec + 45);
+    GigaWaveSpec wave;
+    wave.rate = GetRolandSampleRate(B(rec + 44));
+    wave.root = B(rec + 45);
     std::string name = TrimRight(names[static_cast<size_t>(i)]);
     if (noPrefix && name.find(':') != std::string::npos) name = name.substr(name.find(':') + 1);
-    ByteBuffer data = fetch(i, spec.loopStart, spec.loopEnd, spec.looped);
+    ByteBuffer data = fetch(i, wave.loopStart, wave.loopEnd, wave.looped);
     const int32_t other = static_cast<int32_t>(partner.header);
     if (partner.channels == 2 && other >= 0 && other < l_.samples) {
       int32_t ls = 0, le = 0;
@@ -130,7 +130,7 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
       ByteBuffer& right = ownLeft ? second : data;
       InterleaveStereo(left, right);  // the shorter half ends in silence
       if (&left != &data) data = std::move(left);
-      spec.channels = 2;
+      wave.channels = 2;
       name = TrimRight(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
       UpdateStatus("Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name +
                         "\"\r\nCombining left and right samples..");
@@ -139,17 +139,17 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     }
     data.resize(data.size() / 2 * 2);
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
-    if (spec.channels == 2) DeEmphStereo(words);
+    if (wave.channels == 2) DeEmphStereo(words);
     else DeEmph(words);
-    spec.name = legal ? MakeLegalName(name) : name;
-    if (spec.rate <= 0) {
+    wave.name = legal ? MakeLegalName(name) : name;
+    if (wave.rate <= 0) {
       WriteLog("Roland sample without a sample rate left out: " + name);
       continue;
     }
-    const int32_t index = pool.Add(spec, std::move(data));
+    const int32_t index = pool.Add(wave, std::move(data));
     sampleMap_[static_cast<size_t>(i)] = index;
-    if (spec.channels == 2) sampleMap_[static_cast<size_t>(other)] = index;
-    waves_.push_back(spec);
+    if (wave.channels == 2) sampleMap_[static_cast<size_t>(other)] = index;
+    waves_.push_back(wave);
   }
 }
 

@@ -16,8 +16,8 @@
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_rates.h"
-#include "formats/giga/giga_questions.h"
 #include "formats/reaktor/reaktor_map.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -75,7 +75,7 @@ std::string TargetFolder(Asker& asker, const std::string& target, bool& folderTa
   std::string folder = folderTarget ? target : fs::path(target).parent_path().string();
   if (folder.empty() || !fs::is_directory(folder, ec)) return {};
   while (::access(folder.c_str(), W_OK) != 0) {
-    folder = giga::ChooseFolderWith(asker, folder, folder + " cannot be written to. Find another folder for the "
+    folder = ChooseFolder(asker, folder, folder + " cannot be written to. Find another folder for the "
                                                            "Reaktor sample maps.");
     if (folder.empty()) return {};
     folderTarget = true;

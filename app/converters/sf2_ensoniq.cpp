@@ -8,10 +8,10 @@
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_volume.h"
-#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/sf_layers.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -196,7 +196,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const s
     if (!device) {
       folder = destination.empty() ? GetFolder(soundFontPath) : destination;
       if (SoundFontCdCheck()(soundFontPath) && (destination.empty() || SoundFontCdCheck()(folder))) {
-        folder = ChooseFolderWith(asker, GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
+        folder = ChooseFolder(asker, GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
         if (folder.empty()) {
           ShowStatus(-1);
           return 1;

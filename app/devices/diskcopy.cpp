@@ -134,15 +134,9 @@ class ImageWriter {
   bool placed_ = false;
 };
 
-// The file chooser of the image commands.
+// The file chooser of the image commands: no start folder.
 std::string ChooseImageFile(Asker& asker, std::string_view fileName, std::string_view filter, bool open) {
-  Question q;
-  q.kind = QuestionKind::ChooseFile;
-  q.file.fileName = std::string(fileName);
-  q.file.filter = std::string(filter);
-  q.file.open = open;
-  q.file.title = open ? "Open File" : "Save File As";
-  return asker.Put(q).text.value_or(std::string());
+  return ChooseFile(asker, {}, fileName, filter, open);
 }
 
 }  // namespace

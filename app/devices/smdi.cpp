@@ -348,14 +348,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
     const int a = asker.Message(target + " exists. Overwrite?", kYesNoCancel | kQuestion);
     if (a == kYes) break;  // replaced only once the new file is complete
     if (a != kNo) return fail();
-    Question save;
-    save.kind = QuestionKind::ChooseFile;
-    save.file.folder = destinationFolder;
-    save.file.fileName = fs::path(target).filename().string();
-    save.file.filter = "Wave Files|*.wav";
-    save.file.open = false;
-    save.file.title = "Save File As";
-    target = asker.Put(save).text.value_or(std::string());
+    target = ChooseFile(asker, destinationFolder, fs::path(target).filename().string(), "Wave Files|*.wav", false);
     if (target.empty()) return fail();
     if (LowerAscii(GetExtension(target)) != ".wav") target += ".wav";
   }

@@ -57,19 +57,6 @@ bool SameContent(const std::string& path, const ByteBuffer& data) {
   return true;
 }
 
-// The save dialog the "No" answer opens, as the program's file dialog asks it ("Save File As").
-Question SaveFileQuestion(const std::string& folder, const std::string& file, const std::string& filter) {
-  Question q;
-  q.kind = QuestionKind::ChooseFile;
-  q.file.fileName = file;
-  q.file.folder = folder;
-  q.file.filter = filter;
-  q.file.open = false;
-  q.file.multiple = false;
-  q.file.title = "Save File As";
-  return q;
-}
-
 }  // namespace
 
 int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data,
@@ -157,7 +144,7 @@ int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, i
         case tfc::kSkip:
         case tfc::kSkipAll: return answer;
         case kNo: {
-          std::string chosen = asker.Put(SaveFileQuestion(folder, file, GetFileFilter(extPart, true))).text.value_or("");
+          std::string chosen = ChooseFile(asker, folder, file, GetFileFilter(extPart, true), false);
           if (chosen.empty()) return tfc::kCancel;
           path = chosen;
           continue;

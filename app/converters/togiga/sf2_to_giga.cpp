@@ -20,7 +20,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/soundfont/sf_layers.h"
 #include "formats/soundfont/soundfont.h"
-#include "formats/giga/giga_questions.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -246,7 +246,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
                                                            : fs::path(source).parent_path().string();
     if (folder.empty()) folder = ".";
     if (FolderReadOnly(folder)) {
-      folder = giga::ChooseFolderWith(run.questions(), destFolder.empty() ? GetUserFilesFolder() : destFolder,
+      folder = ChooseFolder(run.questions(), destFolder.empty() ? GetUserFilesFolder() : destFolder,
                                       "Choose a folder for the Giga files");
       if (folder.empty()) {
         run.error = source + ": no folder was chosen for the Giga files";

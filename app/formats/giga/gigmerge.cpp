@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/chunks.h"
@@ -30,7 +29,7 @@ std::string FindArticulationFile(Asker& asker, const fs::path& gig, std::vector<
     const fs::path there = folder / art.filename();
     if (FileExists(there.string())) return there.string();
   }
-  return ChooseFileToOpenWith(asker, gig.parent_path().string(), "*.art", "Giga Articulation Files (*.art)|*.art");
+  return ChooseFile(asker, gig.parent_path().string(), "*.art", "Giga Articulation Files (*.art)|*.art", true);
 }
 
 // True when the .gig was replaced by the merge.

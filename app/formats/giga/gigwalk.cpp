@@ -1,14 +1,13 @@
 #include "formats/giga/gigwalk.h"
 
-#include "formats/giga/giga_questions.h"
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/dialogs.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
@@ -383,7 +382,7 @@ int32_t WriteGigaCatalog(const std::vector<fs::path>& files) {
 void BuildBrisoltCatalog(Asker& asker) {
   std::vector<fs::path> files;
   for (;;) {
-    const std::string folder = ChooseFolderWith(
+    const std::string folder = ChooseFolder(
         asker, GetUserFilesFolder(), "Choose a folder of Brisolt .gig files to catalogue (Cancel when done)");
     if (folder.empty()) break;
     std::error_code ec;

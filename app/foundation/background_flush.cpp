@@ -66,11 +66,15 @@ class BackgroundFlusher {
         if (::fstat(fd, &st) != 0 || ::syncfs(fd) != 0) error = errno;
         ::close(fd);
       }
+      // Kept before the pause, so that a SyncFolderFileSystem during it reports the error.
+      if (error != 0 && error != EINVAL) {
+        std::lock_guard<std::mutex> keep(mutex_);
+        Remember(st.st_dev, error);
+      }
       // Each flush commits the file system's journal and empties the disk's cache: spaced out, they keep
       // the disk busy without slowing the writers' own metadata updates.
       std::this_thread::sleep_for(kGap);
       lock.lock();
-      if (error != 0 && error != EINVAL) Remember(st.st_dev, error);
     }
   }
 

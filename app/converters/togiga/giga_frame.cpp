@@ -30,9 +30,10 @@ namespace {
 
 const char* const kSource = "GigaConversion";
 
-// Open source files a pool keeps for its deferred waves; further files are read in at once. A bank has
-// a thousand samples and more, so the process's soft limit of open files is raised towards its hard limit
-// once (to 8192 at most); 512 descriptors are always left for everything else.
+// Deferred waves a pool keeps (each holds its source file open, through one descriptor per file); further
+// waves are read in at once. A bank has a thousand samples and more, so the process's soft limit of open
+// files is raised towards its hard limit once (to 8192 at most); 512 descriptors are always left for
+// everything else.
 size_t MaxDeferredSources() {
   static const size_t n = [] {
     struct rlimit rl {};
@@ -120,6 +121,7 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
 
 void GigaPool::Materialize(std::span<const int32_t> indexes) {
   std::vector<uint8_t> buffer;
+  std::vector<int> released;  // the source descriptors of the waves read in
   for (size_t i = 0; i < deferred_.size();) {
     const GigaDeferredData& d = deferred_[i];
     if (std::find(indexes.begin(), indexes.end(), d.index) == indexes.end()) {
@@ -134,13 +136,15 @@ void GigaPool::Materialize(std::span<const int32_t> indexes) {
       WriteAt(pool.get(), buffer.data(), n, d.poolOffset + done, kSource);
       done += static_cast<int64_t>(n);
     }
+    released.push_back(d.fd);
     deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   // A source no deferred wave reads any more is closed.
-  std::erase_if(sources_, [&](const auto& source) {
-    return std::none_of(deferred_.begin(), deferred_.end(),
-                        [&](const GigaDeferredData& d) { return d.fd == source.second.get(); });
-  });
+  for (const int fd : released) {
+    if (std::any_of(deferred_.begin(), deferred_.end(), [fd](const GigaDeferredData& d) { return d.fd == fd; }))
+      continue;
+    std::erase_if(sources_, [fd](const auto& source) { return source.second.get() == fd; });
+  }
 }
 
 void GigaPool::MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const {

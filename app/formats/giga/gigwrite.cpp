@@ -286,11 +286,6 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
   }
 }
 
-bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
-  PrompterAsker asker(CurrentPrompter());
-  return ConfirmGigaAlerts(asker, alerts, path);
-}
-
 bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path) {
   if (alerts.empty()) return false;
   const std::string text = "The following alerts were registered with this translation:\r\n\r\n" + alerts +

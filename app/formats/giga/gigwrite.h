@@ -55,7 +55,6 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
 
 // The alert prompt: true when the user rejected the file (which is then deleted). Empty alerts: false.
 bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path);
-bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);  // asks the current prompter
 // Completes the file from the pool file; false when the user rejected it at the alert prompt (neither the
 // .gig nor the pool file is left then). groups: a whole 3gri list, or empty for the default group.
 // deferred: the pool's waves whose data is still in their source files (CopyGigaPool).

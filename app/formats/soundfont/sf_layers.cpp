@@ -60,8 +60,7 @@ bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, 
   }
   if (state.asked) return true;
   state.asked = true;
-  PrompterAsker program(CurrentPrompter());
-  Asker& asker = state.asker ? *state.asker : program;
+  PrompterAsker asker(CurrentPrompter());
   const int answer = asker.Message("The Preset \"" + presetName + "\" uses more than " +
                                        std::to_string(grid.slots()) +
                                        " layers of sound on a particular note. Gigasampler is not capable of "

@@ -12,7 +12,6 @@
 
 #include "formats/soundfont/soundfont.h"
 #include "foundation/bytebuffer.h"
-#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -30,12 +29,10 @@ struct SoundFontZoneLimits {
 void ScanSoundFontPresetZone(const ByteBuffer& image, int64_t start, int64_t bytes, SoundFontZoneLimits& limits);
 
 // The layer-overflow question is asked at most once while asked stays set; callers clear it per preset.
-// cancelled records a Cancel answer: the placing stopped there. The question goes to asker, when the caller
-// hands one, else to the program's prompter.
+// cancelled records a Cancel answer: the placing stopped there. The question goes to the program's prompter.
 struct LayerLimitState {
   bool asked = false;
   bool cancelled = false;
-  Asker* asker = nullptr;
 };
 
 // Samples a Giga conversion uses: number[s] the running number given to sample s (-1 unused).

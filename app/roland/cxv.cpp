@@ -38,12 +38,6 @@ namespace velunor::roland {
 namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
-std::string FourDigits(int64_t n) {
-  char b[24];
-  std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
-  return b;
-}
-
 namespace {
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {

@@ -81,8 +81,6 @@ struct WaveRow {
 };
 using WaveMap = std::vector<WaveRow>;
 
-// n with at least four digits, zeros in front ("0007"): the numbers of archives and sample files.
-std::string FourDigits(int64_t n);
 // The category number of a Fantom patch for a name prefix ("PNO" gives 1; "" 0; a number 36).
 int32_t FantomCategoryOf(const std::string& text);
 // The signed amount (about -63..63) of a modulation on its own scale; 0 for a scale of one value or less.

@@ -126,8 +126,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     r.LoopType = XvLoopType(mode);
     ByteBuffer d = at >= 0 && frames > 0 ? data.Slice(at, frames * 2) : ByteBuffer();
     r.DataSize = static_cast<int32_t>(d.size());
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d.wav", static_cast<int>(smBase + j + 1));
+    const std::string name = FourDigits(smBase + j + 1) + ".wav";
     const std::string path = (folder / name).string();
     int32_t type = ft::kWav, flavour = 0;
     GetHeaderFlavour(type, 6, flavour);

@@ -19,6 +19,7 @@
 #include "roland/roland_asker.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
+#include "roland/svd/svp_file.h"
 #include "samples/fileio.h"
 #include "samples/services.h"
 
@@ -31,12 +32,6 @@ namespace {
 
 constexpr const char* kStagingFolder = "Roland/VlStage";
 constexpr const char* kSetAsideFolder = "Roland/VlOld";
-
-std::string FourDigits(int n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d", n);
-  return b;
-}
 
 bool IsSampleFileName(const std::string& name) {
   const std::string ext = GetExtension(name);

@@ -24,13 +24,13 @@ constexpr int64_t kSvpRecordSizes[4] = {kSvpListEntrySize, kSvpListEntrySize, kS
 int64_t DirOffset(int chunk) { return 16 + 16 * chunk + 8; }
 int64_t DirLength(int chunk) { return 16 + 16 * chunk + 12; }
 
+}  // namespace
+
 std::string FourDigits(int64_t n) {
   char b[24];
   std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
   return b;
 }
-
-}  // namespace
 
 ByteBuffer BuildEmptySvpImage() {
   ByteBuffer image(kSvpEmptySize);

@@ -20,6 +20,7 @@
 #include <span>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -32,6 +33,9 @@ inline constexpr int kSvpListEntrySize = 32;
 inline constexpr int kSvpEmptySize = 144;
 inline constexpr int32_t kSvpEmptyTotalWords = 3939948;
 inline constexpr int kSvpChunkPTL = 0, kSvpChunkSML = 1, kSvpChunkPTP = 2, kSvpChunkSMP = 3;
+
+// n with at least four digits, zeros in front ("0007"): the numbers of archives and sample files.
+std::string FourDigits(int64_t n);
 
 struct SvpChunk {
   int64_t offset = 0;

@@ -441,9 +441,7 @@ void CXV::CompactSvp(const fs::path& folder) {
   auto ptlAt = [&](int64_t n) { return dir[kSvpChunkPTL].offset + 16 + n * 32; };
   auto smAt = [&](int64_t n) { return dir[kSvpChunkSMP].offset + 16 + n * 48; };
   auto smlAt = [&](int64_t n) { return dir[kSvpChunkSML].offset + 16 + n * 32; };
-  auto inside = [&](int64_t at, int64_t n) {
-    if (!svp_.Contains(at, n)) (void)svp_.Slice(at, n);
-  };
+  auto inside = [&](int64_t at, int64_t n) { svp_.Check(at, n); };
   for (int64_t n = 0; n < P; ++n) inside(ptlAt(n), 32);
   const uint8_t* image = svp_.data();
   auto isEmpty = [&](int64_t n) {

@@ -117,8 +117,8 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
     while (!done) {
       const int64_t idx = static_cast<int64_t>(k) * 88 + i;
       const int64_t at = records + idx * kSvpPartialRecordSize;
-      // The record read into one buffer for the whole zone (the bounds as the slice checks them).
-      if (!svp_.Contains(at, kSvpPartialRecordSize)) existing = svp_.Slice(at, kSvpPartialRecordSize);
+      // The record read into one buffer for the whole zone.
+      svp_.Check(at, kSvpPartialRecordSize);
       std::memcpy(existing.data(), svp_.data() + at, static_cast<size_t>(kSvpPartialRecordSize));
       const bool empty = GetIntLE(existing, 16) == -1 && GetIntLE(existing, 32) == -1 && GetIntLE(existing, 48) == -1 &&
                          GetIntLE(existing, 64) == -1;

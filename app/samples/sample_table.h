@@ -69,7 +69,7 @@ class SampleTable {
   // Empties every row's path and name and sets its number to "-1" when the table has more than two columns.
   void Clear();
 
-  // ---- Text view (the four columns as text, for the trace, the probe and code that reads the table so) ----
+  // ---- Text view (the four columns as text, for the trace and code that works column by column) ----
   // "" outside the table.
   const std::string& Get(size_t row, size_t col) const;
   // A column past the width widens the table.

@@ -49,7 +49,10 @@ bool SampleLayerSmdiFiles::ExtractSamples(int32_t sourceCode, ByteBuffer& image,
   SampleNameTable table(4096, 4);
   int32_t target = ft::kWav;
   if (entry->run(source, 1, dest, table, target, ExtractOptions::Number(0)) != kExtractWritten) return false;
-  for (size_t row : table.FilledRows()) rows.push_back({table.Get(row, 0), table.Get(row, 1), table.Get(row, 2)});
+  for (size_t row : table.FilledRows()) {
+    const SampleEntry& e = table.Entry(row);
+    rows.push_back({e.path, e.name, e.numberText});
+  }
   return true;
 }
 

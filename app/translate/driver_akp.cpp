@@ -144,7 +144,7 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
       }
       int32_t entry = -1;
       for (size_t r : waveMap.FilledRows())
-        if (waveMap.Get(r, 0) == z.path || waveMap.Get(r, 3) == z.path) {
+        if (const SampleEntry& e = waveMap.Entry(r); e.path == z.path || e.extra == z.path) {
           entry = static_cast<int32_t>(r);
           break;
         }

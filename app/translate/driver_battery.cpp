@@ -45,7 +45,7 @@ size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, 
     const auto row = static_cast<size_t>(it->second);
     if (targetType == ft::kSoundFont) {
       AddBatteryZoneWithSide(out, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), 0, cell, layer);
-      if (waveMap.Get(row, 3) == "2")
+      if (waveMap.Entry(row).stereoNext())
         AddBatteryZoneWithSide(out, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), 1, cell, layer);
     } else {
       AddBatteryZone(out, targetType, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), cell, layer, waveMap);

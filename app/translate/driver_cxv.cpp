@@ -25,10 +25,10 @@ class CxvOutput : public OutputObject, public RolandOutput {
     const size_t n = filled.empty() ? 0 : filled.back() + 1;
     const bool fantom = cxv_.TargetType() == roland::kCxvFantom;
     for (size_t r = 0; r < n; ++r) {
-      roland::WaveRow row{waveMap.Get(r, 0), waveMap.Get(r, 1), waveMap.Get(r, 2), ""};
-      const std::string column3 = waveMap.Get(r, 3);
-      if (!fantom) row.channelMark = column3;
-      else if (!column3.empty() && !row.path.empty()) row.path = column3;  // the converted file
+      const SampleEntry& e = waveMap.Entry(r);
+      roland::WaveRow row{e.path, e.name, e.numberText, ""};
+      if (!fantom) row.channelMark = e.extra;
+      else if (!e.extra.empty() && !row.path.empty()) row.path = e.extra;  // the converted file
       rows.push_back(std::move(row));
     }
     if (inWaveMapMods.size() < rows.size()) inWaveMapMods.resize(rows.size(), 0);

@@ -113,11 +113,8 @@ void PrepareExsSamples(const ByteBuffer& image, const ExsChunkTable& t, const st
 // The sample files the sample pass wrote: its new files and the converted copies beside them.
 std::vector<std::string> ExsSampleFilesWritten(const WaveMap& waveMap, const std::set<std::string>& before) {
   std::vector<std::string> written = NewSampleFiles(waveMap, before);
-  for (size_t r : waveMap.FilledRows()) {
-    const std::string& f = waveMap.Get(r, 3);
-    if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
-      written.push_back(f);
-  }
+  const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
+  written.insert(written.end(), converted.begin(), converted.end());
   return written;
 }
 // One call's instruments and what the sample pass gathers for the zone pass. The folders, the sample files

@@ -217,7 +217,7 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
     const int64_t B = view.subRegions[k];
     try {
       if (IsRolandFile(run.targetType)) {
-        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != ft::kFantom &&
+        const bool twice = run.waveMap.Entry(static_cast<size_t>(pool)).channels() == 2 && run.targetType != ft::kFantom &&
                            !IsFantomFile(run.targetType);
         AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize,
                     twice ? 0 : -1, run.rightFiles);
@@ -328,19 +328,21 @@ void HandGigaWaves(OutputObject& out, int32_t targetType, WaveMap& waveMap, std:
     size_t row = 0;
     rightFiles.resize(waveMap.rows());
     for (size_t r : waveMap.FilledRows()) {
-      const std::string left = waveMap.Get(r, 0);
+      const SampleEntry& entry = waveMap.Entry(r);
+      const bool stereo = entry.channels() == 2;
+      const std::string left = entry.path;
       xvMap.Set(row, 0, left);
-      xvMap.Set(row, 1, waveMap.Get(r, 1) + (waveMap.Get(r, 3) == "2" ? "-L" : ""));
+      xvMap.Set(row, 1, entry.name + (stereo ? "-L" : ""));
       xvMap.Set(row, 2, std::to_string(row + 1));
       ++row;
-      if (waveMap.Get(r, 3) == "2") {
+      if (stereo) {
         const fs::path lp(left);
         const std::string stem = lp.stem().string();
         const std::string right =
             (lp.parent_path() / (xutil::ZeroPad(std::atoi(stem.c_str()) + 1, 4) + lp.extension().string())).string();
         rightFiles[r] = right;
         xvMap.Set(row, 0, right);
-        xvMap.Set(row, 1, waveMap.Get(r, 1) + "-R");
+        xvMap.Set(row, 1, entry.name + "-R");
         xvMap.Set(row, 2, std::to_string(row + 1));
         ++row;
       }

@@ -2,7 +2,6 @@
 // channel (channel 1 first; a part on channel 0 joins the first channel). Every part's instrument spreads its
 // key samples over a map of 16 layers by key and velocity, and every rectangle of equal cells is one zone.
 // The image's samples are converted in one step before the parts.
-#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -61,14 +60,12 @@ int32_t SoftwareSampleOption(int32_t t, int32_t& sampleType) {
   return 0;
 }
 
-// The row of the names table whose identifier (column 2) is id; -1 when none.
+// The row of the names table whose name ID (the entry's number) is id; -1 when none. A name ID written
+// with a plus sign names no row.
 int64_t RowOfIdentifier(const WaveMap& names, int64_t id) {
   for (size_t r = 0; r < names.rows(); ++r) {
-    const std::string& text = names.Get(r, 2);
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && v == id)
-      return static_cast<int64_t>(r);
+    const SampleEntry& e = names.Entry(r);
+    if (!e.numberText.starts_with('+') && e.number() == id) return static_cast<int64_t>(r);
   }
   return -1;
 }

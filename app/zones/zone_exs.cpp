@@ -110,10 +110,12 @@ void SetSample(CKontaktStruct& kz, ByteBuffer& image, int32_t sample, const Samp
   kz.SampleFileName = GetEXSSamplePath(image, sample, fileName);
   w.SampleNum = -1;
   for (size_t row = 0; row < waveMap.rows(); ++row) {
-    if (kz.SampleFileName.empty() || waveMap.Get(row, 0) != kz.SampleFileName) continue;
+    const SampleEntry& e = waveMap.Entry(row);
+    if (kz.SampleFileName.empty() || e.path != kz.SampleFileName) continue;
     SampleInfo info;
-    const std::string& prepared = waveMap.Get(row, 3).empty() ? waveMap.Get(row, 0) : waveMap.Get(row, 3);
-    if (GetWAVInfo(prepared, info) || GetWAVInfo(waveMap.Get(row, 0), info)) CopyInfoToWAVFileInfo(info, w);
+    // The prepared (converted) copy when there is one, else the file itself.
+    const std::string& prepared = e.extra.empty() ? e.path : e.extra;
+    if (GetWAVInfo(prepared, info) || GetWAVInfo(e.path, info)) CopyInfoToWAVFileInfo(info, w);
     w.SampleNum = static_cast<int32_t>(row);
     break;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "formats/giga/gigcurves.h"
@@ -299,10 +298,10 @@ CKontaktStruct GetKZFromGiga(const ByteBuffer& image, int64_t B, int64_t R, int6
 
   const int32_t n = zoneRecord.SampleNum;
   const size_t row = static_cast<size_t>(std::max(n, 0));
-  kz.SampleFileName = n >= 0 ? waveMap.Get(row, 0) : std::string();
-  w.Name = waveMap.Get(row, 1);
-  const std::string& number = waveMap.Get(row, 2);
-  w.SampleNum = (n < 0 || kz.SampleFileName.empty() || number.empty()) ? -1 : std::atoi(number.c_str());
+  const SampleEntry& entry = waveMap.Entry(row);
+  kz.SampleFileName = n >= 0 ? entry.path : std::string();
+  w.Name = entry.name;
+  w.SampleNum = (n < 0 || kz.SampleFileName.empty()) ? -1 : static_cast<int32_t>(entry.number().value_or(-1));
   w.LoVel = zoneRecord.LoVel;
   w.HiVel = zoneRecord.HiVel;
 

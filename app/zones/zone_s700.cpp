@@ -259,7 +259,7 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
                        GetWAVInfo(file, info) && info.Channels > 0;
   if (present) {
     CopyInfoToWAVFileInfo(info, w);
-    w.SampleNum = std::atoi(waveMap.Get(static_cast<size_t>(d), 2).c_str());
+    w.SampleNum = static_cast<int32_t>(waveMap.Entry(static_cast<size_t>(d)).number().value_or(0));
   } else {
     WriteLog("GetKZFromRoland: the sample file of sample " + std::to_string(d) + " (\"" + file +
              "\") is missing; its zone is left out");

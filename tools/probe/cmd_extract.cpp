@@ -97,9 +97,10 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   SampleNameTable table;
   int32_t t = target;
   const int32_t r = ConvertSampleCellSamples(image, 1, dest, table, t);
-  for (size_t row = 0; row < table.rows(); ++row)
-    if (!table.Get(row, 0).empty())
-      std::cout << row << '\t' << table.Get(row, 0) << '\t' << table.Get(row, 1) << '\t' << table.Get(row, 2) << '\n';
+  for (size_t row : table.FilledRows()) {
+    const SampleEntry& e = table.Entry(row);
+    std::cout << row << '\t' << e.path << '\t' << e.name << '\t' << e.numberText << '\n';
+  }
   if (r != 2) {
     const std::string error = LastReportedError();
     return probe::Fail(error.empty() ? "nothing was extracted from " + item.printed : error);
@@ -296,9 +297,9 @@ int Extract(const probe::Args& args) {
   } catch (const velunor::Error& err) {
     return probe::Fail(err.description());
   }
-  for (size_t r = 0; r < table.rows(); ++r) {
-    if (table.Get(r, 0).empty()) continue;
-    std::cout << r << '\t' << table.Get(r, 0) << '\t' << table.Get(r, 1) << '\t' << table.Get(r, 2) << '\n';
+  for (size_t r : table.FilledRows()) {
+    const velunor::SampleEntry& e = table.Entry(r);
+    std::cout << r << '\t' << e.path << '\t' << e.name << '\t' << e.numberText << '\n';
   }
   if (result == velunor::kExtractNothing) {
     const std::string error = velunor::LastReportedError();

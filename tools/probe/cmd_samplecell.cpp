@@ -176,9 +176,10 @@ int FileList(const probe::Args& in) {
     SampleNameTable table;
     const int32_t r = SampleCellToWAV(image, 1, probe::PcPath(args[1]), table, t, ExtractOptions::Number(o),
                                       beside.empty() ? std::string() : probe::PcPath(beside));
-    for (size_t row = 0; row < table.rows(); ++row)
-      if (!table.Get(row, 0).empty())
-        std::cout << row << '\t' << table.Get(row, 0) << '\t' << table.Get(row, 1) << '\t' << table.Get(row, 2) << '\n';
+    for (size_t row : table.FilledRows()) {
+      const SampleEntry& e = table.Entry(row);
+      std::cout << row << '\t' << e.path << '\t' << e.name << '\t' << e.numberText << '\n';
+    }
     if (r != 2) {
       const std::string error = LastReportedError();
       return probe::Fail(error.empty() ? "nothing was written from " + args[0] : error);

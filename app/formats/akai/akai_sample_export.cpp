@@ -70,9 +70,14 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
     // The side goes to the end of the same file; its row keeps the position it starts at.
     ByteBuffer file;
     if (LoadFile(stereoPath, file) != 0) throw Error(err::kPathNotFound, "cannot read " + stereoPath);
-    const int64_t from = std::stoll(table.Get(stereoRow, 2).empty() ? "0" : table.Get(stereoRow, 2));
-    const std::string next = stereoRow + 1 < table.rows() ? table.Get(stereoRow + 1, 2) : std::string();
-    const int64_t to = next.empty() ? static_cast<int64_t>(file.size()) : std::stoll(next);
+    // A row's number is the position its sample starts at (a row without one: `none`); a number that is
+    // no whole number is a position outside the file.
+    auto position = [&](size_t r, int64_t none) {
+      const SampleEntry& e = table.Entry(r);
+      return e.numberText.empty() ? none : e.number().value_or(-1);
+    };
+    const int64_t from = position(stereoRow, 0);
+    const int64_t to = position(stereoRow + 1, static_cast<int64_t>(file.size()));
     if (from < 0 || to < from || to > static_cast<int64_t>(file.size()))
       throw Error(err::kBadFormat, "the sample positions of " + stereoPath + " lie outside it");
     ByteBuffer left = file.Slice(from, (to - from) / 4 * 4), right;
@@ -82,7 +87,7 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
     WriteFileReplacing(stereoPath, [&](int fd) { WriteAt(fd, file.data(), file.size(), 0, "ExportAkaiSample"); });
     table.Set(row, 0, stereoPath);
     table.Set(row, 1, zoneName);
-    table.Set(row, 2, std::to_string(at));
+    table.SetNumber(row, at);
     splitSource = static_cast<int32_t>(stereoRow) + 1;
     return static_cast<int32_t>(row);
   }
@@ -107,8 +112,8 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
   if (ec) throw Error(err::kPathFileAccess, "cannot make " + path + ": " + ec.message());
   table.Set(row, 0, path);
   table.Set(row, 1, zoneName);
-  table.Set(row, 2, std::to_string(row));
-  if (numbered && addWave) addWave(path, zoneName, table.Get(row, 2));
+  table.SetNumber(row, static_cast<int64_t>(row));
+  if (numbered && addWave) addWave(path, zoneName, std::to_string(row));
   return static_cast<int32_t>(row);
 }
 

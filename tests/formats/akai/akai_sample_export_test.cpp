@@ -83,3 +83,70 @@ TEST_F(AkaiSampleExport, PanAndPairsPlayTheStereoFileItself) {
   SaveOption("Akai12Char", "0");
   EXPECT_EQ(ExportAkaiSample(table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), 2);
 }
+
+// A side of a stereo sample in a bank file (.stw) goes to the bank's end: the rows' numbers are the
+// positions the samples start at, the next row's (or the file's end) where this one stops. Positions that
+// are out of order, outside the file or no number at all are a format error, and the bank is left as it was.
+TEST_F(AkaiSampleExport, ASideInABankFileIsAppendedFromThePositionsInTheTable) {
+  // Eight stereo frames of 16-bit words: left 0x1100 + k, right 0x2200 + k.
+  const std::filesystem::path bank = dir / "BANK.stw";
+  std::vector<uint8_t> bytes;
+  for (int k = 0; k < 8; ++k)
+    for (int word : {0x1100 + k, 0x2200 + k}) {
+      bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(word >> 8));
+    }
+  auto leftWords = [&](size_t from, size_t to) {
+    std::vector<uint8_t> out;
+    for (size_t f = from; f + 4 <= to; f += 4) out.insert(out.end(), bytes.begin() + f, bytes.begin() + f + 2);
+    return out;
+  };
+  struct Case {
+    const char* padAt;
+    const char* nextAt;  // nullptr: PAD is the table's last row
+    size_t from, to;     // the stereo bytes split; to == 0: an error
+  };
+  const Case cases[] = {
+      {"8", "24", 8, 24},    // up to the next row's position
+      {"8", nullptr, 8, 32},  // the last row runs to the file's end
+      {"8", "", 8, 32},      // so does a row whose next row has no number
+      {"", "8", 0, 8},       // no number: from the start
+      {"+4", "12", 4, 12},
+      {"24", "8", 0, 0},     // out of order
+      {"-4", "8", 0, 0},
+      {"8", "40", 0, 0},     // past the end
+      {"x8", "24", 0, 0},    // no number
+      {"8", "24 ", 0, 0},
+  };
+  const ByteBuffer kg = Keygroup({"PAD       -L"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.padAt) + " / " + (c.nextAt ? c.nextAt : "(none)"));
+    testsupport::WriteBytes(bank, bytes);
+    SampleNameTable t(c.nextAt ? 2 : 1, 3);
+    t.Set(0, 0, bank.string());
+    t.Set(0, 1, "PAD");
+    t.Set(0, 2, c.padAt);
+    if (c.nextAt) {
+      t.Set(1, 0, bank.string());
+      t.Set(1, 1, "KICK");
+      t.Set(1, 2, c.nextAt);
+    }
+    bool stereoFile = true;
+    int32_t split = 0;
+    if (c.to == 0) {
+      EXPECT_THROW(ExportAkaiSample(t, "PAD       -L", stereoFile, false, kg, 0, 0, split), Error);
+      EXPECT_EQ(testsupport::ReadBytes(bank), bytes);
+      continue;
+    }
+    const size_t row = c.nextAt ? 2 : 1;
+    ASSERT_EQ(ExportAkaiSample(t, "PAD       -L", stereoFile, false, kg, 0, 0, split), static_cast<int32_t>(row));
+    EXPECT_EQ(split, 1);
+    EXPECT_EQ(t.Get(row, 0), bank.string());
+    EXPECT_EQ(t.Get(row, 1), "PAD       -L");
+    EXPECT_EQ(t.Get(row, 2), "32");  // the side starts where the bank ended
+    std::vector<uint8_t> expected = bytes;
+    const std::vector<uint8_t> side = leftWords(c.from, c.to);
+    expected.insert(expected.end(), side.begin(), side.end());
+    EXPECT_EQ(testsupport::ReadBytes(bank), expected);
+  }
+}

@@ -269,6 +269,36 @@ TEST_F(SampleCellDriver, ABankWhosePartsRunPastTheImageFailsWithoutObjects) {
   EXPECT_TRUE(rec.log.returned.empty());
 }
 
+// A key sample finds its sample by the name ID in the sample's dfID entry, read as a decimal number: a
+// leading zero still names it, a plus sign or another number does not.
+TEST_F(SampleCellDriver, AKeySampleFindsItsSampleByTheNameIdAsANumber) {
+  const struct {
+    const char* idText;  // two characters, in place of the "17" the bank is built with
+    bool bellPlays;
+  } cases[] = {{"07", true}, {"+7", false}, {"17", false}, {"7 ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.idText);
+    drivertest::ScopedTypedRecorder rec(305);
+    ByteBuffer image = BankImage(dir_.path(),
+                                 {{"Low", 3, Instrument(dir_.path(), "Bell", "AIFF", 7, {})},
+                                  {"High", 1, Instrument(dir_.path(), "Pad", "WAVE", 101, {})}},
+                                 {{{"AIFF", "17", 17, "Bell"}, Aiff(dir_.path(), "Bell", false)},
+                                  {{"WAVE", "101", 101, "Pad"}, Aiff(dir_.path(), "Pad", false)}});
+    const std::vector<uint8_t> entry{'A', 'I', 'F', 'F', 2, '1', '7'};
+    const auto at = std::search(image.data(), image.data() + image.size(), entry.begin(), entry.end());
+    ASSERT_NE(at, image.data() + image.size());
+    at[5] = static_cast<uint8_t>(c.idText[0]);
+    at[6] = static_cast<uint8_t>(c.idText[1]);
+    ASSERT_EQ(Drive(image, 305), 2) << testing::PrintToString(asked_);
+    std::vector<std::string> played;
+    for (const CKontaktStruct& z : rec.log.zones) played.push_back(z.wInfo.Name);
+    const std::vector<std::string> expected = c.bellPlays ? std::vector<std::string>{"Pad", "Bell"}
+                                                          : std::vector<std::string>{"Pad"};
+    EXPECT_EQ(played, expected);
+    fs::remove_all(dest_);
+  }
+}
+
 // A file source that is no SampleCell file: the reader's answer ends the run before any folder is made.
 TEST_F(SampleCellDriver, AFileThatIsNoInstrumentEndsTheRunAsItsReadDid) {
   drivertest::ScopedRecorder rec;

@@ -217,8 +217,8 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
     const int64_t B = view.subRegions[k];
     try {
       if (IsRolandFile(run.targetType)) {
-        const bool twice = run.waveMap.Entry(static_cast<size_t>(pool)).channels() == 2 && run.targetType != ft::kFantom &&
-                           !IsFantomFile(run.targetType);
+        const bool twice = run.waveMap.Entry(static_cast<size_t>(pool)).channels() == 2 &&
+                           run.targetType != ft::kFantom && !IsFantomFile(run.targetType);
         AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize,
                     twice ? 0 : -1, run.rightFiles);
         if (twice)

@@ -276,6 +276,8 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
       }
       if (!WriteFile(target, name, some)) return false;
       AddNewFileToExplorer(target);
+    } catch (const Cancelled&) {
+      return false;  // Cancel while the file's pool was copied
     } catch (const Error& e) {
       GigaConversionRun run;
       ShowGigaConversionError(run, "GigaOutput", e, name, masterName, target.empty() ? folder : target);

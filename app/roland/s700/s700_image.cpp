@@ -129,7 +129,7 @@ class Reader {
   std::vector<int64_t> smpDisk_;  // disk sample number by image number
   ByteBuffer data_;
   std::string topName_;
-  bool cancelled_ = false;  // the user cancelled at the poll: every walk returns at once, the read ends so
+  bool cancelled_ = false;  // Yes at the cancel poll: every walk returns at once and the read ends cancelled
 };
 
 ByteBuffer Reader::PerformanceRecord(int64_t number) {

@@ -109,8 +109,9 @@ ByteBuffer SampleObject(const ByteBuffer& vol, ByteBuffer& work, int64_t S, int6
   return obj;
 }
 
-// Every sample of the volume as a sample object, its offset entered in the bank's sample table.
-BankSamples AddSamples(const AkaiDirectory& dir, const std::string& name, const ByteBuffer& sampleHeader,
+// Every sample of the volume as a sample object, its offset entered in the bank's sample table; nothing when
+// the Cancel button was pressed.
+std::optional<BankSamples> AddSamples(const AkaiDirectory& dir, const std::string& name, const ByteBuffer& sampleHeader,
                        ByteBuffer& image) {
   const ByteBuffer& vol = dir.vol;
   BankSamples out;
@@ -121,7 +122,7 @@ BankSamples AddSamples(const AkaiDirectory& dir, const std::string& name, const 
     const std::string sampleName = Trimmed(akai::GetAkaiName(vol, e));
     if (!akai::AkaiSampleExists(vol, {}, sampleName, dir.dirSize)) continue;
     if (out.names.size() >= 999) throw Error(err::kBadFormat, "more than 999 samples", "AkaiToESi");
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return std::nullopt;
     SetStatusText("Translating Akai Program \"" + name + "\" to ESi format...\nConverting \"" + sampleName + "\" to Emu Sample...");
     const int64_t S = dir.Start(e), length = dir.Length(e);
     if (!vol.Contains(S, 150) || S + length > static_cast<int64_t>(vol.size()))
@@ -295,7 +296,8 @@ void AddProgram(Asker& asker, const AkaiDirectory& dir, int64_t e, const std::st
 
 }  // namespace
 
-ByteBuffer BuildESiBankFromAkai(Asker& asker, const ByteBuffer& vol, int32_t kind, const std::string& name) {
+std::optional<ByteBuffer> BuildESiBankFromAkai(Asker& asker, const ByteBuffer& vol, int32_t kind,
+                                               const std::string& name) {
   EsiRecords rec;
   rec.sample = Record("ESP2", 97);
   rec.preset = Record("ESIP", 142);
@@ -310,7 +312,9 @@ ByteBuffer BuildESiBankFromAkai(Asker& asker, const ByteBuffer& vol, int32_t kin
   dir.dirSize = akai::GetAkaiDirSize(vol);
   dir.entries = std::min<int64_t>(dir.dirSize, static_cast<int64_t>(vol.size())) / 24;
 
-  const BankSamples samples = AddSamples(dir, name, rec.sample, image);
+  const std::optional<BankSamples> added = AddSamples(dir, name, rec.sample, image);
+  if (!added) return std::nullopt;
+  const BankSamples& samples = *added;
 
   int32_t presetNumber = 0;
   int64_t presetBytes = 0;
@@ -348,7 +352,12 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
   if (name.empty()) name = "Akai";
   ShowStatus(1, "Translating Akai \"" + name + "\" to ESi...", true);
   converters::RunBankConversion("AkaiToESi", destination, error, [&](std::string& why) {
-    ByteBuffer image = BuildESiBankFromAkai(asker, volume, kind, name);
+    std::optional<ByteBuffer> built = BuildESiBankFromAkai(asker, volume, kind, name);
+    if (!built) {
+      why = "cancelled";
+      return;
+    }
+    ByteBuffer& image = *built;
     const std::string dirName = converters::BankDirectoryName(destination, name);
     SetStatusText("Writing \"" + name + "\"...");
     if (WriteESiImage(destination, image, dirName, &why, written) != 2) throw Error(err::kBadFormat, why, "AkaiToESi");

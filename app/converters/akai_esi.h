@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/bytebuffer.h"
@@ -11,8 +12,8 @@
 namespace velunor::emu {
 
 // The bank image (prefix included). kind: 2 E3X, 3 ESi (the type text and where the sample numbers' high
-// bits go). Throws Error for a damaged volume.
-ByteBuffer BuildESiBankFromAkai(Asker& asker, const ByteBuffer& volume, int32_t kind, const std::string& bankName);
+// bits go); nothing when the Cancel button was pressed. Throws Error for a damaged volume.
+std::optional<ByteBuffer> BuildESiBankFromAkai(Asker& asker, const ByteBuffer& volume, int32_t kind, const std::string& bankName);
 
 // destination: an E-mu disk path or a PC folder (NAME.esi). The kind is EmuPreference's low bits; any but
 // 2 and 3 asks to go on as ESi. 2 written, 1 cancelled or failed (error says why).

@@ -174,7 +174,7 @@ ByteBuffer SampleObject(const ByteBuffer& img, int64_t w, int64_t d, int32_t num
 
 }  // namespace
 
-ByteBuffer BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName) {
+std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName) {
   if (efe.size() < 1168) throw Error(err::kBadFormat, "not an Ensoniq instrument", "EnsoniqtoESi");
   const std::string name = WideText(efe, 522);
   if (bankName) *bankName = name;
@@ -237,7 +237,7 @@ ByteBuffer BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName)
         ++k;
         continue;
       }
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return std::nullopt;
       uint8_t voice[4] = {0, 0, 255, 255};
       int32_t slot = 2;
       for (uint8_t n : {a, b}) {
@@ -282,7 +282,12 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
   converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
-    ByteBuffer image = BuildESiBankFromEnsoniq(efe, &name);
+    std::optional<ByteBuffer> built = BuildESiBankFromEnsoniq(efe, &name);
+    if (!built) {
+      why = "cancelled";
+      return;
+    }
+    ByteBuffer& image = *built;
     SetStatusText("Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
     if (emu::WriteESiImage(destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
@@ -337,11 +342,11 @@ void EnvelopeRows(WavesampleOverrides& o, int first, const std::array<int32_t, 1
 
 }  // namespace
 
-std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(const ByteBuffer& bank) {
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(const ByteBuffer& bank) {
   return BuildEnsoniqFromESi(roland::PrompterInForce(), bank);
 }
 
-std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
   std::vector<MadeEnsoniqInstrument> out;
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   const std::string bankName = Trimmed(FixedText(bank, 528, 16));
@@ -375,7 +380,7 @@ std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(Asker& asker, const ByteB
       while (K + 1 < 88 && bank[R + 54 + K + 1] == s) ++K;
       SetStatusText("Translating \"" + presetName + "\"\r\nCreating Ensoniq wavesample from " + NoteName(H + 21) +
                     " to " + NoteName(K + 21));
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return std::nullopt;
       for (int P = 0; P < 2 && s < slots && !tooMany; ++P) {
         const uint8_t v = bank[R + 142 + 4 * int64_t{s} + 2 + P];
         if (v == 255) continue;
@@ -483,7 +488,12 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
   int32_t result = 0;
   std::string last;
   try {
-    std::vector<MadeEnsoniqInstrument> instruments = BuildEnsoniqFromESi(asker, bank);
+    std::optional<std::vector<MadeEnsoniqInstrument>> built = BuildEnsoniqFromESi(asker, bank);
+    if (!built) {
+      ShowStatus(-1);
+      return 1;
+    }
+    std::vector<MadeEnsoniqInstrument>& instruments = *built;
     const bool device = IsDevicePath(destination);
     const size_t count = instruments.size();
     const bool spread = device && count > kPerDirectory;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@
 
 namespace velunor::ensoniq {
 
-// The bank image (prefix included) made from an EFE image. Throws Error for a damaged instrument.
-ByteBuffer BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName = nullptr);
+// The bank image (prefix included) made from an EFE image; nothing when the Cancel button was pressed.
+// Throws Error for a damaged instrument.
+std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName = nullptr);
 
 // destination: an E-mu disk path (the bank goes into its folder) or a PC folder (NAME.esi). 2 written,
 // 1 failed or not written (error says why); nothing is left behind on failure.
@@ -26,9 +28,10 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
 int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool showMessage = false,
                      std::string* error = nullptr, std::string* written = nullptr);
 
-// The instruments made from a bank image, in preset order, with their 12-character names.
-std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank);
-std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(const ByteBuffer& bank);
+// The instruments made from a bank image, in preset order, with their 12-character names; nothing when the
+// Cancel button was pressed.
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank);
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(const ByteBuffer& bank);
 
 // destination: an Ensoniq volume path ("{IMAGE}\" or "{IMAGE}\DIR") or a PC folder; folderBlock the
 // volume directory to write into (0 = the one the path names). 2 after the last instrument was written,

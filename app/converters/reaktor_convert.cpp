@@ -153,14 +153,16 @@ int32_t Finished(Asker& asker, ReaktorMapRun& r, const std::string& target, bool
 }
 
 // Walks the keys of a layer: each run of equal slots becomes one entry (blank when the slot is empty).
+// emit returns false to stop the walk (the Cancel button); so does the walk then.
 template <class Slot, class Emit>
-void WalkRuns(const std::vector<Slot>& keys, const Slot& empty, Emit emit) {
+bool WalkRuns(const std::vector<Slot>& keys, const Slot& empty, Emit emit) {
   for (size_t lo = 0; lo < keys.size();) {
     size_t hi = lo;
     while (hi + 1 < keys.size() && keys[hi + 1] == keys[lo]) ++hi;
-    emit(static_cast<int32_t>(lo), static_cast<int32_t>(hi), keys[lo] == empty);
+    if (!emit(static_cast<int32_t>(lo), static_cast<int32_t>(hi), keys[lo] == empty)) return false;
     lo = hi + 1;
   }
+  return true;
 }
 
 // ---- Akai ---------------------------------------------------------------------------------------------------
@@ -190,8 +192,10 @@ EntrySample ReadAkaiSample(const ByteBuffer& image, const akai::AkaiImageEntry& 
   return s;
 }
 
-std::vector<PlannedMap> PlanAkaiMaps(const std::string& target, const std::string& folder, bool folderTarget,
-                                     const ByteBuffer& image, const std::string& programName) {
+// The maps of the program; nothing when the Cancel button was pressed.
+std::optional<std::vector<PlannedMap>> PlanAkaiMaps(const std::string& target, const std::string& folder,
+                                                    bool folderTarget, const ByteBuffer& image,
+                                                    const std::string& programName) {
   using namespace velunor::akai;
   const int32_t dirSize = GetAkaiDirSize(image);
   const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
@@ -259,19 +263,21 @@ std::vector<PlannedMap> PlanAkaiMaps(const std::string& target, const std::strin
     SetStatusText("Converting Akai Program " + programName);
     ReaktorMapBuilder b(be);
     b.Head(folder, mapName);
-    WalkRuns(layers[l], std::string(), [&](int32_t lo, int32_t hi, bool isBlank) {
+    const bool walked = WalkRuns(layers[l], std::string(), [&](int32_t lo, int32_t hi, bool isBlank) {
       const std::string& name = layers[l][static_cast<size_t>(lo)];
       SetStatusText("Converting Akai Program \"" + programName + "\"(" + m.path + ")\r\nLayer " +
                     std::to_string(l + 1) + "; " + NoteName(lo) + " - " + NoteName(hi) +
                     (isBlank ? std::string("; Blank Data") : "; Sample \"" + name + "\""));
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return false;
       if (isBlank) {
         b.Entry(folder, "blank.wav", 44100, blank, BlankZone(lo, 60));
-        return;
+        return true;
       }
       const EntrySample& s = sampleOf(name);
       b.Entry(folder, name, s.rate, s.data, SampleZone(s, lo, s.root, s.root));
+      return true;
     });
+    if (!walked) return std::nullopt;
     m.bytes = b.Finish();
     maps.push_back(std::move(m));
   }
@@ -311,7 +317,9 @@ EntrySample ReadEnsoniqWave(const ByteBuffer& image, int32_t w) {
   return s;
 }
 
-std::vector<PlannedMap> PlanEnsoniqMaps(const std::string& folder, const ByteBuffer& image, const std::string& name) {
+// The maps of the instrument's first patch; nothing when the Cancel button was pressed.
+std::optional<std::vector<PlannedMap>> PlanEnsoniqMaps(const std::string& folder, const ByteBuffer& image,
+                                                       const std::string& name) {
   const bool be = BigEndianMaps();
   const std::vector<int16_t> blank(64, 0);
   std::map<int32_t, EntrySample> waves;
@@ -327,12 +335,12 @@ std::vector<PlannedMap> PlanEnsoniqMaps(const std::string& folder, const ByteBuf
     m.path = SafeChildPath(folder, name + " Layer " + std::to_string(layer + 1) + ".map");
     ReaktorMapBuilder b(be);
     b.Head(folder, {});
-    WalkRuns(keys, 0, [&](int32_t lo, int32_t, bool isBlank) {
+    const bool walked = WalkRuns(keys, 0, [&](int32_t lo, int32_t, bool isBlank) {
       const int32_t key = lo + 21;
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return false;
       if (isBlank) {
         b.Entry(folder, "blank.wav", 44100, blank, BlankZone(key, key));
-        return;
+        return true;
       }
       const int32_t w = keys[static_cast<size_t>(lo)];
       auto it = waves.find(w);
@@ -340,7 +348,9 @@ std::vector<PlannedMap> PlanEnsoniqMaps(const std::string& folder, const ByteBuf
       const EntrySample& s = it->second;
       SetStatusText("Converting " + s.name + "; Wave " + std::to_string(w) + " to " + m.path);
       b.Entry(folder, s.name, s.rate, s.data, SampleZone(s, key, key, rootFromRun ? key : s.root));
+      return true;
     });
+    if (!walked) return std::nullopt;
     m.bytes = b.Finish();
     maps.push_back(std::move(m));
   }
@@ -359,7 +369,8 @@ struct MapsSubject {
 
 // The frame of both conversions: the run (the caller's or one of its own) starts afresh, the maps' folder
 // is found (noFolder: the result when there is none), body(folder, folderTarget, subject, run) plans the
-// maps and puts them in place; a cancel, an error and a run that wrote nothing end as they should.
+// maps and puts them in place (false when the user cancelled); a cancel, an error and a run that wrote
+// nothing end as they should.
 // openStatus, when given, shows from the folder on until the end.
 template <class Body>
 int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinished, ReaktorMapRun* run,
@@ -375,7 +386,7 @@ int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinis
   std::optional<StatusScope> status;
   if (openStatus) status.emplace(openStatus);
   try {
-    body(folder, folderTarget, subject, r);
+    if (!body(folder, folderTarget, subject, r)) return Stop(r, kMapFailed, "cancelled");
   } catch (const Cancelled&) {
     return Stop(r, kMapFailed, "cancelled");
   } catch (const Error& e) {
@@ -403,8 +414,10 @@ int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuff
           throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
         const std::string programName = Trimmed(entries.front().name);
         if (!programName.empty()) subject = {programName + " to " + target, programName};
-        std::vector<PlannedMap> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
-        WriteMaps(maps, r);
+        std::optional<std::vector<PlannedMap>> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
+        if (!maps) return false;
+        WriteMaps(*maps, r);
+        return true;
       });
 }
 
@@ -421,9 +434,11 @@ int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteB
                             subject.name = name;
                             StatusScope status("Translating " + name + " to Reaktor .map format...");
                             SetStatusText("Converting " + name);
-                            std::vector<PlannedMap> maps = PlanEnsoniqMaps(folder, image, name);
-                            subject.subject = target + " to " + maps.front().path;
-                            WriteMaps(maps, r);
+                            std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(folder, image, name);
+                            if (!maps) return false;
+                            subject.subject = target + " to " + maps->front().path;
+                            WriteMaps(*maps, r);
+                            return true;
                           });
 }
 

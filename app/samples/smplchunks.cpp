@@ -287,12 +287,13 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
   sfio::ReplaceFile(path, file.span());
 }
 
-std::string MergeStereoPair(const std::string& leftPath, const std::string& rightPath) {
+std::optional<std::string> MergeStereoPair(const std::string& leftPath, const std::string& rightPath) {
   PrompterAsker asker(CurrentPrompter());
   return MergeStereoPair(asker, leftPath, rightPath);
 }
 
-std::string MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath) {
+std::optional<std::string> MergeStereoPair(Asker& asker, const std::string& leftPath,
+                                           const std::string& rightPath) {
   const fs::path left(leftPath);
   const std::string stem = left.stem().string();
   const std::string ext = left.extension().string();
@@ -346,7 +347,7 @@ std::string MergeStereoPair(Asker& asker, const std::string& leftPath, const std
   }
   if (fs::exists(target)) {
     const int answer = asker.Message(target.string() + " exists. Overwrite?", kYesNoCancel | kQuestion);
-    if (answer == kCancel) throw Cancelled();
+    if (answer == kCancel) return std::nullopt;
     if (answer != kYes) return "";
   }
   sfio::ReplaceFile(target, file.span());

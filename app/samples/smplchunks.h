@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/bytebuffer.h"
@@ -43,9 +44,9 @@ int32_t AddACIDChunk(const std::string& path, int32_t fileType);
 // do not read as WAV are left alone. The file is replaced safely, never deleted first.
 void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32_t fileType);
 // Joins "<stem>-L.<ext>" and its right partner into the stereo file "<stem>.<ext>" and returns its path;
-// "" when the user declines to overwrite an existing file. Throws velunor::Error when the pair cannot be
-// merged (no "-L" stem, different formats, not mono).
-std::string MergeStereoPair(const std::string& leftPath, const std::string& rightPath);
-std::string MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath);
+// "" when the user declines to overwrite an existing file, nothing when the user cancels there. Throws
+// velunor::Error when the pair cannot be merged (no "-L" stem, different formats, not mono).
+std::optional<std::string> MergeStereoPair(const std::string& leftPath, const std::string& rightPath);
+std::optional<std::string> MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath);
 
 }  // namespace velunor

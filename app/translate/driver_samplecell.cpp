@@ -186,9 +186,10 @@ int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& so
 }
 
 // The zones of one part: each rectangle of its key map that plays one sample, handed over; the count handed.
+// cancelled: the Cancel button was pressed; no zone is handed after it.
 int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const SampleCellKeyMap& map,
                           const WaveMap& waveMap, const Instrument& ins, int64_t R, const std::string& name,
-                          const std::string& statusText, const std::string& partName) {
+                          const std::string& statusText, const std::string& partName, bool& cancelled) {
   int32_t handed = 0;
   ZoneRectGrid grid;
   grid.slots = SampleCellKeyMap::kLayers;
@@ -197,6 +198,7 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
     return map.at(s, k, v)[1] == map.at(s, k0, v0)[1];
   };
   ScanZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+    if (cancelled) return;
     SetStatusText("Translating \"" + name + "\"" + statusText + "\nTranslating Instrument \"" + partName +
                   "\"\nAssembling Zone " + NoteName(lk) + "-" + NoteName(hk));
     CKontaktStruct kz = GetKZFromSampleCell(image, layer, lk, hk, map, waveMap, lv, hv, R, ins.genP);
@@ -204,7 +206,7 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
       out.AddSample(kz);
       ++handed;
     }
-    if (CheckCancelPressed()) throw Cancelled();
+    cancelled = CheckCancelPressed();
   });
   return handed;
 }
@@ -324,7 +326,9 @@ class SampleCellDriver final : public DriverSteps {
     std::vector<bool> taken(static_cast<size_t>(parts_.count), false);
     SampleCellKeyMap map;
     int64_t kind = 0;
-    for (int32_t channel = 1; channel <= 16; ++channel) ReadChannel(run, channel, taken, map, kind);
+    // Cancel ends the run keeping what was made.
+    for (int32_t channel = 1; channel <= 16; ++channel)
+      if (!ReadChannel(run, channel, taken, map, kind)) return DriverEnd::Kept();
     return DriverEnd::Done();
   }
 
@@ -341,8 +345,8 @@ class SampleCellDriver final : public DriverSteps {
 
  private:
   // The parts of one channel handed over as one object (a Kontakt multi: one object per part); taken marks
-  // the parts used.
-  void ReadChannel(DriverRun& run, int32_t channel, std::vector<bool>& taken, SampleCellKeyMap& map,
+  // the parts used. False when the Cancel button was pressed (the channel's object is not handed over).
+  bool ReadChannel(DriverRun& run, int32_t channel, std::vector<bool>& taken, SampleCellKeyMap& map,
                    int64_t& kind) {
     const ByteBuffer& image = image_;
     const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
@@ -363,7 +367,10 @@ class SampleCellDriver final : public DriverSteps {
       }
       map.Clear();
       if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), run.waveMap, map, partName)) continue;
-      handed += HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName);
+      bool cancelled = false;
+      handed +=
+          HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName, cancelled);
+      if (cancelled) return false;
       if (run.target == ft::kKontaktInstrument && km && handed > 0) {
         const std::string object = run.Decorated(PartObjectName(partName, j));
         if (run.out->ReturnObject(outFolder_, object, false) != kReturnRefused) run.anyAccepted = true;
@@ -376,6 +383,7 @@ class SampleCellDriver final : public DriverSteps {
         ReturnTranslatedObject(*run.out, run.target, km, mm, run.folders.device ? run.dest : outFolder_,
                                run.Decorated(lastPart)) != kReturnRefused)
       run.anyAccepted = true;
+    return true;
   }
 
   const std::string& sourcePath_;

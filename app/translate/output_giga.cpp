@@ -195,14 +195,15 @@ class GigaOutput : public OutputObject {
 
  private:
   bool Write(const std::string& folder, const std::string& masterName);
-  void WriteFile(const std::string& target, const std::string& name, const std::vector<Instrument>& instruments);
+  // False when the user cancelled (at a zone that does not fit, or while the file was finished).
+  bool WriteFile(const std::string& target, const std::string& name, const std::vector<Instrument>& instruments);
 
   std::string dest_;
   std::vector<GigaZone> current_;
   std::vector<Instrument> pending_;
 };
 
-void GigaOutput::WriteFile(const std::string& target, const std::string& name,
+bool GigaOutput::WriteFile(const std::string& target, const std::string& name,
                            const std::vector<Instrument>& instruments) {
   GigaPool pool;
   std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> waves;  // (file, side) -> pool, channels
@@ -233,7 +234,7 @@ void GigaOutput::WriteFile(const std::string& target, const std::string& name,
                                  ") cannot fit in this Giga Instrument - maximum layers (" +
                                  std::to_string(map.layers()) + ") have been reached. Continue?";
         WriteLog(text);
-        if (Ask(text, kOKCancel | kCritical, "Translation") == kCancel) throw Cancelled();
+        if (Ask(text, kOKCancel | kCritical, "Translation") == kCancel) return false;
       }
     }
     out.BeginInstrument(ins.name);
@@ -247,7 +248,7 @@ void GigaOutput::WriteFile(const std::string& target, const std::string& name,
     const int32_t bend = ins.zones.empty() ? 2 : static_cast<int32_t>(std::lround(ins.zones.front().BendUp));
     out.EndInstrument(std::clamp(bend, 0, 127));
   }
-  if (!out.Finish(pool, alerts)) throw Cancelled();
+  return out.Finish(pool, alerts);
 }
 
 bool GigaOutput::Write(const std::string& folder, const std::string& masterName) {
@@ -273,10 +274,10 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
         ok = false;
         continue;
       }
-      WriteFile(target, name, some);
+      if (!WriteFile(target, name, some)) return false;
       AddNewFileToExplorer(target);
     } catch (const Cancelled&) {
-      return false;
+      return false;  // Cancel while the file's pool was copied
     } catch (const Error& e) {
       GigaConversionRun run;
       ShowGigaConversionError(run, "GigaOutput", e, name, masterName, target.empty() ? folder : target);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <regex>
 
 #include "foundation/files.h"
@@ -249,17 +250,22 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   w.Bits = 24;
   WriteSample(P("pad-l.wav"), w, ft::kWav, 0, Sine(w, 101, false));
   WriteSample(P("pad-R.wav"), w, ft::kWav, 0, Sine(w, 101, false));
-  const std::string out = velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav"));
+  const std::string out = velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")).value();
   EXPECT_EQ(out, P("pad.wav"));
   EXPECT_EQ(Soxi("-c", out), "2");
   EXPECT_EQ(Soxi("-b", out), "24");
   EXPECT_EQ(Soxi("-s", out), "101");
 
-  // An existing target is only replaced after the overwrite question.
+  // An existing target is only replaced after the overwrite question: No keeps it (""), Cancel keeps it and
+  // says the user stopped (nothing).
+  const auto merged = testsupport::ReadBytes(out);
   velunor::ScriptedPrompter prompter;
-  prompter.ExpectMessage("exists. Overwrite?", velunor::kNo);
+  prompter.ExpectMessage("exists. Overwrite?", velunor::kNo).ExpectMessage("exists. Overwrite?", velunor::kCancel);
   velunor::ScopedPrompter scope(prompter);
-  EXPECT_EQ(velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")), "");
+  EXPECT_EQ(velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")), std::optional<std::string>(""));
+  EXPECT_EQ(velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")), std::nullopt);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(testsupport::ReadBytes(out), merged);
 }
 
 TEST_F(SampleFiles, UpdateSmplChunkShrinksAndKeepsPitch) {

@@ -9,7 +9,9 @@
 #include "driver_recorder.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
 #include "translation_probe.h"
@@ -353,6 +355,51 @@ TEST_F(SampleCellDriver, ItsOwnTypeWritesTheInstrumentBackWithItsSamples) {
   for (const auto& e : fs::recursive_directory_iterator(dest_))
     if (e.is_regular_file()) written.push_back(e.path().extension().string());
   EXPECT_NE(std::find(written.begin(), written.end(), ".ins"), written.end()) << testing::PrintToString(written);
+}
+
+// Presses Cancel once, when the status first names a zone being assembled.
+class CancelAtFirstZone : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view text) override {
+    if (!pressed && text.find("Assembling Zone") != std::string_view::npos) {
+      pressed = true;
+      SetCancelFlag(true);
+    }
+  }
+  void SetPercent(std::string_view) override {}
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+  bool pressed = false;
+};
+
+// No at the pause after the first channel's first zone ends the run there: that channel's object is not
+// handed over, no later channel is read, and nothing more is asked; the drop goes on (2).
+TEST_F(SampleCellDriver, NoAtThePauseEndsTheRunBeforeTheObjectIsHandedOver) {
+  drivertest::ScopedTypedRecorder rec(ft::kFantom);
+  const ByteBuffer image = TwoChannelBank();
+  CancelAtFirstZone sink;
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  std::string dest = (dir_.path() / "out").string();
+  fs::create_directories(dest);
+  int32_t result = 0;
+  {
+    ScopedPrompter scope(script, &sink);
+    ByteBuffer source = image;
+    std::unique_ptr<OutputObject> out;
+    int32_t location = -1;
+    bool show = true;
+    result = SampleCellToEXS((dir_.path() / "Keys.ins").string(), source, dest, location, ft::kFantom, out, show);
+  }
+  SetCancelFlag(false);
+  EXPECT_TRUE(sink.pressed);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(rec.log.zones.size(), 1u);
+  EXPECT_TRUE(rec.log.returned.empty()) << testing::PrintToString(rec.log.returned);
 }
 
 }  // namespace

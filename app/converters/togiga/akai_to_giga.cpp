@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "converters/converter_options.h"
@@ -57,8 +58,9 @@ class AkaiConversion {
     }
   }
 
-  void PerProgram(bool showFinished);
-  void WholeVolume(std::string name, bool showFinished);
+  // False when the user cancelled: the file being built is left unfinished.
+  [[nodiscard]] bool PerProgram(bool showFinished);
+  [[nodiscard]] bool WholeVolume(std::string name, bool showFinished);
 
  private:
   // A byte of the image, 0 outside it.
@@ -71,12 +73,15 @@ class AkaiConversion {
     return n;
   }
 
-  // Lays the program's zones into map; returns the zones placed. names collects the samples played.
-  int32_t PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& map, const std::vector<std::string>& partners,
-                       std::vector<std::string>* names, int32_t& loudest, const std::string& conversion, bool inName);
-  void FillPool(GigaPool& pool, const std::vector<std::string>* only, const std::string& conversion);
-  void WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
-                       const std::string& name, int32_t loudest, int32_t byte28);
+  // Lays the program's zones into map; returns the zones placed, nothing when the user cancelled at a zone
+  // that does not fit. names collects the samples played.
+  std::optional<int32_t> PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& map,
+                                      const std::vector<std::string>& partners, std::vector<std::string>* names,
+                                      int32_t& loudest, const std::string& conversion, bool inName);
+  // These two return false when the Cancel button was pressed.
+  [[nodiscard]] bool FillPool(GigaPool& pool, const std::vector<std::string>* only, const std::string& conversion);
+  [[nodiscard]] bool WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+                                     const std::string& name, int32_t loudest, int32_t byte28);
   void FillSubRegion(const ZoneRef& z, const PoolWave& w, int32_t loudest, ByteBuffer& sub) const;
   bool PerKey(const ZoneRef& z, const PoolWave& w) const;
   int32_t ZoneCents(const ZoneRef& z) const;
@@ -93,9 +98,10 @@ class AkaiConversion {
   std::vector<PoolWave> poolWaves_;
 };
 
-int32_t AkaiConversion::PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& map,
-                                     const std::vector<std::string>& partners, std::vector<std::string>* names,
-                                     int32_t& loudest, const std::string& conversion, bool inName) {
+std::optional<int32_t> AkaiConversion::PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& map,
+                                                    const std::vector<std::string>& partners,
+                                                    std::vector<std::string>* names, int32_t& loudest,
+                                                    const std::string& conversion, bool inName) {
   const int64_t p = program.objectOffset();
   const int block = program.type == kTypeS1000Program ? 150 : 192;
   const int32_t keygroups = CheckedKeygroupCount(image_, p, block);
@@ -130,7 +136,7 @@ int32_t AkaiConversion::PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& 
                                  (inName ? " (" + conversion + ")" : std::string()) + " - maximum layers (" +
                                  std::to_string(map.layers()) + ") have been reached. Continue?";
         WriteLog(text);
-        if (run_.questions().Message(text, kOKCancel | kCritical, "Translation") == kCancel) throw Cancelled();
+        if (run_.questions().Message(text, kOKCancel | kCritical, "Translation") == kCancel) return std::nullopt;
         continue;
       }
       zones_.push_back(ref);
@@ -140,7 +146,7 @@ int32_t AkaiConversion::PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& 
   return placed;
 }
 
-void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* only, const std::string& conversion) {
+bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* only, const std::string& conversion) {
   poolNames_.clear();
   poolWaves_.clear();
   ShowStatus(1, "Converting Akai Samples to Giga...");
@@ -152,7 +158,7 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   for (const AkaiImageEntry& e : entries_) {
     if (!IsAkaiSampleType(e.type)) continue;
     ShowProgressPercent(done++, std::max(total, 1));
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return false;
     if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     const int64_t h = e.objectOffset();
     if (B(h) != 3) {
@@ -210,6 +216,7 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
     poolWaves_.push_back(wave);
   }
   ShowStatus(-1);
+  return true;
 }
 
 int32_t AkaiConversion::ZoneCents(const ZoneRef& z) const {
@@ -307,17 +314,23 @@ void AkaiConversion::FillSubRegion(const ZoneRef& z, const PoolWave& w, int32_t 
   PutLE(sub, 128, SecondsToTimecents(time(kg + 23)));
 }
 
-void AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+bool AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                      const std::string& name, int32_t loudest, int32_t byte28) {
   out.BeginInstrument(name);
   UpdateStatus("Setting up Giga Instrument " + name);
   const auto refOf = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity) -> const ZoneRef& {
     return zones_.at(static_cast<size_t>(m.at(1, velocity, key, layer)));
   };
+  // After Cancel the walk's remaining runs build nothing.
+  bool cancelled = false;
   WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    if (cancelled) return 0;
     UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" + NoteName(hi));
     ShowProgressPercent(lo, 127);
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) {
+      cancelled = true;
+      return 0;
+    }
     GigaRegionFamily family;
     for (int32_t l = 0; l < map.layers() && !family.perKey; ++l)
       for (int32_t v = 0; v < 128 && !family.perKey; ++v)
@@ -335,10 +348,12 @@ void AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutput
     };
     return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
   }, std::array<int32_t, 1>{1});
+  if (cancelled) return false;
   out.EndInstrument(byte28);
+  return true;
 }
 
-void AkaiConversion::PerProgram(bool showFinished) {
+bool AkaiConversion::PerProgram(bool showFinished) {
   std::vector<std::string> partners;
   for (const AkaiImageEntry& e : entries_)
     if (IsAkaiSampleType(e.type))
@@ -351,38 +366,39 @@ void AkaiConversion::PerProgram(bool showFinished) {
     {
       GigaKeyMap unused(kGigaKeyMapPlanes, 1);
       int32_t loud = 0;
-      PlaceProgram(e, unused, partners, &names, loud, name, false);
+      if (!PlaceProgram(e, unused, partners, &names, loud, name, false)) return false;
     }
     if (names.empty()) continue;
     const std::string target = GigaTargetPath(WithSlash(dest_), name);
     if (target.empty()) continue;
     GigaPool pool;
-    FillPool(pool, &names, name);
+    if (!FillPool(pool, &names, name)) return false;
     if (poolNames_.empty()) continue;
     GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
     zones_.clear();
     int32_t loudest = 0;
-    PlaceProgram(e, map, partners, nullptr, loudest, name, false);
+    if (!PlaceProgram(e, map, partners, nullptr, loudest, name, false)) return false;
     std::string alerts;
     GigaOutputFile out(target, name);
-    WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39));
+    if (!WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39))) return false;
     UpdateStatus("Cleaning up " + target + ", please wait...");
-    if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
+    if (!out.Finish(run_.questions(), pool, alerts)) return false;
     run_.written.push_back(target);
     if (showFinished) ShowGigaFinished(run_, name, target);
   }
+  return true;
 }
 
-void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
+bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
   if (name.empty()) {
-    if (entries_.empty()) return;
+    if (entries_.empty()) return true;
     name = ProgramName(entries_.front());
   }
   const std::string target = GigaTargetPath(WithSlash(dest_), name);
-  if (target.empty()) return;
+  if (target.empty()) return true;
   GigaPool pool;
-  FillPool(pool, nullptr, name);
-  if (poolNames_.empty()) return;
+  if (!FillPool(pool, nullptr, name)) return false;
+  if (poolNames_.empty()) return true;
   const std::vector<std::string> partners = [&] {
     // The right halves that went into stereo waves: their zones are played by the left ones.
     std::vector<std::string> used;
@@ -414,7 +430,9 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
         if (!onSlot(e, m, p)) continue;
         const int64_t po = e.objectOffset();
         const uint8_t channel = B(po + 16);
-        if (PlaceProgram(e, map, partners, nullptr, loudest, name, true) == 0) continue;
+        const std::optional<int32_t> placed = PlaceProgram(e, map, partners, nullptr, loudest, name, true);
+        if (!placed) return false;
+        if (*placed == 0) continue;
         if (channel != 255) bound = true;
         if (programs++ == 0) {
           first = ProgramName(e);
@@ -425,12 +443,13 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
       std::string instrument = first;
       if (programs > 1)
         instrument = bound ? name + " (M" + std::to_string(m) + " P" + std::to_string(p) + ")" : name + " (All Omni)";
-      WriteInstrument(map, pool, out, alerts, instrument, loudest, byte28);
+      if (!WriteInstrument(map, pool, out, alerts, instrument, loudest, byte28)) return false;
     }
   UpdateStatus("Cleaning up " + target + ", please wait...");
-  if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
+  if (!out.Finish(run_.questions(), pool, alerts)) return false;
   run_.written.push_back(target);
   if (showFinished) ShowGigaFinished(run_, name, target);
+  return true;
 }
 
 }  // namespace
@@ -442,9 +461,14 @@ int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder
   const GigaStatusCloser close;
   try {
     AkaiConversion conversion(image, destFolder, run);
-    if (CurrentOptions<ConverterOptions>().akaiCombine) conversion.PerProgram(showFinished);
-    else conversion.WholeVolume(name, showFinished);
+    const bool finished = CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)
+                                                                         : conversion.WholeVolume(name, showFinished);
+    if (!finished) {
+      run.error = "cancelled";
+      return run.result = kGigaFailed;
+    }
   } catch (const Cancelled&) {
+    // A cancel deeper down (the pool copy of the file's finish, the error box).
     run.error = "cancelled";
     return run.result = kGigaFailed;
   } catch (const Error& e) {

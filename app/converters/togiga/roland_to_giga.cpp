@@ -64,7 +64,8 @@ class RolandConversion {
   RolandConversion(const ByteBuffer& image, GigaConversionRun& run) : image_(image), run_(run) {
     l_ = ReadRolandImageLayout(image_);
   }
-  void Run(const std::string& destFolder, bool showFinished, const std::string& source);
+  // False when the user cancelled: the file being built is left unfinished.
+  [[nodiscard]] bool Run(const std::string& destFolder, bool showFinished, const std::string& source);
 
  private:
   uint8_t B(int64_t at) const { return at >= 0 && at < static_cast<int64_t>(image_.size()) ? image_[at] : 0; }
@@ -72,10 +73,11 @@ class RolandConversion {
   int32_t W(int64_t at) const { return image_.Contains(at, 2) ? GetWordLE(image_, at) : 0xFFFF; }
   std::string SampleName16(int32_t i) const { return BytesToText(image_, l_.SampleRecord(i), 16); }
 
-  void FillPool(GigaPool& pool, const std::string& conversion);
+  // These two return false when the Cancel button was pressed.
+  [[nodiscard]] bool FillPool(GigaPool& pool, const std::string& conversion);
   bool PatchToKeyMap(GigaKeyMap& map, int32_t patch, int32_t lo, int32_t hi);
-  void WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
-                       const std::string& name, int32_t patch, const std::string& status);
+  [[nodiscard]] bool WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+                                     const std::string& name, int32_t patch, const std::string& status);
   void FillSubRegion(const ToneRef& t, int32_t channels, ByteBuffer& region, ByteBuffer& sub, int32_t key,
                      bool& perKey) const;
 
@@ -87,7 +89,7 @@ class RolandConversion {
   std::vector<ToneRef> tones_;
 };
 
-void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
+bool RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
   const ConverterOptions options = CurrentOptions<ConverterOptions>();
   const bool legal = options.gigaDosSampleNames;
   const bool noPrefix = options.gigaNoRolandPrefixes;
@@ -109,7 +111,7 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
   };
   for (int32_t i = 0; i < l_.samples; ++i) {
     ShowProgressPercent(i, std::max(l_.samples, 1));
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return false;
     const StereoPartner partner = CombineStereoSamples(image_, names[static_cast<size_t>(i)], i, 0, used,
                                                        stereokind::kRoland, 0, names);
     if (partner.skip) continue;
@@ -151,6 +153,7 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     if (wave.channels == 2) sampleMap_[static_cast<size_t>(other)] = index;
     waves_.push_back(wave);
   }
+  return true;
 }
 
 bool RolandConversion::PatchToKeyMap(GigaKeyMap& map, int32_t patch, int32_t lo, int32_t hi) {
@@ -289,12 +292,18 @@ void RolandConversion::FillSubRegion(const ToneRef& r, int32_t channels, ByteBuf
   RolandVelocityCurveToGiga(image_, sub, q, 96, 160);
 }
 
-void RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+bool RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                        const std::string& name, int32_t patch, const std::string& status) {
   out.BeginInstrument(name);
+  // After Cancel the walk's remaining runs build nothing.
+  bool cancelled = false;
   WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    if (cancelled) return 0;
     UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) {
+      cancelled = true;
+      return 0;
+    }
     GigaRegionFamily family;
     // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
     for (int32_t l = 0; l < map.layers() && !family.perKey; ++l)
@@ -311,19 +320,21 @@ void RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
     };
     return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
   }, std::array<int32_t, 1>{1});
+  if (cancelled) return false;
   out.EndInstrument(patch >= 0 && patch < l_.patches ? B(l_.PatchRecord(patch) + 224) : 0);
+  return true;
 }
 
-void RolandConversion::Run(const std::string& destFolder, bool showFinished, const std::string& source) {
+bool RolandConversion::Run(const std::string& destFolder, bool showFinished, const std::string& source) {
   if (!image_.Contains(0, 512)) throw Error(err::kBadFormat, "the Roland image is too short", kSource);
-  if (!AllowRolandObjectName(BytesToText(image_, 0, 16))) return;
+  if (!AllowRolandObjectName(BytesToText(image_, 0, 16))) return true;
   const std::string name = TrimRight(CurrentOptions<ConverterOptions>().roland3Names ? BytesToText(image_, 4, 12)
                                                                          : BytesToText(image_, 0, 16));
-  if (name.empty()) return;
+  if (name.empty()) return true;
   const std::string target = GigaTargetPath(WithSlash(destFolder), name);
-  if (target.empty()) return;
+  if (target.empty()) return true;
   GigaPool pool;
-  FillPool(pool, name);
+  if (!FillPool(pool, name)) return false;
   std::string alerts;
   GigaOutputFile out(target, name);
   const bool performanceImage = B(16) == 'A';
@@ -360,8 +371,9 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
           continue;
         }
         const std::string instrument = performance + " - MIDI " + std::to_string(c + 1);
-        WriteInstrument(map, pool, out, alerts, instrument, parts[0][members.front()],
-                        "Translating Roland Performance \"" + instrument + "\"");
+        if (!WriteInstrument(map, pool, out, alerts, instrument, parts[0][members.front()],
+                             "Translating Roland Performance \"" + instrument + "\""))
+          return false;
         channels[static_cast<size_t>(c)] = counter++;
       }
     }
@@ -374,8 +386,9 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       PatchToKeyMap(map, patch, 0, 127);
       const std::string patchName = TrimRight(BytesToText(image_, l_.PatchRecord(patch), 16));
       ShowProgressPercent(static_cast<double>(k), static_cast<double>(order.size()));
-      WriteInstrument(map, pool, out, alerts, patchName, patch,
-                      prefix + "Translating Roland Patch \"" + patchName + "\" to Giga...");
+      if (!WriteInstrument(map, pool, out, alerts, patchName, patch,
+                           prefix + "Translating Roland Patch \"" + patchName + "\" to Giga..."))
+        return false;
       perPatch[static_cast<size_t>(patch)] = counter++;
     }
     if (performanceImage && RolandPerformanceSharesChannel(image_)) {
@@ -395,7 +408,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
     }
   }
   UpdateStatus("Cleaning up " + target + ", please wait...");
-  if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
+  if (!out.Finish(run_.questions(), pool, alerts)) return false;
   run_.written.push_back(target);
   if (writeMap) {
     UpdateStatus("Writing Performance; please wait...");
@@ -407,6 +420,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
     }
   }
   if (showFinished) ShowGigaFinished(run_, source.empty() ? name : name + " (" + source + ")", target);
+  return true;
 }
 
 }  // namespace
@@ -417,8 +431,12 @@ int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolde
   ShowStatus(1, "Translating Roland to Giga...", true);
   const GigaStatusCloser close;
   try {
-    RolandConversion(image, run).Run(destFolder, showFinished, source);
+    if (!RolandConversion(image, run).Run(destFolder, showFinished, source)) {
+      run.error = "cancelled";
+      return run.result = kGigaFailed;
+    }
   } catch (const Cancelled&) {
+    // A cancel deeper down (the pool copy of the file's finish, the error box).
     run.error = "cancelled";
     return run.result = kGigaFailed;
   } catch (const Error& e) {

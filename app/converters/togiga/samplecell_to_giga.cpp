@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "converters/converter_options.h"
@@ -93,8 +94,9 @@ struct Slot {
   size_t row = 0;
 };
 
-// Every sample object of the image into the pool, in image order.
-std::vector<PoolRow> PoolSamples(const ImageReader& r, const std::string& bank, GigaPool& pool, std::string& alerts) {
+// Every sample object of the image into the pool, in image order; nothing when the Cancel button was pressed.
+std::optional<std::vector<PoolRow>> PoolSamples(const ImageReader& r, const std::string& bank, GigaPool& pool,
+                                                std::string& alerts) {
   const ByteBuffer& image = r.image;
   const int64_t blank = CurrentOptions<ConverterOptions>().sampleCellBlankThreshold * 50;
   const int64_t end = static_cast<int64_t>(image.size());
@@ -127,7 +129,7 @@ std::vector<PoolRow> PoolSamples(const ImageReader& r, const std::string& bank, 
     WriteLog("Sample 1 advance: " + std::to_string(next), true);
     if (next >= end) break;
     at = FindChunk(image, "dfID", next, true);
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return std::nullopt;
   }
   return rows;
 }
@@ -316,7 +318,12 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
 
     GigaPool pool;
     std::string alerts;
-    const std::vector<PoolRow> rows = PoolSamples(r, name, pool, alerts);
+    const std::optional<std::vector<PoolRow>> pooled = PoolSamples(r, name, pool, alerts);
+    if (!pooled) {
+      run.error = source + ": cancelled";
+      return run.result = kGigaFailed;
+    }
+    const std::vector<PoolRow>& rows = *pooled;
     WriteLog("Response after GetGigaSampleCell: " + std::to_string(rows.empty() ? 0 : 2), true);
     if (rows.empty()) {
       // Nothing to write; samples that were there but could not be used fail the conversion with why.

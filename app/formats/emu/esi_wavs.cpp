@@ -347,7 +347,10 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
   try {
     for (const std::string& file : files) {
       if (LowerAscii(GetExtension(file)) != ".wav") continue;
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) {
+        result = 1;
+        break;
+      }
       SetStatusText("Converting " + file + " to " + target + "...");
       ByteBuffer wav, obj;
       if (LoadFile(file, wav) != 0) {

@@ -129,7 +129,7 @@ class Reader {
   std::vector<int64_t> smpDisk_;  // disk sample number by image number
   ByteBuffer data_;
   std::string topName_;
-  bool cancelled_ = false;
+  bool cancelled_ = false;  // Yes at the cancel poll: every walk returns at once and the read ends cancelled
 };
 
 ByteBuffer Reader::PerformanceRecord(int64_t number) {
@@ -178,7 +178,7 @@ int32_t Reader::Partial(int64_t number) {
     if (CancelFlag()) {
       if (asker_.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
         cancelled_ = true;
-        throw Cancelled();
+        return img;
       }
       SetCancelFlag(false);
     }
@@ -207,6 +207,7 @@ int32_t Reader::Patch(int64_t number) {
       continue;
     }
     PutIntLE(rec, pos, Partial(ref));
+    if (cancelled_) return img;
   }
   s_.patRecs.Write(at, rec.span());
   return img;
@@ -224,6 +225,7 @@ void Reader::PatchesOf(ByteBuffer& recs, int64_t off, bool rewrite) {
       continue;
     }
     PutIntLE(recs, pos, Patch(ref));
+    if (cancelled_) return;
   }
 }
 
@@ -275,6 +277,7 @@ void Reader::Volume(int64_t number, bool top) {
       continue;
     }
     Performance(ref, at, k);
+    if (cancelled_) return;
   }
 }
 
@@ -431,7 +434,10 @@ int32_t Reader::Run(const std::string& sourcePath, int64_t& location, int32_t ki
     image_[16] = kind == kS700PerformanceCode ? kKindPerformance : kKindPatch;
     topName_ = GetRolandName(image_, 0);
     if (kind == kS700PerformanceCode) {
-      for (int32_t n : *list) Performance(n, -1, 0);
+      for (int32_t n : *list) {
+        Performance(n, -1, 0);
+        if (cancelled_) return kRolandReadCancelled;
+      }
     } else {
       bool firstSeen = false;
       for (int32_t n : *list) {
@@ -441,6 +447,7 @@ int32_t Reader::Run(const std::string& sourcePath, int64_t& location, int32_t ki
         }
         if (n < 0 || n >= loc_.PAT_AMT) continue;
         Patch(n);
+        if (cancelled_) return kRolandReadCancelled;
       }
     }
   } else {
@@ -491,7 +498,7 @@ int32_t Reader::Run(const std::string& sourcePath, int64_t& location, int32_t ki
       }
       default:
         if (loc_.DiskType == 1) {
-          for (int64_t v = 0; v < loc_.VOL_AMT; ++v) Volume(v, v == 0);
+          for (int64_t v = 0; v < loc_.VOL_AMT && !cancelled_; ++v) Volume(v, v == 0);
         } else {
           Volume(0, true);
         }
@@ -499,6 +506,7 @@ int32_t Reader::Run(const std::string& sourcePath, int64_t& location, int32_t ki
         break;
     }
   }
+  if (cancelled_) return kRolandReadCancelled;
   for (int32_t i = 0; i < static_cast<int32_t>(smpMap_.size()); ++i) SampleData(i);
   SetStatusText("Assembling file into memory, please wait...");
   Assemble();

@@ -52,11 +52,9 @@ void RegisterAllFolders() {
 #undef VELUNOR_REGISTER
 }
 
-// The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering
-// of sample writers, the S-700 disk walk's translations and the sample search of the .gig conversions.
+// The hooks by which lower layers reach a translation or a search: the Fantom numbering of sample writers,
+// the S-700 disk walk's translations and the sample search of the .gig conversions.
 void InstallTranslationHooks() {
-  // Text reads of Kontakt files give their XML.
-  SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
   // The S-700 disk walks translate each object through the S-700 driver.
   roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
                                       roland::RolandExtractRun& run) {
@@ -114,6 +112,7 @@ TranslateServices BuildTranslateServices() {
   services.writers = ProgramOutputWriters();
   services.bulk = BuildBulkRoutes();
   services.sampleTools = ProgramSampleTools();
+  services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
 }
 

@@ -1,10 +1,11 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
-// output objects by target type, the routes of the bulk walks and the sample-file layer's tools. Installing
-// it registers every folder's entry points and connects the layers below that still look their services up
-// (the sample-file tools, the Roland output's questions, the S-700 disk walk, the Kontakt and .gig sample
-// searches).
+// output objects by target type, the routes of the bulk walks, the sample-file layer's tools and the Kontakt
+// XML loader of text reads. Installing it registers every folder's entry points and connects the layers
+// below that still look their services up (the sample-file tools, the Roland output's questions, the S-700
+// disk walk, the .gig sample search).
 #pragma once
 
+#include "foundation/files.h"
 #include "samples/sample_tools.h"
 #include "translate/bulk_routes.h"
 #include "translate/output_writers.h"
@@ -15,6 +16,8 @@ struct TranslateServices {
   OutputWriters writers;
   BulkRoutes bulk;
   SampleTools sampleTools;
+  // What a text read of a Kontakt file is given, to read the XML inside it (ReadTextFile).
+  KontaktXmlLoader kontaktXml;
 };
 
 TranslateServices BuildTranslateServices();

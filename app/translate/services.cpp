@@ -52,19 +52,8 @@ void RegisterAllFolders() {
 #undef VELUNOR_REGISTER
 }
 
-// The hooks by which lower layers reach a translation or a search: the Fantom numbering of sample writers,
-// the S-700 disk walk's translations and the sample search of the .gig conversions.
+// The hooks by which lower layers reach a search: the sample search of the .gig conversions.
 void InstallTranslationHooks() {
-  // The S-700 disk walks translate each object through the S-700 driver.
-  roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
-                                      roland::RolandExtractRun& run) {
-    if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-      togiga::GigaConversionRun giga;
-      return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
-  };
   // The .gig conversions of software instruments look for moved samples as the drivers do.
   togiga::SetGigaSampleSearch([]() -> togiga::GigaSampleFinder {
     auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
@@ -106,6 +95,15 @@ void InstallOutputServices(const OutputWriters& writers) {
 }
 
 }  // namespace
+
+int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t target, roland::RolandExtractRun& run) {
+  if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
+    togiga::GigaConversionRun giga;
+    return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
+  }
+  std::unique_ptr<OutputObject> out;
+  return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
+}
 
 TranslateServices BuildTranslateServices() {
   TranslateServices services;

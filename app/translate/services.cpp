@@ -52,15 +52,6 @@ void RegisterAllFolders() {
 #undef VELUNOR_REGISTER
 }
 
-// The hooks by which lower layers reach a search: the sample search of the .gig conversions.
-void InstallTranslationHooks() {
-  // The .gig conversions of software instruments look for moved samples as the drivers do.
-  togiga::SetGigaSampleSearch([]() -> togiga::GigaSampleFinder {
-    auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
-    return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
-  });
-}
-
 // The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
 // sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
 SampleTools ProgramSampleTools() {
@@ -105,6 +96,11 @@ int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t targe
   return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
 }
 
+togiga::GigaSampleFinder OpenGigaSampleSearch() {
+  auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
+  return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
+}
+
 TranslateServices BuildTranslateServices() {
   TranslateServices services;
   services.writers = ProgramOutputWriters();
@@ -122,7 +118,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     RegisterAllFolders();
   }
   InstallSampleTools(services.sampleTools);
-  InstallTranslationHooks();
   // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
   InstallBulkRoutes(services.bulk);
   InstallOutputServices(services.writers);

@@ -1,10 +1,10 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
 // output objects by target type, the routes of the bulk walks, the sample-file layer's tools and the Kontakt
 // XML loader of text reads. Installing it registers every folder's entry points and connects the layers
-// below that still look their services up (the sample-file tools, the Roland output's questions, the .gig
-// sample search).
+// below that still look their services up (the sample-file tools, the Roland output's questions).
 #pragma once
 
+#include "converters/togiga/giga_frame.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "roland/s700/s700_extract.h"
@@ -28,6 +28,10 @@ TranslateServices BuildTranslateServices();
 // through the Roland-to-Giga conversion unless advanced conversion is set, any other instrument target
 // through the S-700 driver. 2 done, 1 failed.
 int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t target, roland::RolandExtractRun& run);
+
+// One .gig conversion's search for the samples a software instrument names, as the drivers search
+// (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
+togiga::GigaSampleFinder OpenGigaSampleSearch();
 
 // Puts the services in force. The folders' entry points are registered at the first call only (their
 // tables refuse a second entry); the rest is put in force at every call.

@@ -78,12 +78,8 @@ SampleTools ProgramSampleTools() {
   return tools;
 }
 
-// The de-emphasis coefficients, the Roland output's services and the output objects.
-void InstallOutputServices(const OutputWriters& writers) {
-  InstallOutputObjectHooks();
-  // The output objects by target type: the services' one list, in its order.
-  SetOutputWriter(writers.AsOutputWriter());
-}
+// The output objects by target type: the services' one list, in its order.
+void InstallOutputServices(const OutputWriters& writers) { SetOutputWriter(writers.AsOutputWriter()); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
 // output objects by target type, the routes of the bulk walks, the sample-file layer's tools and the Kontakt
 // XML loader of text reads. Installing it registers every folder's entry points and connects the layers
-// below that still look their services up (the sample-file tools, the Roland output's questions).
+// below that still look their services up (the sample-file tools).
 #pragma once
 
 #include "converters/togiga/giga_frame.h"

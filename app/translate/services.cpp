@@ -114,8 +114,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     RegisterAllFolders();
   }
   InstallSampleTools(services.sampleTools);
-  // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
-  InstallBulkRoutes(services.bulk);
   InstallOutputServices(services.writers);
 }
 

@@ -28,11 +28,6 @@ namespace velunor::ensoniq {
 namespace fs = std::filesystem;
 using xutil::RTrim;
 
-EnsoniqBulkHooks& EnsoniqBulk() {
-  static EnsoniqBulkHooks hooks;
-  return hooks;
-}
-
 ByteBuffer ReadEnsoniqFileAsStored(EnsoniqVolume& volume, const EnsoniqEntry& e) {
   ByteBuffer image(static_cast<size_t>(kEfeHeader));
   image.append(volume.ReadFileData(e));
@@ -256,7 +251,7 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written) {
   PrompterAsker asker(CurrentPrompter());
-  return TranslateEnsoniqDirectory(EnsoniqBulk(), asker, devicePath, sourcePath, directoryBlock, family, destPath,
+  return TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, devicePath, sourcePath, directoryBlock, family, destPath,
                                    targets, written);
 }
 

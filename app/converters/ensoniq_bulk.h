@@ -28,7 +28,6 @@ struct EnsoniqBulkHooks {
   // walk's own text).
   std::function<std::string(int32_t target)> notSupported;
 };
-EnsoniqBulkHooks& EnsoniqBulk();
 
 class EnsoniqVolume;
 struct EnsoniqEntry;
@@ -47,8 +46,7 @@ int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, 
                                   const std::string& sourcePath, int32_t directoryBlock, int32_t family,
                                   const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);
-// The same through the routes installed at start-up, asking the prompter in force (for callers that are
-// not handed their routes yet).
+// The same without routes (this layer's own targets only), asking the prompter in force.
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);

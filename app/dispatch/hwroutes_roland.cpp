@@ -37,6 +37,7 @@
 #include "samples/extract.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
+#include "translate/translate_services.h"
 
 namespace velunor::dispatch {
 
@@ -395,10 +396,12 @@ void FillRolandCallees(HardwareCallees& c) {
     return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects);
   };
   c.rolandReCur = [](const std::string& device, std::string& dest, int32_t kind, int32_t target) {
-    return roland::RolandReCur(device, dest, kind, target);
+    return roland::RolandReCur(device, dest, kind, target, TranslateRolandImage);
   };
   c.translateRolandDisk = [](const std::string& device, std::string& dest, int64_t record, int32_t kind,
-                             int32_t target) { return roland::TranslateRolandDisk(device, dest, record, kind, target); };
+                             int32_t target) {
+    return roland::TranslateRolandDisk(device, dest, record, kind, target, TranslateRolandImage);
+  };
   c.groupRoland = GroupRolandObjects;
   c.rolandDiskName = [](const std::string& device) {
     const ByteBuffer block0 = roland::DeviceBlockReader(device)(0, 1);

@@ -33,6 +33,7 @@
 #include "samples/samplecell.h"
 #include "samples/single.h"
 #include "translate/drivers.h"
+#include "translate/translate_services.h"
 #include "zones/driver_output.h"
 
 namespace velunor::dispatch {
@@ -142,6 +143,7 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   }
   if (target == ft::kGig) {
     togiga::GigaConversionRun run;
+    run.openSampleSearch = OpenGigaSampleSearch;
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
       return RouteNumber(CalleeOutcome(togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary)));

@@ -57,6 +57,7 @@
 #include "translate/driver_registry.h"
 #include "translate/driver_singles.h"
 #include "translate/drivers.h"
+#include "translate/translate_services.h"
 
 namespace velunor::dispatch {
 
@@ -376,7 +377,7 @@ int32_t RunRecycleToGiga(PcJob& j) {
 // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem).result);
+  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem, OpenGigaSampleSearch).result);
 }
 
 int32_t RunAkaiToGiga(PcJob& j) {
@@ -400,6 +401,7 @@ int32_t RunRolandToGiga(PcJob& j) {
 
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
+  run.openSampleSearch = OpenGigaSampleSearch;
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
 }
@@ -412,6 +414,7 @@ int32_t RunHalionToGiga(PcJob& j) {
 
 int32_t RunKontaktToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
+  run.openSampleSearch = OpenGigaSampleSearch;
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
 }

@@ -39,10 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KontaktXmlLoader& KontaktLoader() {
-  static KontaktXmlLoader loader;
-  return loader;
-}
 NewFileHook& NewFile() {
   static NewFileHook hook;
   return hook;
@@ -656,22 +652,19 @@ bool SaveTextFile(std::string_view path, std::string_view text) {
   return true;
 }
 
-std::string ReadTextFile(std::string_view path) {
+std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
   const std::string p(path);
   struct stat st {};
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
   const std::string ext = GetExtension(StripPath(p));
   if (ext == ".nki" || ext == ".nkm" || ext == ".nkp") {
-    auto& loader = KontaktLoader();
-    return loader ? loader(p) : std::string();
+    return kontaktXml ? kontaktXml(p) : std::string();
   }
   ByteBuffer buf;
   int32_t n = LoadFile(p, buf);
   if (n != 0) throw Error(n, "could not read " + p, "ReadTextFile");
   return buf.ToString();
 }
-
-KontaktXmlLoader SetKontaktXmlLoader(KontaktXmlLoader loader) { return std::exchange(KontaktLoader(), std::move(loader)); }
 
 // ---- Open numbered files -----------------------------------------------------------------------------------
 

@@ -57,10 +57,9 @@ bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool qu
 // Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
 bool SaveTextFile(std::string_view path, std::string_view text);
 // The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
-// registered loader extracts ("" while none is registered). Other read failures throw velunor::Error.
-std::string ReadTextFile(std::string_view path);
+// caller's loader extracts ("" without one). Other read failures throw velunor::Error.
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
-KontaktXmlLoader SetKontaktXmlLoader(KontaktXmlLoader loader);  // returns the loader it replaces
+std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml = {});
 
 // Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.
 void ReadFileAt(int fileNumber, int64_t position, ByteBuffer& buf);

@@ -111,7 +111,7 @@ std::string& WaveRow::operator[](size_t column) {
 
 const std::string& WaveRow::operator[](size_t column) const { return const_cast<WaveRow&>(*this)[column]; }
 
-CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), CxvHooks()) {}
+CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), DefaultCxvServices()) {}
 
 CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
     : options_(options), asker_(&asker), services_(&services) {

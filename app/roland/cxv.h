@@ -92,7 +92,7 @@ class CXV {
  public:
   // The object reads its settings from options (the run's), puts its questions to asker and quantizes,
   // compares and checks its target files with services; without them, the settings are read from the store
-  // as it is now, the questions go to the prompter in force and the services are the installed ones.
+  // as it is now, the questions go to the prompter in force and the services are the defaults.
   CXV();
   CXV(const RolandOptions& options, Asker& asker, const CxvServices& services);
   ~CXV();

@@ -47,12 +47,10 @@ CxvServices Defaults() {
 
 }  // namespace
 
-CxvServices& CxvHooks() {
-  static CxvServices hooks = Defaults();
-  return hooks;
+const CxvServices& DefaultCxvServices() {
+  static const CxvServices defaults = Defaults();
+  return defaults;
 }
-
-void ResetCxvHooks() { CxvHooks() = Defaults(); }
 
 int32_t DefaultQuantizeVelocityRange(bool enabled, CWAVFileInfo& info, int32_t& state) {
   if (!enabled) return 0;

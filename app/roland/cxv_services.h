@@ -1,6 +1,6 @@
-// What the output object needs from layers above it or from parts of the Roland module still to come, as
-// replaceable hooks: the translation layer installs its own velocity quantizing, tolerance comparison
-// (with its dialog), custom message box and target-file check at start-up. The defaults are the
+// What the output object needs from layers above it or from parts of the Roland module still to come,
+// handed to each object it makes: the translation layer's own velocity quantizing, tolerance comparison
+// (with its dialog), custom message box and target-file check. The defaults are the
 // non-interactive forms: the quantizing on its 16-step grid, the tolerance test without a dialog (a
 // failure is a refusal unless a remembered answer accepts it), the program's own message box through the
 // prompt interface, and the writers' target-file check.
@@ -31,10 +31,8 @@ struct CxvServices {
   std::function<int(std::string& path, const std::string& extension, int32_t flags)> CheckTargetFile;
 };
 
-// The program-wide hooks (one GUI thread); tests and the translation layer replace members.
-CxvServices& CxvHooks();
-// Restores the defaults.
-void ResetCxvHooks();
+// The defaults above, built once and never changed; the translation layer starts its own from them.
+const CxvServices& DefaultCxvServices();
 
 // The default quantizing: LoVel and HiVel on a 16-step grid (HiVel = next step - 1), state carried between
 // zones (-3 at the start of an object).

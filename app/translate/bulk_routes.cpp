@@ -159,12 +159,4 @@ BulkRoutes BuildBulkRoutes() {
   return routes;
 }
 
-void InstallBulkRoutes(const BulkRoutes& routes) {
-  ensoniq::EnsoniqBulkHooks& ensoniq = ensoniq::EnsoniqBulk();
-  ensoniq.handles = routes.ensoniq.handles;
-  ensoniq.translate = routes.ensoniq.translate;
-  ensoniq.notSupported = routes.ensoniq.notSupported;
-  if (routes.ensoniq.ontoAkai) ensoniq.ontoAkai = routes.ensoniq.ontoAkai;
-}
-
 }  // namespace velunor

@@ -21,8 +21,4 @@ struct BulkRoutes {
 // direct .gig converters while the advanced conversion is off, then the family's translation driver.
 BulkRoutes BuildBulkRoutes();
 
-// Makes the routes the ones the walks take when their caller hands them none. The Ensoniq onto-Akai route
-// is left as found unless routes brings one.
-void InstallBulkRoutes(const BulkRoutes& routes);
-
 }  // namespace velunor

@@ -5,6 +5,8 @@
 
 #include "foundation/identify.h"
 #include "roland/cxv.h"
+#include "roland/roland_asker.h"
+#include "translate/tolerance.h"
 #include "zones/driver_output.h"
 #include "zones/roland_output.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 class CxvOutput : public OutputObject, public RolandOutput {
  public:
+  explicit CxvOutput(std::shared_ptr<const roland::CxvServices> services)
+      : services_(std::move(services)), cxv_(roland::RolandOptions::Current(), roland::PrompterInForce(), *services_) {}
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                const ByteBuffer& source) override {
     std::string dir = DestDir;
@@ -58,6 +62,7 @@ class CxvOutput : public OutputObject, public RolandOutput {
   }
 
  private:
+  std::shared_ptr<const roland::CxvServices> services_;  // before cxv_, which holds on to them
   roland::CXV cxv_;
 };
 
@@ -65,7 +70,8 @@ class CxvOutput : public OutputObject, public RolandOutput {
 
 OutputWriter RolandOutputWriter() {
   OutputWriter w;
-  w.create = [] { return std::make_unique<CxvOutput>(); };
+  auto services = std::make_shared<const roland::CxvServices>(ProgramCxvServices());
+  w.create = [services] { return std::make_unique<CxvOutput>(services); };
   w.writes = [](int32_t t) { return IsFantomFile(t) || t == roland::kCxvXV5080 || t == roland::kCxvS700; };
   return w;
 }

@@ -52,28 +52,6 @@ void RegisterAllFolders() {
 #undef VELUNOR_REGISTER
 }
 
-// The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering
-// of sample writers, the S-700 disk walk's translations and the sample search of the .gig conversions.
-void InstallTranslationHooks() {
-  // Text reads of Kontakt files give their XML.
-  SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
-  // The S-700 disk walks translate each object through the S-700 driver.
-  roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
-                                      roland::RolandExtractRun& run) {
-    if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-      togiga::GigaConversionRun giga;
-      return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
-  };
-  // The .gig conversions of software instruments look for moved samples as the drivers do.
-  togiga::SetGigaSampleSearch([]() -> togiga::GigaSampleFinder {
-    auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
-    return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
-  });
-}
-
 // The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
 // sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
 SampleTools ProgramSampleTools() {
@@ -100,20 +78,31 @@ SampleTools ProgramSampleTools() {
   return tools;
 }
 
-// The de-emphasis coefficients, the Roland output's services and the output objects.
-void InstallOutputServices(const OutputWriters& writers) {
-  InstallOutputObjectHooks();
-  // The output objects by target type: the services' one list, in its order.
-  SetOutputWriter(writers.AsOutputWriter());
-}
+// The output objects by target type: the services' one list, in its order.
+void InstallOutputServices(const OutputWriters& writers) { SetOutputWriter(writers.AsOutputWriter()); }
 
 }  // namespace
+
+int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t target, roland::RolandExtractRun& run) {
+  if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
+    togiga::GigaConversionRun giga;
+    return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
+  }
+  std::unique_ptr<OutputObject> out;
+  return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
+}
+
+togiga::GigaSampleFinder OpenGigaSampleSearch() {
+  auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
+  return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
+}
 
 TranslateServices BuildTranslateServices() {
   TranslateServices services;
   services.writers = ProgramOutputWriters();
   services.bulk = BuildBulkRoutes();
   services.sampleTools = ProgramSampleTools();
+  services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
 }
 
@@ -125,9 +114,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     RegisterAllFolders();
   }
   InstallSampleTools(services.sampleTools);
-  InstallTranslationHooks();
-  // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
-  InstallBulkRoutes(services.bulk);
   InstallOutputServices(services.writers);
 }
 

@@ -141,8 +141,8 @@ bool CompareValuesWithTolerance(double incoming, double& compared, int32_t low, 
   return accept;
 }
 
-void InstallOutputObjectHooks() {
-  roland::CxvServices& hooks = roland::CxvHooks();
+roland::CxvServices ProgramCxvServices() {
+  roland::CxvServices hooks = roland::DefaultCxvServices();
   hooks.CompareValuesWithTolerance = [](int32_t& compared, int32_t& incoming, int32_t low, int32_t high, int32_t mode,
                                         double tolerance, bool& show, int32_t& persistence, int32_t& remembered,
                                         const std::string& name) {
@@ -159,6 +159,7 @@ void InstallOutputObjectHooks() {
   };
   hooks.ShowVexaMsgBox = [](const std::string& text, int kind) { return ShowVexaMsgBox(text, kind); };
   hooks.CheckTargetFile = roland::DefaultCheckTargetFile;
+  return hooks;
 }
 
 }  // namespace velunor

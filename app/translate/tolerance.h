@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "roland/cxv_services.h"
+
 namespace velunor {
 
 // Answer bits of the dialog's three option groups.
@@ -56,7 +58,8 @@ bool CompareValuesWithTolerance(double incoming, double& compared, int32_t low, 
                                 int32_t& tolerance, bool& alertsOn, int32_t& persistence, int32_t& rememberedFlags,
                                 const std::string& name);
 
-// Installs the comparison and the program's message box and target-file check as the output object's hooks.
-void InstallOutputObjectHooks();
+// The Roland output object's services: the defaults with the comparison above (its dialog), the program's
+// message box and the writers' target-file check.
+roland::CxvServices ProgramCxvServices();
 
 }  // namespace velunor

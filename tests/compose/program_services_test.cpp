@@ -30,7 +30,7 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   const BulkRoutes& bulk = services->translate.bulk;
   EXPECT_TRUE(bulk.akai.handles(ft::kRealityPatch));
   EXPECT_TRUE(bulk.akai.handles(ft::kReaktorMap));
-  EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
+  EXPECT_TRUE(bulk.ensoniq.handles(ft::kRealityPatch));
   EXPECT_TRUE(bulk.emu.handles(emu::kBulkEnsoniq));
   EXPECT_TRUE(bulk.kurzweil.handles(ft::kWav));
   // The folders' entry points.

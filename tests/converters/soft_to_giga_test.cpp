@@ -352,18 +352,17 @@ TEST_F(SoftToGiga, KontaktYesToAllRewritesTheMovedReferences) {
   ASSERT_EQ(ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write", (src / "i.nki").string(),
                      (src / "i.xml").string(), "7FA89012", "le"}).exitCode, 0);
   // Found by the conversion's search in the folder beside the instrument.
-  SetGigaSampleSearch([&]() -> GigaSampleFinder {
-    return [&](const std::string& stored, const std::string&) {
-      const fs::path p = moved / fs::path(stored).filename();
-      return fs::exists(p) ? p.string() : std::string();
-    };
-  });
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefYesToAll);
   ScopedPrompter scope(script);
   GigaConversionRun run;
+  run.openSampleSearch = [&]() -> GigaSampleFinder {
+    return [&](const std::string& stored, const std::string&) {
+      const fs::path p = moved / fs::path(stored).filename();
+      return fs::exists(p) ? p.string() : std::string();
+    };
+  };
   const int32_t result = KontaktToGigasampler((src / "i.nki").string(), dir_.path().string(), run, false);
-  SetGigaSampleSearch({});
   ASSERT_EQ(result, kGigaDone) << run.error;
   EXPECT_EQ(script.vexaAsked().size(), 1u);
   EXPECT_EQ(script.vexaAsked()[0].kind, 1);

@@ -264,15 +264,13 @@ TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
-TEST(TextFiles, KontaktFilesGoThroughTheRegisteredLoader) {
+TEST(TextFiles, KontaktFilesGoThroughTheCallersLoader) {
   TempDir dir;
   const std::string path = (dir / "i.NKI").string();
   testsupport::WriteText(path, "binary container");
-  const KontaktXmlLoader before = SetKontaktXmlLoader(nullptr);
   EXPECT_EQ(ReadTextFile(path), "");
-  SetKontaktXmlLoader([](const std::string& p) { return "<xml from=\"" + p + "\"/>"; });
-  EXPECT_EQ(ReadTextFile(path), "<xml from=\"" + path + "\"/>");
-  SetKontaktXmlLoader(before);
+  const KontaktXmlLoader loader = [](const std::string& p) { return "<xml from=\"" + p + "\"/>"; };
+  EXPECT_EQ(ReadTextFile(path, loader), "<xml from=\"" + path + "\"/>");
 }
 
 TEST(OpenFiles, PositionedAndBigEndianTransfers) {

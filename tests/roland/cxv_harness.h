@@ -93,7 +93,6 @@ class FantomFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     velunor::SaveOption("FantomVelAverage", "0");
-    velunor::roland::ResetCxvHooks();
     velunor::roland::CurrentArchiveRun() = {};
   }
   fs::path Card() {

@@ -94,7 +94,7 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   ScopedPrompter scope(none);
   RecordingAsker asker;
   {
-    CXV x(RolandOptions{}, asker, CxvHooks());
+    CXV x(RolandOptions{}, asker, DefaultCxvServices());
     int32_t t = 225;
     std::string d = (dir.path() / "out").string();
     EXPECT_FALSE(x.SetType(t, d, -1, ByteBuffer{}));
@@ -113,7 +113,7 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   for (int32_t mode : {2, 3}) {
     RolandOptions options;
     options.fantomDefaultType = mode;
-    CXV x(options, asker, CxvHooks());
+    CXV x(options, asker, DefaultCxvServices());
     int32_t t = ft::kFantom;
     std::string d = (card / "Roland" / "Snd").string();
     ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{})) << mode;

@@ -83,7 +83,7 @@ TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav), 2);
+  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav, {}), 2);
   // The disk's own folder: the 12 characters of its label from 260 ("Formatted   " from 256).
   EXPECT_EQ(fs::path(dest).parent_path().filename(), "atted");
   SampleInfo r;
@@ -107,7 +107,8 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav), 2);
+  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav, {}),
+            2);
   EXPECT_FALSE(fs::exists(fs::path(dest) / "ID0_EVEN VOLUME"));
   EXPECT_TRUE(fs::exists(fs::path(dest) / "ID0_ODD VOLUME" / "ID0_PERF" / "SAMPLE A.wav"))
       << testsupport::Run({"ls", "-R", dest}).out;
@@ -125,7 +126,7 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
   d.Save(img);
   // The first patch's translation fails with an error; the walk asks, and Yes goes on with the next patch.
   std::vector<std::string> seen;
-  RolandDiskTranslator() = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+  const RolandImageTranslator translate = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
     seen.push_back(GetRolandName(image, 0));
     if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
     return 2;
@@ -137,13 +138,32 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     ScopedPrompter scope(p);
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
-    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom), goOn ? 2 : 1);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, translate), goOn ? 2 : 1);
     EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
     EXPECT_EQ(p.remaining(), 0u);
   }
-  RolandDiskTranslator() = nullptr;
 }
 
+
+// Without a translator an instrument target is refused with a message, once per object, and the walk asks
+// whether to go on.
+TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  Disk d = s700test::BlankDisk(img);
+  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.Save(img);
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  rolandtest::RecordingAsker asker;
+  asker.Answer(kNo);
+  std::string dest = (dir.path() / "out").string();
+  fs::create_directories(dest);
+  EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, RolandOptions{}, asker, {}), 1);
+  ASSERT_FALSE(asker.asked.empty());
+  EXPECT_EQ(asker.asked[0].text, "Translating Roland S-700 objects into this format is not available in this version.");
+}
 
 // With the run's options and asker the walk asks its asker (the prompter in force is never asked) and
 // filters the object names by the options, not by the store.
@@ -158,7 +178,7 @@ TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
   d.Put16(s700test::kPatDir + 32 + 30, 2);
   d.Save(img);
   std::vector<std::string> seen;
-  RolandDiskTranslator() = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+  const RolandImageTranslator translate = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
     seen.push_back(GetRolandName(image, 0));
     if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
     return 2;
@@ -173,14 +193,14 @@ TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
     asker.Answer(kYes);
     std::string dest = (dir.path() / (oddNamesAreObjects ? "all" : "named")).string();
     fs::create_directories(dest);
-    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, options, asker), 2);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, options, asker, translate),
+              2);
     EXPECT_EQ(seen.size(), oddNamesAreObjects ? 2u : 1u);
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked[0].text, "An error occurred. Do you want to continue translating?");
     EXPECT_EQ(asker.asked[0].flags, kYesNo | kQuestion);
     EXPECT_EQ(asker.asked[0].title, "Velunor");
   }
-  RolandDiskTranslator() = nullptr;
 }
 
 }  // namespace

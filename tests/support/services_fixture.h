@@ -1,9 +1,7 @@
 // The program's translation services in force for one test, built as the program builds them. What they
-// replace is put back when the fixture ends: the output writer, the sample-file layer's tools and the bulk
-// walks' routes. The folders' entry points stay registered (once per process, as in the program).
+// replace is put back when the fixture ends: the output writer and the sample-file layer's tools. The folders' entry points stay registered (once per process, as in the program).
 #pragma once
 
-#include "converters/ensoniq_bulk.h"
 #include "samples/sample_tools.h"
 #include "translate/translate_services.h"
 #include "zones/driver_output.h"
@@ -18,7 +16,6 @@ class ScopedTranslateServices {
   ~ScopedTranslateServices() {
     velunor::SetOutputWriter(writer_);
     velunor::InstallSampleTools(tools_);
-    velunor::ensoniq::EnsoniqBulk() = ensoniq_;
   }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
@@ -29,7 +26,6 @@ class ScopedTranslateServices {
   // Taken before the services are built and put in force.
   velunor::OutputWriter writer_ = velunor::CurrentOutputWriter();
   velunor::SampleTools tools_ = velunor::CurrentSampleTools();
-  velunor::ensoniq::EnsoniqBulkHooks ensoniq_ = velunor::ensoniq::EnsoniqBulk();
   velunor::TranslateServices services_;
 };
 

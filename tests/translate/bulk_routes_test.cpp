@@ -76,13 +76,11 @@ TEST(BulkRoutes, RefusalTexts) {
   EXPECT_FALSE(routes.akai.notSupported(ft::kExs24).empty());
 }
 
-// Installing keeps an onto-Akai route that was there and brings the rest.
-TEST(BulkRoutes, InstallKeepsTheOntoAkaiRouteFound) {
-  const ensoniq::EnsoniqBulkHooks savedEnsoniq = ensoniq::EnsoniqBulk();
-  ensoniq::EnsoniqBulk().ontoAkai = [](const std::string&, const ByteBuffer&) { return 7; };
-  InstallBulkRoutes(BuildBulkRoutes());
-  ASSERT_TRUE(ensoniq::EnsoniqBulk().ontoAkai);
-  EXPECT_EQ(ensoniq::EnsoniqBulk().ontoAkai("", ByteBuffer()), 7);
-  EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
-  ensoniq::EnsoniqBulk() = savedEnsoniq;
+// The Ensoniq routes leave the onto-Akai route to the dispatcher, which knows the Akai program target, and
+// bring the rest.
+TEST(BulkRoutes, TheOntoAkaiRouteIsTheDispatchersOwn) {
+  const BulkRoutes routes = BuildBulkRoutes();
+  EXPECT_FALSE(routes.ensoniq.ontoAkai);
+  EXPECT_TRUE(routes.ensoniq.handles(ft::kRealityPatch));
+  EXPECT_TRUE(routes.ensoniq.translate);
 }

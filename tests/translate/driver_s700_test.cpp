@@ -233,13 +233,14 @@ namespace {
 
 // The disk walk hands each object of a patch group to the driver: the Fantom archive gets both patches.
 TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
-  const testsupport::ScopedTranslateServices programServices;  // the disk walk's translator
+  const testsupport::ScopedTranslateServices programServices;
   ScopedGigaWriter giga;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig), 2);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig, TranslateRolandImage),
+            2);
   // The sample files pooled into the .gig are gone: a second translation asks about none of them.
   for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
   for (const auto& e : fs::recursive_directory_iterator(GetTempFolder()))
@@ -259,7 +260,8 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305), 2);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, TranslateRolandImage),
+            2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.zones.size(), 2u);
 }
@@ -283,7 +285,8 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
   std::string dest = archive.string();
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305), 2);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, TranslateRolandImage),
+            2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;
   EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
   EXPECT_FALSE(roland::CurrentArchiveRun().active);  // the walk's own state ends with it

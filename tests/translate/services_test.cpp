@@ -1,4 +1,4 @@
-// The program's services: once installed, reading a Kontakt file as text gives the XML inside it (the
+// The program's services: reading a Kontakt file as text with their loader gives the XML inside it (the
 // file is packed by a Python writer), and without the loader the text is empty; a test's services last as
 // long as the test.
 #include <gtest/gtest.h>
@@ -25,10 +25,8 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
                           (dir / "in.txt").string(), "7FA89012", "le"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const testsupport::ScopedTranslateServices services;
-  EXPECT_EQ(ReadTextFile(nki).substr(0, body.size()), body);
-  const KontaktXmlLoader installed = SetKontaktXmlLoader(nullptr);
+  EXPECT_EQ(ReadTextFile(nki, services.services().kontaktXml).substr(0, body.size()), body);
   EXPECT_EQ(ReadTextFile(nki), "");
-  SetKontaktXmlLoader(installed);
 }
 
 // The services of one test replace the output writer and the sample-file tools for its

@@ -175,15 +175,16 @@ TEST(Tolerance, AnswerTextAndOutputObjectHook) {
   EXPECT_EQ(a.averagingIndex, 7);
   const CompareValuesAnswer bad = ParseCompareValuesAnswer("x");
   EXPECT_EQ(bad.flags, 0);
-  // Installed, the hook asks the dialog and hands the averaged value back through the incoming value.
+  // The program's output-object services ask the dialog and hand the averaged value back through the
+  // incoming value.
   testsupport::ScopedHome home;
   const testsupport::ScopedTranslateServices programServices;
   ScriptedDialog dialog;
   dialog.answers.push_back({cmpv::kAlertsOn | cmpv::kUseAverage | cmpv::kOnlyThisTime, 1, 5});
   int32_t compared = 20, incoming = 10, persistence = 0, remembered = 0;
   bool show = true;
-  EXPECT_TRUE(roland::CxvHooks().CompareValuesWithTolerance(compared, incoming, 0, 127, 4, 10, show, persistence,
-                                                            remembered, "Cutoff"));
+  EXPECT_TRUE(ProgramCxvServices().CompareValuesWithTolerance(compared, incoming, 0, 127, 4, 10, show, persistence,
+                                                              remembered, "Cutoff"));
   EXPECT_EQ(incoming, 15);
   EXPECT_EQ(compared, 15);
 }

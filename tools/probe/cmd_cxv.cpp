@@ -81,7 +81,6 @@ int Run(const probe::Args& args) {
     const bool s700 = static_cast<int32_t>(script.Num("target", ft::kFantom)) == kCxvS700;
     if (!s700) fs::create_directories(dest);
     for (const auto& [k, v] : script["settings"].members) SaveOption(k, v.kind == probe::Json::kString ? v.text : script["settings"].Str(k, ""));
-    ResetCxvHooks();
     int32_t type = static_cast<int32_t>(script.Num("target", ft::kFantom));
     const bool fantom = IsFantomCode(type);
     fs::path destDir, sampleFolder;

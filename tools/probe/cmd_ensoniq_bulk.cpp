@@ -12,8 +12,10 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "item_args.h"
 #include "probe.h"
+#include "translate/bulk_routes.h"
 
 using namespace velunor;
 
@@ -43,8 +45,10 @@ int EnsoniqBulk(const probe::Args& args) {
   std::vector<std::string> written;
   int32_t result = 1;
   try {
-    result = ensoniq::TranslateEnsoniqDirectory(source, source, directory, volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC,
-                                                dest, targets, &written);
+    PrompterAsker asker(CurrentPrompter());
+    result = ensoniq::TranslateEnsoniqDirectory(BuildBulkRoutes().ensoniq, asker, source, source, directory,
+                                                volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC, dest, targets,
+                                                &written);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

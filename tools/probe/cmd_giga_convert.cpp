@@ -34,6 +34,7 @@
 #include "probe.h"
 #include "roland/s700/s700_source.h"
 #include "samples/extract_util.h"
+#include "translate/translate_services.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ int GigaConvert(const probe::Args& args) {
     int32_t dir = 0;
     const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
-      run = togiga::ConvertToGiga(probe::PcPath(source), folder);
+      run = togiga::ConvertToGiga(probe::PcPath(source), folder, false, OpenGigaSampleSearch);
     } else if (probe::ReadKurzweilItem(source, item, dir)) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);

@@ -54,8 +54,10 @@ int32_t ConvertImageToGiga(const std::string& kind, const std::string& source, B
   return r.result;
 }
 
-GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished) {
+GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished,
+                                std::function<GigaSampleFinder()> openSampleSearch) {
   GigaConversionRun run;
+  run.openSampleSearch = std::move(openSampleSearch);
   const std::string ext = LowerAscii(source.size() >= 4 ? source.substr(source.size() - 4) : "");
   auto is = [&](std::initializer_list<const char*> kinds) { return IsOneOf(ext, kinds); };
   // The whole file for the converters that take an image; false (run failed) when it cannot be read.

@@ -1,6 +1,7 @@
 // The direct conversions into .gig by source kind, for the dispatcher and the probe.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "converters/togiga/giga_frame.h"
@@ -13,8 +14,10 @@ namespace velunor::togiga {
 // from its parts), Ensoniq instruments (.efe, .efa), SoundFonts (.sf2; when destFolder cannot be written the
 // user picks a folder), EXS24 instruments (.exs), HALion programs
 // (.fxp), Kontakt instruments (.nki) and SampleCell files
-// (.ins). An unknown kind fails.
-GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false);
+// (.ins). An unknown kind fails. The samples an EXS24 or Kontakt instrument names are looked for with
+// openSampleSearch (GigaConversionRun::openSampleSearch).
+GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false,
+                                std::function<GigaSampleFinder()> openSampleSearch = {});
 
 // The direct .gig converter of an E-mu, Kurzweil or Ensoniq image that a family's reader assembled, for the
 // routes and the bulk walks. kind: ".eos", ".e4b", ".esi", ".e3b", ".e3x", ".krz", ".k25", ".k26", ".efe" or

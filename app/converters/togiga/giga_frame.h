@@ -43,6 +43,10 @@ inline constexpr int32_t kGigaKeyMapPlanes = 5;
 
 // What one call of a converter did: its result, the .gig files it put in place, and the one-line reason
 // of a failure (also shown to the user).
+// The file to use for a sample an instrument names (stored: the reference as the instrument has it,
+// instrument: the instrument's path); "" when it was not found or the user gave up.
+using GigaSampleFinder = std::function<std::string(const std::string& stored, const std::string& instrument)>;
+
 struct GigaConversionRun {
   int32_t result = kGigaDone;
   std::vector<std::string> written;
@@ -50,6 +54,9 @@ struct GigaConversionRun {
   // Where the conversion's questions go; none given: the prompter in force when each is asked.
   Asker* asker = nullptr;
   Asker& questions() const { return asker ? *asker : roland::PrompterInForce(); }
+  // Opens the search for the samples a software instrument names, once per conversion; none given: a
+  // sample is found where its reference says, or by its file name in the instrument's folder.
+  std::function<GigaSampleFinder()> openSampleSearch;
 };
 
 // The end of a conversion: the status line it opened closes (GigaStatusCloser), the image its caller loaded

@@ -42,11 +42,6 @@ using namespace velunor::giga;
 
 namespace {
 
-std::function<GigaSampleFinder()>& InstalledSearch() {
-  static std::function<GigaSampleFinder()> open;
-  return open;
-}
-
 // The last component of a stored reference, whichever separator it was written with.
 std::string StoredFileName(const std::string& stored) {
   const size_t at = stored.find_last_of("\\:/");
@@ -219,18 +214,16 @@ std::string TrimmedField(const ByteBuffer& image, int64_t pos, int64_t size) {
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-}  // namespace
-
-void SetGigaSampleSearch(std::function<GigaSampleFinder()> open) { InstalledSearch() = std::move(open); }
-
-GigaSampleFinder OpenGigaSampleSearch() {
-  if (InstalledSearch()) return InstalledSearch()();
+GigaSampleFinder OpenGigaSampleSearch(const GigaConversionRun& run) {
+  if (run.openSampleSearch) return run.openSampleSearch();
   return [](const std::string& stored, const std::string& instrument) -> std::string {
     std::error_code ec;
     if (!stored.empty() && fs::is_regular_file(stored, ec)) return stored;
     return FileInFolder(fs::path(instrument).parent_path(), StoredFileName(stored));
   };
 }
+
+}  // namespace
 
 // ---- EXS24 ------------------------------------------------------------------------------------------------
 
@@ -259,7 +252,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     SoftConversion c;
     c.asker = &run.questions();
     c.keepDepth = !CurrentOptions<ConverterOptions>().gigaDither;
-    GigaSampleFinder find = OpenGigaSampleSearch();
+    GigaSampleFinder find = OpenGigaSampleSearch(run);
     bool relinked = false;
     // The counts of the header hold only as far as the chunks are there.
     auto isChunk = [&](int64_t chunk, int32_t type) { return image.Contains(chunk, kExsHeadSize) && image[chunk + 3] == type; };
@@ -495,7 +488,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
 
     SoftConversion c;
     c.asker = &run.questions();
-    GigaSampleFinder find = OpenGigaSampleSearch();
+    GigaSampleFinder find = OpenGigaSampleSearch(run);
     const SampleNameTable noSamples(0, 4);
     CKontaktStruct program;
     std::vector<CKontaktStruct> groupRecords(groups.size());

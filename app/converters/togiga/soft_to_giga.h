@@ -1,7 +1,7 @@
 // EXS24 instruments, HALion programs and Kontakt instruments into .gig files, one Giga instrument each.
 //
 // The three share one way of filling the file's wave pool: every sample the source names is looked for
-// (the search the program installs, see SetGigaSampleSearch), converted on its own into a 16-bit pool wave
+// (the search the run opens, GigaConversionRun::openSampleSearch), converted on its own into a 16-bit pool wave
 // and linked by the sub-regions of the zones that play it. A sample that cannot be found or read gets no
 // wave: its zones are left out (no region plays a wrong wave) and the file's alerts say so. The finished
 // file ends with the pool table, the wave pool and the checksum table, and is put in place only when it is
@@ -20,14 +20,6 @@
 #include "converters/togiga/giga_frame.h"
 
 namespace velunor::togiga {
-
-// The file to use for a sample an instrument names (stored: the reference as the instrument has it,
-// instrument: the instrument's path); "" when it was not found or the user gave up.
-using GigaSampleFinder = std::function<std::string(const std::string& stored, const std::string& instrument)>;
-// What the program installs at start-up: a function that opens one conversion's search. Without it a
-// sample is found where its reference says, or by its file name in the instrument's folder.
-void SetGigaSampleSearch(std::function<GigaSampleFinder()> open);
-GigaSampleFinder OpenGigaSampleSearch();
 
 // Answers of the question about a sample found elsewhere than its reference says (custom box kinds 1 and
 // 2).

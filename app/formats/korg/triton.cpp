@@ -91,7 +91,7 @@ std::string RightName(std::string name) {
 // Writes bytes through the caller's target check; false when it declined.
 bool CheckedWrite(std::string& path, const std::string& ext, int32_t flags, const ByteBuffer& bytes,
                   std::vector<std::string>& written) {
-  const int check = CxvHooks().CheckTargetFile(path, ext, flags);
+  const int check = DefaultCheckTargetFile(path, ext, flags);
   if (check != 6) {
     WriteLog("Triton output: " + path + " was not written (target check " + std::to_string(check) + ")");
     return false;

@@ -42,19 +42,20 @@ std::string Child(const std::string& dest, const std::string& name) {
   return WithSlash(p);
 }
 
-int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, RolandExtractRun& run, Asker& asker) {
+int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, RolandExtractRun& run, Asker& asker,
+                       const RolandImageTranslator& translate) {
   if (IsSampleFile(target)) {
     SampleNameTable table(1, 3);
     int32_t t = target;
     const int32_t r = ExtractRolandSamples(image, 1, dest, table, t, run, ExtractOptions::Number(3));
     return r == kExtractCancelled ? 1 : 2;
   }
-  if (!RolandDiskTranslator()) {
+  if (!translate) {
     asker.Message("Translating Roland S-700 objects into this format is not available in this version.",
                   kOKOnly | kExclamation);
     return 1;
   }
-  return RolandDiskTranslator()(image, dest, target, run);
+  return translate(image, dest, target, run);
 }
 
 struct StatusWindow {
@@ -70,11 +71,6 @@ bool KeepsAlreadyRead(int32_t target) {
 
 }  // namespace
 
-RolandImageTranslator& RolandDiskTranslator() {
-  static RolandImageTranslator t;
-  return t;
-}
-
 bool AllowRolandObjectName(const std::string& name) { return AllowRolandObjectName(name, RolandOptions::Current()); }
 
 bool AllowRolandObjectName(const std::string& name, const RolandOptions& options) {
@@ -86,13 +82,14 @@ bool AllowRolandObjectName(const std::string& name, const RolandOptions& options
 }
 
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target) {
+                            int32_t sourceKind, int32_t target, const RolandImageTranslator& translate) {
   return TranslateRolandDisk(devicePath, dest, recordLocation, sourceKind, target, RolandOptions::Current(),
-                             PrompterInForce());
+                             PrompterInForce(), translate);
 }
 
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker) {
+                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker,
+                            const RolandImageTranslator& translate) {
   StatusWindow status;
   const BlockReader read = DeviceBlockReader(devicePath);
   CRolandDiskLocations loc;
@@ -141,7 +138,7 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
                                      options, asker);
         if (r == kRolandReadCancelled) return false;
         if (r != kRolandReadDone) return AskContinue(asker, "Error reading Roland disk. Do you want to continue translating?");
-        if (TranslateImage(image, into, target, run, asker) != 2)
+        if (TranslateImage(image, into, target, run, asker, translate) != 2)
           return AskContinue(asker, "Do you want to continue translating this Roland disk?");
         SetStatusText("Translated \"" + GetRolandName(image, 0) + "\"...");
         SetStatusPercent(100);
@@ -190,12 +187,13 @@ bool ContinueAfterError(const Error& e, Asker& asker) {
 
 }  // namespace
 
-int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target) {
-  return RolandReCur(devicePath, dest, sourceKind, target, RolandOptions::Current(), PrompterInForce());
+int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
+                    const RolandImageTranslator& translate) {
+  return RolandReCur(devicePath, dest, sourceKind, target, RolandOptions::Current(), PrompterInForce(), translate);
 }
 
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
-                    const RolandOptions& options, Asker& asker) {
+                    const RolandOptions& options, Asker& asker, const RolandImageTranslator& translate) {
   StatusWindow status;
   const ArchiveBatch batch(IsFantomCode(target));
   const BlockReader read = DeviceBlockReader(devicePath);
@@ -251,7 +249,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
         }
       }
       std::string d = dest;
-      if (TranslateImage(image, d, target, run, asker) != 2 &&
+      if (TranslateImage(image, d, target, run, asker, translate) != 2 &&
           !AskContinue(asker, "Do you want to continue translating this Roland disk?"))
         return 1;
       if (CheckCancelPressed()) return 1;
@@ -292,8 +290,8 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
         continue;
       }
       std::string d = dest;
-      int32_t t = TranslateImage(image, d, target, run, asker);
-      if (t == 4) t = TranslateImage(image, d, target, run, asker);  // a new archive was begun: once more there
+      int32_t t = TranslateImage(image, d, target, run, asker, translate);
+      if (t == 4) t = TranslateImage(image, d, target, run, asker, translate);  // a new archive was begun: once more there
       if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
       if (CheckCancelPressed()) return 1;
     } catch (const Error& err) {
@@ -320,8 +318,8 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     if (!instrument) continue;
     std::string d = dest;
     // A full card or archive (result 4) has begun a new one: the patch is tried there once more.
-    int32_t t = TranslateImage(image, d, target, run, asker);
-    if (t == 4) t = TranslateImage(image, d, target, run, asker);
+    int32_t t = TranslateImage(image, d, target, run, asker, translate);
+    if (t == 4) t = TranslateImage(image, d, target, run, asker, translate);
     if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
     if (CheckCancelPressed()) return 1;
   } catch (const Error& err) {

@@ -1,7 +1,7 @@
 // Whole S-700 disks (or a volume, or the disk's "Volumes", "Performances" or "Patches" folder) translated
 // object by object: each object read into an object image and handed to the target's translation. Sample
 // file targets go through the S-700 sample step (s700_extract.h); instrument targets through the
-// translator that the translation layer installs (RolandDiskTranslator), without which they are refused.
+// translator the caller passes (the translation layer's), without which they are refused.
 // Also the reduction of a performance to the patches a driver builds, the group report lines and the name
 // filter.
 #pragma once
@@ -25,18 +25,19 @@ inline constexpr int32_t kS700VolumesFolder = 65, kS700PerformancesFolder = 66, 
 // (image, destination folder, target type, the run's tables) -> 2 done, 1 failed.
 using RolandImageTranslator =
     std::function<int32_t(ByteBuffer& image, std::string& dest, int32_t target, RolandExtractRun& run)>;
-RolandImageTranslator& RolandDiskTranslator();
 
-// 2 done, 1 stopped by the user or a failure.
+// 2 done, 1 stopped by the user or a failure. Instrument targets go through translate (refused when empty).
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target);
-int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target);
+                            int32_t sourceKind, int32_t target, const RolandImageTranslator& translate);
+int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
+                    const RolandImageTranslator& translate);
 // The same two with the run's options and the asker of their questions (the two above read the store as it
 // is now and ask the prompter in force).
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker);
+                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker,
+                            const RolandImageTranslator& translate);
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
-                    const RolandOptions& options, Asker& asker);
+                    const RolandOptions& options, Asker& asker, const RolandImageTranslator& translate);
 
 // False for names beginning "---:", "   :", "___:", "===:" or "***:" unless the setting DisAllow---: is 0.
 bool AllowRolandObjectName(const std::string& name, const RolandOptions& options);

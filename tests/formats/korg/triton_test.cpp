@@ -38,12 +38,8 @@ class Triton : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
-    ResetCxvHooks();
   }
-  void TearDown() override {
-    SetTemplateFilePath({});
-    ResetCxvHooks();
-  }
+  void TearDown() override { SetTemplateFilePath({}); }
 
   // A stand-in for an extracted .KSF file: 200 bytes whose bytes count up.
   std::string Sample(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "devices/device_options.h"
 #include "devices/ensoniq_blocks.h"
 #include "foundation/error.h"

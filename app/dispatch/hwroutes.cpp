@@ -1,4 +1,5 @@
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"

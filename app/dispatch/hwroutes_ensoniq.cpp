@@ -8,6 +8,7 @@
 #include "converters/ensoniq_to_reality.h"
 #include "converters/reaktor_convert.h"
 #include "converters/togiga/convert.h"
+#include "devices/detect.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"

@@ -9,6 +9,7 @@
 #include "devices/blocks.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
+#include "devices/detect.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"

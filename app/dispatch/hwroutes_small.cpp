@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "converters/togiga/samplecell_to_giga.h"
+#include "devices/detect.h"
 #include "devices/smdi.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"

@@ -7,6 +7,7 @@
 #include "converters/ensoniq_esi.h"
 #include "converters/sf2_ensoniq.h"
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "devices/smdi.h"
 #include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"

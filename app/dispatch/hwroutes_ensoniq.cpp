@@ -177,7 +177,7 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     default:
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       Need(c.sendSmdi);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq, r.smdiCaption); };
       break;
   }
   Need(c.readEnsoniq);

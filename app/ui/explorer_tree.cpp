@@ -309,7 +309,6 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   }
 
   LiveTree() = this;
-  SetVirtualDriveTree(this);
   SetNewFileHook([](const std::string& path, bool isFolder) {
     ExplorerTree* t = LiveTree();
     if (!t) return;
@@ -327,7 +326,6 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
 ExplorerTree::~ExplorerTree() {
   if (LiveTree() == this) {
     LiveTree() = nullptr;
-    SetVirtualDriveTree(nullptr);
     SetNewFileHook(nullptr);
   }
 }
@@ -1103,6 +1101,8 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
   DirectoryPtr d = MakeRecord(node.Name, node.Path, node.FileType);
   return AddNodeFromModule(d, explorer_.ItemData(group)) != nullptr;
 }
+
+VirtualDriveTree* LiveVirtualDriveTree() { return LiveTree(); }
 
 void InstallExplorerTree() {
   ExplorerHooks& h = MainWindowHooks();

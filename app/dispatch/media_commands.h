@@ -29,8 +29,8 @@ bool DeleteVirtualDriveCommand(std::string_view nodePath);
 std::vector<std::string> SplitChosenFiles(std::string_view answer);
 // Registers each image whose family is known, adding its node at once to tree (the window's, when given)
 // where it has a group for the family; an image the detection does not recognise is not registered, and one
-// message names every such file (NotASamplerImageText). True when some image was registered without a node (the tree must be
-// rebuilt).
+// message names every such file (NotASamplerImageText). True when some image was registered without a node
+// (the tree must be rebuilt).
 bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDriveTree* tree = nullptr);
 std::string NotASamplerImageText(const std::string& file);
 // The closing message of "Search and Register...": how many images were registered, how many skipped.

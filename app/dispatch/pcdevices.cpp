@@ -82,7 +82,8 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
     if (IsSampleFile(fs::path(file).filename().string())) {
-      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2) return dr::kFailed;
+      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2)
+        return dr::kFailed;
       continue;
     }
     ByteBuffer image;

@@ -5,6 +5,7 @@
 
 #include "converters/converter_errors.h"
 #include "converters/converter_options.h"
+#include "devices/detect.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"

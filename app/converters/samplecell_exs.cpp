@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "formats/samplecell/mac_index.h"
 #include "formats/soft/exs_chunks.h"
 #include "foundation/error.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converters/sf2_write.h"
+#include "devices/detect.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"

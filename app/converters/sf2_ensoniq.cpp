@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "converters/converter_options.h"
+#include "devices/detect.h"
 #include "formats/ensoniq/ensoniq_builder.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"

@@ -113,8 +113,6 @@ void WriteTestModeDump(std::string_view path) {
   if (!out) WriteLog("Could not write " + target);
 }
 
-[[maybe_unused]] const bool g_registered = (RegisterDeviceDetection(), true);
-
 }  // namespace
 
 std::string GetWordSwappedString(const ByteBuffer& buf, int64_t pos, int32_t count) {
@@ -238,8 +236,8 @@ std::string MakeCatalogReference(std::string_view path, int32_t location) {
   return std::to_string(type) + "|" + std::string(path);
 }
 
-void RegisterDeviceDetection() {
-  SetImageFamilyResolver([](std::string_view imagePath) { return static_cast<int>(GetDeviceType(imagePath)); });
-}
+int FamilyOfImage(std::string_view imagePath) { return GetDeviceType(imagePath); }
+
+std::string StripPath(std::string_view path, int nameLimit) { return StripPath(path, nameLimit, &FamilyOfImage); }
 
 }  // namespace velunor

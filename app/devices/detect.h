@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/paths.h"
 
 namespace velunor {
 
@@ -31,7 +32,9 @@ std::string GetWordSwappedString(const ByteBuffer& buf, int64_t pos, int32_t cou
 // path with every character but letters, digits, '-' and '.' replaced by '_'.
 std::string TestModeDumpPath(std::string_view path);
 
-// Makes GetDeviceType the family resolver of disk-image paths (foundation/paths.h FamilyOfPath).
-void RegisterDeviceDetection();
+// GetDeviceType of a disk-image path, as the path routines of foundation/paths.h take it.
+int FamilyOfImage(std::string_view imagePath);
+// foundation/paths.h StripPath with disk-image paths split by the family their image holds.
+std::string StripPath(std::string_view path, int nameLimit = kDefaultNameLimit);
 
 }  // namespace velunor

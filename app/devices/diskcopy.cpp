@@ -296,13 +296,13 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
   return result;
 }
 
-int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText) {
+int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText, VirtualDriveTree* tree) {
   PrompterAsker asker(CurrentPrompter());
-  return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, driveText);
+  return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, driveText, tree);
 }
 
 int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
-                                std::string_view driveText) {
+                                std::string_view driveText, VirtualDriveTree* tree) {
   WriteLog("DeviceCode before Read Capacity: " + std::string(devicePath));
   int32_t s = 0, e = 0;
   const int32_t blocks = GetCopyBlockCount(asker, devicePath, s, e);
@@ -332,7 +332,7 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
     const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText);
     if (!r.kept) return 0;
     const int fam = r.cancelled ? 0 : GetDeviceType("{" + path + "}");
-    AddVirtualDrive(asker, path, 1, fam);
+    AddVirtualDrive(asker, path, 1, fam, tree);
     std::error_code ec;
     const double length = static_cast<double>(fs::file_size(path, ec));
     asker.Message(path + " written; " + Plain(length / 2048) + " sectors (" + Plain(length) + " bytes; " +

@@ -16,6 +16,7 @@
 namespace velunor {
 
 class Asker;
+class VirtualDriveTree;
 
 // Every routine that asks puts its questions to the asker it is given; the forms without one put them to the
 // program's prompter (and take "someone sees the questions" from it).
@@ -47,11 +48,12 @@ std::vector<std::string> ImageFiles(const std::string& imagePath);
 // Removes the base file and all its parts; true when none is left.
 bool RemoveImageFiles(const std::string& imagePath);
 
-// The menu commands: ask for the image file, copy, register the image; 1 when the device reports no blocks
-// or the user cancels at the free-space question, else 0.
+// The menu commands: ask for the image file, copy, register the image (its node added to tree when given);
+// 1 when the device reports no blocks or the user cancels at the free-space question, else 0.
 int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
-                                std::string_view driveText);
-int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText);
+                                std::string_view driveText, VirtualDriveTree* tree = nullptr);
+int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText,
+                                VirtualDriveTree* tree = nullptr);
 // Asks for an image and writes it onto the device (after checking that it fits); always 0.
 int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption);
 int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption);

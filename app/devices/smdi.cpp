@@ -35,11 +35,12 @@ constexpr int32_t kSendNextPacket = 0x0103, kDataPacket = 0x0110, kEndOfProcedur
 constexpr int32_t kAck = 0x0100;
 constexpr int32_t kMaxPacket = 32768;
 
-std::function<std::string(std::string_view)> g_caption;
 std::chrono::steady_clock::time_point g_lastSend{};
 bool g_sent = false;
 
-std::string Caption(std::string_view path) { return g_caption ? g_caption(path) : std::string(path); }
+std::string Caption(const SmdiCaption& caption, std::string_view path) {
+  return caption ? caption(path) : std::string(path);
+}
 
 void Pause(std::chrono::milliseconds ms) {
   if (ms.count() > 0) Wait(static_cast<double>(ms.count()) / 1000.0);
@@ -96,8 +97,6 @@ SmdiTiming& SmdiTimes() {
   static SmdiTiming t;
   return t;
 }
-
-void SetSmdiCaptionProvider(std::function<std::string(std::string_view)> provider) { g_caption = std::move(provider); }
 
 void PutSmdiHeader(ByteBuffer& m, int32_t id, int32_t sub, int32_t length) {
   if (m.size() < static_cast<size_t>(11 + std::max(length, 0))) m.resize(static_cast<size_t>(11 + std::max(length, 0)));
@@ -200,15 +199,16 @@ bool SmdiPauseElapsed() {
 
 uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
-                       const std::string& sampleName, const std::string& displayName) {
+                       const std::string& sampleName, const std::string& displayName, const SmdiCaption& caption) {
   PrompterAsker asker(CurrentPrompter());
   return SendSmdiSample(asker, files, devicePath, samplePath, sourceCode, sampleNumber, fileType, showSuccess, sampleName,
-                        displayName);
+                        displayName, caption);
 }
 
 uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
-                       const std::string& sampleNameIn, const std::string& displayNameIn) {
+                       const std::string& sampleNameIn, const std::string& displayNameIn,
+                       const SmdiCaption& deviceCaption) {
   const std::string ext = fileType == kSmdiAiff ? ".aif" : ".wav";
   ByteBuffer file;
   if (LoadFile(samplePath, file) != 0 || file.empty()) {
@@ -222,7 +222,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
     else name = files.GetSourceObjectName(file, base, sourceCode);
   }
   const std::string display = displayNameIn.empty() ? name : displayNameIn;
-  const std::string caption = Caption(devicePath);
+  const std::string caption = Caption(deviceCaption, devicePath);
 
   while (!SmdiPauseElapsed()) Pause(std::chrono::milliseconds(10));
   if (sampleNumber == -1) sampleNumber = CountSMDISamples(devicePath, caption);
@@ -471,13 +471,14 @@ int32_t SmdiTypeForSource(int32_t code) {
 }
 
 int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
-                          int32_t unused, const std::string& sourcePath) {
+                          int32_t unused, const std::string& sourcePath, const SmdiCaption& caption) {
   PrompterAsker asker(CurrentPrompter());
-  return SendSamplesToSmdi(asker, files, devicePath, image, sourceCode, unused, sourcePath);
+  return SendSamplesToSmdi(asker, files, devicePath, image, sourceCode, unused, sourcePath, caption);
 }
 
 int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
-                          int32_t sourceCode, int32_t unused, const std::string& sourcePath) {
+                          int32_t sourceCode, int32_t unused, const std::string& sourcePath,
+                          const SmdiCaption& caption) {
   (void)unused;
   const int32_t type = SmdiTypeForSource(sourceCode);
   if (type == 0) return 0;
@@ -504,7 +505,7 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
       SendSmdiSample(asker, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
-                     sendable[i].name, objectName);
+                     sendable[i].name, objectName, caption);
     } catch (const Error& e) {
       HandleError(e, "SendSamplesToSmdi");
     }

@@ -82,8 +82,9 @@ struct SmdiTiming {
 };
 SmdiTiming& SmdiTimes();
 
-// The caption of the selected device (the window installs the provider; by default the device path).
-void SetSmdiCaptionProvider(std::function<std::string(std::string_view devicePath)> provider);
+// How the program names an SMDI device in its messages, from its path (the window: the device's caption in
+// the tree); the sample numbering of E-mu ESi and Emulator IV devices follows it. Empty: the device path.
+using SmdiCaption = std::function<std::string(std::string_view devicePath)>;
 
 // Builds the 11-byte header into message (grown to at least 11 + length bytes).
 void PutSmdiHeader(ByteBuffer& message, int32_t id, int32_t sub, int32_t length);
@@ -110,10 +111,12 @@ int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption);
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.
 uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
-                       const std::string& sampleName = {}, const std::string& displayName = {});
+                       const std::string& sampleName = {}, const std::string& displayName = {},
+                       const SmdiCaption& caption = {});
 uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
-                       const std::string& sampleName = {}, const std::string& displayName = {});
+                       const std::string& sampleName = {}, const std::string& displayName = {},
+                       const SmdiCaption& caption = {});
 // 2 done, 1 failed or cancelled; success (when given) is cleared on a failed transfer.
 uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
                           const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
@@ -123,9 +126,10 @@ uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, i
                           bool* success = nullptr);
 // Extracts the object's samples into a private temporary folder and sends them; 0.
 int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
-                          int32_t sourceCode, int32_t unused, const std::string& sourcePath = {});
+                          int32_t sourceCode, int32_t unused, const std::string& sourcePath = {},
+                          const SmdiCaption& caption = {});
 int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
-                          int32_t unused, const std::string& sourcePath = {});
+                          int32_t unused, const std::string& sourcePath = {}, const SmdiCaption& caption = {});
 // The file type sent for a source code (198 WAV, 199 AIFF), 0 for codes that have none.
 int32_t SmdiTypeForSource(int32_t sourceCode);
 

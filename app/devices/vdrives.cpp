@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "devices/device_options.h"
 #include "devices/ensoniq_blocks.h"
 #include "foundation/error.h"
@@ -22,7 +23,6 @@ namespace velunor {
 
 namespace {
 
-VirtualDriveTree* g_tree = nullptr;
 constexpr std::string_view kImages = "Images";
 
 std::string Braced(std::string_view imagePath) { return "{" + std::string(imagePath) + "}"; }
@@ -54,9 +54,6 @@ bool EnsoniqImageIsSound(std::string_view imagePath, const std::string& ext) {
 
 }  // namespace
 
-VirtualDriveTree* CurrentVirtualDriveTree() { return g_tree; }
-void SetVirtualDriveTree(VirtualDriveTree* tree) { g_tree = tree; }
-
 std::string VirtualDriveGroupText(int32_t code) {
   switch (code) {
     case family::kMPC: return "Akai MPC";
@@ -77,12 +74,13 @@ std::string VirtualDriveGroupText(int32_t code) {
   }
 }
 
-bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode) {
+bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode, VirtualDriveTree* tree) {
   PrompterAsker asker(CurrentPrompter());
-  return AddVirtualDrive(asker, imagePath, addNode, familyCode);
+  return AddVirtualDrive(asker, imagePath, addNode, familyCode, tree);
 }
 
-bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode) {
+bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode,
+                     VirtualDriveTree* tree) {
   const std::string ext = GetExtension(imagePath);
   if ((ext == ".ede" || ext == ".eda") && !EnsoniqImageIsSound(imagePath, ext)) {
     asker.Message(StripPath(imagePath) + " is a corrupted Disk Image.", kOKOnly);
@@ -93,12 +91,12 @@ bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, 
   } catch (const std::exception& ex) {
     WriteLog("Could not register " + std::string(imagePath) + ": " + ex.what());
   }
-  if (addNode != 1 || familyCode == 0 || !g_tree) return false;
+  if (addNode != 1 || familyCode == 0 || !tree) return false;
   const std::string group = VirtualDriveGroupText(familyCode);
   if (group.empty()) return false;
   VirtualDriveNode node{Braced(imagePath), StripPath(imagePath), familyCode};
   try {
-    return g_tree->AddUnderGroup(group, node);
+    return tree->AddUnderGroup(group, node);
   } catch (const std::exception& ex) {
     WriteLog("Could not add the tree node of " + std::string(imagePath) + ": " + ex.what());
     return false;

@@ -27,17 +27,18 @@ class VirtualDriveTree {
   // that group and adds the node under it. False when either node is missing.
   virtual bool AddUnderGroup(std::string_view groupText, const VirtualDriveNode& node) = 0;
 };
-VirtualDriveTree* CurrentVirtualDriveTree();
-void SetVirtualDriveTree(VirtualDriveTree* tree);  // not owned; nullptr: no tree
 
 // The group node text of a family ("Akai", "Mac", "Roland S-550", ...); "" for families without a group.
 std::string VirtualDriveGroupText(int32_t familyCode);
 
-// Registers the image; with addNode 1 and a family, adds its tree node. True only when a node was added.
+// Registers the image; with addNode 1, a family and a tree (the window's), adds its node to the tree. True
+// only when a node was added.
 // A corrupted Ensoniq image is refused with "<name> is a corrupted Disk Image." (to the asker; the form
 // without one puts it to the program's prompter) and not registered.
-bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0);
-bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0);
+bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0,
+                     VirtualDriveTree* tree = nullptr);
+bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0,
+                     VirtualDriveTree* tree = nullptr);
 // Deletes the registration (the tree is the caller's to refresh).
 void RemoveVirtualDriveSetting(std::string_view imagePath);
 // The registered image paths, in stored order.

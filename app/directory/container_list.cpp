@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "devices/detect.h"
 #include "directory/container_items.h"
 #include "directory/container_list_soft.h"
 #include "directory/listing.h"

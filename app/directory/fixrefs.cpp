@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "directory/directory_options.h"
 #include "directory/samplesearch.h"
 #include "formats/giga/gigedit.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/detect.h"
 #include "formats/reason/reason.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"

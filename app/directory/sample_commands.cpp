@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "devices/detect.h"
 #include "directory/directory_options.h"
 #include "directory/samplesearch.h"
 #include "foundation/error.h"

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "directory/directory_options.h"
 #include "directory/fixrefs.h"
 #include "directory/samplesearch.h"

@@ -195,7 +195,7 @@ int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& s
   return kCmdNothing;
 }
 
-std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services) {
+std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services, VirtualDriveTree* tree) {
   const std::string folder = CurrentPrompter().ChooseFolder("", "Choose Folder with .rdt files");
   if (folder.empty()) return {};
   if (!services.rebuild) {
@@ -203,7 +203,7 @@ std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services) {
     return {};
   }
   const std::string image = services.rebuild(folder);
-  if (!image.empty()) AddVirtualDrive(image, 1, family::kAkai);
+  if (!image.empty()) AddVirtualDrive(image, 1, family::kAkai, tree);
   return image;
 }
 

@@ -16,6 +16,10 @@
 #include "formats/akai/drivelog.h"
 #include "foundation/outcome.h"
 
+namespace velunor {
+class VirtualDriveTree;
+}
+
 namespace velunor::akai {
 
 // What a command answers: the command numbers of its outcome (done 2, failed 1, nothing 0: asked and
@@ -74,7 +78,9 @@ int32_t StripAkaiDriveCommand(std::string_view device,
 // Edit Akai Program: edit passes while the scan asks for one (no edit parameters are stored here, so it
 // ends at once).
 int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& services = DefaultAkaiDriveServices());
-// Rebuild Akai Drive: the folder dialog, the rebuild, the new image registered. The image path, or "".
-std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services = DefaultAkaiDriveServices());
+// Rebuild Akai Drive: the folder dialog, the rebuild, the new image registered (its node added to tree when
+// given). The image path, or "".
+std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services = DefaultAkaiDriveServices(),
+                                    VirtualDriveTree* tree = nullptr);
 
 }  // namespace velunor::akai

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "devices/detect.h"
 #include "directory/fixrefs.h"
 #include "directory/remap.h"
 #include "formats/emu/emu_files.h"

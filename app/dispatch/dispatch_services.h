@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/smdi.h"
+
 namespace velunor::dispatch {
 
 struct DispatchServices {
@@ -20,6 +22,9 @@ struct DispatchServices {
   // Shows the files collected from a dragged PC folder for a device destination; 0 stops the drop (which
   // then returns 2).
   std::function<int32_t(std::vector<std::string>& files)> confirmBulkFileList;
+  // The name an SMDI device goes by in the transfer's messages (the window's: the device's tree caption);
+  // empty, the device path.
+  SmdiCaption smdiCaption;
 
   int32_t RunBulkConversion(int32_t& code, const std::vector<std::string>& extensions, std::string_view title) const {
     return runBulkConversion ? runBulkConversion(code, extensions, title) : 0;

@@ -431,6 +431,7 @@ void RouteHardwareSource(DropRun& r) {
   route.sourceFamily = sourceFamily;
   route.itemIcon = r.itemIcon;
   route.itemTag = r.itemTag;
+  route.smdiCaption = r.services.smdiCaption;
   const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
   if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
     // Synclavier sounds and CD tracks become sample files only: the user picks the kind.

@@ -36,7 +36,7 @@ std::string PressedPathOf(const CDirectory& sourceNode, const std::string& itemT
 }
 
 DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNode, const std::vector<std::string>& paths,
-                          const std::vector<std::string>& names) {
+                          const std::vector<std::string>& names, const DispatchServices& services) {
   DropOutcome outcome;
   const size_t count = std::min(paths.size(), names.size());
   if (count == 0) return outcome;
@@ -46,7 +46,7 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
   try {
     for (size_t i = 0; i < count; ++i) {
       std::string path = paths[i], name = names[i];
-      outcome.lastResult = TDistributor(sourceNode, dropNode, path, name, single);
+      outcome.lastResult = TDistributor(sourceNode, dropNode, path, name, single, services);
       ++outcome.calls;
       if (outcome.lastResult == dr::kFailed || outcome.lastResult == dr::kCancelled) break;
       if (CheckCancelPressed()) break;

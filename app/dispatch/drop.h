@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "directory/cdirectory.h"
+#include "dispatch/dispatch_services.h"
 
 namespace velunor::dispatch {
 
@@ -32,7 +33,8 @@ struct DropOutcome {
 // flag, several inside one status window; stops after a result of 1 or 3, or when the user stops at the
 // cancel poll between items. The target types are built afresh for the next drop.
 DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNode, const std::vector<std::string>& paths,
-                          const std::vector<std::string>& names);
+                          const std::vector<std::string>& names,
+                          const DispatchServices& services = ProgramDispatchServices());
 
 // The translating double click: asks for the destination folder and translates the item there with a new
 // destination object (only its path set). False when no folder was chosen (nothing is translated).

@@ -1,4 +1,5 @@
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -106,9 +107,9 @@ HardwareCallees ProgramCallees() {
   c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
     return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);
   };
-  c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
+  c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily, const SmdiCaption& caption) {
     SampleLayerSmdiFiles files;
-    return SendSamplesToSmdi(files, GetDevicePart(dest), image, sourceFamily, 0);
+    return SendSamplesToSmdi(files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
   };
   FillEmuCallees(c);
   FillEnsoniqCallees(c);
@@ -296,7 +297,7 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     default:
       if (r.destFamily >= kFirstSmdiFamily &&
           (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
-        return write(c.sendSmdi, r.destPath, image, family::kAkai);
+        return write(c.sendSmdi, r.destPath, image, family::kAkai, r.smdiCaption);
       throw RouteNotSupported{};
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/smdi.h"
 #include "directory/cdirectory.h"
 #include "dispatch/grouping.h"
 #include "foundation/bytebuffer.h"
@@ -45,8 +46,10 @@ struct HardwareCallees {
       akaiToGiga;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool singleItem)> akaiToReality;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool singleItem)> akaiToReaktorMap;
-  // Sends the samples of the image to the SMDI device at dest; sourceFamily names the image's layout.
-  std::function<int32_t(const std::string& dest, ByteBuffer& image, int32_t sourceFamily)> sendSmdi;
+  // Sends the samples of the image to the SMDI device at dest; sourceFamily names the image's layout, caption
+  // the device in the messages.
+  std::function<int32_t(const std::string& dest, ByteBuffer& image, int32_t sourceFamily, const SmdiCaption& caption)>
+      sendSmdi;
 
   // E-mu sources. Reads a bank (kind 40 E3/ESi, 44 EOS) or a preset (41) into image, behind its 512-byte
   // name block (name at 0, bank number at 17): 2 read, 1 failed.
@@ -195,6 +198,7 @@ struct HardwareRoute {
   int32_t readStatus = 0;  // 2 after a successful read, the reader's code otherwise; 0 when nothing was read
   int32_t itemIcon = 0;    // the dragged list item's icon
   int64_t itemTag = 0;     // the dragged list item's tag (a locator of the family)
+  SmdiCaption smdiCaption;  // the name of an SMDI destination in the messages (empty: its path)
 };
 
 // Whether the path names a whole disk or one partition: at most one component follows the device part.

@@ -298,7 +298,7 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       if (eos) return static_cast<uint8_t>(EosPlaceholder());
       return RouteByte(CalleeOutcome(c.esiToEnsoniq(r.destPath, image, r.singleItem)));
     case family::kEmu: return EmuBankOntoEmu(r, c, image);
-    default: return RouteByte(CalleeOutcome(c.sendSmdi(r.destPath, image, family::kEmu)));
+    default: return RouteByte(CalleeOutcome(c.sendSmdi(r.destPath, image, family::kEmu, r.smdiCaption)));
   }
 }
 

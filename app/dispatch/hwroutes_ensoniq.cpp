@@ -8,6 +8,7 @@
 #include "converters/ensoniq_to_reality.h"
 #include "converters/reaktor_convert.h"
 #include "converters/togiga/convert.h"
+#include "devices/detect.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"
@@ -176,7 +177,7 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     default:
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       Need(c.sendSmdi);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq, r.smdiCaption); };
       break;
   }
   Need(c.readEnsoniq);

@@ -9,6 +9,7 @@
 #include "devices/blocks.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
+#include "devices/detect.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -170,7 +171,7 @@ uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, r.sourceFamily) == 1 ? 1 : 2;
+        return c.sendSmdi(r.destPath, copy, r.sourceFamily, r.smdiCaption) == 1 ? 1 : 2;
       });
   }
 }
@@ -259,7 +260,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice) == 1 ? 1 : 2;
+        return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice, r.smdiCaption) == 1 ? 1 : 2;
       });
   }
 }

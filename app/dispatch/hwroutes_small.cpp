@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "converters/togiga/samplecell_to_giga.h"
+#include "devices/detect.h"
 #include "devices/smdi.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -47,7 +48,7 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     Need(c.sendSmdi);
     ByteBuffer image;
     r.readStatus = c.readMac(r, image);
-    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, family::kMacHFS);
+    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, family::kMacHFS, r.smdiCaption);
     return 2;
   }
   if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};

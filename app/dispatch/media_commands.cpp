@@ -99,7 +99,7 @@ struct Registration {
 
 // An image the detection does not recognise (family 1, a plain file) is refused: registered, it would
 // stand in no family group and list nothing.
-Registration Register(const std::vector<std::string>& files) {
+Registration Register(const std::vector<std::string>& files, VirtualDriveTree* tree) {
   Registration r;
   for (const std::string& file : files) {
     const int32_t fam = GetDeviceType("{" + file + "}");
@@ -108,7 +108,7 @@ Registration Register(const std::vector<std::string>& files) {
       continue;
     }
     ++r.registered;
-    if (!AddVirtualDrive(file, 1, fam)) r.refresh = true;
+    if (!AddVirtualDrive(file, 1, fam, tree)) r.refresh = true;
   }
   return r;
 }
@@ -119,8 +119,8 @@ std::string NotASamplerImageText(const std::string& file) {
   return file + " is not a sampler disk image this program reads";
 }
 
-bool RegisterVirtualDriveFiles(const std::vector<std::string>& files) {
-  const Registration r = Register(files);
+bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDriveTree* tree) {
+  const Registration r = Register(files, tree);
   if (!r.refused.empty()) {
     std::string text;
     for (const std::string& f : r.refused) text += (text.empty() ? "" : "\r\n") + NotASamplerImageText(f) + ".";
@@ -129,22 +129,22 @@ bool RegisterVirtualDriveFiles(const std::vector<std::string>& files) {
   return r.refresh;
 }
 
-bool RegisterSingleVirtualDrives() {
+bool RegisterSingleVirtualDrives(VirtualDriveTree* tree) {
   const std::string answer =
       ShowFileDialog("", "*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh",
                      "Virtual Drives|*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh|All Files (*.*)|*.*", true, true);
   if (answer.empty()) return false;
-  return RegisterVirtualDriveFiles(SplitChosenFiles(answer));
+  return RegisterVirtualDriveFiles(SplitChosenFiles(answer), tree);
 }
 
-bool SearchAndRegisterVirtualDrives(std::string_view startFolder) {
+bool SearchAndRegisterVirtualDrives(std::string_view startFolder, VirtualDriveTree* tree) {
   const std::string folder = CurrentPrompter().ChooseFolder(startFolder, "Choose a folder to search for Virtual Drives");
   if (folder.empty()) return false;
   std::vector<std::string> found;
   bool shown = false;
   FindFilesRecursive(folder, VirtualDriveExtensions(), found, 1, TickCountMs(), shown);
   if (shown) CurrentStatusSink().Hide();
-  const Registration r = Register(found);
+  const Registration r = Register(found, tree);
   Ask(SearchAndRegisterText(r.registered, int(r.refused.size())), kOKOnly | kInformation);
   return r.refresh;
 }

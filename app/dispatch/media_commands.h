@@ -11,6 +11,8 @@
 
 namespace velunor {
 
+class VirtualDriveTree;
+
 // A whole number written in decimal digits alone, at most maxDigits of them; false for anything else (value
 // is then left undefined).
 bool ParseDecimalDigits(std::string_view text, size_t maxDigits, int64_t& value);
@@ -25,18 +27,18 @@ bool DeleteVirtualDriveCommand(std::string_view nodePath);
 // The answer of a multiple-file open dialog: full paths one per line, or the folder followed by the names
 // (NUL or line separated); empty entries are dropped.
 std::vector<std::string> SplitChosenFiles(std::string_view answer);
-// Registers each image whose family is known, adding its tree node at once where the tree has a group for
-// the family; an image the detection does not recognise is not registered, and one message names every
-// such file (NotASamplerImageText). True when some image was registered without a node (the tree must be
-// rebuilt).
-bool RegisterVirtualDriveFiles(const std::vector<std::string>& files);
+// Registers each image whose family is known, adding its node at once to tree (the window's, when given)
+// where it has a group for the family; an image the detection does not recognise is not registered, and one
+// message names every such file (NotASamplerImageText). True when some image was registered without a node
+// (the tree must be rebuilt).
+bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDriveTree* tree = nullptr);
 std::string NotASamplerImageText(const std::string& file);
 // The closing message of "Search and Register...": how many images were registered, how many skipped.
 std::string SearchAndRegisterText(int registered, int skipped);
 // "Single...": the open dialog, then the registration. True when the tree must be rebuilt.
-bool RegisterSingleVirtualDrives();
+bool RegisterSingleVirtualDrives(VirtualDriveTree* tree = nullptr);
 // "Search and Register...": a folder, searched with its subfolders for the image extensions.
-bool SearchAndRegisterVirtualDrives(std::string_view startFolder = "/");
+bool SearchAndRegisterVirtualDrives(std::string_view startFolder = "/", VirtualDriveTree* tree = nullptr);
 
 // Records the first 16 bytes of block 0 of the device as a Kurzweil signature ("KDrive" n). True when a
 // signature was recorded (the tree must be rebuilt). A block 0 that does not read records nothing.

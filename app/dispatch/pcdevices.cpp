@@ -7,6 +7,7 @@
 #include "converters/ensoniq_esi.h"
 #include "converters/sf2_ensoniq.h"
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "devices/smdi.h"
 #include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
@@ -71,7 +72,8 @@ uint8_t NotSupportedHere() {
 }
 
 // Each file onto an SMDI sampler: samples as they are, other objects by their samples.
-uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
+uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& destPath, bool singleItem,
+                   const SmdiCaption& caption) {
   const std::string dev = destPath.empty() ? destPath : destPath.substr(0, destPath.size() - 1);
   int32_t number = -1;
   int32_t kind = 1;
@@ -80,12 +82,13 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
     if (IsSampleFile(fs::path(file).filename().string())) {
-      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem) != 2) return dr::kFailed;
+      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2)
+        return dr::kFailed;
       continue;
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file);
+      SendSamplesToSmdi(smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file, caption);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -103,7 +106,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
       withHead.append(image);
       image = std::move(withHead);
     }
-    SendSamplesToSmdi(smdiFiles, dev, image, kind, singleItem, file);
+    SendSamplesToSmdi(smdiFiles, dev, image, kind, singleItem, file, caption);
   }
   return dr::kFinished;
 }
@@ -466,7 +469,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       } else {
         files.push_back(sourcePath);
       }
-      return SendToSmdi(files, destPath, singleItem);
+      return SendToSmdi(files, destPath, singleItem, services.smdiCaption);
     }
     case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kRoland: {
       std::vector<std::string> files;

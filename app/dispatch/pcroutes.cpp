@@ -19,6 +19,7 @@
 #include "converters/togiga/sf2_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "converters/togiga/wav_to_giga.h"
+#include "devices/detect.h"
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"

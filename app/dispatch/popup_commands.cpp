@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "devices/detect.h"
 #include "dispatch/dispatch_options.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"

@@ -76,7 +76,9 @@ mode_t NewFileMode() {
   return mode;
 }
 
-bool EndsWithTmp(std::string_view path) { return LowerAscii(StripPath(path)).ends_with(".tmp"); }
+bool EndsWithTmp(std::string_view path) {
+  return LowerAscii(StripPath(path, kDefaultNameLimit, kNoImageFamily)).ends_with(".tmp");
+}
 
 // Opens the status window for the life of the object when asked to.
 class StatusScope {
@@ -592,7 +594,7 @@ bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t 
     std::string folder =
         ChooseFolder(asker, GetFolder(target), "Please choose a directory where this file can be written to...");
     if (folder.empty()) return false;
-    target = AddBackslash(folder) + StripPath(target);
+    target = AddBackslash(folder) + StripPath(target, kDefaultNameLimit, kNoImageFamily);
   }
   bool written = false;
   try {
@@ -656,7 +658,7 @@ std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktX
   const std::string p(path);
   struct stat st {};
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
-  const std::string ext = GetExtension(StripPath(p));
+  const std::string ext = GetExtension(StripPath(p, kDefaultNameLimit, kNoImageFamily));
   if (ext == ".nki" || ext == ".nkm" || ext == ".nkp") {
     return kontaktXml ? kontaktXml(p) : std::string();
   }

@@ -278,7 +278,7 @@ bool DeleteTempFiles(std::string_view mask) {
 }
 
 bool CopyFiles(std::string_view source, std::string_view target) {
-  std::string name = StripPath(source);
+  std::string name = StripPath(source, kDefaultNameLimit, kNoImageFamily);
   std::string folder = GetFolder(source);
   std::error_code ec;
   const bool targetIsFolder = fs::is_directory(std::string(target), ec);
@@ -320,7 +320,7 @@ int ResolveExistingTarget(std::string& path, int mode) {
 int ResolveExistingTarget(Asker& asker, std::string& path, int mode) {
   const bool hadFolder = path.find('/') != std::string::npos || path.find('\\') != std::string::npos;
   std::string folder = GetFolder(path);
-  std::string name = CleanTargetName(StripPath(path), mode);
+  std::string name = CleanTargetName(StripPath(path, kDefaultNameLimit, kNoImageFamily), mode);
   const int low = mode & 7;
   const bool dos = (mode & 8) != 0;
   auto finish = [&] {
@@ -344,7 +344,7 @@ int ResolveExistingTarget(Asker& asker, std::string& path, int mode) {
         return 2;
       }
       folder = GetFolder(chosen);
-      name = StripPath(chosen);
+      name = StripPath(chosen, kDefaultNameLimit, kNoImageFamily);
     } else {
       path = folder + name;
       return 2;
@@ -456,7 +456,7 @@ bool ZipFiles(std::string_view files, std::string_view archive, bool deleteOld) 
   // Names beginning with '-' would read as options.
   auto safe = [](std::string s) { return !s.empty() && s[0] == '-' ? "./" + s : s; };
   std::vector<std::string> argv = {zip, "-q", "-j", safe(target)};
-  const std::string name = StripPath(source);
+  const std::string name = StripPath(source, kDefaultNameLimit, kNoImageFamily);
   if (name.find('*') != std::string::npos) {
     const std::string folder = GetFolder(source);
     std::vector<std::string> matches = MatchingNames(folder, name);

@@ -207,7 +207,7 @@ bool FilterFiles(std::string_view path, int mode, bool useFilterSetting) {
     const std::string ext = GetExtension(path);
     if (ext.empty()) {
       if (mode == 1 || mode == 3) {
-        if (StripPath(path) == "0000") return true;
+        if (StripPath(path, kDefaultNameLimit, kNoImageFamily) == "0000") return true;
         // Four characters: "f" and three digits (a short name given on its own).
         if (path.size() == 4 && (path[0] == 'f' || path[0] == 'F') &&
             std::all_of(path.begin() + 1, path.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view::size_type npos = std::string_view::npos;
 
-std::function<int(std::string_view)>& ImageFamilyResolver() {
-  static std::function<int(std::string_view)> resolver;
-  return resolver;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The DOS character set of MakeDosFileName: ! # $ % & ' ( ) - 0-9 @ A-Z ^ _ ` a-z { } ~
@@ -70,11 +65,8 @@ char PathSeparator(std::string_view path) {
   return (backslashLate || !colonLate) ? '\\' : ':';
 }
 
-int FamilyOfPath(std::string_view path) {
-  if (IsVirtualDrivePath(path)) {
-    auto& resolver = ImageFamilyResolver();
-    return resolver ? resolver(GetDevicePart(path)) : 0;
-  }
+int FamilyOfPath(std::string_view path, ImageFamilyFn imageFamily) {
+  if (IsVirtualDrivePath(path)) return imageFamily ? imageFamily(GetDevicePart(path)) : 0;
   if (!IsDevicePath(path)) return 0;
   int64_t code = 0;
   for (char c : path) {
@@ -85,15 +77,11 @@ int FamilyOfPath(std::string_view path) {
   return static_cast<int>(code / 64);
 }
 
-void SetImageFamilyResolver(std::function<int(std::string_view)> resolver) {
-  ImageFamilyResolver() = std::move(resolver);
-}
-
-std::string StripPath(std::string_view path, int nameLimit) {
+std::string StripPath(std::string_view path, int nameLimit, ImageFamilyFn imageFamily) {
   if (IsHostPath(path)) return std::string(path.substr(path.rfind('/') + 1));
   if (path.find('\\') == npos && path.find(':') == npos) return std::string(path);
   // E-mu names may hold "\": the name starts after the k-th "\" of the path.
-  if (FamilyOfPath(path) == 11) {
+  if (FamilyOfPath(path, imageFamily) == 11) {
     int k = nameLimit <= 42 ? nameLimit - 38 : nameLimit - 41;
     std::string_view::size_type pos = npos;
     std::string_view::size_type from = 0;
@@ -342,13 +330,13 @@ std::string CleanTargetName(std::string_view name, int flags) {
 std::string FitMacNameLength(std::string_view path) {
   if (!CurrentOptions<FoundationOptions>().macNameLengths) return std::string(path);
   std::string ext = GetExtension(path);
-  std::string name = StripExtension(StripPath(path));
+  std::string name = StripExtension(StripPath(path, kDefaultNameLimit, kNoImageFamily));
   size_t room = ext.size() < 31 ? 31 - ext.size() : 0;
   if (name.size() > room) name.resize(room);
   return GetFolder(path) + name + ext;
 }
 
-std::string AbbreviatePath(std::string_view path, double textWidth, double columnWidth) {
+std::string AbbreviatePath(std::string_view path, double textWidth, double columnWidth, ImageFamilyFn imageFamily) {
   if (textWidth <= columnWidth || textWidth <= 0) return std::string(path);
   const char sep = IsHostPath(path) ? '/' : '\\';
   double fit = std::floor(columnWidth / textWidth * static_cast<double>(path.size()));
@@ -357,7 +345,7 @@ std::string AbbreviatePath(std::string_view path, double textWidth, double colum
   std::string head = GetFolder(path.substr(0, h));
   std::string tail(path.substr(path.size() - std::min(h, path.size())));
   auto cut = tail.find(sep);
-  tail = cut == std::string::npos ? StripPath(path) : tail.substr(cut + 1);
+  tail = cut == std::string::npos ? StripPath(path, kDefaultNameLimit, imageFamily) : tail.substr(cut + 1);
   return head + ".." + sep + tail;
 }
 

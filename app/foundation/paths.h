@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +24,15 @@ bool IsHostPath(std::string_view path);
 // The separator of a path text: '/' for a host path, else "\" or ':' by the classic rule.
 char PathSeparator(std::string_view path);
 
-// Splitting and joining.
-std::string StripPath(std::string_view path, int nameLimit = 45);
+// The family code of the medium a disk-image path ("{image}") names. Finding it reads the image, so the text
+// routines here only take it from their caller; devices/detect.h pairs them with device detection.
+using ImageFamilyFn = int (*)(std::string_view imagePath);
+constexpr ImageFamilyFn kNoImageFamily = nullptr;  // disk-image paths count as no family
+constexpr int kDefaultNameLimit = 45;
+
+// Splitting and joining. StripPath splits E-mu paths by their own rule (nameLimit sets how many "\" the path
+// holds before the name); a disk-image path is an E-mu path when imageFamily says so.
+std::string StripPath(std::string_view path, int nameLimit, ImageFamilyFn imageFamily);
 std::string GetFolder(std::string_view path);     // ends with its separator; "" when there is none
 std::string GetExtension(std::string_view name);  // with its dot, lower case; "" without a '.'
 std::string StripExtension(std::string_view name);
@@ -46,10 +52,9 @@ bool IsVirtualDrivePath(std::string_view path);  // disk-image path
 std::string GetDevicePart(std::string_view path);
 bool HasNoDriveLetter(std::string_view path);
 int InStrAfterImage(std::string_view text, std::string_view find);
-// The family of a device path (device code / 64); for a disk-image path the answer of the resolver that
-// device detection registers (0 until then); 0 for anything else.
-int FamilyOfPath(std::string_view path);
-void SetImageFamilyResolver(std::function<int(std::string_view imagePath)> resolver);
+// The family of a device path (device code / 64); for a disk-image path imageFamily's answer (0 without
+// one); 0 for anything else.
+int FamilyOfPath(std::string_view path, ImageFamilyFn imageFamily = kNoImageFamily);
 
 // Legal and display names. None of these ever returns a name holding a separator or a wildcard, or a name
 // that is "." or "..".
@@ -57,7 +62,9 @@ std::string MakeLegalName(std::string_view name, bool strict = false);
 std::string MakeDosFileName(std::string_view name);
 std::string CleanTargetName(std::string_view name, int flags);
 std::string FitMacNameLength(std::string_view path);
-std::string AbbreviatePath(std::string_view path, double textWidth, double columnWidth);
+// A path shortened to fit columnWidth; the name it keeps is split as StripPath does, with imageFamily.
+std::string AbbreviatePath(std::string_view path, double textWidth, double columnWidth,
+                           ImageFamilyFn imageFamily = kNoImageFamily);
 
 // Small text helpers used by the path routines and their neighbours.
 std::string LowerAscii(std::string_view s);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "devices/detect.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "formats/akai/akai_names.h"
 #include "formats/giga/gigread.h"
 #include "foundation/files.h"

@@ -41,12 +41,10 @@ namespace velunor {
 
 namespace {
 
-// The registrations of every folder: sample extractors and translation drivers per source type, device
-// detection of image paths and the Ensoniq file services, one Register_<folder> per folder with a
-// register.cpp, in the build's list. Each table is keyed by type and no two folders register one type, so
-// their order does not matter.
+// The registrations of every folder: sample extractors and translation drivers per source type and the
+// Ensoniq file services, one Register_<folder> per folder with a register.cpp, in the build's list. Each
+// table is keyed by type and no two folders register one type, so their order does not matter.
 void RegisterAllFolders() {
-  RegisterDeviceDetection();
 #define VELUNOR_REGISTER(name) Register_##name();
 #include "registrations.inc"
 #undef VELUNOR_REGISTER

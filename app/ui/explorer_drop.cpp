@@ -32,10 +32,10 @@ DraggedItems ReadExplorerDragData(const QMimeData& data) {
 }
 
 dispatch::DropOutcome TranslateExplorerDrop(const QMimeData& data, const CDirectory& sourceNode,
-                                            const CDirectory& dropNode) {
+                                            const CDirectory& dropNode, const dispatch::DispatchServices& services) {
   const DraggedItems items = ReadExplorerDragData(data);
   WriteLog("Dropped " + std::to_string(items.paths.size()) + " item(s) on " + dropNode.Path);
-  return dispatch::TranslateDrop(sourceNode, dropNode, items.paths, items.names);
+  return dispatch::TranslateDrop(sourceNode, dropNode, items.paths, items.names, services);
 }
 
 }  // namespace velunor::ui

@@ -28,6 +28,8 @@ DraggedItems ReadExplorerDragData(const QMimeData& data);
 
 // A drop on a tree node: the items of the data translated onto the node (nothing when there are none).
 dispatch::DropOutcome TranslateExplorerDrop(const QMimeData& data, const CDirectory& sourceNode,
-                                            const CDirectory& dropNode);
+                                            const CDirectory& dropNode,
+                                            const dispatch::DispatchServices& services =
+                                                dispatch::ProgramDispatchServices());
 
 }  // namespace velunor::ui

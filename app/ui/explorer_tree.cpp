@@ -18,7 +18,6 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "devices/inquiry.h"
-#include "devices/smdi.h"
 #include "directory/container_list_soft.h"
 #include "directory/explorericons.h"
 #include "directory/list_rows.h"
@@ -310,7 +309,6 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   }
 
   LiveTree() = this;
-  SetVirtualDriveTree(this);
   SetNewFileHook([](const std::string& path, bool isFolder) {
     ExplorerTree* t = LiveTree();
     if (!t) return;
@@ -323,22 +321,12 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
     DirectoryPtr d = MakeRecord(fs::path(path).filename().string(), path, isFolder ? ft::kPcFolder : GetFileType(path));
     t->AddNodeFromModule(d, parent);
   });
-  SetSmdiCaptionProvider([](std::string_view devicePath) {
-    ExplorerTree* t = LiveTree();
-    if (t) {
-      for (QTreeWidgetItemIterator it(t->explorer().Tree()); *it; ++it)
-        if ((*it)->data(0, CExplorer::kTagRole).toString().toStdString() == devicePath) return (*it)->text(0).toStdString();
-    }
-    return std::string(devicePath);
-  });
 }
 
 ExplorerTree::~ExplorerTree() {
   if (LiveTree() == this) {
     LiveTree() = nullptr;
-    SetVirtualDriveTree(nullptr);
     SetNewFileHook(nullptr);
-    SetSmdiCaptionProvider(nullptr);
   }
 }
 
@@ -911,7 +899,17 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
   }
   const auto mime = MakeExplorerDragData(dragged);
   FillDispatchView(window_);
-  const dispatch::DropOutcome outcome = TranslateExplorerDrop(*mime, *source, *target);
+  // An SMDI device goes by its caption in the tree.
+  dispatch::DispatchServices services = dispatch::ProgramDispatchServices();
+  services.smdiCaption = [](std::string_view devicePath) {
+    ExplorerTree* t = LiveTree();
+    if (t) {
+      for (QTreeWidgetItemIterator it(t->explorer().Tree()); *it; ++it)
+        if ((*it)->data(0, CExplorer::kTagRole).toString().toStdString() == devicePath) return (*it)->text(0).toStdString();
+    }
+    return std::string(devicePath);
+  };
+  const dispatch::DropOutcome outcome = TranslateExplorerDrop(*mime, *source, *target, services);
   if (outcome.addLazyChild && dropNode->childCount() == 0) {
     auto* mark = new QTreeWidgetItem(dropNode);
     mark->setText(0, kLazyChildText);
@@ -1103,6 +1101,8 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
   DirectoryPtr d = MakeRecord(node.Name, node.Path, node.FileType);
   return AddNodeFromModule(d, explorer_.ItemData(group)) != nullptr;
 }
+
+VirtualDriveTree* LiveVirtualDriveTree() { return LiveTree(); }
 
 void InstallExplorerTree() {
   ExplorerHooks& h = MainWindowHooks();

@@ -150,4 +150,7 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
 // Fills the window's hooks: the full refresh, the node click, the list's double click.
 void InstallExplorerTree();
 
+// The tree a registered virtual drive gets its node in: the live explorer tree, nullptr when there is none.
+VirtualDriveTree* LiveVirtualDriveTree();
+
 }  // namespace velunor::ui

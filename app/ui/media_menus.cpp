@@ -177,7 +177,7 @@ void MediaMenus::BuildTools() {
   item(fixer, "&Repair From Scratch...", "mnuEmuDiskFixerScratchMAIN", [this] { RepairEmuImage(true); });
   item(fixer, "&Auto-Detect...", "mnuEmuDiskFixerAutoMAIN", [this] { RepairEmuImage(false); });
   item(tools_, "&Rebuild Akai Drive", "mnuRebuildAkaiDrive", [this] {
-    if (!akai::RebuildAkaiDriveCommand().empty()) Refresh();
+    if (!akai::RebuildAkaiDriveCommand(akai::DefaultAkaiDriveServices(), LiveVirtualDriveTree()).empty()) Refresh();
   });
   QMenu* erase = submenu(tools_, "Erase &References", "mnuEraseReferences");
   item(erase, "&Virtual Drives", "mnuEraseVDIndexes", [this] {
@@ -273,7 +273,7 @@ void MediaMenus::RebuildToolsMenu() {
     img->setObjectName(QString("mnuDriveI_%1").arg(i++));
     connect(img, &QAction::triggered, this, [caption] {
       const std::string path = DevicePathOfCaption(caption);
-      if (!path.empty()) CopyDriveToVirtualDrive(path, caption.toStdString());
+      if (!path.empty()) CopyDriveToVirtualDrive(path, caption.toStdString(), LiveVirtualDriveTree());
     });
     QAction* kz = kurzweilMenu_->addAction(caption);
     kz->setObjectName(QString("mnuDriveR_%1").arg(r));
@@ -375,7 +375,11 @@ void MediaMenus::RunDriveCommand(int32_t (*command)(std::string_view devicePath,
   command(tag, node->text(0).toStdString());
 }
 
-void MediaMenus::CreateVirtualDriveFromNode() { RunDriveCommand(CopyDriveToVirtualDrive); }
+void MediaMenus::CreateVirtualDriveFromNode() {
+  RunDriveCommand([](std::string_view devicePath, std::string_view caption) {
+    return CopyDriveToVirtualDrive(devicePath, caption, LiveVirtualDriveTree());
+  });
+}
 
 void MediaMenus::WriteVirtualDriveToNode() { RunDriveCommand(WriteVirtualDriveToDrive); }
 
@@ -464,11 +468,11 @@ void MediaMenus::FormatDevice(std::string path) {
 }
 
 void MediaMenus::RegisterSingle() {
-  if (RegisterSingleVirtualDrives()) Refresh();
+  if (RegisterSingleVirtualDrives(LiveVirtualDriveTree())) Refresh();
 }
 
 void MediaMenus::SearchAndRegister() {
-  if (SearchAndRegisterVirtualDrives("/")) Refresh();
+  if (SearchAndRegisterVirtualDrives("/", LiveVirtualDriveTree())) Refresh();
 }
 
 void MediaMenus::RunAkai(const char* command) {

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "devices/detect.h"
 #include "foundation/dialogs.h"
 #include "foundation/folderpaths.h"
 #include "foundation/paths.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "devices/detect.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -258,7 +259,7 @@ void StatusWindow::RefreshListViewPaths() {
     QTreeWidgetItem* row = listView1_->topLevelItem(static_cast<int>(i));
     if (!row) break;
     const double textWidth = metrics.horizontalAdvance(Q(paths_[i]));
-    row->setText(2, Q(AbbreviatePath(paths_[i], textWidth, column)));
+    row->setText(2, Q(AbbreviatePath(paths_[i], textWidth, column, &FamilyOfImage)));
   }
 }
 

@@ -100,6 +100,22 @@ TEST_F(Detect, PcPathsAndDevicePaths) {
   EXPECT_EQ(MakeCatalogReference("1take.wav", 3), "198|1take.wav");
 }
 
+// Names on E-mu media may hold "\": inside an E-mu image the name starts after the fourth one, found by
+// probing the image; other images and host paths split at the last separator.
+TEST_F(Detect, NamesInsideEmuImagesKeepTheirBackslashes) {
+  std::vector<uint8_t> emu(1536), akai(1536);
+  emu[0] = 'E', emu[1] = 'M', emu[2] = 'U', emu[3] = '3';
+  testsupport::WriteBytes(dir_ / "emu.img", emu);
+  testsupport::WriteBytes(dir_ / "plain.img", akai);
+  const std::string inEmu = "{" + (dir_ / "emu.img").string() + "}\\a\\b\\c\\N\\x";
+  const std::string inPlain = "{" + (dir_ / "plain.img").string() + "}\\a\\b\\c\\N\\x";
+  EXPECT_EQ(StripPath(inEmu), "N\\x");
+  EXPECT_EQ(StripPath(inEmu, 100000), "x");
+  EXPECT_EQ(StripPath(inPlain), "x");
+  EXPECT_EQ(StripPath((dir_ / "emu.img").string()), "emu.img");
+  EXPECT_EQ(FamilyOfPath(inEmu, &FamilyOfImage), family::kEmu);
+}
+
 TEST_F(Detect, ProbeTakesRelativeImageNamesAsPcFiles) {
   // The fixture names start with the family code ("11-emx2.img"), the very names a device path could hold.
   const auto images = FixtureImages();

@@ -383,6 +383,28 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   EXPECT_EQ(CountSMDISamples(path_, "ENSONIQ ASR-X SAMPLER"), 5);
 }
 
+// The caller names the device: its caption is in the messages and decides the numbering (from 1 on E-mu ESi
+// and Emulator IV devices); without one the device path stands for it.
+TEST_F(Smdi, SendNamesTheDeviceByTheCallersCaption) {
+  testsupport::WriteBytes(dir_ / "s.wav", MakeWav(1, 16, 44100, Bytes(200, 1)));
+  const std::string emu = "E-mu    Emulator IV";
+  const SmdiCaption tree = [&](std::string_view device) { return device == path_ ? emu : std::string("other"); };
+  struct Case {
+    SmdiCaption caption;
+    std::string named;
+    uint32_t number;
+  };
+  for (const Case& c : {Case{tree, emu, 1}, Case{{}, std::string(path_), 0}}) {
+    ScriptedPrompter script;
+    script.ExpectMessage("\"s\" transferred successfully to " + c.named + ".", kOK);
+    ScopedPrompter p(script);
+    int32_t number = -1;
+    ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {}, c.caption), 2)
+        << c.named;
+    EXPECT_EQ(BE(dev_.lastHeader, 11, 3), c.number) << c.named;
+  }
+}
+
 TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   files_.wav = MakeWav(1, 16, 44100, Bytes(2000, 5));
   testsupport::WriteBytes(dir_ / "S0.wav", Bytes{1, 2, 3});  // a user's file of the same name

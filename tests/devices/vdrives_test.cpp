@@ -30,8 +30,6 @@ struct FakeTree : VirtualDriveTree {
 
 class VirtualDrives : public ::testing::Test {
  protected:
-  void SetUp() override { SetVirtualDriveTree(&tree_); }
-  void TearDown() override { SetVirtualDriveTree(nullptr); }
   testsupport::ScopedHome home_;
   TempDir dir_;
   FakeTree tree_;
@@ -41,17 +39,19 @@ TEST_F(VirtualDrives, AddListRemove) {
   const std::string a = (dir_ / "akai.img").string(), b = (dir_ / "other.img").string();
   testsupport::WriteBytes(a, std::vector<uint8_t>(1024));
   testsupport::WriteBytes(b, std::vector<uint8_t>(1024));
-  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai));
+  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai, &tree_));
   ASSERT_EQ(tree_.added.size(), 1u);
   EXPECT_EQ(tree_.added[0].first, "Akai");
   EXPECT_EQ(tree_.added[0].second.Path, "{" + a + "}");
   EXPECT_EQ(tree_.added[0].second.Name, "akai.img");
   EXPECT_EQ(tree_.added[0].second.FileType, 10);
-  EXPECT_FALSE(AddVirtualDrive(b, 1, family::kPC));  // no group for PC media: registered, no node
+  EXPECT_FALSE(AddVirtualDrive(b, 1, family::kPC, &tree_));  // no group for PC media: registered, no node
   EXPECT_FALSE(AddVirtualDrive(b, 0, family::kMacHFS));
   EXPECT_EQ(ListVirtualDrives(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(GetOption("{" + a + "}", "x", "Images"), "0");
-  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai));  // twice: a second node, the same value
+  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai, &tree_));  // twice: a second node, the same value
+  EXPECT_EQ(tree_.added.size(), 2u);
+  EXPECT_FALSE(AddVirtualDrive(a, 1, family::kAkai));  // no tree given: registered, no node
   EXPECT_EQ(tree_.added.size(), 2u);
   EXPECT_EQ(ListVirtualDrives().size(), 2u);
   RemoveVirtualDriveSetting(a);
@@ -76,8 +76,8 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
   ScriptedPrompter script;
   script.ExpectMessage("bad.eda is a corrupted Disk Image.", kOK);
   ScopedPrompter p(script);
-  EXPECT_TRUE(AddVirtualDrive(good, 1, family::kAkai));
-  EXPECT_FALSE(AddVirtualDrive(bad, 1, family::kAkai));
+  EXPECT_TRUE(AddVirtualDrive(good, 1, family::kAkai, &tree_));
+  EXPECT_FALSE(AddVirtualDrive(bad, 1, family::kAkai, &tree_));
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(ListVirtualDrives(), (std::vector<std::string>{good}));
 }

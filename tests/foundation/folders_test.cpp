@@ -38,7 +38,7 @@ TEST(TempFiles, PrivateFolderAndUniqueFiles) {
     EXPECT_TRUE(Inside(f, folder)) << f;
     EXPECT_EQ(GetFileLength(f), 0);
     EXPECT_TRUE(FileExists(f));
-    EXPECT_TRUE(StripPath(f).starts_with("mph"));
+    EXPECT_TRUE(StripPath(f, kDefaultNameLimit, kNoImageFamily).starts_with("mph"));
     EXPECT_TRUE(f.ends_with(".tmp"));
   }
 }

@@ -17,6 +17,11 @@ struct Row {
   std::string expected;
 };
 
+// The text form: a disk-image path counts as no family (the rows below never name one).
+std::string StripPath(std::string_view path, int nameLimit = kDefaultNameLimit) {
+  return velunor::StripPath(path, nameLimit, kNoImageFamily);
+}
+
 std::string Join(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "|" : "") + parts[i];
@@ -117,11 +122,12 @@ TEST(Paths, KindsOfPath) {
   EXPECT_EQ(InStrAfterImage("{abc}", "z"), 0);
 }
 
-TEST(Paths, EmuNamesInDiskImagesUseTheRegisteredFamily) {
-  SetImageFamilyResolver([](std::string_view image) { return image == "{/img/emu.iso}" ? 11 : 10; });
-  EXPECT_EQ(StripPath("{/img/emu.iso}\\a\\b\\c\\N\\x"), "N\\x");
-  EXPECT_EQ(StripPath("{/img/akai.iso}\\a\\b\\c\\N\\x"), "x");
-  SetImageFamilyResolver(nullptr);
+TEST(Paths, EmuNamesInDiskImagesUseTheGivenFamily) {
+  const ImageFamilyFn family = [](std::string_view image) { return image == "{/img/emu.iso}" ? 11 : 10; };
+  EXPECT_EQ(velunor::StripPath("{/img/emu.iso}\\a\\b\\c\\N\\x", kDefaultNameLimit, family), "N\\x");
+  EXPECT_EQ(velunor::StripPath("{/img/akai.iso}\\a\\b\\c\\N\\x", kDefaultNameLimit, family), "x");
+  EXPECT_EQ(FamilyOfPath("{/img/emu.iso}\\a", family), 11);
+  EXPECT_EQ(FamilyOfPath("{/img/emu.iso}\\a"), 0);
   EXPECT_EQ(StripPath("{/img/emu.iso}\\a\\b\\c\\N\\x"), "x");
 }
 

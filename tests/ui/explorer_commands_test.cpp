@@ -96,7 +96,7 @@ class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
 
   // The image registered under "Virtual Drives"; returns its node (the KITS volume comes under it).
   QTreeWidgetItem* ImageNode(MainWindow& w, const std::string& img) {
-    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai));
+    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     for (int i = 0; i < t->topLevelItemCount(); ++i) {
       QTreeWidgetItem* drives = t->topLevelItem(i);
@@ -382,7 +382,7 @@ TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) 
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
-  ASSERT_TRUE(AddVirtualDrive(img.string(), 1, family::kRoland));
+  ASSERT_TRUE(AddVirtualDrive(img.string(), 1, family::kRoland, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* node = nullptr;
   for (int i = 0; i < w.tree()->topLevelItemCount(); ++i)
     if (w.tree()->topLevelItem(i)->text(0) == "Virtual Drives") node = w.tree()->topLevelItem(i);

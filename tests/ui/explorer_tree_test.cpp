@@ -89,7 +89,7 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
   EXPECT_EQ(Children(g), QStringList{"10-akai-partition.img"});
 
   // A new image with add-node 1 appears at once, and only once.
-  EXPECT_TRUE(AddVirtualDrive(second, 1, family::kAkai));
+  EXPECT_TRUE(AddVirtualDrive(second, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   EXPECT_EQ(Children(g), (QStringList{"10-akai-partition.img", "10-akai-volume.img"}));
   w.close();
 }
@@ -99,7 +99,7 @@ TEST_F(ExplorerTreeTest, NewImageIsAddedWhileItsGroupIsStillUnlisted) {
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   // No image registered at the refresh: no group yet.
-  EXPECT_TRUE(AddVirtualDrive((dir_.path() / "14-roland-s770.img").string(), 1, 14));
+  EXPECT_TRUE(AddVirtualDrive((dir_.path() / "14-roland-s770.img").string(), 1, 14, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   const QString group = QString::fromStdString(VirtualDriveGroupText(14));
   ASSERT_EQ(Children(drives), QStringList{group});
@@ -179,7 +179,7 @@ TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
   InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
-  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kAkai));
+  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   drives->setExpanded(true);
   ASSERT_EQ(drives->childCount(), 1);

@@ -36,7 +36,7 @@ class MediaEditsUi : public uitest::ExplorerWindowTest {
   QTreeWidgetItem* OpenPartition(MainWindow& w, const std::string& img) {
     InstallMediaWalks();
     EXPECT_TRUE(w.Load(options_));
-    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai));
+    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     QTreeWidgetItem* drives = nullptr;
     for (int i = 0; i < t->topLevelItemCount(); ++i)

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_file.h"

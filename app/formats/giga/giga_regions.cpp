@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/files.h"

@@ -7,6 +7,7 @@
 
 #include "devices/blocklist.h"
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/foundation_options.h"

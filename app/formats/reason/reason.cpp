@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/folders.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/detect.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
 #include "formats/samplecell/mac_index.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"

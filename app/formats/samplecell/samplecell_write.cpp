@@ -1,4 +1,5 @@
 // WriteSampleCellFiles: the instruments of a SampleCell image as .ins files with their samples as .aif files.
+#include "devices/detect.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "devices/detect.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/log.h"

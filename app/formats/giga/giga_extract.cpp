@@ -34,7 +34,6 @@
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/sampletools.h"
-#include "samples/services.h"
 #include "samples/writer.h"
 
 namespace velunor::giga {

@@ -31,7 +31,6 @@
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
-#include "samples/services.h"
 
 namespace velunor::roland {
 
@@ -116,7 +115,7 @@ CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), DefaultCxvServices
 CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
     : options_(options), asker_(&asker), services_(&services) {
   // New sample files take numbers above every one the destination's .svd names.
-  AddFantomNumbering(Services());
+  sampleNumbers_ = FantomSampleNumbers(FantomNumbering());
   ignoreConflictChecks_ = options_.fantomIgnoreConflictChecks;
   compareBitmap_ = options_.fantomCompareBitmap;
   sampleTankCompareBitmap_ = options_.sampleTankCompareBitmap;
@@ -207,7 +206,7 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   destDir_ = destDir;
   // The sample files this object makes are listed until the .svd that names them is written; the end of
   // the object removes those that it does not name (a failed or cancelled write, a refused object).
-  if (ok && fantom && !sampleRun_) sampleRun_ = std::make_unique<FantomSampleRun>(FantomSampleFolder().string());
+  if (ok && fantom && !sampleRun_) sampleRun_ = std::make_unique<FantomSampleRun>(FantomSampleFolder().string(), FantomNumbering());
   return ok;
 }
 

@@ -221,7 +221,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   std::vector<int32_t> sampleMap(kMaxSampleNumber + 2, 0);
   std::vector<std::pair<fs::path, fs::path>> copies;
   int32_t last = 0;
-  GetNextFantomSampleNumber(dstFolder.string(), last, 10);
+  GetNextFantomSampleNumber(dstFolder.string(), last, 10, FantomNumbering());
   int32_t next = last + 1;
   for (int32_t s : lefts) {
     const fs::path from = srcFolder / (FantomSampleName(s) + ".wav");

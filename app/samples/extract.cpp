@@ -35,6 +35,7 @@
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/services.h"
+#include "samples/single.h"
 
 namespace velunor {
 
@@ -142,10 +143,6 @@ ExtractionHooks& Hooks() {
     d.WriteSoundFontHeader = [](int, const std::string&) -> int64_t {
       throw Error(err::kInvalidCall, "the SoundFont writer is not available", "OpenBankTarget");
     };
-    d.ConvertToMp3 = [](const std::string& path) -> std::string {
-      throw Error(err::kInvalidCall, "no MP3 converter for " + path, "ConvertSampleToMP3");
-    };
-    d.ErrorReportText = GetErrorReportText;
     return d;
   }();
   return h;
@@ -283,6 +280,10 @@ bool AnyFantomSampleFile(const std::string& folder, int32_t from, int32_t to) {
 }  // namespace
 
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
+  GetNextFantomSampleNumber(folder, number, code, Services().fantom);
+}
+
+void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code, const FantomIndex& index) {
   number = 0;
   if ((code & 0xFF) != 10) return;
   // Every number in use counts, wherever it stands: each file's (a stereo file's two), and each that the
@@ -306,8 +307,8 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
     SampleInfo r;
     if (GetWAVInfo(highestFile, r) && r.Channels == 2) ++highest;
   }
-  if (Services().NamedFantomSamples)
-    if (const auto named = Services().NamedFantomSamples(folder))
+  if (index.NamedSamples)
+    if (const auto named = index.NamedSamples(folder))
       for (int32_t n = static_cast<int32_t>(named->size()) - 1; n > highest; --n)
         if ((*named)[static_cast<size_t>(n)]) {
           highest = n;
@@ -325,11 +326,11 @@ void FantomSampleNumbers::SetFolder(std::string folder) {
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   const int32_t width = std::max<int32_t>(1, channels);
   if (last_ < 0) {
-    GetNextFantomSampleNumber(folder_, last_, 10);
+    GetNextFantomSampleNumber(folder_, last_, 10, index_);
   } else if (AnyFantomSampleFile(folder_, last_ + 1, last_ + width)) {
     // Another writer has used numbers since: count again, keeping the ones this run took.
     int32_t counted = 0;
-    GetNextFantomSampleNumber(folder_, counted, 10);
+    GetNextFantomSampleNumber(folder_, counted, 10, index_);
     last_ = std::max(last_, counted);
   }
   last_ = std::max(last_, floor_);
@@ -396,7 +397,7 @@ void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers) {
 void ConvertSampleToMP3(std::string& path, bool flag) {
   if (!flag || path.empty()) return;
   try {
-    std::string mp3 = Hooks().ConvertToMp3(path);
+    std::string mp3 = ConvertSingleFile(path, ft::kMp3);
     DeleteFiles(path);
     path = mp3;
   } catch (const Error& e) {
@@ -547,7 +548,7 @@ void ShowExtractionError(Asker& asker, const Error& e, const std::string& source
   WriteLog("Error # " + std::to_string(e.number()));
   WriteLog("Description: " + e.description(), true);
   asker.Message("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
-                    Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
+                    GetErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
                     "\nDescription: " + e.description(),
                 kOKOnly | kCritical);
 }

@@ -33,6 +33,7 @@
 #include "foundation/error.h"
 #include "foundation/names.h"
 #include "samples/extract_flags.h"
+#include "samples/fantom_index.h"
 #include "samples/sample_table.h"
 #include "samples/sampleinfo.h"
 
@@ -97,14 +98,12 @@ void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run);
 const ExtractorEntry* FindExtractor(int32_t sourceType);
 std::vector<int32_t> RegisteredExtractorTypes();
 
+// Writes the head of a SoundFont bank into the open numbered file; returns its length.
+using SoundFontHeadWriter = std::function<int64_t(int file, const std::string& bankName)>;
+
 // Services that the layers above the sample files provide (installed by their registration functions).
 struct ExtractionHooks {
-  // Writes the head of a SoundFont bank into the open numbered file; returns its length.
-  std::function<int64_t(int file, const std::string& bankName)> WriteSoundFontHeader;
-  // Converts a WAV to MP3 in its folder; returns the new path.
-  std::function<std::string(const std::string& path)> ConvertToMp3;
-  // The paragraph appended to conversion error boxes.
-  std::function<std::string(const std::string& sourceName)> ErrorReportText;
+  SoundFontHeadWriter WriteSoundFontHeader;
 };
 ExtractionHooks& Hooks();
 
@@ -136,8 +135,11 @@ int32_t FantomSampleFileNumber(const std::string& name);
 
 // For option code 10 the highest Fantom sample number in use in the folder: that of any of its sample
 // files (smplNNNN.wav or .aif, a stereo file holding the next number too), or one that the folder's .svd
-// names (Services().NamedFantomSamples), whatever gaps lie below; else 0. The first new file is number + 1,
-// so a new file never takes a number an earlier file or key entry holds. The folder is listed once.
+// names (index.NamedSamples), whatever gaps lie below; else 0. The first new file is number + 1, so a new
+// file never takes a number an earlier file or key entry holds. The folder is listed once.
+void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode,
+                               const FantomIndex& index);
+// The same with the index of the sample-file services in force (Services().fantom).
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode);
 
 // The Fantom sample numbers of one folder during a run of writes into it: the folder is counted once by
@@ -147,7 +149,9 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
 class FantomSampleNumbers {
  public:
   FantomSampleNumbers() = default;
-  explicit FantomSampleNumbers(std::string folder) : folder_(std::move(folder)) {}
+  explicit FantomSampleNumbers(FantomIndex index) : index_(std::move(index)) {}
+  explicit FantomSampleNumbers(std::string folder, FantomIndex index = {})
+      : folder_(std::move(folder)), index_(std::move(index)) {}
   // A new folder; nothing is known about it yet.
   void SetFolder(std::string folder);
   const std::string& folder() const { return folder_; }
@@ -159,6 +163,7 @@ class FantomSampleNumbers {
 
  private:
   std::string folder_;
+  FantomIndex index_;  // what the folder's .svd names
   int32_t last_ = -1;  // the last number taken or counted; -1 until the folder is counted
   int32_t floor_ = 0;
 };
@@ -258,7 +263,9 @@ void ConvertTo16Bit(ByteBuffer& data, SampleInfo& record, bool bigEndian, bool u
 
 // Adds one sample file to a SampleTank (258) or SoundFont (206) bank: its data appended to the bank file,
 // its header(s) to the header buffer. sourcePaths gets a 64-byte slot per sample with the switch "UFO".
+// A new SoundFont bank begins with the head that writeHead writes.
 void AddSampleFileToBank(const std::string& samplePath, const std::string& bankFolder, const std::string& bankName,
-                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target);
+                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target,
+                         const SoundFontHeadWriter& writeHead);
 
 }  // namespace velunor

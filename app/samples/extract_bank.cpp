@@ -45,7 +45,8 @@ void AddSourceSlot(ByteBuffer& slots, int64_t bankLength, const std::string& sam
 }  // namespace
 
 void AddSampleFileToBank(const std::string& samplePath, const std::string& bankFolder, const std::string& bankName,
-                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target) {
+                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target,
+                         const SoundFontHeadWriter& writeHead) {
   SampleInfo r;
   int32_t type = -1, pos = 0;
   if (!GetWAVInfo(samplePath, ByteBuffer{}, r, type, pos))
@@ -67,7 +68,7 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   if (target == ft::kSoundFont && headers.empty()) {
     // A new bank: the head is written to a fresh file that replaces any older bank.
     SampleFileOutput out(bank);
-    Hooks().WriteSoundFontHeader(out.file(), bankName);
+    writeHead(out.file(), bankName);
     out.Commit();
   }
   r.Name = StemOf(samplePath);

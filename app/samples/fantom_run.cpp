@@ -18,7 +18,6 @@
 #include "foundation/paths.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
-#include "samples/services.h"
 
 namespace velunor {
 namespace fs = std::filesystem;
@@ -30,6 +29,7 @@ constexpr const char* kListPrefix = ".velunor-run-";
 struct Run {
   int depth = 0;
   fs::path list;
+  FantomIndex index;  // the outermost run's
   // The list, open for appending from its first line to the run's end.
   UniqueFd fd;
 };
@@ -104,9 +104,9 @@ std::set<std::string> ListedNames(const fs::path& list) {
 
 // Removes the listed files that the folder's .svd does not name, then the list. A folder whose .svd cannot
 // be read keeps its files and the list (a later run tries again). Returns the number of files removed.
-int FinishList(const fs::path& folder, const fs::path& list) {
+int FinishList(const fs::path& folder, const fs::path& list, const FantomIndex& index) {
   std::optional<std::vector<bool>> named;
-  if (Services().NamedFantomSamples) named = Services().NamedFantomSamples(folder.string());
+  if (index.NamedSamples) named = index.NamedSamples(folder.string());
   if (!named) {
     WriteLog("The run list " + list.string() + " is kept: the sample numbers of the folder's .svd are unknown");
     return 0;
@@ -167,9 +167,9 @@ bool IsSampleFolderName(const std::string& name) {
 // The whole-file writer's half-written files in the folder of the sample folder's .svd (a killed run's new
 // .svd). The sample folders beside this one share that folder: while a run of another process is at work
 // in any of them, or a run of this one is open, nothing there is removed.
-int RemoveIndexTemporaries(const fs::path& sampleFolder) {
-  if (!Services().FantomIndexOf || !Runs().empty()) return 0;
-  const std::string svd = Services().FantomIndexOf(sampleFolder.string());
+int RemoveIndexTemporaries(const fs::path& sampleFolder, const FantomIndex& index) {
+  if (!index.IndexOf || !Runs().empty()) return 0;
+  const std::string svd = index.IndexOf(sampleFolder.string());
   if (svd.empty()) return 0;
   std::error_code ec;
   for (fs::directory_iterator it(sampleFolder.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
@@ -195,7 +195,7 @@ int RemoveIndexTemporaries(const fs::path& sampleFolder) {
 
 }  // namespace
 
-int FinishAbandonedFantomRuns(const std::string& folder) {
+int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& index) {
   const fs::path dir = fs::path(FolderKey(folder));
   const std::string key = dir.string();
   std::vector<fs::path> abandoned, temporaries;
@@ -211,19 +211,19 @@ int FinishAbandonedFantomRuns(const std::string& folder) {
     }
   }
   int removed = 0;
-  for (const fs::path& list : abandoned) removed += FinishList(dir, list);
+  for (const fs::path& list : abandoned) removed += FinishList(dir, list, index);
   // Half-written files are the writers' own; while no other run is at work none of them is being written.
   if (!abandoned.empty() && !otherRunAtWork && Runs().count(key) == 0) {
     for (const fs::path& t : temporaries) {
       std::error_code e2;
       if (fs::remove(t, e2)) ++removed;
     }
-    removed += RemoveIndexTemporaries(dir);
+    removed += RemoveIndexTemporaries(dir, index);
   }
   return removed;
 }
 
-FantomSampleRun::FantomSampleRun(std::string folder) : folder_(FolderKey(folder)) {
+FantomSampleRun::FantomSampleRun(std::string folder, FantomIndex index) : folder_(FolderKey(folder)) {
   if (const auto it = Runs().find(folder_); it != Runs().end()) {
     ++it->second.depth;
     return;
@@ -231,12 +231,13 @@ FantomSampleRun::FantomSampleRun(std::string folder) : folder_(FolderKey(folder)
   // A list of this process's id that no open run owns is an earlier process's (the same id again): it is
   // finished with the others.
   try {
-    FinishAbandonedFantomRuns(folder_);
+    FinishAbandonedFantomRuns(folder_, index);
   } catch (const Error& e) {
     WriteLog("The unfinished translations in " + folder_ + " could not be tidied: " + e.description());
   }
   Run& run = Runs()[folder_];
   run.depth = 1;
+  run.index = std::move(index);
   run.list = fs::path(folder_) / (std::string(kListPrefix) + std::to_string(::getpid()));
 }
 
@@ -244,11 +245,12 @@ FantomSampleRun::~FantomSampleRun() {
   const auto it = Runs().find(folder_);
   if (it == Runs().end() || --it->second.depth > 0) return;
   const fs::path list = it->second.list;
+  const FantomIndex index = std::move(it->second.index);
   Runs().erase(it);  // closes the list
   std::error_code ec;
   if (!fs::exists(list, ec)) return;  // the run made no file
   try {
-    FinishList(folder_, list);
+    FinishList(folder_, list, index);
   } catch (const std::exception& e) {
     WriteLog("The run list " + list.string() + " could not be finished: " + e.what());
   }

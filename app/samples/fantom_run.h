@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "samples/fantom_index.h"
+
 namespace velunor {
 
 // The run of this process in one sample folder, from construction to destruction. Runs of one process in
@@ -27,7 +29,8 @@ namespace velunor {
 // in the folder. Nothing here throws from the destructor; failures to remove are logged.
 class FantomSampleRun {
  public:
-  explicit FantomSampleRun(std::string folder);
+  // The index tells which files the folder's .svd names.
+  FantomSampleRun(std::string folder, FantomIndex index);
   ~FantomSampleRun();
   FantomSampleRun(const FantomSampleRun&) = delete;
   FantomSampleRun& operator=(const FantomSampleRun&) = delete;
@@ -46,6 +49,6 @@ void ForgetNewFantomSampleFile(const std::string& path);
 
 // Finishes the lists that runs whose process is gone left in folder (above). Returns the number of files
 // removed.
-int FinishAbandonedFantomRuns(const std::string& folder);
+int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& index);
 
 }  // namespace velunor

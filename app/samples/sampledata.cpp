@@ -16,6 +16,7 @@
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/riffwalk.h"
+#include "samples/sampletools.h"
 #include "samples/services.h"
 #include "samples/smplchunks.h"
 #include "samples/writer.h"
@@ -94,7 +95,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       r.LS = GetLE(chunk, 52);
       r.LE = GetLE(chunk, 56);
     }
-    if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) svc.FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
+    if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
     if (stripped) RestampSampleHeader(header, chunk, r, fileType, 0);
     else if (svc.ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
     if (!bank && (option == 4 || option == 7) && HasLoop(r) &&
@@ -296,7 +297,7 @@ void AlignLoopEnd(ByteBuffer& data, ByteBuffer& data2, SampleInfo& r, int32_t fo
 
 void FadeInBeforeLoop(ByteBuffer& data, SampleInfo& r, int32_t count) {
   if (HasLoop(r) && r.LS < count) return;
-  Services().FadeInSample(data, r.Channels, count, 0);
+  FadeInSample(data, r.Channels, count, 0);
 }
 
 }  // namespace velunor

@@ -13,6 +13,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
@@ -557,7 +558,7 @@ SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::s
     WriteLog("SingleSampleConvert Error; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     asker.Message("There was an error converting " + shown + " to " + second + ".\n\n" +
-                      Hooks().ErrorReportText("single sound file") + "\n\nError: " + std::to_string(e.number()),
+                      GetErrorReportText("single sound file") + "\n\nError: " + std::to_string(e.number()),
                   kOKOnly | kCritical, "Single Sample Translation Error");
     return {SingleResultKind::kFailed, {}};
   }

@@ -11,12 +11,13 @@
 #include "foundation/fields.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/version.h"
 #include "samples/aiff_mark_fields.h"
 #include "samples/aiff_marker_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
-#include "samples/services.h"
+#include "samples/single.h"
 #include "samples/wav_smpl_fields.h"
 #include "samples/wav_smpl_loop_fields.h"
 #include "samples/wav_smpl_s5000_fields.h"
@@ -167,7 +168,7 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
   }
   if (list < 0) return;
   if (!r.Name.empty()) AddInfoSubchunk(chunk, list, "INAM", r.Name);
-  AddInfoSubchunk(chunk, list, "ISFT", "Morphane " + Services().VersionText());
+  AddInfoSubchunk(chunk, list, "ISFT", "Morphane " + VersionText());
   AddInfoSubchunk(chunk, list, "ICRD", ShortDate());
 }
 
@@ -208,7 +209,7 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
 
 int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
   std::string path = pathIn;
-  if (fileType != ft::kWav) path = Services().ConvertToWav(path);
+  if (fileType != ft::kWav) path = ConvertSingleFile(path, ft::kWav);
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const int64_t loopType = options.acidLoopType;
   int32_t flags = 0;

@@ -279,7 +279,6 @@ std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t so
 std::vector<std::string> SplitSfzRegions(const std::string& text) { return SfzRegionBlocks(text); }
 
 std::string ErrorReportText(const std::string& objectName) {
-  if (Hooks().ErrorReportText) return Hooks().ErrorReportText(objectName);
   return GetErrorReportText(objectName);
 }
 

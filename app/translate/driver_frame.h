@@ -133,7 +133,7 @@ void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool kontaktMul
 int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
                                const std::string& folder, const std::string& name);
 
-// The program's report paragraph for error boxes (the extraction hook when installed).
+// The program's report paragraph for error boxes.
 std::string ErrorReportText(const std::string& objectName);
 
 }  // namespace velunor

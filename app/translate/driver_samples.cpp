@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/soundfont/soundfont.h"
 #include "foundation/error.h"
 #include "foundation/folders.h"
 #include "foundation/filetype_sets.h"
@@ -13,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/fantom/fantom_card.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -146,7 +148,7 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   std::string target;
   if ((flavour & 0x1FF) == ft::kFantom) {
     int32_t last = 0;
-    GetNextFantomSampleNumber(folder, last, 10);
+    GetNextFantomSampleNumber(folder, last, 10, roland::FantomNumbering());
     target = WithSlash(folder) + "smpl" + Pad4(last + 1) + ".wav";
   } else {
     target = SafeChildPath(folder, StripExtension(FileNameOf(source)) + FileTypeExtension(fileType));
@@ -280,7 +282,8 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     // The sample becomes an entry of the bank (its data in the bank file, its header in the prep's buffer);
     // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
     AddSampleFileToBank(samplePath, p.destPath, p.objectName, p.bankHeaders, p.bankSources, p.bankNames,
-                        t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont);
+                        t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont,
+                        giga::WriteSoundFontHeader);
     if (t == ft::kSoundFont && info.Channels == 2) {
       const int32_t right = ++p.counter;
       p.waveMap.Set(right, 0, samplePath);

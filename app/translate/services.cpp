@@ -55,7 +55,7 @@ void RegisterAllFolders() {
 SampleTools ProgramSampleTools() {
   SampleTools tools = CurrentSampleTools();
   SampleServices& svc = tools.services;
-  roland::AddFantomNumbering(svc);  // the numbers a card's .svd names count as used
+  roland::AddFantomNumbering(svc.fantom);  // the numbers a card's .svd names count as used
   svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
   svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
     giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
@@ -63,12 +63,6 @@ SampleTools ProgramSampleTools() {
   svc.EmphWav = [](ByteBuffer& data) { EmphWav(data); };
   svc.EmphStereoWav = [](ByteBuffer& data) { EmphStereoWav(data); };
   svc.ClipSilence = [](ByteBuffer& data, SampleInfo& record, int32_t type) { return ClipSilence(data, record, type); };
-  svc.FadeInSample = [](ByteBuffer& data, int32_t channels, int32_t length, int32_t start) {
-    FadeInSample(data, channels, length, start);
-  };
-  // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
-  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
-  tools.extraction.ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
   // The head of the SoundFont bank targets.
   tools.extraction.WriteSoundFontHeader = [](int file, const std::string& name) {
     return giga::WriteSoundFontHeader(file, name);

@@ -40,7 +40,7 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   ByteBuffer samples(8);
   EXPECT_NO_THROW(Services().EmphWav(samples));
   EXPECT_TRUE(services->translate.sampleTools.extraction.WriteSoundFontHeader);
-  EXPECT_TRUE(Services().NamedFantomSamples);  // the Fantom numbering joined the tools in force
+  EXPECT_TRUE(Services().fantom.NamedSamples);  // the Fantom numbering joined the tools in force
 
   // A second build hands back the same services and registers nothing twice.
   const auto again = compose::BuildProgramServices();

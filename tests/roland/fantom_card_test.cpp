@@ -10,7 +10,6 @@
 #include "roland/svd/svd_image.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
-#include "samples/services.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
 
@@ -359,12 +358,7 @@ TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
 // gone. So a card whose .svd names sample 9 (stereo: 9 and 10) without its file gives 11; an archive
 // folder answers by its own .svd; a folder of another name, or whose .svd cannot be read, by its files.
 TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
-  struct Restore {
-    decltype(Services().NamedFantomSamples) old = Services().NamedFantomSamples;
-    ~Restore() { Services().NamedFantomSamples = old; }
-  } restore;
-  Services().NamedFantomSamples = nullptr;
-  AddFantomNumbering(Services());
+  const FantomIndex numbering = FantomNumbering();
   TempDir card;
   FormatFantomCard(card.path());
   const fs::path smpl = card.path() / "Roland/Smpl", svdPath = card.path() / "Roland/Snd/fans.svd";
@@ -377,9 +371,9 @@ TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
     r.DataSize = 8 * r.FrameSize;
     ASSERT_EQ(CreateWAV(p.string(), ByteBuffer(static_cast<size_t>(r.DataSize)), r), 0);
   };
-  auto next = [](const fs::path& folder) {
+  auto next = [&numbering](const fs::path& folder) {
     int32_t n = -1;
-    GetNextFantomSampleNumber(folder.string(), n, 10);
+    GetNextFantomSampleNumber(folder.string(), n, 10, numbering);
     return n + 1;
   };
   auto nameInSvd = [&](const fs::path& svd, int left, int right) {
@@ -403,7 +397,7 @@ TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
   EXPECT_EQ(next(smpl), 11);
   nameInSvd(svdPath, 2, 0);  // a number below the files' counts as before
   EXPECT_EQ(next(smpl), 8);
-  FantomSampleNumbers run(smpl.string());
+  FantomSampleNumbers run(smpl.string(), numbering);
   EXPECT_EQ(run.Take(2), 8);
   writeWav(smpl / "smpl0010.wav", 1);  // another writer took number 10 meanwhile
   EXPECT_EQ(run.Take(1), 11);

@@ -15,6 +15,7 @@
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/reader.h"
+#include "samples/sampletools.h"
 #include "samples/services.h"
 #include "support/services_fixture.h"
 #include "support/test_support.h"
@@ -60,11 +61,10 @@ TEST(ProcessingServices, EmphasisHooksAreTheRolandFilters) {
   EXPECT_EQ(Words(stereo.vec()), wantStereo);
 }
 
-TEST(ProcessingServices, FadeInHookStopsBeforeTheLength) {
-  const testsupport::ScopedTranslateServices services;
+TEST(ProcessingServices, FadeInStopsBeforeTheLength) {
   ByteBuffer data(8);
   for (int i = 0; i < 4; ++i) PutIntLE(data, 2 * i, 1000);
-  Services().FadeInSample(data, 1, 8, 0);
+  FadeInSample(data, 1, 8, 0);
   EXPECT_EQ(GetIntLE(data, 0), 0);
   EXPECT_EQ(GetIntLE(data, 6), 750);
 }

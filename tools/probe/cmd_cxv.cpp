@@ -116,7 +116,7 @@ int Run(const probe::Args& args) {
     WaveMap map;
     std::vector<int> rowOfSample;
     int32_t last = 0;
-    if (fantom) GetNextFantomSampleNumber(sampleFolder.string(), last, 10);
+    if (fantom) GetNextFantomSampleNumber(sampleFolder.string(), last, 10, FantomNumbering());
     int next = last + 1;
     for (const probe::Json& s : script["samples"].items) {
       const int ch = static_cast<int>(s.Num("channels", 1)) == 2 ? 2 : 1;

@@ -15,6 +15,7 @@
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
+#include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
 #include "samples/extract.h"
@@ -321,7 +322,7 @@ int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer&
     }
     if (CreateWAV(path, data, r) != 0) return kExtractNothing;
   } catch (const Error& e) {
-    asker.Message("There was an error writing " + name + ".wav to " + path + ".\n\n" + Hooks().ErrorReportText(name) +
+    asker.Message("There was an error writing " + name + ".wav to " + path + ".\n\n" + GetErrorReportText(name) +
                       "\n\nError: " + std::to_string(e.number()),
                   kOKOnly | kCritical);
     return kExtractNothing;

@@ -33,7 +33,7 @@
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
-#include "samples/services.h"
+#include "samples/sampletools.h"
 #include "samples/writer.h"
 
 namespace velunor::giga {
@@ -421,7 +421,7 @@ void GigaRun::FitData(size_t k, SampleInfo& r, ByteBuffer& data) {
     r.LE = std::max<int32_t>(0, r.LE - static_cast<int32_t>(trim));
     r.SE -= static_cast<int32_t>(trim);
     r.DataSize = static_cast<int32_t>(data.size());
-    Services().FadeInSample(data, r.Channels, 128, 0);
+    FadeInSample(data, r.Channels, 128, 0);
     if (HasLoop(r) && static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 32) * r.Channels)
       PadLoopTailAfterEnd(data, r);
   }

@@ -24,6 +24,7 @@
 #include "foundation/templates.h"
 #include "foundation/text.h"
 #include "samples/gigawavehead.h"
+#include "samples/sampletools.h"
 #include "samples/services.h"
 
 namespace velunor::giga {
@@ -115,8 +116,8 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
   const int32_t channels = std::max<int32_t>(1, head[22]);
   if (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) svc.InvokeStrip(data, trailer, channels);
   const int32_t loops = trailer[36];
-  if (fade >= 0 && (loops == 0 || (loops == 1 && GetLE(trailer, 52) > 8)) && svc.FadeInSample)
-    svc.FadeInSample(data, channels, static_cast<int32_t>(std::min<int64_t>(fade, static_cast<int64_t>(data.size()))), 0);
+  if (fade >= 0 && (loops == 0 || (loops == 1 && GetLE(trailer, 52) > 8)))
+    FadeInSample(data, channels, static_cast<int32_t>(std::min<int64_t>(fade, static_cast<int64_t>(data.size()))), 0);
   AddTableEntry(poolTable, position - 1);
   const int64_t length = static_cast<int64_t>(data.size());
   PutLE(head, 124, length);

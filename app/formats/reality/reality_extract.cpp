@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
+#include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -123,7 +124,7 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
     throw;
   } catch (const Error& e) {
     asker.Message("There was an error converting " + path + " to " + lastPath + ".\n\n" +
-                      Hooks().ErrorReportText(StemOf(path)) + "\n\nError: " + std::to_string(e.number()) +
+                      GetErrorReportText(StemOf(path)) + "\n\nError: " + std::to_string(e.number()) +
                       "\nDescription: " + e.description(),
                   kOKOnly | kCritical);
     ShowStatus(-1);

@@ -296,11 +296,17 @@ std::optional<std::vector<bool>> SampleNumbersNamedFor(const fs::path& sampleFol
   return named;
 }
 
-void AddFantomNumbering(SampleServices& services) {
-  if (!services.FantomIndexOf)
-    services.FantomIndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
-  if (!services.NamedFantomSamples)
-    services.NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
+FantomIndex FantomNumbering() {
+  FantomIndex index;
+  index.NamedSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
+  index.IndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
+  return index;
+}
+
+void AddFantomNumbering(FantomIndex& index) {
+  const FantomIndex own = FantomNumbering();
+  if (!index.IndexOf) index.IndexOf = own.IndexOf;
+  if (!index.NamedSamples) index.NamedSamples = own.NamedSamples;
 }
 
 std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName,

@@ -18,10 +18,7 @@
 #include "foundation/question.h"
 #include "roland/fantom/card_store.h"
 #include "roland/roland_options.h"
-
-namespace velunor {
-struct SampleServices;
-}
+#include "samples/fantom_index.h"
 
 namespace velunor::roland {
 
@@ -86,10 +83,12 @@ std::filesystem::path SvdOfSampleFolder(const std::filesystem::path& sampleFolde
 // folder has no .svd, nullopt when the folder's name is no sample folder's or its .svd cannot be read. The
 // answer is kept while the file stays the same (its size, time and inode).
 std::optional<std::vector<bool>> SampleNumbersNamedFor(const std::filesystem::path& sampleFolder);
-// Makes the Fantom numbering of these sample-file services take the numbers the card's (or archive's) .svd
-// names as used (samples/services.h); a member already given stays. The program's services are built with
-// it; an output object adds it to the services in force for runs without the program's services.
-void AddFantomNumbering(SampleServices& services);
+// The Fantom numbering of the sample files: the numbers the card's (or archive's) .svd names count as used
+// (SvdOfSampleFolder, SampleNumbersNamedFor). The program's sample tools are built with it; the output
+// object hands it to the numbering and the run list of its own sample files.
+FantomIndex FantomNumbering();
+// The same into index; a member already given stays.
+void AddFantomNumbering(FantomIndex& index);
 
 // Writes Snd/fansNNNN.txt beside fansNNNN.svd unless it exists: with FantomCustomArchiveName on (default
 // "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master

@@ -16,6 +16,7 @@
 #include "samples/sample_options.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "roland/fantom/fantom_card.h"
 #include "roland/fantom_copy.h"
 #include "roland/s700/s700_image.h"
 #include "roland/svd/xv5080_sample_fields.h"
@@ -391,7 +392,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
   steps.body = [&](ExtractPass&) -> int32_t {
     RolandPass& p = *state;
     p.counter = 0;
-    GetNextFantomSampleNumber(dest, p.counter, set.code);
+    GetNextFantomSampleNumber(dest, p.counter, set.code, FantomNumbering());
     p.bankPos = static_cast<int32_t>(pass.bt.headerLength);
     p.done.assign(static_cast<size_t>(p.l.samples), false);
     for (int32_t i = 0; i < p.l.samples; ++i) {

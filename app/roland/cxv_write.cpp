@@ -211,6 +211,14 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
     };
     const std::unordered_set<std::string> earlierCopies(runCopies_.begin(), runCopies_.end());
     std::unordered_set<std::string> levelCopies;
+    // A sample that several key runs play at lower levels is the source of a copy for each: its bytes are
+    // read once and kept (up to a bound) for the later copies. Nothing changes a source file during these
+    // copies except a scale in place, which reads and writes through its own descriptor and drops the kept
+    // bytes of that file.
+    std::unordered_map<std::string, ByteBuffer> keptSources;
+    size_t keptBytes = 0;
+    constexpr size_t kKeptSourceLimit = size_t{16} << 20;
+    ByteBuffer copyBytes;
     // The multisample each tone of the written patches plays (its parameter 74), read once.
     std::vector<std::pair<int64_t, int32_t>> toneMultisamples;
     for (int P : allPatches_) {
@@ -269,10 +277,22 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           const bool scaleInPlace = (ownCopy || handedOver) && sampleUses(s) == runEnd - k;
           // A file scaled in place is read and written back through one descriptor.
           std::optional<sfio::EditedFile> edited;
-          ByteBuffer loaded;
-          if (scaleInPlace) edited.emplace(source);
-          else loaded = sfio::LoadWhole(source);
-          ByteBuffer& bytes = edited ? edited->bytes() : loaded;
+          if (scaleInPlace) {
+            if (const auto kept = keptSources.find(source.string()); kept != keptSources.end()) {
+              keptBytes -= kept->second.size();
+              keptSources.erase(kept);
+            }
+            edited.emplace(source);
+          } else if (const auto kept = keptSources.find(source.string()); kept != keptSources.end()) {
+            copyBytes.vec().assign(kept->second.vec().begin(), kept->second.vec().end());
+          } else {
+            copyBytes = sfio::LoadWhole(source);
+            if (keptBytes + copyBytes.size() <= kKeptSourceLimit) {
+              keptBytes += copyBytes.size();
+              keptSources.emplace(source.string(), copyBytes);
+            }
+          }
+          ByteBuffer& bytes = edited ? edited->bytes() : copyBytes;
           SampleInfo info;
           int32_t type = ft::kWav;
           ParseSampleHeader(bytes, info, type, 12);

@@ -359,13 +359,36 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
     return n.has_filename() ? n : n.parent_path();
   };
   const fs::path folder = normal(FantomSampleFolder());
+  // A path text with no empty, "." or ".." part and no trailing '/' is its own normal form: its folder and
+  // name are read off the text, without taking the path apart.
+  auto plain = [](const std::string& t) {
+    if (t.empty() || t.back() == '/' || t.find("//") != std::string::npos) return false;
+    for (size_t at = 0; at <= t.size();) {
+      size_t end = t.find('/', at);
+      if (end == std::string::npos) end = t.size();
+      const std::string_view part(t.data() + at, end - at);
+      if (part == "." || part == "..") return false;
+      at = end + 1;
+    }
+    return true;
+  };
+  auto isSampleName = [](std::string_view name) {
+    return name.size() == 12 && name.compare(0, 4, "smpl") == 0 && name.compare(8, 4, ".wav") == 0 &&
+           std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+  };
   for (const std::string& f : files) {
-    const fs::path p = normal(f);
-    const std::string name = p.filename().string();
-    if (p.parent_path() != folder || name.size() != 12 || name.compare(0, 4, "smpl") != 0 ||
-        name.compare(8, 4, ".wav") != 0 ||
-        !std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
+    std::string name;
+    if (plain(f)) {
+      const size_t slash = f.rfind('/');
+      const std::string_view base = slash == std::string::npos ? std::string_view(f) : std::string_view(f).substr(slash + 1);
+      const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(f).substr(0, slash == 0 ? 1 : slash);
+      if (!isSampleName(base) || parent != folder.native()) continue;
+      name = std::string(base);
+    } else {
+      const fs::path p = normal(f);
+      name = p.filename().string();
+      if (p.parent_path() != folder || !isSampleName(name)) continue;
+    }
     if (!named[static_cast<size_t>(std::stoi(name.substr(4, 4)))]) out.push_back(f);
   }
   return out;

@@ -43,6 +43,25 @@ namespace {
 
 std::string Xv(int32_t n) { return FourDigits(n) + ".wav"; }
 
+// True for a path text with no empty, "." or ".." part and no trailing '/': it is its own normal form, so its
+// folder and name can be read off the text without taking the path apart.
+bool IsOwnNormalForm(std::string_view t) {
+  if (t.empty() || t.back() == '/' || t.find("//") != std::string_view::npos) return false;
+  for (size_t at = 0; at <= t.size();) {
+    size_t end = t.find('/', at);
+    if (end == std::string_view::npos) end = t.size();
+    const std::string_view part = t.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The lexically normal text of a path.
+std::string NormalText(const std::string& t) {
+  return IsOwnNormalForm(t) ? t : fs::path(t).lexically_normal().string();
+}
+
 // The 16-bit values of d[from, to) scaled in place, each truncated toward zero (a gain of 0..1 keeps it in
 // range). One loop per byte order, so that each is a plain loop over fixed byte positions.
 void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double gain) {
@@ -270,9 +289,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal().string());
+              if (!r.path.empty()) handedOverFiles->insert(NormalText(r.path));
           }
-          const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal().string());
+          const bool handedOver = !returningObject_ && handedOverFiles->contains(NormalText(source.native()));
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
           const bool scaleInPlace = (ownCopy || handedOver) && sampleUses(s) == runEnd - k;
           // A file scaled in place is read and written back through one descriptor.
@@ -359,26 +378,13 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
     return n.has_filename() ? n : n.parent_path();
   };
   const fs::path folder = normal(FantomSampleFolder());
-  // A path text with no empty, "." or ".." part and no trailing '/' is its own normal form: its folder and
-  // name are read off the text, without taking the path apart.
-  auto plain = [](const std::string& t) {
-    if (t.empty() || t.back() == '/' || t.find("//") != std::string::npos) return false;
-    for (size_t at = 0; at <= t.size();) {
-      size_t end = t.find('/', at);
-      if (end == std::string::npos) end = t.size();
-      const std::string_view part(t.data() + at, end - at);
-      if (part == "." || part == "..") return false;
-      at = end + 1;
-    }
-    return true;
-  };
   auto isSampleName = [](std::string_view name) {
     return name.size() == 12 && name.compare(0, 4, "smpl") == 0 && name.compare(8, 4, ".wav") == 0 &&
            std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
   };
   for (const std::string& f : files) {
     std::string name;
-    if (plain(f)) {
+    if (IsOwnNormalForm(f)) {
       const size_t slash = f.rfind('/');
       const std::string_view base = slash == std::string::npos ? std::string_view(f) : std::string_view(f).substr(slash + 1);
       const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(f).substr(0, slash == 0 ? 1 : slash);

@@ -43,6 +43,25 @@ namespace {
 
 std::string Xv(int32_t n) { return FourDigits(n) + ".wav"; }
 
+// True for a path text with no empty, "." or ".." part and no trailing '/': it is its own normal form, so its
+// folder and name can be read off the text without taking the path apart.
+bool IsOwnNormalForm(std::string_view t) {
+  if (t.empty() || t.back() == '/' || t.find("//") != std::string_view::npos) return false;
+  for (size_t at = 0; at <= t.size();) {
+    size_t end = t.find('/', at);
+    if (end == std::string_view::npos) end = t.size();
+    const std::string_view part = t.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The lexically normal text of a path.
+std::string NormalText(const std::string& t) {
+  return IsOwnNormalForm(t) ? t : fs::path(t).lexically_normal().string();
+}
+
 // The 16-bit values of d[from, to) scaled in place, each truncated toward zero (a gain of 0..1 keeps it in
 // range). One loop per byte order, so that each is a plain loop over fixed byte positions.
 void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double gain) {
@@ -211,6 +230,14 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
     };
     const std::unordered_set<std::string> earlierCopies(runCopies_.begin(), runCopies_.end());
     std::unordered_set<std::string> levelCopies;
+    // A sample that several key runs play at lower levels is the source of a copy for each: its bytes are
+    // read once and kept (up to a bound) for the later copies. Nothing changes a source file during these
+    // copies except a scale in place, which reads and writes through its own descriptor and drops the kept
+    // bytes of that file.
+    std::unordered_map<std::string, ByteBuffer> keptSources;
+    size_t keptBytes = 0;
+    constexpr size_t kKeptSourceLimit = size_t{16} << 20;
+    ByteBuffer copyBytes;
     // The multisample each tone of the written patches plays (its parameter 74), read once.
     std::vector<std::pair<int64_t, int32_t>> toneMultisamples;
     for (int P : allPatches_) {
@@ -262,17 +289,29 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal().string());
+              if (!r.path.empty()) handedOverFiles->insert(NormalText(r.path));
           }
-          const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal().string());
+          const bool handedOver = !returningObject_ && handedOverFiles->contains(NormalText(source.native()));
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
           const bool scaleInPlace = (ownCopy || handedOver) && sampleUses(s) == runEnd - k;
           // A file scaled in place is read and written back through one descriptor.
           std::optional<sfio::EditedFile> edited;
-          ByteBuffer loaded;
-          if (scaleInPlace) edited.emplace(source);
-          else loaded = sfio::LoadWhole(source);
-          ByteBuffer& bytes = edited ? edited->bytes() : loaded;
+          if (scaleInPlace) {
+            if (const auto kept = keptSources.find(source.string()); kept != keptSources.end()) {
+              keptBytes -= kept->second.size();
+              keptSources.erase(kept);
+            }
+            edited.emplace(source);
+          } else if (const auto kept = keptSources.find(source.string()); kept != keptSources.end()) {
+            copyBytes.vec().assign(kept->second.vec().begin(), kept->second.vec().end());
+          } else {
+            copyBytes = sfio::LoadWhole(source);
+            if (keptBytes + copyBytes.size() <= kKeptSourceLimit) {
+              keptBytes += copyBytes.size();
+              keptSources.emplace(source.string(), copyBytes);
+            }
+          }
+          ByteBuffer& bytes = edited ? edited->bytes() : copyBytes;
           SampleInfo info;
           int32_t type = ft::kWav;
           ParseSampleHeader(bytes, info, type, 12);
@@ -339,13 +378,23 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
     return n.has_filename() ? n : n.parent_path();
   };
   const fs::path folder = normal(FantomSampleFolder());
+  auto isSampleName = [](std::string_view name) {
+    return name.size() == 12 && name.compare(0, 4, "smpl") == 0 && name.compare(8, 4, ".wav") == 0 &&
+           std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+  };
   for (const std::string& f : files) {
-    const fs::path p = normal(f);
-    const std::string name = p.filename().string();
-    if (p.parent_path() != folder || name.size() != 12 || name.compare(0, 4, "smpl") != 0 ||
-        name.compare(8, 4, ".wav") != 0 ||
-        !std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
+    std::string name;
+    if (IsOwnNormalForm(f)) {
+      const size_t slash = f.rfind('/');
+      const std::string_view base = slash == std::string::npos ? std::string_view(f) : std::string_view(f).substr(slash + 1);
+      const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(f).substr(0, slash == 0 ? 1 : slash);
+      if (!isSampleName(base) || parent != folder.native()) continue;
+      name = std::string(base);
+    } else {
+      const fs::path p = normal(f);
+      name = p.filename().string();
+      if (p.parent_path() != folder || !isSampleName(name)) continue;
+    }
     if (!named[static_cast<size_t>(std::stoi(name.substr(4, 4)))]) out.push_back(f);
   }
   return out;

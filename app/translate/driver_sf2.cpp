@@ -335,10 +335,12 @@ DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
 // The files written once for the whole run, the sample files no object took removed, the closing message.
 void FinishSoundFontRun(SoundFontDriver& d) {
   const DriverRun& run = d.run;
-  if (d.deferred) SyncFolderFileSystem(d.folder);
-  if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
-      (run.target == ft::kXv5080 && run.anyAccepted))
-    run.out->WriteFiles(run.folders.out, run.Decorated(run.name));
+  const bool writesFiles = WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
+                           (run.target == ft::kXv5080 && run.anyAccepted);
+  // The Fantom writer flushes the file system itself before its .svd names any sample file (after the level
+  // copies it makes there): a flush here as well would only wait for the disk once more.
+  if (d.deferred && !(writesFiles && run.target == ft::kFantom)) SyncFolderFileSystem(d.folder);
+  if (writesFiles) run.out->WriteFiles(run.folders.out, run.Decorated(run.name));
   // Sample files never written are not asked about; those written that only refused objects used (or
   // whose keys all went to level copies) go again.
   for (const auto& [row, write] : d.pending.writes) d.waveMap.Set(row, 0, "");

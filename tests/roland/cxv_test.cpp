@@ -2,7 +2,9 @@
 // cards and archives, rhythm kits, level-matched copies, XV-5080 folders, refused and rolled-back objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
+#include <set>
 
 #include "cxv_harness.h"
 #include "foundation/files.h"
@@ -414,6 +416,75 @@ TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
     ASSERT_EQ(half.size(), full.size()) << name;
     for (size_t i = 0; i < full.size(); ++i)
       ASSERT_EQ(half[i], static_cast<int16_t>(std::trunc(full[i] * 0.5))) << name << " value " << i;
+  }
+}
+
+// One sample that quieter key runs of three multisamples play at three levels: each run's keys play a file
+// scaled from the sample as it was, never from a copy already scaled for another run.
+TEST_F(Cxv, LevelCopiesOfOneSampleForSeveralMultisamplesScaleTheOriginal) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1), s2 = FantomSample(Smpl(), 2, 1, 0.9);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
+  struct Tier {
+    int loVel, hiVel, loud, quiet;
+  };
+  const Tier tiers[] = {{86, 127, 0, -24}, {43, 85, -3, -48}, {1, 42, -6, -72}};
+  for (const Tier& t : tiers) {
+    auto loud = Zone(48, 54, t.loVel, t.hiVel, s1, 0, 1, t.loud);
+    auto quiet = Zone(55, 60, t.loVel, t.hiVel, s2, 1, 1, t.quiet);
+    x.AddSample(loud);
+    x.AddSample(quiet);
+  }
+  const std::vector<int16_t> full = testsupport::WavDataWords(s2);
+  ASSERT_FALSE(full.empty());
+  ASSERT_EQ(x.ReturnObject(dest_, "Lev", true), 2);
+  const ByteBuffer svd = Load(Snd() / "fans.svd");
+  std::set<int> gainsFound;
+  for (int ms = 0; ms < 3; ++ms) {
+    ASSERT_EQ(KeyLeft(svd, ms, 50), 1) << "multisample " << ms;
+    const fs::path played = Smpl() / ("smpl" + Four(KeyLeft(svd, ms, 56)) + ".wav");
+    const std::vector<int16_t> got = testsupport::WavDataWords(played);
+    ASSERT_EQ(got.size(), full.size()) << played;
+    int matched = -1;
+    for (const int quarters : {1, 2, 3}) {
+      bool all = true;
+      for (size_t i = 0; all && i < full.size(); ++i)
+        all = got[i] == static_cast<int16_t>(std::trunc(full[i] * (quarters / 4.0)));
+      if (all) matched = quarters;
+    }
+    EXPECT_GT(matched, 0) << played << " is no scaled copy of the original";
+    gainsFound.insert(matched);
+  }
+  EXPECT_EQ(gainsFound, (std::set<int>{1, 2, 3}));
+}
+
+// Which files the image names is decided on the normal form of each path, however it is spelled.
+TEST_F(Cxv, UnnamedSampleFilesReadsEverySpellingOfAPath) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1}));
+  auto a = Zone(48, 60, 1, 127, s1, 0);
+  x.AddSample(a);
+  ASSERT_EQ(x.ReturnObject(dest_, "Named", true), 2);
+  const std::string smpl = Smpl().string();
+  struct Case {
+    std::string path;
+    bool unnamed;
+  };
+  const Case cases[] = {
+      {smpl + "/smpl0001.wav", false},          {smpl + "/smpl0007.wav", true},
+      {smpl + "//smpl0007.wav", true},          {smpl + "/./smpl0007.wav", true},
+      {smpl + "/../Smpl/smpl0007.wav", true},   {smpl + "/x/../smpl0001.wav", false},
+      {smpl + "/smpl0007.wav/.", true},         {smpl + "/smpl0007.wav/", true},
+      {smpl + "/sub/smpl0007.wav", false},      {smpl + "/smpl007.wav", false},
+      {smpl + "/smpl0007.aif", false},          {smpl + "/Smpl0007.wav", false},
+      {"smpl0007.wav", false},                  {(dir / "smpl0007.wav").string(), false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> got = x.UnnamedSampleFiles({c.path});
+    EXPECT_EQ(got.size(), c.unnamed ? 1u : 0u) << c.path;
   }
 }
 

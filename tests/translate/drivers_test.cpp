@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -424,4 +425,53 @@ TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
       {"Alpha", {"0 0-127", "1 48-60", "4 0-30"}}, {"Beta", {"1 48-60", "4 0-30", "0 0-127"}}};
   EXPECT_EQ(objects, expected);
+}
+
+// The SoundFont road into an empty card with the Fantom writer: every sample file it puts in place, the
+// level copy made while the .svd is written included, is flushed by a sync of its file system that comes
+// after the file and before the card's .svd is flushed and named.
+TEST(DriverFrame, SoundFontIntoACardSyncsEverySampleBeforeTheSvd) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir src, card;
+  fs::create_directories(card / "Roland");
+  fs::create_directories(card / "Tmp");
+  // Preset A plays Low on the low keys and High 12 dB quieter on the high ones; preset B plays High at full
+  // level. A's high keys get a copy of High at their level when the .svd is written.
+  testsupport::WriteText(src / "lv.json", R"json({"name":"Lv","samples":[{"name":"Low","frames":400,"seed":5},
+                                                                    {"name":"High","frames":400,"seed":6}],
+   "instruments":[{"name":"Keys","zones":[{"gens":[[43,[0,63]]],"sample":0},
+                                          {"gens":[[43,[64,127]],[48,120]],"sample":1}]},
+                  {"name":"Solo","zones":[{"gens":[],"sample":1}]}],
+   "presets":[{"name":"A","program":0,"bank":0,"zones":[{"gens":[],"instrument":0}]},
+              {"name":"B","program":1,"bank":0,"zones":[{"gens":[],"instrument":1}]}]})json");
+  const fs::path sf2 = src / "lv.sf2";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (src / "lv.json").string(), sf2.string()}).exitCode, 0);
+  std::vector<std::string> events;
+  SetFileWriteHook([&](std::string_view kind, const std::string& path) {
+    if (kind == "rename") events.push_back("rename " + fs::path(path).filename().string());
+  });
+  SetFileSyncObserver([&](std::string_view kind, const std::string& path) {
+    events.push_back(std::string(kind) + " " + fs::path(path).filename().string());
+  });
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = card.path().string();
+  const int32_t result = SoundFontToEXS(sf2.string(), dest, -1, 0, 305, out, false);
+  SetFileWriteHook({});
+  SetFileSyncObserver({});
+  ASSERT_EQ(result, kDriverDone);
+  std::vector<std::string> samples;
+  for (const auto& e : fs::directory_iterator(card / "Roland" / "Smpl"))
+    if (e.path().extension() == ".wav") samples.push_back(e.path().filename().string());
+  ASSERT_EQ(samples.size(), 3u) << "the two samples and the level copy of High";
+  const auto svd = std::find(events.begin(), events.end(), "fsync fans.svd");
+  ASSERT_NE(svd, events.end()) << testing::PrintToString(events);
+  for (const std::string& s : samples) {
+    const auto put = std::find(events.begin(), svd, "rename " + s);
+    ASSERT_NE(put, svd) << s << ": " << testing::PrintToString(events);
+    EXPECT_TRUE(std::any_of(put, svd, [](const std::string& e) { return e.starts_with("syncfs "); }))
+        << s << ": " << testing::PrintToString(events);
+  }
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/files.h"
@@ -66,9 +67,14 @@ void CXV::AddXVZone(CKontaktStruct& z) {
   const int32_t row = z.wInfo.SampleNum;
   // The sample entry: the number of the zone's file NNNN.wav (entry NNNN - 1), else of its row's file.
   auto fileNumber = [](const std::string& path) {
-    const std::string stem = fs::path(path).stem().string();
+    // The stem of the file name: up to its last dot, unless that dot begins the name (a name such as
+    // "0001" or ".wav" is its own stem).
+    const size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string_view stem = dot == std::string_view::npos || dot == 0 || name == ".." ? name : name.substr(0, dot);
     if (stem.size() == 4 && stem[0] == '0' && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::atoi(stem.c_str()) - 1;
+      return (stem[1] - '0') * 100 + (stem[2] - '0') * 10 + (stem[3] - '0') - 1;
     return -1;
   };
   int32_t a = fileNumber(z.SampleFileName);

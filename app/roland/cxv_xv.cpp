@@ -2,6 +2,7 @@
 // the sample-parameter file, and a PT entry plays up to four SM entries with one set of partial
 // parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
 // and the entry has free blocks for its channels; otherwise it moves on to later patches.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <string>
@@ -311,14 +313,25 @@ int64_t SampleEntryOfFile(const std::string& name, size_t count) {
   return n >= 0 && n < static_cast<int64_t>(count) ? n : -1;
 }
 
-// The names in an open folder and whether each is a regular .wav file.
+// The names in a folder, in the order of its listing, and whether each is a regular .wav file (a link
+// counts as what it points to). The listing's own file kinds serve where the file system gives them.
 std::vector<std::pair<std::string, bool>> FolderEntries(const fs::path& folder) {
   std::vector<std::pair<std::string, bool>> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    const bool wav = it->is_regular_file(typeError) && LowerAscii(it->path().extension().string()) == ".wav";
-    names.emplace_back(it->path().filename().string(), wav);
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    // The extension as a path has it: from the last dot, unless that dot begins the name.
+    const size_t dot = name.rfind('.');
+    bool wav = dot != std::string_view::npos && dot != 0 && LowerAscii(name.substr(dot)) == ".wav";
+    if (wav && e->d_type != DT_REG) {
+      struct stat st {};
+      wav = (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && ::fstatat(::dirfd(listing), e->d_name, &st, 0) == 0 &&
+            S_ISREG(st.st_mode);
+    }
+    names.emplace_back(std::string(name), wav);
   }
   return names;
 }

@@ -2,6 +2,8 @@
 // XV-5080 PT record, the modulation matrix, Fantom rhythm keys, and clearing patches and kits.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "foundation/filetype_codes.h"
 #include "foundation/numbers.h"
@@ -19,6 +21,20 @@ namespace {
 int32_t Time(float seconds, int32_t scale) {
   if (!(seconds > 0)) return 0;
   return std::clamp(SecondsToTimeValue(seconds, scale), 0, 127);
+}
+
+// Time on the S-700/XV-5080 scale, which every partial asks for several times: the scale's table is fixed,
+// so each time once looked up keeps its value (a run meets a few hundred distinct times at most; past the
+// limit the rest are looked up each time).
+int32_t RolandPartialTime(float seconds) {
+  static std::unordered_map<uint32_t, int32_t> known;
+  constexpr size_t kLimit = 4096;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &seconds, sizeof bits);
+  if (const auto it = known.find(bits); it != known.end()) return it->second;
+  const int32_t value = Time(seconds, ft::kRolandImage);
+  if (known.size() < kLimit) known.emplace(bits, value);
+  return value;
 }
 
 // Stores a value clamped to its row's range (stored = shown + bias): the pitch-envelope levels are shown
@@ -272,20 +288,20 @@ void CXV::ConvertS700Partial(CKontaktStruct& z, ByteBuffer& r) {
                          float release) {
     if (type != 0) {
       CEnv& e = z.GetEnv(kind);
-      r[base + 3] = static_cast<uint8_t>(Time(e.ActualAttack, S));
+      r[base + 3] = static_cast<uint8_t>(RolandPartialTime(e.ActualAttack));
       r[base] = static_cast<uint8_t>(e.L[1]);
-      r[base + 4] = static_cast<uint8_t>(Time(e.T[2], S));
+      r[base + 4] = static_cast<uint8_t>(RolandPartialTime(e.T[2]));
       r[base + 1] = static_cast<uint8_t>(e.L[2]);
-      r[base + 5] = static_cast<uint8_t>(Time(e.ActualDecay, S));
+      r[base + 5] = static_cast<uint8_t>(RolandPartialTime(e.ActualDecay));
     } else {
-      r[base + 3] = static_cast<uint8_t>(Time(attack, S));
+      r[base + 3] = static_cast<uint8_t>(RolandPartialTime(attack));
       r[base] = 127;
       r[base + 4] = 0;
       r[base + 1] = 127;
-      r[base + 5] = static_cast<uint8_t>(Time(decay, S));
+      r[base + 5] = static_cast<uint8_t>(RolandPartialTime(decay));
     }
     r[base + 2] = static_cast<uint8_t>(sustain);
-    r[base + 6] = static_cast<uint8_t>(Time(release, S));
+    r[base + 6] = static_cast<uint8_t>(RolandPartialTime(release));
   };
   putEnvelope(100, z.AmpEnv_Type, kAmpEnv, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
   r[97] = SignedByte(CLng(z.VelAmp * 63.0 / 127));

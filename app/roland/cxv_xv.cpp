@@ -2,6 +2,7 @@
 // the sample-parameter file, and a PT entry plays up to four SM entries with one set of partial
 // parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
 // and the entry has free blocks for its channels; otherwise it moves on to later patches.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/files.h"
@@ -66,9 +69,14 @@ void CXV::AddXVZone(CKontaktStruct& z) {
   const int32_t row = z.wInfo.SampleNum;
   // The sample entry: the number of the zone's file NNNN.wav (entry NNNN - 1), else of its row's file.
   auto fileNumber = [](const std::string& path) {
-    const std::string stem = fs::path(path).stem().string();
+    // The stem of the file name: up to its last dot, unless that dot begins the name (a name such as
+    // "0001" or ".wav" is its own stem).
+    const size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string_view stem = dot == std::string_view::npos || dot == 0 || name == ".." ? name : name.substr(0, dot);
     if (stem.size() == 4 && stem[0] == '0' && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::atoi(stem.c_str()) - 1;
+      return (stem[1] - '0') * 100 + (stem[2] - '0') * 10 + (stem[3] - '0') - 1;
     return -1;
   };
   int32_t a = fileNumber(z.SampleFileName);
@@ -305,14 +313,25 @@ int64_t SampleEntryOfFile(const std::string& name, size_t count) {
   return n >= 0 && n < static_cast<int64_t>(count) ? n : -1;
 }
 
-// The names in an open folder and whether each is a regular .wav file.
+// The names in a folder, in the order of its listing, and whether each is a regular .wav file (a link
+// counts as what it points to). The listing's own file kinds serve where the file system gives them.
 std::vector<std::pair<std::string, bool>> FolderEntries(const fs::path& folder) {
   std::vector<std::pair<std::string, bool>> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    const bool wav = it->is_regular_file(typeError) && LowerAscii(it->path().extension().string()) == ".wav";
-    names.emplace_back(it->path().filename().string(), wav);
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    // The extension as a path has it: from the last dot, unless that dot begins the name.
+    const size_t dot = name.rfind('.');
+    bool wav = dot != std::string_view::npos && dot != 0 && LowerAscii(name.substr(dot)) == ".wav";
+    if (wav && e->d_type != DT_REG) {
+      struct stat st {};
+      wav = (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && ::fstatat(::dirfd(listing), e->d_name, &st, 0) == 0 &&
+            S_ISREG(st.st_mode);
+    }
+    names.emplace_back(std::string(name), wav);
   }
   return names;
 }

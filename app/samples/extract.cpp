@@ -471,7 +471,11 @@ void SampleFileOutput::Commit() {
     head = ByteBuffer(static_cast<size_t>(sfio::kHeadSize));
     const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
     head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    tail_ = sfio::WrittenTail{};
   }
+  // The complete file's identity, for a layout kept whole: a later reader checks it is still this file.
+  struct stat facts {};
+  const bool whole = fd >= 0 && tail_.at >= 0 && ::fstat(fd, &facts) == 0;
   CloseFileNumber(file_);
   file_ = 0;
   // A new sample file is not flushed here: the file that names it syncs first (files.h, FileSync).
@@ -490,7 +494,8 @@ void SampleFileOutput::Commit() {
       throw;
     }
   }
-  if (!head.empty()) sfio::RememberHead(target_, head);
+  if (whole) sfio::RememberWrittenFile(target_, head, std::move(tail_), facts);
+  else if (!head.empty()) sfio::RememberHead(target_, head);
   done_ = true;
 }
 

@@ -34,6 +34,7 @@
 #include "foundation/names.h"
 #include "samples/extract_flags.h"
 #include "samples/fantom_index.h"
+#include "samples/fileio.h"
 #include "samples/sample_table.h"
 #include "samples/sampleinfo.h"
 
@@ -234,12 +235,16 @@ class SampleFileOutput {
   // The file's head as written (its first sfio::kHeadSize bytes, or all of a shorter file), handed over by
   // a writer that made the whole file in one write; Commit then keeps it without reading it back.
   void KeepHead(ByteBuffer head) { head_ = std::move(head); }
+  // With the head, what follows the data as the same writer wrote it: Commit then remembers the whole
+  // file's layout (sfio::RememberWrittenFile), so its header is read back from memory.
+  void KeepTail(sfio::WrittenTail tail) { tail_ = std::move(tail); }
   void Commit();
 
  private:
   std::string target_;
   std::string temp_;
   ByteBuffer head_;
+  sfio::WrittenTail tail_;
   int file_ = 0;
   bool done_ = false;
   bool replaces_ = false;

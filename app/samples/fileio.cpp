@@ -33,6 +33,12 @@ std::map<std::string, ByteBuffer>& Heads() {
   return heads;
 }
 
+// The files written whole, by the same key as their heads.
+std::map<std::string, WrittenFile>& WrittenFiles() {
+  static std::map<std::string, WrittenFile> files;
+  return files;
+}
+
 // The key of a path in the head cache: its lexically normal form. A path without doubled separators and
 // without "." or ".." parts is normal already and is taken as it is, without taking it apart.
 std::string HeadKey(const fs::path& path) {
@@ -52,16 +58,55 @@ std::string HeadKey(const fs::path& path) {
 
 HeadCacheScope::HeadCacheScope() { ++ScopeDepth(); }
 HeadCacheScope::~HeadCacheScope() {
-  if (--ScopeDepth() == 0) Heads().clear();
+  if (--ScopeDepth() == 0) {
+    Heads().clear();
+    WrittenFiles().clear();
+  }
 }
 
 void RememberHead(const fs::path& path, const ByteBuffer& head) {
   if (ScopeDepth() == 0) return;
-  Heads()[HeadKey(path)] =
-      head.Slice(0, std::min<int64_t>(kHeadSize, static_cast<int64_t>(head.size())));
+  const std::string key = HeadKey(path);
+  WrittenFiles().erase(key);
+  Heads()[key] = head.Slice(0, std::min<int64_t>(kHeadSize, static_cast<int64_t>(head.size())));
 }
 
-void ForgetHead(const fs::path& path) { Heads().erase(HeadKey(path)); }
+void ForgetHead(const fs::path& path) {
+  const std::string key = HeadKey(path);
+  Heads().erase(key);
+  WrittenFiles().erase(key);
+}
+
+void RememberWrittenFile(const fs::path& path, const ByteBuffer& head, WrittenTail tail, const struct stat& facts) {
+  RememberHead(path, head);
+  if (ScopeDepth() == 0 || !S_ISREG(facts.st_mode)) return;
+  const int64_t length = static_cast<int64_t>(facts.st_size);
+  // Only a record that accounts for every byte: the head from 0, the tail up to the end.
+  const int64_t kept = std::min<int64_t>(kHeadSize, static_cast<int64_t>(head.size()));
+  if (tail.at < 0 || tail.at + static_cast<int64_t>(tail.bytes.size()) != length || kept > length ||
+      (kept < length && kept != kHeadSize))
+    return;
+  WrittenFile& f = WrittenFiles()[HeadKey(path)];
+  f.head = head.Slice(0, kept);
+  f.tail = std::move(tail);
+  f.device = facts.st_dev;
+  f.inode = facts.st_ino;
+  f.length = length;
+  f.modified = facts.st_mtim;
+}
+
+const WrittenFile* WrittenFileNow(const fs::path& path) {
+  if (ScopeDepth() == 0 || WrittenFiles().empty()) return nullptr;
+  const auto it = WrittenFiles().find(HeadKey(path));
+  if (it == WrittenFiles().end()) return nullptr;
+  const WrittenFile& f = it->second;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != f.device || st.st_ino != f.inode ||
+      static_cast<int64_t>(st.st_size) != f.length || st.st_mtim.tv_sec != f.modified.tv_sec ||
+      st.st_mtim.tv_nsec != f.modified.tv_nsec)
+    return nullptr;
+  return &f;
+}
 
 ByteBuffer LoadHead(const fs::path& path, int64_t n) {
   n = std::clamp<int64_t>(n, 0, kHeadSize);

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <span>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 
@@ -55,6 +58,31 @@ ByteBuffer LoadHead(const std::filesystem::path& path, int64_t n);
 // Remembers head (its first kHeadSize bytes) as the beginning of the file as it is now (inside a scope).
 void RememberHead(const std::filesystem::path& path, const ByteBuffer& head);
 void ForgetHead(const std::filesystem::path& path);
+
+// What follows the sample data of a file written in one run from its start: the bytes from at (the end of
+// the data) to the end of the file (a pad byte and the chunks after the data).
+struct WrittenTail {
+  int64_t at = -1;
+  ByteBuffer bytes;
+};
+// A file this process wrote whole, as it was put in place: its head and tail, and the identity the file
+// had then (device, inode, length, modification time).
+struct WrittenFile {
+  ByteBuffer head;
+  WrittenTail tail;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t length = 0;
+  struct timespec modified {};
+};
+// Remembers a file just written whole (inside a scope): head and tail as written, facts its stat once
+// complete. Any later RememberHead or ForgetHead of the path drops the record, so a file changed through
+// this layer is never served from it.
+void RememberWrittenFile(const std::filesystem::path& path, const ByteBuffer& head, WrittenTail tail,
+                         const struct stat& facts);
+// The record of a file written whole, when the file now at path still is that file (same device, inode,
+// length and modification time, checked with one stat); nullptr otherwise, and always outside a scope.
+const WrittenFile* WrittenFileNow(const std::filesystem::path& path);
 // Positioned write into an open numbered file (foundation/filefacts.h).
 void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes);
 // Pieces written one after the other from pos, in one system call where the system takes them whole.

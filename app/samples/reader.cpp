@@ -19,6 +19,7 @@
 #include "samples/aiff_mark_fields.h"
 #include "samples/aiff_marker_fields.h"
 #include "samples/fantom_rlnd_fields.h"
+#include "samples/fileio.h"
 #include "samples/riffwalk.h"
 #include "samples/wav_fmt_fields.h"
 #include "samples/wav_smpl_fields.h"
@@ -687,7 +688,10 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     chunkPos = 12;
     // The file is opened whatever its type, so that a missing file or a folder is an error, not a sample
     // with the defaults.
-    Source src{std::filesystem::path(name)};
+    // A file this run wrote whole and that is unchanged is read from what was written.
+    const std::filesystem::path file(name);
+    const sfio::WrittenFile* known = sfio::WrittenFileNow(file);
+    Source src = known ? Source(file, *known) : Source(file);
     if (fileType != 0) {
       switch (fileType) {
         case ft::kWav:

@@ -20,11 +20,22 @@ Source::Source(const std::filesystem::path& file)
   length_ = static_cast<int64_t>(st.st_size);
 }
 
+Source::Source(const std::filesystem::path& file, const sfio::WrittenFile& known)
+    : known_(&known), path_(file), length_(known.length) {}
+
 ByteBuffer Source::ReadUpTo(int64_t pos, int64_t n) {
   if (pos < 0 || n < 0) ThrowRange("negative read position " + std::to_string(pos));
   if (pos >= length_) return {};
   if (n > length_ - pos) n = length_ - pos;
   if (image_) return image_->Slice(pos, n);
+  if (known_) {
+    const ByteBuffer& head = known_->head;
+    const sfio::WrittenTail& tail = known_->tail;
+    if (pos + n <= static_cast<int64_t>(head.size())) return head.Slice(pos, n);
+    if (pos >= tail.at) return tail.bytes.Slice(pos - tail.at, n);
+    // Inside the sample data: from the file itself.
+    if (!file_) file_ = OpenOrThrow(path_, O_RDONLY, "GetWAVInfo");
+  }
   ByteBuffer out(static_cast<size_t>(n));
   try {
     ReadAt(file_.get(), out.data(), out.size(), pos, false, "GetWAVInfo");

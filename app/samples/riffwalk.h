@@ -12,6 +12,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "samples/fileio.h"
 
 namespace velunor::riff {
 
@@ -22,6 +23,9 @@ class Source {
  public:
   explicit Source(const ByteBuffer& image);
   explicit Source(const std::filesystem::path& file);
+  // The file as this process wrote it (sfio::WrittenFileNow): reads inside its head or tail come from
+  // memory; any other read opens the file then.
+  Source(const std::filesystem::path& file, const sfio::WrittenFile& known);
   int64_t length() const { return length_; }
   // n bytes at pos; throws when they are not all there.
   ByteBuffer Read(int64_t pos, int64_t n);
@@ -31,6 +35,7 @@ class Source {
 
  private:
   const ByteBuffer* image_ = nullptr;
+  const sfio::WrittenFile* known_ = nullptr;
   UniqueFd file_;
   std::filesystem::path path_;
   int64_t length_ = 0;

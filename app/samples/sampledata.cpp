@@ -76,8 +76,9 @@ ByteBuffer HeadOfRun(std::span<const std::span<const uint8_t>> pieces) {
 
 void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
                      ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
-                     ByteBuffer* written) {
+                     ByteBuffer* written, sfio::WrittenTail* tail) {
   if (written) *written = ByteBuffer{};
+  if (tail) *tail = sfio::WrittenTail{};
   auto& svc = Services();
   const int32_t code = option & 0xFF;
   const bool bank = IsBankSampleTarget(fileType);
@@ -153,7 +154,14 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       if (pad) run.push_back(padByte.span());
       if (trailing) run.push_back(chunk.span());
       // The file is this one run from its start: its head is known without reading it back.
-      if (written && posOrTarget != ft::kAcidProject && posOrTarget != ft::kReCycle) *written = HeadOfRun(run);
+      if (written && posOrTarget != ft::kAcidProject && posOrTarget != ft::kReCycle) {
+        *written = HeadOfRun(run);
+        if (tail) {
+          tail->at = H + static_cast<int64_t>(data.size());
+          if (pad) tail->bytes.append(padByte.span());
+          if (trailing) tail->bytes.append(chunk.span());
+        }
+      }
     }
     if (!run.empty()) sfio::WriteAt(file, 0, run);
     data = ByteBuffer{};

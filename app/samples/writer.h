@@ -16,6 +16,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/numbers.h"
+#include "samples/fileio.h"
 #include "samples/sampleinfo.h"
 
 namespace velunor {
@@ -59,9 +60,10 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
 // advanced past it; otherwise it names an after-step (229 ACID, 228 ReCycle). An ACID after-step reopens
 // the file under a new number, returned through file. When written is given and the whole file went out in
 // one write from its start, it gets the file's head (its first sfio::kHeadSize bytes); else it is emptied.
+// tail, given with written, then gets what follows the data (else its position is -1).
 void WriteSampleData(const std::string& path, int& file, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
                      ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
-                     ByteBuffer* written = nullptr);
+                     ByteBuffer* written = nullptr, sfio::WrittenTail* tail = nullptr);
 
 // Rewrites a built header's size, format, pitch and loop fields from the record after the data changed.
 void RestampSampleHeader(ByteBuffer& header, ByteBuffer& chunk, SampleInfo& record, int32_t fileType,

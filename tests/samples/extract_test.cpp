@@ -2,7 +2,9 @@
 // target-file check, safe names and bank targets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -211,6 +213,148 @@ TEST(SampleFileOutput, RemembersTheHeadItWrote) {
     ASSERT_GT(disk.size(), c.bytes);
     const size_t n = std::min<size_t>(disk.size(), static_cast<size_t>(sfio::kHeadSize));
     EXPECT_EQ(sfio::LoadHead(target, sfio::kHeadSize), ByteBuffer(std::span<const uint8_t>(disk).subspan(0, n)));
+  }
+}
+
+// A file written whole is read back from what was written: its head and tail are the bytes on disk, and
+// its header reads as the file itself reads (pad byte, loop chunk, a file shorter than the head).
+TEST(SampleFileOutput, RemembersTheWholeFileItWrote) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  struct Case {
+    size_t bytes;
+    bool looped;
+  };
+  auto write = [&](const fs::path& target, const Case c, sfio::WrittenTail* keptTail) {
+    SampleInfo r;
+    r.Channels = 1;
+    r.Bits = 16;
+    r.SampleRate = 32000;
+    r.FrameSize = 2;
+    r.RootKey = 57;
+    r.SE = static_cast<int32_t>(c.bytes / 2);
+    if (c.looped) r.numLoops = 1, r.LS = 4, r.LE = static_cast<int32_t>(c.bytes / 2) - 2;
+    ByteBuffer data(c.bytes);
+    for (size_t i = 0; i < c.bytes; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    r.DataSize = static_cast<int32_t>(c.bytes);
+    ByteBuffer header, chunk, head;
+    sfio::WrittenTail tail;
+    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
+    SampleFileOutput out(target.string());
+    int32_t marker = 0;
+    WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head, &tail);
+    if (keptTail) *keptTail = tail;
+    out.KeepHead(head);
+    out.KeepTail(std::move(tail));
+    out.Commit();
+  };
+  auto same = [](const SampleInfo& a, const SampleInfo& b) {
+    EXPECT_EQ(a.DataStart, b.DataStart);
+    EXPECT_EQ(a.DataSize, b.DataSize);
+    EXPECT_EQ(a.SmplChunkStart, b.SmplChunkStart);
+    EXPECT_EQ(a.SampleRate, b.SampleRate);
+    EXPECT_EQ(a.RootKey, b.RootKey);
+    EXPECT_EQ(a.numLoops, b.numLoops);
+    EXPECT_EQ(a.LS, b.LS);
+    EXPECT_EQ(a.LE, b.LE);
+    EXPECT_EQ(a.SE, b.SE);
+  };
+  for (const Case c : {Case{40, false}, Case{351, true}, Case{999, false}, Case{6001, true}, Case{6000, false}}) {
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.looped ? " looped" : ""));
+    const fs::path target = dir / ("w" + std::to_string(c.bytes) + ".wav");
+    SampleInfo fromMemory, fromDisk;
+    {
+      sfio::HeadCacheScope heads;
+      sfio::WrittenTail tail;
+      write(target, c, &tail);
+      const std::vector<uint8_t> disk = testsupport::ReadBytes(target);
+      EXPECT_EQ(tail.at, static_cast<int64_t>(44 + c.bytes));
+      const sfio::WrittenFile* known = sfio::WrittenFileNow(target);
+      ASSERT_NE(known, nullptr);
+      ASSERT_EQ(known->length, static_cast<int64_t>(disk.size()));
+      const std::span<const uint8_t> all(disk);
+      EXPECT_EQ(known->head, ByteBuffer(all.subspan(0, std::min<size_t>(disk.size(), sfio::kHeadSize))));
+      EXPECT_EQ(known->tail.bytes, ByteBuffer(all.subspan(static_cast<size_t>(known->tail.at))));
+      ASSERT_TRUE(GetWAVInfo(target.string(), fromMemory));
+    }
+    EXPECT_EQ(sfio::WrittenFileNow(target), nullptr);  // the record lives only as long as the scope
+    ASSERT_TRUE(GetWAVInfo(target.string(), fromDisk));
+    same(fromMemory, fromDisk);
+  }
+}
+
+// The record is never served for a file that changed since: replaced by another file, touched in place,
+// or patched through the sample-file layer. Each reads as the file now is.
+TEST(SampleFileOutput, AChangedFileIsReadAgain) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  auto writeLooped = [&](const fs::path& target, int32_t loopStart) {
+    SampleInfo r;
+    r.Channels = 1;
+    r.Bits = 16;
+    r.SampleRate = 44100;
+    r.FrameSize = 2;
+    r.RootKey = 60;
+    r.SE = 1000;
+    r.numLoops = 1, r.LS = loopStart, r.LE = 900;
+    ByteBuffer data(2000);
+    r.DataSize = 2000;
+    ByteBuffer header, chunk, head;
+    sfio::WrittenTail tail;
+    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
+    SampleFileOutput out(target.string());
+    int32_t marker = 0;
+    WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head, &tail);
+    out.KeepHead(head);
+    out.KeepTail(std::move(tail));
+    out.Commit();
+  };
+  auto loopStartNow = [](const fs::path& p) {
+    SampleInfo info;
+    EXPECT_TRUE(GetWAVInfo(p.string(), info));
+    return info.LS;
+  };
+  sfio::HeadCacheScope heads;
+  {
+    // Another file under the name (written outside this layer's record).
+    const fs::path p = dir / "replaced.wav";
+    writeLooped(p, 10);
+    const fs::path other = dir / "other.wav";
+    {
+      sfio::HeadCacheScope inner;
+      writeLooped(other, 20);
+    }
+    fs::rename(other, p);
+    EXPECT_EQ(sfio::WrittenFileNow(p), nullptr);
+    EXPECT_EQ(loopStartNow(p), 20);
+  }
+  {
+    // The same file changed in place: its modification time moves.
+    const fs::path p = dir / "touched.wav";
+    writeLooped(p, 10);
+    const sfio::WrittenFile* known = sfio::WrittenFileNow(p);
+    ASSERT_NE(known, nullptr);
+    const int64_t loopAt = known->tail.at + 8 + 36 + 8;  // the smpl chunk's first loop start
+    std::vector<uint8_t> bytes = testsupport::ReadBytes(p);
+    ASSERT_GT(bytes.size(), static_cast<size_t>(loopAt));
+    bytes[static_cast<size_t>(loopAt)] = 30;
+    const UniqueFd fd(::open(p.c_str(), O_WRONLY));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::pwrite(fd.get(), bytes.data() + loopAt, 1, loopAt), 1);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {known->modified.tv_sec + 5, known->modified.tv_nsec}};
+    ASSERT_EQ(::futimens(fd.get(), times), 0);
+    EXPECT_EQ(sfio::WrittenFileNow(p), nullptr);
+    EXPECT_EQ(loopStartNow(p), 30);
+  }
+  {
+    // Patched through the layer, even in the same instant.
+    const fs::path p = dir / "patched.wav";
+    writeLooped(p, 10);
+    const int64_t loopAt = sfio::WrittenFileNow(p)->tail.at + 8 + 36 + 8;
+    const uint8_t v = 40;
+    sfio::PatchFile(p, loopAt, std::span<const uint8_t>(&v, 1));
+    EXPECT_EQ(sfio::WrittenFileNow(p), nullptr);
+    EXPECT_EQ(loopStartNow(p), 40);
   }
 }
 

@@ -387,8 +387,10 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
       SampleFileOutput o(job.out);
       int32_t marker = job.post;
       ByteBuffer head;
-      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word, &head);
+      sfio::WrittenTail tail;
+      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word, &head, &tail);
       o.KeepHead(std::move(head));
+      o.KeepTail(std::move(tail));
       o.Commit();
     }
   });

@@ -11,10 +11,10 @@
 // Beside them, `cp` of the source's sample bytes as one file, as before. Every timed run, translation or copy,
 // starts on a settled file system (Settle), so none pays for what the set-up or an earlier run left to write.
 //
-// After the runs, for each road: the wall time as a ratio to the copy of its output with the sync (target
-// <= 2), the CPU time of the translation (user + system of the child) as a ratio to the FantomArchive run's,
-// and the peak memory (the child's maximum resident size). The machine's load average is printed first:
-// compare the ratios, not the times.
+// After the runs, for each road: the wall time as a ratio to the copy of its output with the sync, the CPU time
+// of the translation (user + system of the child) as a ratio to the FantomArchive run's, and the peak memory
+// (the child's maximum resident size), each with the road's goal where it has one. The machine's load average
+// is printed first: compare the ratios, not the times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -249,6 +249,23 @@ size_t CountFiles(const fs::path& folder) {
   return n;
 }
 
+// The goals each road is held to, printed beside its figures (0: the road has none for that figure).
+struct Goals {
+  double wall = 0, cpu = 0, peakMB = 0;
+};
+Goals GoalsOf(const std::string& name) {
+  if (name == "FantomArchive" || name == "FantomCard") return {2, 0, 0};
+  if (name == "XV5080") return {2, 2, 0};
+  if (name == "Gig") return {0, 1.5, 64};
+  return {};
+}
+std::string Target(double goal) {
+  if (goal <= 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, " (target <= %g)", goal);
+  return text;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -272,14 +289,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double cpu = b.runs ? b.cpuSeconds / b.runs : 0.0;
       std::printf("\n%s (target %s): %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.target.c_str(),
                   b.source.c_str(), source / 1048576.0, static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
+      const Goals g = GoalsOf(b.name);
       if (r > 0)
-        std::printf("%-28s %10.2f x cp -r + sync -f of the %zu files it leaves (target <= 2)\n", "wall time", t / r,
-                    CountFiles(b.output));
+        std::printf("%-28s %10.2f x cp -r + sync -f of the %zu files it leaves%s\n", "wall time", t / r,
+                    CountFiles(b.output), Target(g.wall).c_str());
       if (c > 0) std::printf("%-28s %10.2f x cp of the sample bytes\n", "wall time", t / c);
       if (fantom != nullptr && fantom->cpuSeconds > 0)
-        std::printf("%-28s %10.2f x the FantomArchive run's (%.2f s)\n", "CPU time", cpu / (fantom->cpuSeconds / fantom->runs),
-                    cpu);
-      std::printf("%-28s %10.1f MB (%.2f x source)\n", "peak memory", peak / 1048576.0, peak / source);
+        std::printf("%-28s %10.2f x the FantomArchive run's (%.2f s)%s\n", "CPU time",
+                    cpu / (fantom->cpuSeconds / fantom->runs), cpu, Target(g.cpu).c_str());
+      std::printf("%-28s %10.1f MB (%.2f x source)%s\n", "peak memory", peak / 1048576.0, peak / source,
+                  g.peakMB > 0 ? (" (target <= " + std::to_string(static_cast<int>(g.peakMB)) + " MB)").c_str() : "");
     }
   }
 

@@ -106,13 +106,14 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
     if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
     return b;
   };
-  if (size <= kGigaDeferredTail || deferred_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
+  const int64_t tailSize = GigaDeferredTail(head.Contains(22, 2) ? GetLE(head, 22, 2) : 1);
+  if (size <= tailSize || deferred_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
     return AddEntry(std::move(head), load(0, size), std::move(trailer));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
   position_ = static_cast<int64_t>(st.st_size) + 1;
   d.index = count();
-  const ByteBuffer tail = load(size - kGigaDeferredTail, kGigaDeferredTail);
+  const ByteBuffer tail = load(size - tailSize, tailSize);
   AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
   deferred_.push_back(d);
   if (source) sources_.emplace(path, std::move(source));

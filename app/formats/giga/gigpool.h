@@ -50,8 +50,11 @@ struct GigaDeferredData {
   bool swap16 = false;
 };
 // The bytes of a data's end that a deferred entry still writes into the pool file: the finishing fade-out
-// edits the last frames there.
-inline constexpr int64_t kGigaDeferredTail = 4096;
+// edits the last frames there (32 bytes a channel). Kept small, so that the heads, tails and sample records
+// of neighbouring entries share the pool file's pages.
+inline constexpr int64_t kGigaDeferredTail = 256;
+// The tail a deferred entry of that many channels keeps: at least what the fade-out edits.
+inline constexpr int64_t GigaDeferredTail(int64_t channels) { return channels * 32 > kGigaDeferredTail ? channels * 32 : kGigaDeferredTail; }
 // Writes one entry as AddGigaPoolSample does (no stripping, no fade-in) for dataSize bytes of data whose
 // last tail.size() bytes are given; the rest is left a hole that deferred (its poolOffset and size set
 // here) describes.

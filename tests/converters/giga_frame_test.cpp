@@ -404,6 +404,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
       const int32_t index = fromFile ? pool.AddFile(facts, source.string(), offsets[w],
                                                     static_cast<int64_t>(data[w].size()), waves[w].bigEndian)
                                      : pool.Add(facts, data[w]);
+      EXPECT_EQ(pool.Channels(index), waves[w].channels);  // read from the head the pool holds
       const int32_t stereo = waves[w].channels == 2 ? 1 : 0;
       PlaceGigaZone(map, waves[w].loKey, waves[w].hiKey, 0, 127,
                     std::array<int32_t, 5>{index, static_cast<int32_t>(w), stereo, 0, stereo});

@@ -114,10 +114,15 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
   position_ = static_cast<int64_t>(st.st_size) + 1;
   d.index = count();
   const ByteBuffer tail = load(size - tailSize, tailSize);
-  AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
-  deferred_.push_back(d);
+  // Nothing of the entry goes into the pool file, which only grows past it (a hole): a pool file of holes
+  // and a few blank waves costs little to write and to remove.
+  KeepGigaPoolSampleDeferred(table_, position_, head, size, tail, trailer, d);
+  if (::ftruncate(fd_, static_cast<off_t>(position_ - 1)) != 0)
+    throw Error(errno == ENOSPC ? err::kDiskFull : err::kDeviceIO, "cannot extend the pool file " + path_, kSource, errno);
+  const int32_t index = d.index;
+  deferred_.push_back(std::move(d));
   if (source) sources_.emplace(path, std::move(source));
-  return d.index;
+  return index;
 }
 
 void GigaPool::Materialize(std::span<const int32_t> indexes) {
@@ -130,6 +135,10 @@ void GigaPool::Materialize(std::span<const int32_t> indexes) {
       continue;
     }
     UniqueFd pool = OpenOrThrow(path_, O_WRONLY | O_CLOEXEC, kSource);
+    if (!d.head.empty()) {
+      WriteAt(pool.get(), d.head.data(), d.head.size(), d.poolOffset - static_cast<int64_t>(d.head.size()), kSource);
+      WriteAt(pool.get(), d.end.data(), d.end.size(), d.poolOffset + d.size, kSource);
+    }
     buffer.resize(static_cast<size_t>(std::min<int64_t>(d.size, int64_t{4} << 20)));
     for (int64_t done = 0; done < d.size;) {
       const auto n = static_cast<size_t>(std::min<int64_t>(d.size - done, static_cast<int64_t>(buffer.size())));
@@ -184,8 +193,16 @@ int32_t GigaPool::AddFile(const GigaWaveSpec& spec, const std::string& path, int
 int32_t GigaPool::Channels(int32_t index) const {
   if (index < 0 || !table_.Contains(16 + 4 * int64_t{index}, 4))
     throw Error(err::kSubscriptOutOfRange, "pool wave " + std::to_string(index) + " is not in the pool", kSource);
+  const int64_t entry = static_cast<uint32_t>(GetLE(table_, 16 + 4 * int64_t{index}));
+  for (const GigaDeferredData& d : deferred_)
+    if (d.index == index && !d.head.empty() && d.poolOffset - static_cast<int64_t>(d.head.size()) == entry) {
+      // An entry held in memory: its format is read from the head it keeps.
+      return ReadGigaWave(path_, d.poolOffset + d.size + static_cast<int64_t>(d.end.size()), entry,
+                          [&d](int64_t at, int64_t n) { return ReadGigaHeldBytes(d, at, n); })
+          .channels;
+    }
   const GigFile pool(path_);
-  return ReadGigaWave(pool, static_cast<uint32_t>(GetLE(table_, 16 + 4 * int64_t{index}))).channels;
+  return ReadGigaWave(pool, entry).channels;
 }
 
 // ---- Output file ------------------------------------------------------------------------------------------

@@ -88,7 +88,8 @@ struct GigaWaveSpec {
 // The wave pool of one output file: a temporary pool file and its table. The pool file is removed when the
 // pool goes, unless a finished file took it. Waves added from files (AddFileEntry) leave their data where
 // it is: it goes straight from the source into the .gig when a file is finished, so that large samples
-// are written once and never held in memory.
+// are written once and never held in memory. Their heads, last bytes and sample records wait in memory too,
+// the pool file holding only a hole for them.
 class GigaPool {
  public:
   GigaPool();

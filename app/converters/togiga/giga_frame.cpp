@@ -62,6 +62,7 @@ GigaPool::GigaPool() : table_(16) {
 }
 
 GigaPool::~GigaPool() {
+  heldEnd_ = 0;  // the file goes: no need to grow it
   Close();
   if (!released_) {
     std::error_code ec;
@@ -70,8 +71,24 @@ GigaPool::~GigaPool() {
 }
 
 void GigaPool::Close() {
+  GrowPastHeldEntries();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+const std::string& GigaPool::path() const {
+  GrowPastHeldEntries();
+  return path_;
+}
+
+void GigaPool::GrowPastHeldEntries() const {
+  if (heldEnd_ <= 0 || fd_ < 0) return;
+  // Growing the file once for a run of held entries, not once for each.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
+  if (static_cast<int64_t>(st.st_size) < heldEnd_ && ::ftruncate(fd_, static_cast<off_t>(heldEnd_)) != 0)
+    throw Error(errno == ENOSPC ? err::kDiskFull : err::kDeviceIO, "cannot extend the pool file " + path_, kSource, errno);
+  heldEnd_ = 0;
 }
 
 int32_t GigaPool::count() const { return table_.Contains(12, 4) ? GetLE(table_, 12) : 0; }
@@ -79,6 +96,7 @@ int32_t GigaPool::count() const { return table_.Contains(12, 4) ? GetLE(table_, 
 int32_t GigaPool::AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer) {
   if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
   // Blank waves and channel versions are appended by path: the next entry goes behind whatever is there.
+  GrowPastHeldEntries();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
   position_ = static_cast<int64_t>(st.st_size) + 1;
@@ -111,14 +129,13 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
     return AddEntry(std::move(head), load(0, size), std::move(trailer));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
-  position_ = static_cast<int64_t>(st.st_size) + 1;
+  position_ = std::max(static_cast<int64_t>(st.st_size), heldEnd_) + 1;
   d.index = count();
   const ByteBuffer tail = load(size - tailSize, tailSize);
   // Nothing of the entry goes into the pool file, which only grows past it (a hole): a pool file of holes
   // and a few blank waves costs little to write and to remove.
   KeepGigaPoolSampleDeferred(table_, position_, head, size, tail, trailer, d);
-  if (::ftruncate(fd_, static_cast<off_t>(position_ - 1)) != 0)
-    throw Error(errno == ENOSPC ? err::kDiskFull : err::kDeviceIO, "cannot extend the pool file " + path_, kSource, errno);
+  heldEnd_ = position_ - 1;
   const int32_t index = d.index;
   deferred_.push_back(std::move(d));
   if (source) sources_.emplace(path, std::move(source));
@@ -126,6 +143,7 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
 }
 
 void GigaPool::Materialize(std::span<const int32_t> indexes) {
+  GrowPastHeldEntries();
   std::vector<uint8_t> buffer;
   std::vector<int> released;  // the source descriptors of the waves read in
   for (size_t i = 0; i < deferred_.size();) {
@@ -201,6 +219,7 @@ int32_t GigaPool::Channels(int32_t index) const {
                           [&d](int64_t at, int64_t n) { return ReadGigaHeldBytes(d, at, n); })
           .channels;
     }
+  GrowPastHeldEntries();
   const GigFile pool(path_);
   return ReadGigaWave(pool, entry).channels;
 }

@@ -119,7 +119,8 @@ class GigaPool {
   const ByteBuffer& trailerTemplate() const { return trailer_; }
 
   int32_t count() const;
-  const std::string& path() const { return path_; }
+  // The pool file, grown to cover the entries held in memory first: whoever opens it finds the pool's length.
+  const std::string& path() const;
   ByteBuffer& table() { return table_; }
   uint32_t& blankNumbers() { return blanks_; }
   std::vector<int32_t>& versions() { return versions_; }
@@ -136,6 +137,9 @@ class GigaPool {
   ByteBuffer trailer_;
   ByteBuffer table_;
   int64_t position_ = 1;
+  // The end of the last entry held in memory while the pool file has not been grown past it yet (0: it has).
+  mutable int64_t heldEnd_ = 0;
+  void GrowPastHeldEntries() const;
   uint32_t blanks_ = 0;
   std::vector<int32_t> versions_;
   bool released_ = false;

@@ -256,25 +256,64 @@ int32_t GigaOutputFile::AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi,
   return written;
 }
 
-void GigaOutputFile::WritePendingRegions() {
-  if (pendingRegions_.empty()) return;
-  ByteBuffer records = std::move(pendingRegions_);
+const std::string& GigaOutputFile::path() const {
+  WritePendingRegions();
+  return temp_;
+}
+
+void GigaOutputFile::WritePendingRegions() const {
+  if (pendingHead_.empty() && pendingRegions_.empty()) return;
+  ByteBuffer records = std::move(pendingHead_);
+  records.append(pendingRegions_);
+  pendingHead_ = ByteBuffer();
   pendingRegions_ = ByteBuffer();
   WriteGigaRegionRecords(temp_, records);
 }
 
 void GigaOutputFile::BeginInstrument(const std::string& name) {
   WritePendingRegions();
-  instrument_ = AppendGigaInstrument(temp_, name);
-  AppendGigaRegionList(temp_);
+  struct stat st {};
+  if (::stat(temp_.c_str(), &st) != 0) throw Error(err::kDeviceIO, "cannot read the length of " + temp_, kSource, errno);
+  // The instrument head and its region list head (LIST, size 0, lrgn) wait for the regions.
+  instrument_ = static_cast<int64_t>(st.st_size);
+  pendingHead_ = MakeGigaInstrumentHead(name);
+  ByteBuffer list(12);
+  list.Write(0, ByteBuffer::FromString("LIST").View(0, 4));
+  list.Write(8, ByteBuffer::FromString("lrgn").View(0, 4));
+  pendingHead_.append(list);
   regions_ = 0;
 }
 
 void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
-  WritePendingRegions();
   if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
   if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
-  FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
+  if (pendingHead_.empty()) {
+    // Others wrote to the file since the instrument began: it is finished in the file.
+    WritePendingRegions();
+    FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
+    instrument_ = -1;
+    return;
+  }
+  // The whole instrument at once, with the sizes, region count, bank and program FinishGigaInstrument sets.
+  ByteBuffer image = std::move(pendingHead_);
+  pendingHead_ = ByteBuffer();
+  image.append(pendingRegions_);
+  pendingRegions_ = ByteBuffer();
+  image.append(MakeGigaInstrumentEnd(byte28, fineTune));
+  const int64_t size = static_cast<int64_t>(image.size()) - 8;
+  PutLE(image, 4, size);
+  PutLE(image, 164, size - 192);
+  image[148] = static_cast<uint8_t>(regions_);
+  UniqueFd fd = OpenOrThrow(temp_, O_RDWR | O_CLOEXEC, kSource);
+  ByteBuffer colh(4);
+  ReadAt(fd.get(), colh.data(), 4, kGigaColhCount, false, kSource);
+  const int32_t have = GetLE(colh, 0);
+  const int32_t which = number ? *number : have;
+  PutLE(image, 152, (which >> 7) & 1, 2);
+  PutLE(image, 156, which & 127, 2);
+  WriteAt(fd.get(), image.data(), image.size(), instrument_, kSource);
+  PutLE(colh, 0, int64_t{have} + 1);
+  WriteAt(fd.get(), colh.data(), 4, kGigaColhCount, kSource);
   instrument_ = -1;
 }
 

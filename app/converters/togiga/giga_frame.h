@@ -161,7 +161,9 @@ class GigaOutputFile {
   GigaOutputFile(const GigaOutputFile&) = delete;
   GigaOutputFile& operator=(const GigaOutputFile&) = delete;
 
-  const std::string& path() const { return temp_; }   // the file being written
+  // The file being written, with what this object still holds of the open instrument written into it first,
+  // so that a writer may append to it.
+  const std::string& path() const;
   const std::string& target() const { return target_; }
 
   // AppendGigaInstrument and AppendGigaRegionList; the region count starts at 0.
@@ -196,8 +198,11 @@ class GigaOutputFile {
   int64_t instrument_ = -1;
   int32_t regions_ = 0;
   bool done_ = false;
-  ByteBuffer pendingRegions_;  // region records not yet written (AppendRegion)
-  void WritePendingRegions();
+  // The open instrument's head and region list head while no one else has written to the file since it
+  // began (then the instrument is written whole when it ends), and region records not yet written.
+  mutable ByteBuffer pendingHead_;
+  mutable ByteBuffer pendingRegions_;
+  void WritePendingRegions() const;
   std::optional<std::array<ByteBuffer, 3>> templates_;
   std::optional<GigaKeyMap> splits_;
 };

@@ -243,13 +243,25 @@ void WriteGigaHeader(const std::string& path, const GigaInfo& info) {
   WriteAt(fd.get(), h.data(), h.size(), 0, kSource);
 }
 
-int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
+ByteBuffer MakeGigaInstrumentHead(const std::string& name) {
   ByteBuffer ins = LoadTemplate("GINS", 160);
   const int64_t field = U32(ins, 28);  // the name chunk's size
   PutText(ins, 32, std::min<int64_t>(field - 1, 160 - 32 - 1), CutAtNull(name));
   ByteBuffer guid(16);
   NewGuidBytes(guid);
   ins.Write(124, guid.View(0, 16));
+  return ins;
+}
+
+ByteBuffer MakeGigaInstrumentEnd(int32_t bendRange, int32_t fineTune) {
+  ByteBuffer mid = LoadTemplate("GMID", 32);
+  PutLE(mid, 26, fineTune, 2);
+  mid[28] = static_cast<uint8_t>(bendRange);
+  return mid;
+}
+
+int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
+  const ByteBuffer ins = MakeGigaInstrumentHead(name);
   UniqueFd fd = OpenRw(path);
   const int64_t offset = LengthOf(fd.get());
   AppendBytes(fd.get(), ins);
@@ -263,9 +275,7 @@ void AppendGigaRegionList(const std::string& path) {
 
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
                           int32_t fineTune, bool numbered, std::optional<int32_t> number) {
-  ByteBuffer mid = LoadTemplate("GMID", 32);
-  PutLE(mid, 26, fineTune, 2);
-  mid[28] = static_cast<uint8_t>(bendRange);
+  const ByteBuffer mid = MakeGigaInstrumentEnd(bendRange, fineTune);
   UniqueFd fd = OpenRw(path);
   AppendBytes(fd.get(), mid);
   const int64_t size = LengthOf(fd.get()) - offset - 8;

@@ -301,6 +301,52 @@ TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
   EXPECT_EQ(back.find("[128, "), std::string::npos) << back;
 }
 
+// An instrument written whole when it ends against the same instrument finished in the file because a
+// writer took the file's path halfway (and so wrote what was gathered): sizes, region count, bank and
+// program land alike, and a second instrument behind each is numbered on from the file's count.
+TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
+  SaveOption("NonLoopedFadeOut", "0");
+  auto convert = [&](const fs::path& target, bool takePath) {
+    GigaPool pool;
+    const int32_t wave = pool.Add({"Wave", 1, 44100, 60}, Tone(300, 1));
+    GigaKeyMap map(kGigaKeyMapPlanes, 4);
+    PlaceGigaZone(map, 0, 40, 0, 127, std::array<int32_t, 3>{wave, 1, 0});
+    PlaceGigaZone(map, 41, 90, 0, 63, std::array<int32_t, 3>{wave, 2, 0});
+    GigaOutputFile out(target.string(), "Kit");
+    std::string alerts;
+    const GigaRegionFamily family;
+    for (const int32_t number : {130, -1}) {
+      out.BeginInstrument(number < 0 ? "Second" : "First");
+      int32_t runs = 0;
+      WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+        if (takePath && runs++ == 1) EXPECT_FALSE(out.path().empty());
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      });
+      if (number < 0) out.EndInstrument(2, -3);
+      else out.EndInstrument(2, 5, number);
+    }
+    ASSERT_TRUE(out.Finish(pool, alerts));
+  };
+  ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
+  ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
+  // The second instrument's GUID differs too: it is left out with the first one's.
+  std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
+  std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
+  ASSERT_EQ(a.size(), b.size());
+  const auto second = static_cast<size_t>(3424 + GetLE(ByteBuffer(std::vector<uint8_t>(a.begin() + 3428, a.begin() + 3432)), 0) + 8);
+  ASSERT_LT(second + 140, a.size());
+  for (std::vector<uint8_t>* f : {&a, &b}) {
+    std::fill(f->begin() + 3548, f->begin() + 3564, 0);
+    std::fill(f->begin() + static_cast<std::ptrdiff_t>(second + 124), f->begin() + static_cast<std::ptrdiff_t>(second + 140), 0);
+  }
+  EXPECT_TRUE(a == b);
+  // Bank 1, program 2 for the numbered one; the other takes the count the file had then (1).
+  EXPECT_EQ(a[3424 + 152], 1);
+  EXPECT_EQ(a[3424 + 156], 2);
+  EXPECT_EQ(a[second + 152], 0);
+  EXPECT_EQ(a[second + 156], 1);
+}
+
 // Waves left in their files (AddFileEntry) against the same waves handed over in memory (AddEntry): the
 // .gig files match byte for byte but for the instrument's random id. The waves are over 4 MB, so that the
 // copy's buffer fills inside them.
@@ -404,6 +450,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
       const int32_t index = fromFile ? pool.AddFile(facts, source.string(), offsets[w],
                                                     static_cast<int64_t>(data[w].size()), waves[w].bigEndian)
                                      : pool.Add(facts, data[w]);
+      EXPECT_EQ(pool.Channels(index), waves[w].channels);  // read from the head the pool holds
       const int32_t stereo = waves[w].channels == 2 ? 1 : 0;
       PlaceGigaZone(map, waves[w].loKey, waves[w].hiKey, 0, 127,
                     std::array<int32_t, 5>{index, static_cast<int32_t>(w), stereo, 0, stereo});

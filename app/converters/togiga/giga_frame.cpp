@@ -62,6 +62,7 @@ GigaPool::GigaPool() : table_(16) {
 }
 
 GigaPool::~GigaPool() {
+  heldEnd_ = 0;  // the file goes: no need to grow it
   Close();
   if (!released_) {
     std::error_code ec;
@@ -70,8 +71,24 @@ GigaPool::~GigaPool() {
 }
 
 void GigaPool::Close() {
+  GrowPastHeldEntries();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+const std::string& GigaPool::path() const {
+  GrowPastHeldEntries();
+  return path_;
+}
+
+void GigaPool::GrowPastHeldEntries() const {
+  if (heldEnd_ <= 0 || fd_ < 0) return;
+  // Growing the file once for a run of held entries, not once for each.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
+  if (static_cast<int64_t>(st.st_size) < heldEnd_ && ::ftruncate(fd_, static_cast<off_t>(heldEnd_)) != 0)
+    throw Error(errno == ENOSPC ? err::kDiskFull : err::kDeviceIO, "cannot extend the pool file " + path_, kSource, errno);
+  heldEnd_ = 0;
 }
 
 int32_t GigaPool::count() const { return table_.Contains(12, 4) ? GetLE(table_, 12) : 0; }
@@ -79,6 +96,7 @@ int32_t GigaPool::count() const { return table_.Contains(12, 4) ? GetLE(table_, 
 int32_t GigaPool::AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer) {
   if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
   // Blank waves and channel versions are appended by path: the next entry goes behind whatever is there.
+  GrowPastHeldEntries();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
   position_ = static_cast<int64_t>(st.st_size) + 1;
@@ -106,20 +124,26 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
     if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
     return b;
   };
-  if (size <= kGigaDeferredTail || deferred_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
+  const int64_t tailSize = GigaDeferredTail(head.Contains(22, 2) ? GetLE(head, 22, 2) : 1);
+  if (size <= tailSize || deferred_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
     return AddEntry(std::move(head), load(0, size), std::move(trailer));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
-  position_ = static_cast<int64_t>(st.st_size) + 1;
+  position_ = std::max(static_cast<int64_t>(st.st_size), heldEnd_) + 1;
   d.index = count();
-  const ByteBuffer tail = load(size - kGigaDeferredTail, kGigaDeferredTail);
-  AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
-  deferred_.push_back(d);
+  const ByteBuffer tail = load(size - tailSize, tailSize);
+  // Nothing of the entry goes into the pool file, which only grows past it (a hole): a pool file of holes
+  // and a few blank waves costs little to write and to remove.
+  KeepGigaPoolSampleDeferred(table_, position_, head, size, tail, trailer, d);
+  heldEnd_ = position_ - 1;
+  const int32_t index = d.index;
+  deferred_.push_back(std::move(d));
   if (source) sources_.emplace(path, std::move(source));
-  return d.index;
+  return index;
 }
 
 void GigaPool::Materialize(std::span<const int32_t> indexes) {
+  GrowPastHeldEntries();
   std::vector<uint8_t> buffer;
   std::vector<int> released;  // the source descriptors of the waves read in
   for (size_t i = 0; i < deferred_.size();) {
@@ -129,6 +153,10 @@ void GigaPool::Materialize(std::span<const int32_t> indexes) {
       continue;
     }
     UniqueFd pool = OpenOrThrow(path_, O_WRONLY | O_CLOEXEC, kSource);
+    if (!d.head.empty()) {
+      WriteAt(pool.get(), d.head.data(), d.head.size(), d.poolOffset - static_cast<int64_t>(d.head.size()), kSource);
+      WriteAt(pool.get(), d.end.data(), d.end.size(), d.poolOffset + d.size, kSource);
+    }
     buffer.resize(static_cast<size_t>(std::min<int64_t>(d.size, int64_t{4} << 20)));
     for (int64_t done = 0; done < d.size;) {
       const auto n = static_cast<size_t>(std::min<int64_t>(d.size - done, static_cast<int64_t>(buffer.size())));
@@ -183,8 +211,17 @@ int32_t GigaPool::AddFile(const GigaWaveSpec& spec, const std::string& path, int
 int32_t GigaPool::Channels(int32_t index) const {
   if (index < 0 || !table_.Contains(16 + 4 * int64_t{index}, 4))
     throw Error(err::kSubscriptOutOfRange, "pool wave " + std::to_string(index) + " is not in the pool", kSource);
+  const int64_t entry = static_cast<uint32_t>(GetLE(table_, 16 + 4 * int64_t{index}));
+  for (const GigaDeferredData& d : deferred_)
+    if (d.index == index && !d.head.empty() && d.poolOffset - static_cast<int64_t>(d.head.size()) == entry) {
+      // An entry held in memory: its format is read from the head it keeps.
+      return ReadGigaWave(path_, d.poolOffset + d.size + static_cast<int64_t>(d.end.size()), entry,
+                          [&d](int64_t at, int64_t n) { return ReadGigaHeldBytes(d, at, n); })
+          .channels;
+    }
+  GrowPastHeldEntries();
   const GigFile pool(path_);
-  return ReadGigaWave(pool, static_cast<uint32_t>(GetLE(table_, 16 + 4 * int64_t{index}))).channels;
+  return ReadGigaWave(pool, entry).channels;
 }
 
 // ---- Output file ------------------------------------------------------------------------------------------
@@ -219,25 +256,64 @@ int32_t GigaOutputFile::AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi,
   return written;
 }
 
-void GigaOutputFile::WritePendingRegions() {
-  if (pendingRegions_.empty()) return;
-  ByteBuffer records = std::move(pendingRegions_);
+const std::string& GigaOutputFile::path() const {
+  WritePendingRegions();
+  return temp_;
+}
+
+void GigaOutputFile::WritePendingRegions() const {
+  if (pendingHead_.empty() && pendingRegions_.empty()) return;
+  ByteBuffer records = std::move(pendingHead_);
+  records.append(pendingRegions_);
+  pendingHead_ = ByteBuffer();
   pendingRegions_ = ByteBuffer();
   WriteGigaRegionRecords(temp_, records);
 }
 
 void GigaOutputFile::BeginInstrument(const std::string& name) {
   WritePendingRegions();
-  instrument_ = AppendGigaInstrument(temp_, name);
-  AppendGigaRegionList(temp_);
+  struct stat st {};
+  if (::stat(temp_.c_str(), &st) != 0) throw Error(err::kDeviceIO, "cannot read the length of " + temp_, kSource, errno);
+  // The instrument head and its region list head (LIST, size 0, lrgn) wait for the regions.
+  instrument_ = static_cast<int64_t>(st.st_size);
+  pendingHead_ = MakeGigaInstrumentHead(name);
+  ByteBuffer list(12);
+  list.Write(0, ByteBuffer::FromString("LIST").View(0, 4));
+  list.Write(8, ByteBuffer::FromString("lrgn").View(0, 4));
+  pendingHead_.append(list);
   regions_ = 0;
 }
 
 void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
-  WritePendingRegions();
   if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
   if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
-  FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
+  if (pendingHead_.empty()) {
+    // Others wrote to the file since the instrument began: it is finished in the file.
+    WritePendingRegions();
+    FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
+    instrument_ = -1;
+    return;
+  }
+  // The whole instrument at once, with the sizes, region count, bank and program FinishGigaInstrument sets.
+  ByteBuffer image = std::move(pendingHead_);
+  pendingHead_ = ByteBuffer();
+  image.append(pendingRegions_);
+  pendingRegions_ = ByteBuffer();
+  image.append(MakeGigaInstrumentEnd(byte28, fineTune));
+  const int64_t size = static_cast<int64_t>(image.size()) - 8;
+  PutLE(image, 4, size);
+  PutLE(image, 164, size - 192);
+  image[148] = static_cast<uint8_t>(regions_);
+  UniqueFd fd = OpenOrThrow(temp_, O_RDWR | O_CLOEXEC, kSource);
+  ByteBuffer colh(4);
+  ReadAt(fd.get(), colh.data(), 4, kGigaColhCount, false, kSource);
+  const int32_t have = GetLE(colh, 0);
+  const int32_t which = number ? *number : have;
+  PutLE(image, 152, (which >> 7) & 1, 2);
+  PutLE(image, 156, which & 127, 2);
+  WriteAt(fd.get(), image.data(), image.size(), instrument_, kSource);
+  PutLE(colh, 0, int64_t{have} + 1);
+  WriteAt(fd.get(), colh.data(), 4, kGigaColhCount, kSource);
   instrument_ = -1;
 }
 

@@ -95,7 +95,8 @@ struct GigaWaveSpec {
 // The wave pool of one output file: a temporary pool file and its table. The pool file is removed when the
 // pool goes, unless a finished file took it. Waves added from files (AddFileEntry) leave their data where
 // it is: it goes straight from the source into the .gig when a file is finished, so that large samples
-// are written once and never held in memory.
+// are written once and never held in memory. Their heads, last bytes and sample records wait in memory too,
+// the pool file holding only a hole for them.
 class GigaPool {
  public:
   GigaPool();
@@ -125,7 +126,8 @@ class GigaPool {
   const ByteBuffer& trailerTemplate() const { return trailer_; }
 
   int32_t count() const;
-  const std::string& path() const { return path_; }
+  // The pool file, grown to cover the entries held in memory first: whoever opens it finds the pool's length.
+  const std::string& path() const;
   ByteBuffer& table() { return table_; }
   uint32_t& blankNumbers() { return blanks_; }
   std::vector<int32_t>& versions() { return versions_; }
@@ -142,6 +144,9 @@ class GigaPool {
   ByteBuffer trailer_;
   ByteBuffer table_;
   int64_t position_ = 1;
+  // The end of the last entry held in memory while the pool file has not been grown past it yet (0: it has).
+  mutable int64_t heldEnd_ = 0;
+  void GrowPastHeldEntries() const;
   uint32_t blanks_ = 0;
   std::vector<int32_t> versions_;
   bool released_ = false;
@@ -163,7 +168,9 @@ class GigaOutputFile {
   GigaOutputFile(const GigaOutputFile&) = delete;
   GigaOutputFile& operator=(const GigaOutputFile&) = delete;
 
-  const std::string& path() const { return temp_; }   // the file being written
+  // The file being written, with what this object still holds of the open instrument written into it first,
+  // so that a writer may append to it.
+  const std::string& path() const;
   const std::string& target() const { return target_; }
 
   // AppendGigaInstrument and AppendGigaRegionList; the region count starts at 0.
@@ -198,8 +205,11 @@ class GigaOutputFile {
   int64_t instrument_ = -1;
   int32_t regions_ = 0;
   bool done_ = false;
-  ByteBuffer pendingRegions_;  // region records not yet written (AppendRegion)
-  void WritePendingRegions();
+  // The open instrument's head and region list head while no one else has written to the file since it
+  // began (then the instrument is written whole when it ends), and region records not yet written.
+  mutable ByteBuffer pendingHead_;
+  mutable ByteBuffer pendingRegions_;
+  void WritePendingRegions() const;
   std::optional<std::array<ByteBuffer, 3>> templates_;
   std::optional<GigaKeyMap> splits_;
 };

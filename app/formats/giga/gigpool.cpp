@@ -152,6 +152,38 @@ void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& posit
   position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
 }
 
+void KeepGigaPoolSampleDeferred(ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, int64_t dataSize,
+                                const ByteBuffer& tail, const ByteBuffer& trailer, GigaDeferredData& deferred) {
+  const auto tailSize = static_cast<int64_t>(tail.size());
+  if (dataSize < tailSize || head.empty()) throw Error(err::kInvalidCall, "the data's tail is longer than the data", kSource);
+  AddTableEntry(poolTable, position - 1);
+  PutLE(head, 124, dataSize);
+  PutLE(head, 4, static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size()) - 8);
+  const int64_t dataOffset = position - 1 + static_cast<int64_t>(head.size());
+  deferred.head = head;
+  deferred.end = tail;
+  deferred.end.append(trailer);
+  deferred.poolOffset = dataOffset;
+  deferred.size = dataSize - tailSize;
+  position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
+}
+
+ByteBuffer ReadGigaHeldBytes(const GigaDeferredData& d, int64_t at, int64_t n) {
+  const int64_t start = d.poolOffset - static_cast<int64_t>(d.head.size());
+  const int64_t endAt = d.poolOffset + d.size;
+  if (d.head.empty() || at < start || n < 0 || at + n > endAt + static_cast<int64_t>(d.end.size()))
+    throw Error(err::kInvalidCall, "read outside pool wave " + std::to_string(d.index), kSource);
+  ByteBuffer b(static_cast<size_t>(n));
+  // The part of the bytes standing at from that lies in [at, at + n).
+  auto put = [&](int64_t from, const ByteBuffer& bytes) {
+    const int64_t lo = std::max(at, from), hi = std::min(at + n, from + static_cast<int64_t>(bytes.size()));
+    if (hi > lo) std::memcpy(b.data() + (lo - at), bytes.data() + (lo - from), static_cast<size_t>(hi - lo));
+  };
+  put(start, d.head);
+  put(endAt, d.end);
+  return b;
+}
+
 void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data, size_t n) {
   if (from < 0 || from + static_cast<int64_t>(n) > d.size || (d.swap16 && from % 2 != 0))
     throw Error(err::kInvalidCall, "read outside the deferred data of pool wave " + std::to_string(d.index), kSource);
@@ -288,20 +320,26 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     }
     return true;
   };
+  auto fromMemory = [](const ByteBuffer& b) {
+    return [&b](int64_t from, uint8_t* into, size_t n) { std::memcpy(into, b.data() + from, n); };
+  };
   int64_t at = 0;
   for (const GigaDeferredData& d : deferred) {
-    if (d.poolOffset < at || d.poolOffset + d.size > length)
+    const auto headSize = static_cast<int64_t>(d.head.size()), endSize = static_cast<int64_t>(d.end.size());
+    if (d.poolOffset - headSize < at || d.poolOffset + d.size + endSize > length)
       throw Error(err::kInvalidCall, "the deferred data of pool wave " + std::to_string(d.index) + " is out of place", kSource);
-    take(d.poolOffset - at, false, fromPool(at));
+    take(d.poolOffset - headSize - at, false, fromPool(at));
+    take(headSize, false, fromMemory(d.head));
+    at = d.poolOffset + d.size;
     if (!d.swap16 && d.size > 0) {
       if (used > 0) flush();
-      if (copyDirect(d)) {
-        at = d.poolOffset + d.size;
-        continue;
-      }
+      if (!copyDirect(d))
+        take(d.size, false, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
+    } else {
+      take(d.size, d.swap16, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
     }
-    take(d.size, d.swap16, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
-    at = d.poolOffset + d.size;
+    take(endSize, false, fromMemory(d.end));
+    at += endSize;
   }
   take(length - at, false, fromPool(at));
   if (used > 0) flush();

@@ -48,22 +48,36 @@ struct GigaDeferredData {
   int64_t poolOffset = 0;
   int64_t size = 0;
   bool swap16 = false;
+  // When head is not empty, the entry's other bytes are held here and not in the pool file, which has a
+  // hole for the whole entry: head ends at poolOffset, end (the data's last bytes and the sample record)
+  // starts at poolOffset + size.
+  ByteBuffer head, end;
 };
 // The bytes of a data's end that a deferred entry still writes into the pool file: the finishing fade-out
-// edits the last frames there.
-inline constexpr int64_t kGigaDeferredTail = 4096;
+// edits the last frames there (32 bytes a channel). Kept small, so that the heads, tails and sample records
+// of neighbouring entries share the pool file's pages.
+inline constexpr int64_t kGigaDeferredTail = 256;
+// The tail a deferred entry of that many channels keeps: at least what the fade-out edits.
+inline constexpr int64_t GigaDeferredTail(int64_t channels) { return channels * 32 > kGigaDeferredTail ? channels * 32 : kGigaDeferredTail; }
 // Writes one entry as AddGigaPoolSample does (no stripping, no fade-in) for dataSize bytes of data whose
 // last tail.size() bytes are given; the rest is left a hole that deferred (its poolOffset and size set
 // here) describes.
 void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
                                int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
                                GigaDeferredData& deferred);
+// The same bookkeeping with nothing written: the head and the end (tail and trailer) are kept in deferred,
+// and position moves past the entry, which the pool file has to cover (with a hole) before it is copied.
+void KeepGigaPoolSampleDeferred(ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, int64_t dataSize,
+                                const ByteBuffer& tail, const ByteBuffer& trailer, GigaDeferredData& deferred);
+// n bytes at offset at of the pool of an entry whose head and end deferred holds (zeros where its data lies
+// in the source); a read outside the entry is an error.
+ByteBuffer ReadGigaHeldBytes(const GigaDeferredData& deferred, int64_t at, int64_t n);
 // Reads a deferred range (or part of it: n bytes from its byte from) into data, swapped as it says.
 void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data, size_t n);
 // A range of the pool file whose CRC-32 a copy computes on the way: offset, length.
 using GigaCrcRange = std::pair<int64_t, int64_t>;
 // Copies the whole pool file to out at outOffset through one large buffer, the deferred ranges (sorted by
-// poolOffset, not overlapping) read from their sources. Returns the CRC-32 of each of crcRanges (sorted,
+// poolOffset, not overlapping) read from their sources, the heads and ends they hold from memory. Returns the CRC-32 of each of crcRanges (sorted,
 // not overlapping, inside the pool file) as the bytes were written. progress(done, total) follows each
 // write; what it throws ends the copy.
 std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,

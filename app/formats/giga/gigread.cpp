@@ -92,13 +92,18 @@ std::vector<std::string> ReadGigaGroupNames(const GigaPoolTables& t) {
 
 // ---- Waves ----------------------------------------------------------------------------------------------
 GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
+  return ReadGigaWave(f.path(), f.length(), offset, [&f](int64_t at, int64_t n) { return f.Read(at, n); });
+}
+
+GigaWave ReadGigaWave(const std::string& path, int64_t length, int64_t offset,
+                      const std::function<ByteBuffer(int64_t, int64_t)>& readAt) {
   GigaWave w;
   w.offset = offset;
-  ByteBuffer head = f.Read(offset, 12);
-  if (TagOf(head, 0) != "LIST" || TagOf(head, 8) != "wave") Bad(f.path(), "no wave at " + std::to_string(offset));
+  ByteBuffer head = readAt(offset, 12);
+  if (TagOf(head, 0) != "LIST" || TagOf(head, 8) != "wave") Bad(path, "no wave at " + std::to_string(offset));
   w.listSize = U32At(head, 4);
   const int64_t end = offset + 8 + w.listSize;
-  if (end > f.length()) Bad(f.path(), "wave at " + std::to_string(offset) + " runs past the end of the file");
+  if (end > length) Bad(path, "wave at " + std::to_string(offset) + " runs past the end of the file");
   // Every read below lies inside the wave; the small ones are served from a window of the file read at
   // once (the chunks before the data, then those after it), so that a wave costs a few reads, not one per
   // chunk field.
@@ -107,8 +112,8 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
   int64_t windowAt = 0;
   auto read = [&](int64_t at, int64_t n) {
     if (at >= windowAt && at + n <= windowAt + static_cast<int64_t>(window.size())) return window.Slice(at - windowAt, n);
-    if (n > kWindow || at + n > end) return f.Read(at, n);
-    window = f.Read(at, std::min(kWindow, end - at));
+    if (n > kWindow || at + n > end) return readAt(at, n);
+    window = readAt(at, std::min(kWindow, end - at));
     windowAt = at;
     return window.Slice(0, n);
   };
@@ -120,10 +125,10 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
     ByteBuffer h = read(pos, 8);
     std::string id = TagOf(h, 0);
     uint32_t size = U32At(h, 4);
-    if (pos + 8 + int64_t{size} > end) Bad(f.path(), "chunk " + id + " runs past its wave");
+    if (pos + 8 + int64_t{size} > end) Bad(path, "chunk " + id + " runs past its wave");
     if (id == "fmt ") {
       ByteBuffer d = read(pos + 8, std::min<int64_t>(size, 16));
-      if (d.size() < 16) Bad(f.path(), "short fmt chunk");
+      if (d.size() < 16) Bad(path, "short fmt chunk");
       w.formatTag = GetWordLE(d, 0);
       w.channels = GetWordLE(d, 2);
       w.sampleRate = static_cast<int32_t>(GetDWordLE(d, 4));
@@ -180,8 +185,8 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
     if (next <= pos) break;
     pos = next;
   }
-  if (!haveFmt) Bad(f.path(), "wave at " + std::to_string(offset) + " has no fmt chunk");
-  if (w.dataChunk < 0) Bad(f.path(), "wave at " + std::to_string(offset) + " has no data chunk");
+  if (!haveFmt) Bad(path, "wave at " + std::to_string(offset) + " has no fmt chunk");
+  if (w.dataChunk < 0) Bad(path, "wave at " + std::to_string(offset) + " has no data chunk");
   return w;
 }
 

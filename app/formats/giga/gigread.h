@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,10 @@ struct GigaWave {
 };
 // Reads the wave whose "LIST" tag is at offset; throws when it is not a wave list or lacks fmt or data.
 GigaWave ReadGigaWave(const GigFile& f, int64_t offset);
+// The same for a wave of a file of length bytes (named path in errors) whose bytes readAt(offset, n) gives
+// (exactly n, or it throws): a wave held partly in memory.
+GigaWave ReadGigaWave(const std::string& path, int64_t length, int64_t offset,
+                      const std::function<ByteBuffer(int64_t offset, int64_t n)>& readAt);
 // The wave's data bytes (stored form: compressed waves stay compressed).
 ByteBuffer ReadGigaWaveData(const GigFile& f, const GigaWave& w);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "formats/giga/giga_options.h"
@@ -242,13 +243,25 @@ void WriteGigaHeader(const std::string& path, const GigaInfo& info) {
   WriteAt(fd.get(), h.data(), h.size(), 0, kSource);
 }
 
-int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
+ByteBuffer MakeGigaInstrumentHead(const std::string& name) {
   ByteBuffer ins = LoadTemplate("GINS", 160);
   const int64_t field = U32(ins, 28);  // the name chunk's size
   PutText(ins, 32, std::min<int64_t>(field - 1, 160 - 32 - 1), CutAtNull(name));
   ByteBuffer guid(16);
   NewGuidBytes(guid);
   ins.Write(124, guid.View(0, 16));
+  return ins;
+}
+
+ByteBuffer MakeGigaInstrumentEnd(int32_t bendRange, int32_t fineTune) {
+  ByteBuffer mid = LoadTemplate("GMID", 32);
+  PutLE(mid, 26, fineTune, 2);
+  mid[28] = static_cast<uint8_t>(bendRange);
+  return mid;
+}
+
+int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
+  const ByteBuffer ins = MakeGigaInstrumentHead(name);
   UniqueFd fd = OpenRw(path);
   const int64_t offset = LengthOf(fd.get());
   AppendBytes(fd.get(), ins);
@@ -262,9 +275,7 @@ void AppendGigaRegionList(const std::string& path) {
 
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
                           int32_t fineTune, bool numbered, std::optional<int32_t> number) {
-  ByteBuffer mid = LoadTemplate("GMID", 32);
-  PutLE(mid, 26, fineTune, 2);
-  mid[28] = static_cast<uint8_t>(bendRange);
+  const ByteBuffer mid = MakeGigaInstrumentEnd(bendRange, fineTune);
   UniqueFd fd = OpenRw(path);
   AppendBytes(fd.get(), mid);
   const int64_t size = LengthOf(fd.get()) - offset - 8;
@@ -318,9 +329,25 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
   bool inOrder = false;
   // The waves of the pool table, each read once: the fade-out only edits data, never the chunks read.
   std::vector<std::optional<GigaWave>> waves(static_cast<size_t>(std::max<int32_t>(0, count)));
+  // The deferred entries whose heads and ends are held in memory (the fade-out edits the ends here), by the
+  // offset of their entry.
+  std::vector<GigaDeferredData> held(deferred.begin(), deferred.end());
+  std::map<int64_t, size_t> heldAt;
+  for (size_t k = 0; k < held.size(); ++k)
+    if (!held[k].head.empty()) heldAt.emplace(held[k].poolOffset - static_cast<int64_t>(held[k].head.size()), k);
+  auto heldOf = [&](int64_t entry) -> GigaDeferredData* {
+    const auto it = heldAt.find(entry);
+    return it == heldAt.end() ? nullptr : &held[it->second];
+  };
   auto waveOf = [&](const GigFile& pool, int32_t i) -> const GigaWave& {
     std::optional<GigaWave>& w = waves[static_cast<size_t>(i)];
-    if (!w) w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+    if (!w) {
+      const int64_t entry = U32(poolTable, 16 + 4 * int64_t{i});
+      if (const GigaDeferredData* d = heldOf(entry))
+        w = ReadGigaWave(poolPath, pool.length(), entry, [&, d](int64_t at, int64_t n) { return ReadGigaHeldBytes(*d, at, n); });
+      else
+        w = ReadGigaWave(pool, entry);
+    }
     return *w;
   };
   {
@@ -344,9 +371,20 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
           const GigaWave& w = waveOf(pool, i);
           if (w.bits != 16) continue;  // the fade works on 16-bit words; deeper waves end as they are
           const int64_t trailer = w.dataOffset + w.dataSize;
-          if (trailer + 40 > pool.length() || pool.U32(trailer + 36) != 0) continue;
+          GigaDeferredData* d = heldOf(U32(poolTable, 16 + 4 * int64_t{i}));
+          if (trailer + 40 > pool.length() || (d ? GetLE(ReadGigaHeldBytes(*d, trailer + 36, 4), 0) : pool.U32(trailer + 36)) != 0)
+            continue;
           const int64_t tail = int64_t{w.channels} * 32;
           if (w.channels <= 0 || w.dataSize < tail) continue;
+          if (d) {
+            // The faded bytes have to lie in the end the entry holds.
+            const int64_t from = trailer - tail - (d->poolOffset + d->size);
+            if (from < 0) throw Error(err::kInvalidCall, "pool wave " + std::to_string(i) + " holds too short a tail", kSource);
+            ByteBuffer end = d->end.Slice(from, tail);
+            FadeOutSampleEnd(end, w.channels);
+            std::copy(end.data(), end.data() + end.size(), d->end.data() + from);
+            continue;
+          }
           ByteBuffer end = pool.Read(trailer - tail, tail);
           FadeOutSampleEnd(end, w.channels);
           WriteAt(pfd.get(), end.data(), end.size(), trailer - tail, kSource);
@@ -382,7 +420,7 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
     }
     // The copy is most of the work when the waves come straight from their files: it shows its progress
     // and can be stopped.
-    checksums = CopyGigaPool(poolPath, deferred, fd.get(), at, ranges, [](int64_t done, int64_t total) {
+    checksums = CopyGigaPool(poolPath, held, fd.get(), at, ranges, [](int64_t done, int64_t total) {
       SetStatusPercent(static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
       if (CheckCancelPressed()) throw Cancelled();
     });

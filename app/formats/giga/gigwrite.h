@@ -47,6 +47,10 @@ void WriteGigaHeader(const std::string& path, const GigaInfo& info);
 ByteBuffer BuildGigaHeader(const GigaInfo& info);
 // Appends an instrument head; returns its offset (the file length before).
 int64_t AppendGigaInstrument(const std::string& path, const std::string& name);
+// The instrument head AppendGigaInstrument appends (with a new GUID) and the GMID record FinishGigaInstrument
+// appends, for a writer that assembles an instrument in memory.
+ByteBuffer MakeGigaInstrumentHead(const std::string& name);
+ByteBuffer MakeGigaInstrumentEnd(int32_t bendRange, int32_t fineTune);
 void AppendGigaRegionList(const std::string& path);
 // Closes the instrument at offset: GMID with fine tune and bend range, the sizes, the region count and,
 // when numbered, bank and program (from number, else from the colh count) and colh + 1.

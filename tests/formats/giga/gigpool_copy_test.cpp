@@ -1,12 +1,14 @@
 // The copy of a pool file into a .gig with ranges whose data still lies in source files: the bytes that
 // arrive (swapped where asked, also where the copy's buffer ends inside a swapped range at an odd place;
-// copied by the kernel or, from another file system, through the buffer), the checksums taken on the way,
-// and the refusals of ranges out of place or sources cut short.
+// copied by the kernel or, from another file system, through the buffer; with the bytes around a range held in
+// memory instead of the pool file), the checksums taken on the way, and the refusals of ranges out of place
+// or sources cut short.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -43,6 +45,7 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
     int64_t size;    // bytes of each range in its source
     bool swap16;
     bool otherFileSystem = false;  // sources the kernel cannot copy from file to file
+    bool held = false;             // the entry's head and end come from memory; the pool file has zeros there
   };
   // 4 MB + a little: the buffer fills inside the first range, at an odd place when before is odd.
   const int64_t big = (int64_t{4} << 20) + 6;
@@ -52,6 +55,9 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
       {"odd, swapped", 3, big, true},
       {"odd, as it stands", 3, 1000, false},
       {"as it stands, from another file system", 128, big, false, true},
+      {"held, as it stands", 128, big, false, false, true},
+      {"held, odd, swapped", 3, big, true, false, true},
+      {"held, small, from another file system", 3, 1000, false, true, true},
   };
   // Memory-backed sources beside the disk-backed pool and output, where the machine has them.
   std::error_code ec;
@@ -93,6 +99,18 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
       d.poolOffset = starts[r];
       d.size = c.size;
       d.swap16 = c.swap16;
+      if (c.held) {
+        // The head reaches back to the pool's start or the end of the range before; the end holds 30 bytes.
+        const int64_t from = r == 0 ? std::max<int64_t>(0, starts[r] - 20) : starts[r] - 20;
+        for (int64_t i = from; i < starts[r]; ++i) {
+          d.head.push_back(want[static_cast<size_t>(i)]);
+          pool[static_cast<size_t>(i)] = 0;
+        }
+        for (int64_t i = starts[r] + c.size; i < starts[r] + c.size + 30; ++i) {
+          d.end.push_back(want[static_cast<size_t>(i)]);
+          pool[static_cast<size_t>(i)] = 0;
+        }
+      }
       deferred.push_back(d);
     }
     const fs::path poolPath = dir_ / "pool";
@@ -132,7 +150,13 @@ TEST_F(GigaPoolCopy, RangesOutOfPlaceAndShortSourcesAreRefused) {
   past.poolOffset = 90;
   overlapping.poolOffset = 25;
   shortSource.size = 40;
-  const std::vector<std::vector<GigaDeferredData>> bad{{past}, {fits, overlapping}, {shortSource}};
+  // Held bytes that reach before the pool's start or past its end.
+  GigaDeferredData headBefore = d, endPast = d;
+  headBefore.head = ByteBuffer(11);
+  headBefore.end = ByteBuffer(1);
+  endPast.head = ByteBuffer(1);
+  endPast.end = ByteBuffer(71);
+  const std::vector<std::vector<GigaDeferredData>> bad{{past}, {fits, overlapping}, {shortSource}, {headBefore}, {endPast}};
   for (const auto& deferred : bad) EXPECT_THROW(CopyGigaPool(poolPath.string(), deferred, out.get(), 0), Error);
   const std::vector<GigaDeferredData> good{fits};
   EXPECT_NO_THROW(CopyGigaPool(poolPath.string(), good, out.get(), 0));

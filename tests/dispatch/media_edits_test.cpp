@@ -294,9 +294,7 @@ TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
 
 TEST_F(MediaEdits, S700NamesKeepTheirCategoryPrefix) {
   const fs::path img = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
-  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
-  d.Save(img);
+  s700test::SaveOnePatchDisk(img);
   const Rows patches = List(img.string(), "Patches");
   const auto* p = Row(patches, "ID0:PATCH ONE");
   ASSERT_NE(p, nullptr);

@@ -151,9 +151,7 @@ TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
-  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
-  d.Save(img);
+  s700test::SaveOnePatchDisk(img);
   ScriptedPrompter none;
   ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;

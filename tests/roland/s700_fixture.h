@@ -187,4 +187,11 @@ inline void OnePatchTwoPartials(Disk& d, int unit) {
   d.Put16(kParDir + 30, 2), d.Put16(kParDir + 32 + 30, 2), d.Put16(kPatDir + 30, 2);
 }
 
+// A blank disk at path holding that one patch, saved.
+inline void SaveOnePatchDisk(const fs::path& path) {
+  Disk d = BlankDisk(path);
+  OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.Save(path);
+}
+
 }  // namespace s700test

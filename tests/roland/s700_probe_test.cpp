@@ -13,9 +13,7 @@ TEST(S700Probe, ListAndExtractAPatch) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
-  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
-  d.Save(img);
+  s700test::SaveOnePatchDisk(img);
 
   auto top = testsupport::Probe({"list", img.string()});
   ASSERT_EQ(top.exitCode, 0) << top.err;

@@ -177,6 +177,45 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
 // A sample file written in one run hands its head to the output, which remembers it for the readers of the
 // sample-file layer: what they get is the file's first bytes as they lie on disk, for short and long files,
 // odd data (a pad byte) and looped ones (a trailing chunk).
+// A mono 16-bit WAV of bytes bytes of data (a byte pattern; an odd count leaves a pad byte) written through the sample-file layer as a sample step
+// writes it, looped from loopStart (none when negative) to loopEnd. keepTail: the writer's tail is kept as
+// well as its head (and copied to keptTail when given). Returns the head the writer kept.
+struct TestSample {
+  int32_t rate;
+  int32_t root;
+  size_t bytes;
+  int32_t loopStart;
+  int32_t loopEnd;
+};
+ByteBuffer WriteTestSample(const fs::path& target, const TestSample& s, bool keepTail,
+                           sfio::WrittenTail* keptTail = nullptr) {
+  SampleInfo r;
+  r.Channels = 1;
+  r.Bits = 16;
+  r.SampleRate = s.rate;
+  r.FrameSize = 2;
+  r.RootKey = s.root;
+  r.SE = static_cast<int32_t>(s.bytes / 2);
+  if (s.loopStart >= 0) r.numLoops = 1, r.LS = s.loopStart, r.LE = s.loopEnd;
+  ByteBuffer data(s.bytes);
+  for (size_t i = 0; i < s.bytes; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+  r.DataSize = static_cast<int32_t>(s.bytes);
+  ByteBuffer header, chunk, head;
+  sfio::WrittenTail tail;
+  WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
+  SampleFileOutput out(target.string());
+  int32_t marker = 0;
+  WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head,
+                  keepTail ? &tail : nullptr);
+  out.KeepHead(head);
+  if (keepTail) {
+    if (keptTail) *keptTail = tail;
+    out.KeepTail(std::move(tail));
+  }
+  out.Commit();
+  return head;
+}
+
 TEST(SampleFileOutput, RemembersTheHeadItWrote) {
   testsupport::ScopedHome home;
   TempDir dir;
@@ -187,28 +226,10 @@ TEST(SampleFileOutput, RemembersTheHeadItWrote) {
   for (const Case c : {Case{40, false}, Case{351, false}, Case{353, true}, Case{999, false}, Case{6000, true}}) {
     SCOPED_TRACE(std::to_string(c.bytes) + (c.looped ? " looped" : ""));
     const fs::path target = dir / ("h" + std::to_string(c.bytes) + ".wav");
-    SampleInfo r;
-    r.Channels = 1;
-    r.Bits = 16;
-    r.SampleRate = 44100;
-    r.FrameSize = 2;
-    r.RootKey = 60;
-    r.SE = static_cast<int32_t>(c.bytes / 2);
-    if (c.looped) r.numLoops = 1, r.LS = 4, r.LE = static_cast<int32_t>(c.bytes / 2) - 2;
-    ByteBuffer data(c.bytes);
-    for (size_t i = 0; i < c.bytes; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
-    r.DataSize = static_cast<int32_t>(c.bytes);
-    ByteBuffer header, chunk, head;
-    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
     sfio::HeadCacheScope heads;
-    {
-      SampleFileOutput out(target.string());
-      int32_t marker = 0;
-      WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head);
-      EXPECT_FALSE(head.empty());
-      out.KeepHead(head);
-      out.Commit();
-    }
+    const int32_t frames = static_cast<int32_t>(c.bytes / 2);
+    const ByteBuffer head = WriteTestSample(target, {44100, 60, c.bytes, c.looped ? 4 : -1, frames - 2}, false);
+    EXPECT_FALSE(head.empty());
     const std::vector<uint8_t> disk = testsupport::ReadBytes(target);
     ASSERT_GT(disk.size(), c.bytes);
     const size_t n = std::min<size_t>(disk.size(), static_cast<size_t>(sfio::kHeadSize));
@@ -226,27 +247,8 @@ TEST(SampleFileOutput, RemembersTheWholeFileItWrote) {
     bool looped;
   };
   auto write = [&](const fs::path& target, const Case c, sfio::WrittenTail* keptTail) {
-    SampleInfo r;
-    r.Channels = 1;
-    r.Bits = 16;
-    r.SampleRate = 32000;
-    r.FrameSize = 2;
-    r.RootKey = 57;
-    r.SE = static_cast<int32_t>(c.bytes / 2);
-    if (c.looped) r.numLoops = 1, r.LS = 4, r.LE = static_cast<int32_t>(c.bytes / 2) - 2;
-    ByteBuffer data(c.bytes);
-    for (size_t i = 0; i < c.bytes; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
-    r.DataSize = static_cast<int32_t>(c.bytes);
-    ByteBuffer header, chunk, head;
-    sfio::WrittenTail tail;
-    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
-    SampleFileOutput out(target.string());
-    int32_t marker = 0;
-    WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head, &tail);
-    if (keptTail) *keptTail = tail;
-    out.KeepHead(head);
-    out.KeepTail(std::move(tail));
-    out.Commit();
+    const int32_t frames = static_cast<int32_t>(c.bytes / 2);
+    WriteTestSample(target, {32000, 57, c.bytes, c.looped ? 4 : -1, frames - 2}, true, keptTail);
   };
   auto same = [](const SampleInfo& a, const SampleInfo& b) {
     EXPECT_EQ(a.DataStart, b.DataStart);
@@ -289,25 +291,7 @@ TEST(SampleFileOutput, AChangedFileIsReadAgain) {
   testsupport::ScopedHome home;
   TempDir dir;
   auto writeLooped = [&](const fs::path& target, int32_t loopStart) {
-    SampleInfo r;
-    r.Channels = 1;
-    r.Bits = 16;
-    r.SampleRate = 44100;
-    r.FrameSize = 2;
-    r.RootKey = 60;
-    r.SE = 1000;
-    r.numLoops = 1, r.LS = loopStart, r.LE = 900;
-    ByteBuffer data(2000);
-    r.DataSize = 2000;
-    ByteBuffer header, chunk, head;
-    sfio::WrittenTail tail;
-    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
-    SampleFileOutput out(target.string());
-    int32_t marker = 0;
-    WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head, &tail);
-    out.KeepHead(head);
-    out.KeepTail(std::move(tail));
-    out.Commit();
+    WriteTestSample(target, {44100, 60, 2000, loopStart, 900}, true);
   };
   auto loopStartNow = [](const fs::path& p) {
     SampleInfo info;

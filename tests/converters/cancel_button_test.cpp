@@ -132,9 +132,8 @@ TEST_F(AkaiCancel, NoAtThePauseStopsEveryTargetAndWritesNothing) {
     EXPECT_TRUE(sink.pressed());
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(ended.result, c.cancelled);
-    // The .gig conversion's sample step keeps its own status level open after a Cancel, as it always has;
-    // it is closed here so that the next case starts with none.
-    while (StatusNestingCount() > 0) ShowStatus(-1);
+    EXPECT_EQ(StatusNestingCount(), 0);  // no status window is left open by the stop
+    while (StatusNestingCount() > 0) ShowStatus(-1);  // so that the next case starts with none
     if (std::string(c.name) != "ensoniq") EXPECT_EQ(ended.why, "cancelled");
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(dest)) left.push_back(e.path().string());

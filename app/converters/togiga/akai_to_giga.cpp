@@ -158,7 +158,10 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   for (const AkaiImageEntry& e : entries_) {
     if (!IsAkaiSampleType(e.type)) continue;
     ShowProgressPercent(done++, std::max(total, 1));
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed()) {
+      ShowStatus(-1);  // the level this step opened: a Cancel leaves no status window behind
+      return false;
+    }
     if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     const int64_t h = e.objectOffset();
     if (B(h) != 3) {

@@ -12,12 +12,12 @@
 namespace velunor {
 
 void InstallMediaWalks() {
-  SetFamilyWalk(14, WalkS700Disk);
-  SetFamilyWalk(26, WalkS50Disk);
-  SetFamilyWalk(12, WalkEnsoniqDisk);
-  SetFamilyWalk(13, WalkKurzweilDisk);
-  SetFamilyWalk(8, WalkMpcDisk);
-  SetFamilyWalk(9, WalkSynclavierDisk);
+  SetFamilyWalk(family::kRoland, WalkS700Disk);
+  SetFamilyWalk(family::kRolandS50, WalkS50Disk);
+  SetFamilyWalk(family::kEnsoniq, WalkEnsoniqDisk);
+  SetFamilyWalk(family::kKurzweil, WalkKurzweilDisk);
+  SetFamilyWalk(family::kMPC, WalkMpcDisk);
+  SetFamilyWalk(family::kSynclavier, WalkSynclavierDisk);
   SetFamilyWalk(family::kEmulator2, WalkEmulatorIIDisk);
   SetFamilyWalk(family::kMacHFS, WalkMacDisk);
   SetFamilyWalk(family::kWaveFrame, WalkWaveFrameDisk);

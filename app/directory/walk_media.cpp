@@ -126,12 +126,12 @@ void InstallAkaiEmuAndSmallWalks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  SetFamilyWalk(10, ByPath([](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); }));
-  SetFamilyWalk(11, ByPath(WalkEmu));
+  SetFamilyWalk(family::kAkai, ByPath([](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); }));
+  SetFamilyWalk(family::kEmu, ByPath(WalkEmu));
   SetEmaxBankWalk([](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); });
-  SetFamilyWalk(16, WalkYamaha);
-  SetFamilyWalk(24, ByPath(WalkFairlight));
-  SetFamilyWalk(25, WalkPeavey);
+  SetFamilyWalk(family::kYamaha, WalkYamaha);
+  SetFamilyWalk(family::kFairlight, ByPath(WalkFairlight));
+  SetFamilyWalk(family::kPeavey, WalkPeavey);
   for (int32_t family : {17, 19, 20})
     SetFamilyWalk(family, [](CDirectory& n, const std::string& d) {
       return WalkSmdi(n, d, [](std::string_view dev, int32_t s, SmdiSampleHeader& h) {

@@ -277,10 +277,7 @@ void GigaOutputFile::BeginInstrument(const std::string& name) {
   // The instrument head and its region list head (LIST, size 0, lrgn) wait for the regions.
   instrument_ = static_cast<int64_t>(st.st_size);
   pendingHead_ = MakeGigaInstrumentHead(name);
-  ByteBuffer list(12);
-  list.Write(0, ByteBuffer::FromString("LIST").View(0, 4));
-  list.Write(8, ByteBuffer::FromString("lrgn").View(0, 4));
-  pendingHead_.append(list);
+  pendingHead_.append(MakeGigaRegionListHead());
   regions_ = 0;
 }
 
@@ -294,26 +291,12 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
     instrument_ = -1;
     return;
   }
-  // The whole instrument at once, with the sizes, region count, bank and program FinishGigaInstrument sets.
+  // The whole instrument at once.
   ByteBuffer image = std::move(pendingHead_);
   pendingHead_ = ByteBuffer();
   image.append(pendingRegions_);
   pendingRegions_ = ByteBuffer();
-  image.append(MakeGigaInstrumentEnd(byte28, fineTune));
-  const int64_t size = static_cast<int64_t>(image.size()) - 8;
-  PutLE(image, 4, size);
-  PutLE(image, 164, size - 192);
-  image[148] = static_cast<uint8_t>(regions_);
-  UniqueFd fd = OpenOrThrow(temp_, O_RDWR | O_CLOEXEC, kSource);
-  ByteBuffer colh(4);
-  ReadAt(fd.get(), colh.data(), 4, kGigaColhCount, false, kSource);
-  const int32_t have = GetLE(colh, 0);
-  const int32_t which = number ? *number : have;
-  PutLE(image, 152, (which >> 7) & 1, 2);
-  PutLE(image, 156, which & 127, 2);
-  WriteAt(fd.get(), image.data(), image.size(), instrument_, kSource);
-  PutLE(colh, 0, int64_t{have} + 1);
-  WriteAt(fd.get(), colh.data(), 4, kGigaColhCount, kSource);
+  WriteGigaInstrument(temp_, instrument_, std::move(image), regions_, byte28, fineTune, number);
   instrument_ = -1;
 }
 

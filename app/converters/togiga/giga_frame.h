@@ -41,12 +41,12 @@ inline constexpr int32_t kGigaFailed = DriverResultNumber(Outcome::Failed);
 
 inline constexpr int32_t kGigaKeyMapPlanes = 5;
 
-// What one call of a converter did: its result, the .gig files it put in place, and the one-line reason
-// of a failure (also shown to the user).
 // The file to use for a sample an instrument names (stored: the reference as the instrument has it,
 // instrument: the instrument's path); "" when it was not found or the user gave up.
 using GigaSampleFinder = std::function<std::string(const std::string& stored, const std::string& instrument)>;
 
+// What one call of a converter did: its result, the .gig files it put in place, and the one-line reason
+// of a failure (also shown to the user).
 struct GigaConversionRun {
   int32_t result = kGigaDone;
   std::vector<std::string> written;

@@ -132,26 +132,6 @@ bool GigaPoolEditsSampleData() {
   return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || CurrentOptions<GigaOptions>().fadeIns != 0;
 }
 
-void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
-                               int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
-                               GigaDeferredData& deferred) {
-  const auto tailSize = static_cast<int64_t>(tail.size());
-  if (dataSize < tailSize) throw Error(err::kInvalidCall, "the data's tail is longer than the data", kSource);
-  AddTableEntry(poolTable, position - 1);
-  PutLE(head, 124, dataSize);
-  PutLE(head, 4, static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size()) - 8);
-  const int64_t offset = position - 1;
-  const int64_t dataOffset = offset + static_cast<int64_t>(head.size());
-  WriteAt(poolFd, head.data(), head.size(), offset, kSource);
-  // The tail and the trailer after it in one write.
-  ByteBuffer end = tail;
-  end.append(trailer);
-  WriteAt(poolFd, end.data(), end.size(), dataOffset + dataSize - tailSize, kSource);
-  deferred.poolOffset = dataOffset;
-  deferred.size = dataSize - tailSize;
-  position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
-}
-
 void KeepGigaPoolSampleDeferred(ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, int64_t dataSize,
                                 const ByteBuffer& tail, const ByteBuffer& trailer, GigaDeferredData& deferred) {
   const auto tailSize = static_cast<int64_t>(tail.size());

@@ -59,14 +59,10 @@ struct GigaDeferredData {
 inline constexpr int64_t kGigaDeferredTail = 256;
 // The tail a deferred entry of that many channels keeps: at least what the fade-out edits.
 inline constexpr int64_t GigaDeferredTail(int64_t channels) { return channels * 32 > kGigaDeferredTail ? channels * 32 : kGigaDeferredTail; }
-// Writes one entry as AddGigaPoolSample does (no stripping, no fade-in) for dataSize bytes of data whose
-// last tail.size() bytes are given; the rest is left a hole that deferred (its poolOffset and size set
-// here) describes.
-void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
-                               int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
-                               GigaDeferredData& deferred);
-// The same bookkeeping with nothing written: the head and the end (tail and trailer) are kept in deferred,
-// and position moves past the entry, which the pool file has to cover (with a hole) before it is copied.
+// The bookkeeping of AddGigaPoolSample (no stripping, no fade-in) for an entry of dataSize bytes of data
+// whose last tail.size() bytes are given, with nothing written: the head and the end (tail and trailer) are
+// kept in deferred (its poolOffset and size set here, the rest of the data left where it is), and position
+// moves past the entry, which the pool file has to cover (with a hole) before it is copied.
 void KeepGigaPoolSampleDeferred(ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, int64_t dataSize,
                                 const ByteBuffer& tail, const ByteBuffer& trailer, GigaDeferredData& deferred);
 // n bytes at offset at of the pool of an entry whose head and end deferred holds (zeros where its data lies

@@ -268,10 +268,39 @@ int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
   return offset;
 }
 
+ByteBuffer MakeGigaRegionListHead() { return ListHead(0, "lrgn"); }
+
 void AppendGigaRegionList(const std::string& path) {
   UniqueFd fd = OpenRw(path);
-  AppendBytes(fd.get(), ListHead(0, "lrgn"));
+  AppendBytes(fd.get(), MakeGigaRegionListHead());
 }
+
+namespace {
+
+// The fields an instrument's close sets in its first kInstrumentFields bytes: its chunk size (size: the
+// instrument's length less 8), the size of its region list, its region count and, when which is given, the
+// bank and program of that number.
+constexpr int64_t kInstrumentFields = 168;
+void PutGigaInstrumentFields(ByteBuffer& ins, int64_t size, int32_t regionCount, std::optional<int32_t> which) {
+  PutLE(ins, 4, size);
+  PutLE(ins, 164, size - 192);
+  ins[148] = static_cast<uint8_t>(regionCount);
+  if (which) {
+    PutLE(ins, 152, (*which >> 7) & 1, 2);
+    PutLE(ins, 156, *which & 127, 2);
+  }
+}
+
+// The number an instrument closed with numbering takes: number, else the colh count; colh counts one more.
+int32_t TakeGigaInstrumentNumber(int fd, std::optional<int32_t> number) {
+  ByteBuffer n(4);
+  ReadAt(fd, n.data(), 4, kGigaColhCount, false, kSource);
+  const int32_t have = GetLE(n, 0);
+  PutU32At(fd, kGigaColhCount, int64_t{have} + 1);
+  return number ? *number : have;
+}
+
+}  // namespace
 
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
                           int32_t fineTune, bool numbered, std::optional<int32_t> number) {
@@ -279,22 +308,20 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
   UniqueFd fd = OpenRw(path);
   AppendBytes(fd.get(), mid);
   const int64_t size = LengthOf(fd.get()) - offset - 8;
-  PutU32At(fd.get(), offset + 4, size);
-  PutU32At(fd.get(), offset + 164, size - 192);
-  const uint8_t count = static_cast<uint8_t>(regionCount);
-  WriteAt(fd.get(), &count, 1, offset + 148, kSource);
-  if (numbered) {
-    ByteBuffer n(4);
-    ReadAt(fd.get(), n.data(), 4, kGigaColhCount, false, kSource);
-    const int32_t have = GetLE(n, 0);
-    const int32_t which = number ? *number : have;
-    ByteBuffer v(2);
-    PutLE(v, 0, (which >> 7) & 1, 2);
-    WriteAt(fd.get(), v.data(), 2, offset + 152, kSource);
-    PutLE(v, 0, which & 127, 2);
-    WriteAt(fd.get(), v.data(), 2, offset + 156, kSource);
-    PutU32At(fd.get(), kGigaColhCount, have + 1);
-  }
+  ByteBuffer head(static_cast<size_t>(kInstrumentFields));
+  ReadAt(fd.get(), head.data(), head.size(), offset, false, kSource);
+  const std::optional<int32_t> which = numbered ? std::optional(TakeGigaInstrumentNumber(fd.get(), number)) : std::nullopt;
+  PutGigaInstrumentFields(head, size, regionCount, which);
+  WriteAt(fd.get(), head.data(), head.size(), offset, kSource);
+}
+
+void WriteGigaInstrument(const std::string& path, int64_t offset, ByteBuffer image, int32_t regionCount,
+                         int32_t bendRange, int32_t fineTune, std::optional<int32_t> number) {
+  image.append(MakeGigaInstrumentEnd(bendRange, fineTune));
+  UniqueFd fd = OpenRw(path);
+  PutGigaInstrumentFields(image, static_cast<int64_t>(image.size()) - 8, regionCount,
+                          TakeGigaInstrumentNumber(fd.get(), number));
+  WriteAt(fd.get(), image.data(), image.size(), offset, kSource);
 }
 
 bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path) {

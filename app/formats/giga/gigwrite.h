@@ -51,11 +51,17 @@ int64_t AppendGigaInstrument(const std::string& path, const std::string& name);
 // appends, for a writer that assembles an instrument in memory.
 ByteBuffer MakeGigaInstrumentHead(const std::string& name);
 ByteBuffer MakeGigaInstrumentEnd(int32_t bendRange, int32_t fineTune);
+// The region list head AppendGigaRegionList appends (its size is set when the instrument closes).
+ByteBuffer MakeGigaRegionListHead();
 void AppendGigaRegionList(const std::string& path);
 // Closes the instrument at offset: GMID with fine tune and bend range, the sizes, the region count and,
 // when numbered, bank and program (from number, else from the colh count) and colh + 1.
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
                           int32_t fineTune, bool numbered, std::optional<int32_t> number = {});
+// Writes at offset an instrument assembled in memory (image: its head, region list head and regions) with
+// the GMID record and the fields FinishGigaInstrument sets, numbered.
+void WriteGigaInstrument(const std::string& path, int64_t offset, ByteBuffer image, int32_t regionCount,
+                         int32_t bendRange, int32_t fineTune, std::optional<int32_t> number);
 
 // The alert prompt: true when the user rejected the file (which is then deleted). Empty alerts: false.
 bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path);

@@ -150,6 +150,7 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   poolNames_.clear();
   poolWaves_.clear();
   ShowStatus(1, "Converting Akai Samples to Giga...");
+  const GigaStatusCloser closeStatus;  // however the step ends, no status level of its own stays open
   const bool legal = CurrentOptions<ConverterOptions>().gigaDosSampleNames;
   std::vector<std::string> partners;
   int32_t total = 0, done = 0;
@@ -158,10 +159,7 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   for (const AkaiImageEntry& e : entries_) {
     if (!IsAkaiSampleType(e.type)) continue;
     ShowProgressPercent(done++, std::max(total, 1));
-    if (CheckCancelPressed()) {
-      ShowStatus(-1);  // the level this step opened: a Cancel leaves no status window behind
-      return false;
-    }
+    if (CheckCancelPressed()) return false;
     if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     const int64_t h = e.objectOffset();
     if (B(h) != 3) {
@@ -218,7 +216,6 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
     poolNames_.push_back(e.name);
     poolWaves_.push_back(wave);
   }
-  ShowStatus(-1);
   return true;
 }
 

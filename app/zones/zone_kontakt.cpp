@@ -300,6 +300,7 @@ void ReadExtModulator(CKontaktStruct& g, const std::string& groupXML, size_t at)
   if (source == "midiCC") {
     int32_t cc = 0;
     ReadKontaktParam(v, "ccNumber", cc);
+    if (cc < 0 || cc > 127) return;  // no MIDI controller has that number
     second = cc;
     mod.SrcType = cc == 1 ? modsrc::kMW : cc == 2 ? modsrc::kBreath : modsrc::Controller(cc);
   } else {

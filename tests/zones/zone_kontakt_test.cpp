@@ -193,6 +193,9 @@ TEST(KontaktZone, ModulatorRules) {
   const Row rows[] = {
       {"cc 1 is the mod wheel", ExtMod(0, "midiCC", "pitch", "1", V("ccNumber", "1")), 2, 127},
       {"cc 2 is breath", ExtMod(0, "midiCC", "pitch", "1", V("ccNumber", "2")), 15, 127},
+      {"cc 7 is controller 7", ExtMod(0, "midiCC", "pitch", "1", V("ccNumber", "7")), 256 + 7, 127},
+      {"cc above 127 names no controller", ExtMod(0, "midiCC", "pitch", "1", V("ccNumber", "2147483647")), 0, 0},
+      {"negative cc names no controller", ExtMod(0, "midiCC", "pitch", "1", V("ccNumber", "-3")), 0, 0},
       {"negative intensity", ExtMod(0, "velocity", "pitch", "-1"), 1, -127},
       {"bypassed", ExtMod(0, "velocity", "pitch", "1", "", "yes"), 0, 0},
       {"no intensity", "<NiSS_ExtMod index=\"0\">\r" + V("source", "velocity") + V("target", "pitch") +

@@ -11,10 +11,13 @@
 // Beside them, `cp` of the source's sample bytes as one file, as before. Every timed run, translation or copy,
 // starts on a settled file system (Settle), so none pays for what the set-up or an earlier run left to write.
 //
-// After the runs, for each road: the wall time as a ratio to the copy of its output with the sync, the CPU time
-// of the translation (user + system of the child) as a ratio to the FantomArchive run's, and the peak memory
-// (the child's maximum resident size), each with the road's goal where it has one. The machine's load average
-// is printed first: compare the ratios, not the times.
+// The roads run in rounds (VELUNOR_BENCH_ROUNDS, default 5): each round runs every road followed by its copies,
+// so a road is measured beside its baselines and beside the FantomArchive run of the same round. After the
+// rounds, for each road: the wall time as a ratio to the copy of its output with the sync, the CPU time of the
+// translation (user + system of the child) as a ratio to the same round's FantomArchive run, and the peak
+// memory (the child's maximum resident size), each with the road's goal where it has one. A ratio is the
+// median of the rounds' ratios, with the lowest and highest beside it. The machine's load average is printed
+// first: compare the ratios, not the times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,12 +25,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -117,8 +121,8 @@ void Settle() {
   ::close(fd);
 }
 
-// One translation benchmark: its source, the source's sample bytes as one file (for the copy), and the
-// peak memory of its last translation.
+// One translation road: its source, the source's sample bytes as one file (for the copy), and what each
+// round measured.
 struct Bench {
   std::string name;
   fs::path source;
@@ -126,9 +130,9 @@ struct Bench {
   bool card = false;  // into an empty card, else into an archive root
   std::string target;
   ChildResult last;
-  double cpuSeconds = 0;  // summed over the runs
-  int runs = 0;
   fs::path output;  // what the last translation left in its destination
+  // Per round: the translation's wall and CPU seconds, and the wall seconds of its two copies.
+  std::vector<double> wall, cpu, copyOutWall, copyWall;
 };
 std::vector<Bench> g_benches;
 
@@ -178,67 +182,84 @@ fs::path ChooseSource() {
   return best.empty() ? GenerateSoundFont() : best;
 }
 
-void Translate(benchmark::State& st, Bench& b) {
-  int n = 0;
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// One translation of the road into a fresh folder with a fresh home; false when it failed.
+bool Translate(Bench& b, int round) {
+  const fs::path dest = g_work / (b.name + "-dest" + std::to_string(round));
+  const fs::path home = g_work / (b.name + "-home" + std::to_string(round));
+  fs::create_directories(dest);
+  if (b.card) {
+    fs::create_directories(dest / "Roland");
+    fs::create_directories(dest / "Tmp");
+  }
+  fs::create_directories(home);
+  Settle();
+  const auto t0 = std::chrono::steady_clock::now();
+  b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", b.target, "--dest", dest.string()},
+                 {"VELUNOR_HOME=" + home.string()});
+  b.wall.push_back(Seconds(t0));
+  b.cpu.push_back(b.last.cpuSeconds);
+  b.output = g_work / (b.name + "-output");
+  fs::remove_all(b.output);
+  fs::rename(dest, b.output);
+  fs::remove_all(home);
+  return b.last.status == 0;
+}
+
+// cp -r of the translation's output folder into a fresh folder, then sync -f of that folder's file system:
+// the output written durably. Then cp of the source's sample bytes as one file.
+bool Copies(Bench& b, int round) {
+  Settle();
+  const fs::path outCopy = g_work / (b.name + "-copyout" + std::to_string(round));
+  auto t0 = std::chrono::steady_clock::now();
+  const ChildResult r = Spawn({"sh", "-c", "cp -r \"$1\" \"$2\" && sync -f \"$2\"", "sh", b.output.string(),
+                               outCopy.string()});
+  b.copyOutWall.push_back(Seconds(t0));
+  fs::remove_all(outCopy);
+  Settle();
+  const fs::path copy = g_work / (b.name + "-copy" + std::to_string(round));
+  t0 = std::chrono::steady_clock::now();
+  const ChildResult c = Spawn({"cp", b.samples.string(), copy.string()});
+  b.copyWall.push_back(Seconds(t0));
+  fs::remove(copy);
+  return r.status == 0 && c.status == 0;
+}
+
+// Every round runs each road and, right after it, its copies, so a road and its baselines (and the roads
+// among themselves) meet the machine in the same state; the figures are the medians of the rounds' ratios.
+void Rounds(benchmark::State& st) {
+  int round = 0;
   for (auto _ : st) {
-    st.PauseTiming();
-    const fs::path dest = g_work / (b.name + "-dest" + std::to_string(n));
-    const fs::path home = g_work / (b.name + "-home" + std::to_string(n++));
-    fs::create_directories(dest);
-    if (b.card) {
-      fs::create_directories(dest / "Roland");
-      fs::create_directories(dest / "Tmp");
+    for (Bench& b : g_benches) {
+      if (!Translate(b, round)) {
+        st.SkipWithError(("the " + b.name + " translation failed").c_str());
+        return;
+      }
+      if (!Copies(b, round)) {
+        st.SkipWithError(("the copies of " + b.name + "'s output failed").c_str());
+        return;
+      }
     }
-    fs::create_directories(home);
-    Settle();
-    st.ResumeTiming();
-    b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", b.target, "--dest", dest.string()},
-                   {"VELUNOR_HOME=" + home.string()});
-    st.PauseTiming();
-    b.cpuSeconds += b.last.cpuSeconds;
-    ++b.runs;
-    if (b.last.status != 0) st.SkipWithError("the translation failed");
-    b.output = g_work / (b.name + "-output");
-    fs::remove_all(b.output);
-    fs::rename(dest, b.output);
-    fs::remove_all(home);
-    st.ResumeTiming();
-  }
-  st.counters["peak_MB"] = static_cast<double>(b.last.maxRssKB) / 1024.0;
-  st.counters["cpu_s"] = b.runs ? b.cpuSeconds / b.runs : 0.0;
-}
-
-void Copy(benchmark::State& st, const Bench& b) {
-  int n = 0;
-  for (auto _ : st) {
-    st.PauseTiming();
-    Settle();
-    st.ResumeTiming();
-    const fs::path dest = g_work / (b.name + "-copy" + std::to_string(n++));
-    const ChildResult r = Spawn({"cp", b.samples.string(), dest.string()});
-    st.PauseTiming();
-    if (r.status != 0) st.SkipWithError("cp failed");
-    fs::remove(dest);
-    st.ResumeTiming();
+    ++round;
   }
 }
 
-// cp -r of the last translation's output folder into a fresh folder, then sync -f of that folder's file
-// system: the output written durably.
-void CopyOutput(benchmark::State& st, const Bench& b) {
-  int n = 0;
-  for (auto _ : st) {
-    st.PauseTiming();
-    Settle();
-    st.ResumeTiming();
-    const fs::path dest = g_work / (b.name + "-copyout" + std::to_string(n++));
-    const ChildResult r = Spawn({"sh", "-c", "cp -r \"$1\" \"$2\" && sync -f \"$2\"", "sh", b.output.string(),
-                                 dest.string()});
-    st.PauseTiming();
-    if (r.status != 0) st.SkipWithError("cp -r + sync -f failed");
-    fs::remove_all(dest);
-    st.ResumeTiming();
-  }
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The per-round ratios a / b.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) r.push_back(a[i] / b[i]);
+  return r;
 }
 
 size_t CountFiles(const fs::path& folder) {
@@ -266,45 +287,42 @@ std::string Target(double goal) {
   return text;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("\nload average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2],
-                sysconf(_SC_NPROCESSORS_ONLN));
-    const Bench* fantom = nullptr;
-    for (const Bench& b : g_benches)
-      if (b.name == "FantomArchive" && b.runs > 0) fantom = &b;
-    for (const Bench& b : g_benches) {
-      const double t = times_[b.name], c = times_[b.name + " vs cp"], r = times_[b.name + " vs cp -r + sync -f"];
-      const double source = static_cast<double>(fs::file_size(b.source));
-      const double peak = static_cast<double>(b.last.maxRssKB) * 1024.0;
-      const double cpu = b.runs ? b.cpuSeconds / b.runs : 0.0;
-      std::printf("\n%s (target %s): %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.target.c_str(),
-                  b.source.c_str(), source / 1048576.0, static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
-      const Goals g = GoalsOf(b.name);
-      if (r > 0)
-        std::printf("%-28s %10.2f x cp -r + sync -f of the %zu files it leaves%s\n", "wall time", t / r,
-                    CountFiles(b.output), Target(g.wall).c_str());
-      if (c > 0) std::printf("%-28s %10.2f x cp of the sample bytes\n", "wall time", t / c);
-      if (fantom != nullptr && fantom->cpuSeconds > 0)
-        std::printf("%-28s %10.2f x the FantomArchive run's (%.2f s)%s\n", "CPU time",
-                    cpu / (fantom->cpuSeconds / fantom->runs), cpu, Target(g.cpu).c_str());
-      std::printf("%-28s %10.1f MB (%.2f x source)%s\n", "peak memory", peak / 1048576.0, peak / source,
-                  g.peakMB > 0 ? (" (target <= " + std::to_string(static_cast<int>(g.peakMB)) + " MB)").c_str() : "");
-    }
-  }
+// "median (lowest .. highest)" of the rounds' ratios.
+std::string Spread(const std::vector<double>& r) {
+  if (r.empty()) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%10.2f  (%.2f .. %.2f)", Median(r), *std::min_element(r.begin(), r.end()),
+                *std::max_element(r.begin(), r.end()));
+  return text;
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+void PrintFigures() {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  const Bench* fantom = nullptr;
+  for (const Bench& b : g_benches)
+    if (b.name == "FantomArchive") fantom = &b;
+  std::printf("\nload average %.2f %.2f %.2f on %ld processors; %zu rounds, median (lowest .. highest) of the "
+              "rounds' ratios\n", load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN),
+              fantom ? fantom->wall.size() : 0);
+  for (const Bench& b : g_benches) {
+    if (b.wall.empty()) continue;
+    const double source = static_cast<double>(fs::file_size(b.source));
+    const double peak = static_cast<double>(b.last.maxRssKB) * 1024.0;
+    std::printf("\n%s (target %s): %s, %.1f MB, sample data %.1f MB; median wall %.2f s, CPU %.2f s\n",
+                b.name.c_str(), b.target.c_str(), b.source.c_str(), source / 1048576.0,
+                static_cast<double>(fs::file_size(b.samples)) / 1048576.0, Median(b.wall), Median(b.cpu));
+    const Goals g = GoalsOf(b.name);
+    std::printf("%-28s %s x cp -r + sync -f of the %zu files it leaves%s\n", "wall time",
+                Spread(Ratios(b.wall, b.copyOutWall)).c_str(), CountFiles(b.output), Target(g.wall).c_str());
+    std::printf("%-28s %s x cp of the sample bytes\n", "wall time", Spread(Ratios(b.wall, b.copyWall)).c_str());
+    if (fantom != nullptr)
+      std::printf("%-28s %s x the FantomArchive run's%s\n", "CPU time", Spread(Ratios(b.cpu, fantom->cpu)).c_str(),
+                  Target(g.cpu).c_str());
+    std::printf("%-28s %10.1f MB (%.2f x source)%s\n", "peak memory", peak / 1048576.0, peak / source,
+                g.peakMB > 0 ? (" (target <= " + std::to_string(static_cast<int>(g.peakMB)) + " MB)").c_str() : "");
+  }
+}
 
 }  // namespace
 
@@ -319,10 +337,10 @@ int main(int argc, char** argv) {
   const char* card = std::getenv("VELUNOR_BENCH_CARD_SF2");
   const fs::path source = ChooseSource();
   const fs::path cardSource = card && *card ? fs::path(card) : fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2");
-  g_benches.push_back({"FantomArchive", source, {}, false, "305", {}, 0, 0, {}});
-  g_benches.push_back({"XV5080", source, {}, false, "237", {}, 0, 0, {}});
-  g_benches.push_back({"Gig", source, {}, false, "202", {}, 0, 0, {}});
-  g_benches.push_back({"FantomCard", cardSource, {}, true, "305", {}, 0, 0, {}});
+  g_benches.push_back({"FantomArchive", source, {}, false, "305", {}, {}, {}, {}, {}, {}});
+  g_benches.push_back({"XV5080", source, {}, false, "237", {}, {}, {}, {}, {}, {}});
+  g_benches.push_back({"Gig", source, {}, false, "202", {}, {}, {}, {}, {}, {}});
+  g_benches.push_back({"FantomCard", cardSource, {}, true, "305", {}, {}, {}, {}, {}, {}});
   for (Bench& b : g_benches) {
     const auto [offset, size] = SampleData(b.source);
     if (size == 0) {
@@ -342,25 +360,16 @@ int main(int argc, char** argv) {
       left -= static_cast<uint64_t>(n);
     }
   }
-  for (Bench& b : g_benches) {
-    benchmark::RegisterBenchmark(b.name.c_str(), [&b](benchmark::State& st) { Translate(st, b); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark((b.name + " vs cp").c_str(), [&b](benchmark::State& st) { Copy(st, b); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark((b.name + " vs cp -r + sync -f").c_str(),
-                                 [&b](benchmark::State& st) { CopyOutput(st, b); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-  }
+  const char* roundsText = std::getenv("VELUNOR_BENCH_ROUNDS");
+  const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
+  benchmark::RegisterBenchmark("TranslationRounds", [](benchmark::State& st) { Rounds(st); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(rounds);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintFigures();
   std::error_code ec;
   fs::remove_all(g_work, ec);
 }

@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "fuzz_support.h"
+#include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
 namespace velunor::fuzz {
@@ -22,13 +23,14 @@ class NullOutput : public OutputObject {
   void WriteFiles(const std::string&, const std::string&) override {}
 };
 
-// Installs NullOutput as the writer of the Fantom and XV-5080 targets (once per process).
-inline void UseNullOutput() {
-  static const bool installed = [] {
-    SetOutputWriter({[] { return std::make_unique<NullOutput>(); }, [](int32_t t) { return t == ft::kFantom || t == ft::kXv5080; }});
-    return true;
-  }();
-  (void)installed;
+// What the targets hand the drivers: NullOutput as the writer of the Fantom and XV-5080 targets, and no
+// sample search (a sample is found where its path says).
+inline const DriverServices& NullServices() {
+  static const DriverServices services{{[] { return std::make_unique<NullOutput>(); },
+                                        [](int32_t t) { return t == ft::kFantom || t == ft::kXv5080; },
+                                        {}},
+                                       {}};
+  return services;
 }
 
 // One input: bit 1 of the selector byte picks the XV-5080 (else the Fantom); translate gets the rest of
@@ -37,7 +39,6 @@ inline void UseNullOutput() {
 template <class Translate>
 int RunTranslationInput(const uint8_t* data, size_t size, Translate translate) {
   InputScope scope;
-  UseNullOutput();
   const Selected in = TakeSelector(data, size);
   const ScratchFolder out;
   std::string dest = out.path();

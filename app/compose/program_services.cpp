@@ -7,9 +7,9 @@ namespace velunor::compose {
 
 std::unique_ptr<ProgramServices> BuildProgramServices() {
   auto services = std::make_unique<ProgramServices>();
-  services->translate = BuildTranslateServices();
+  services->translate = BuildTranslateServices(dispatch::ProgramSampleSearch());
   InstallTranslateServices(services->translate);
-  // The dispatcher's part: the media walks, the drivers' sample search and the explorer model's requests.
+  // The dispatcher's part: the media walks and the explorer model's requests.
   dispatch::InstallDispatchHooks();
   return services;
 }

@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
+#include "translate/output_writers.h"
 #include "translate/sample_search.h"
 
 namespace velunor::dispatch {
@@ -126,6 +127,12 @@ std::string BulkSummaryText(const BulkSummary& s, size_t fileCount) {
 int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
                            const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
+  return RunBulkTranslation(ProgramDriverServices(), files, target, destination, sourceRoot, summaryOut, afterFile);
+}
+
+int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
+                           const std::string& destination, const std::string& sourceRoot, BulkSummary* summaryOut,
+                           const std::function<void(size_t done)>& afterFile) {
   const RunDispatchOptions options;  // every file of the run takes the settings of its start
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
@@ -163,7 +170,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
         bool failedOnly = false;  // counted as failed, and the run goes on
         (void)TakeNothingConverted();  // a note of an earlier call is not this file's
         try {
-          r = TranslatePCFile(list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
+          r = TranslatePCFile(services, list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
                               CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, single);
         } catch (const Error& e) {
           // One unreadable file does not end the run; the summary counts it.
@@ -214,23 +221,28 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 
 void InstallDispatchHooks() {
   InstallMediaWalks();
-  // The drivers' search for missing samples: the caller's catalogue when it passes one, else one of the
-  // driver call's own.
+}
+
+SampleSearch::Hooks ProgramSampleSearch() {
+  // The caller's catalogue when it passes one, else one of the driver call's own.
   struct SearchState {
     std::vector<std::string> ownCatalog;
     SampleSearchRun run;
     explicit SearchState(std::vector<std::string>* catalog) : run(catalog ? *catalog : ownCatalog) {}
   };
-  SampleSearch::Install(
-      {[](SampleCatalogue* catalogue, bool caseSensitive) -> std::shared_ptr<void> {
-         auto state = std::make_shared<SearchState>(catalogue);
-         state->run.prefs = ReadSampleSearchPrefs();
-         state->run.caseSensitive = caseSensitive;
-         return state;
-       },
-       [](void* state, const std::string& path, const std::string& instrument) {
-         return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
-       }});
+  return {[](SampleCatalogue* catalogue, bool caseSensitive) -> std::shared_ptr<void> {
+            auto state = std::make_shared<SearchState>(catalogue);
+            state->run.prefs = ReadSampleSearchPrefs();
+            state->run.caseSensitive = caseSensitive;
+            return state;
+          },
+          [](void* state, const std::string& path, const std::string& instrument) {
+            return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
+          }};
+}
+
+DriverServices ProgramDriverServices() {
+  return {ProgramOutputWriters().AsOutputWriter(), ProgramSampleSearch()};
 }
 
 DispatchServices ProgramDispatchServices() {

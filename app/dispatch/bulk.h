@@ -1,7 +1,7 @@
 // Bulk translation of PC files: collecting the files of a folder, their order, the runner that
 // translates each collected file with progress, cancel and one summary, and the confirmation of a
 // collected list (ProgramDispatchServices, dispatch_services.h). InstallDispatchHooks registers the directory
-// layer's media walks and the drivers' sample search.
+// layer's media walks; ProgramDriverServices is what the dispatcher hands the translation drivers.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/dispatch_services.h"
 #include "foundation/filetype_sets.h"
+#include "translate/driver_services.h"
 
 namespace velunor::dispatch {
 
@@ -45,14 +47,18 @@ struct BulkSummary {
 // the file and the percentage, polls the cancel flag after each file (afterFile runs first, with the
 // number of files done), and ends with one summary box. A file whose translation stops (1) or is
 // cancelled (3) ends the run. Returns 2 finished, 3 cancelled, 1 stopped, 0 when there was no file.
+// The drivers are handed services (the overload without them hands ProgramDriverServices()).
 int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
                            const std::string& sourceRoot, BulkSummary* summary = nullptr,
                            const std::function<void(size_t done)>& afterFile = {});
+int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
+                           const std::string& destination, const std::string& sourceRoot,
+                           BulkSummary* summary = nullptr, const std::function<void(size_t done)>& afterFile = {});
 
 // The summary text of a run.
 std::string BulkSummaryText(const BulkSummary& summary, size_t fileCount);
 
-// Registers the directory layer's media walks and the drivers' search for missing samples.
+// Registers the directory layer's media walks.
 void InstallDispatchHooks();
 
 }  // namespace velunor::dispatch

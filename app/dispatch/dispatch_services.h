@@ -11,8 +11,15 @@
 #include <vector>
 
 #include "devices/smdi.h"
+#include "translate/driver_services.h"
 
 namespace velunor::dispatch {
+
+// The drivers' search for missing samples: the directory model's search, with the sample catalogue the
+// driver call passes or one of its own (dispatch/bulk.cpp).
+SampleSearch::Hooks ProgramSampleSearch();
+// What the dispatcher hands the translation drivers: the program's output writers and ProgramSampleSearch.
+DriverServices ProgramDriverServices();
 
 struct DispatchServices {
   // Runs a "Convert to" or tool command over files the user picks: target type or tool code (2054..2100),
@@ -25,6 +32,8 @@ struct DispatchServices {
   // The name an SMDI device goes by in the transfer's messages (the window's: the device's tree caption);
   // empty, the device path.
   SmdiCaption smdiCaption;
+  // What the translations a command runs hand their drivers (by default the program's).
+  DriverServices drivers = ProgramDriverServices();
 
   int32_t RunBulkConversion(int32_t& code, const std::vector<std::string>& extensions, std::string_view title) const {
     return runBulkConversion ? runBulkConversion(code, extensions, title) : 0;

@@ -104,12 +104,13 @@ std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExt
   if (folder || sourceExtension.empty()) return offered;
   const PcRouteSettings settings = ReadPcRouteSettings();
   std::vector<int32_t> written;
+  const OutputWriter writer = ProgramDriverServices().writer;
   for (int32_t t : offered) {
     const std::string routine =
         kind == 1 ? SampleFileRoutine(t, settings.gigaAdvanced) : PcFileRoutine(LowerAscii(sourceExtension), t, settings);
     // The instrument drivers ("...ToEXS") hand the object to an output object, which must write the target.
     const bool driver = routine.size() > 5 && routine.compare(routine.size() - 5, 5, "ToEXS") == 0;
-    if (!routine.empty() && HasPcRoutine(routine) && (!driver || TargetHasWriter(t)))
+    if (!routine.empty() && HasPcRoutine(routine) && (!driver || TargetHasWriter(writer, t)))
       written.push_back(t);
     else
       WriteLog("Not offered for " + std::string(sourceExtension) + ": " + FileTypeName(t) +

@@ -1,5 +1,6 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -66,7 +67,8 @@ HardwareCallees ProgramCallees() {
     return WriteAkai(item.device, {}, image, path, location, destKind, name, true);
   };
   c.bulkAkai = [](const std::string& device, std::string& folder, const std::string& sourcePath, int32_t target) {
-    return BulkTranslateAkai(BuildBulkRoutes().akai, device, folder, RemoveBackslash(sourcePath), target);
+    return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, device, folder, RemoveBackslash(sourcePath),
+                             target);
   };
   c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
     return emu::AkaiToESi(dest, image, name);
@@ -94,7 +96,7 @@ HardwareCallees ProgramCallees() {
     std::string dest = folder;
     ByteBuffer volume = image;
     std::unique_ptr<OutputObject> out;
-    return AkaiToEXS(RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
+    return AkaiToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
   };
   c.akaiToGiga = [](const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
     togiga::GigaConversionRun run;

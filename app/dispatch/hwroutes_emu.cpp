@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "converters/ensoniq_esi.h"
 #include "converters/togiga/convert.h"
+#include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"
@@ -318,7 +319,7 @@ void FillEmuCallees(HardwareCallees& c) {
     return code;
   };
   c.bulkEmu = [](const std::string& source, const std::string& dest, int32_t target) {
-    return emu::BulkTranslateEmu(BuildBulkRoutes().emu, source, dest, target);
+    return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices()).emu, source, dest, target);
   };
   c.writeEmuBank = [](const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;
@@ -343,8 +344,8 @@ void FillEmuCallees(HardwareCallees& c) {
     std::string dest = folder;
     std::unique_ptr<OutputObject> out;
     const std::string source = RemoveBackslash(folder);
-    return eos ? EOStoEXS(source, dest, image, 0, target, out, singleItem)
-               : ESitoEXS(source, dest, image, 0, target, out, singleItem);
+    return eos ? EOStoEXS(ProgramDriverServices(), source, dest, image, 0, target, out, singleItem)
+               : ESitoEXS(ProgramDriverServices(), source, dest, image, 0, target, out, singleItem);
   };
   // Onto an Akai partition or volume: the driver's output object writes the programs there.
   c.emuToAkai = [](const std::string& dest, const ByteBuffer& image, bool eos) {
@@ -352,7 +353,8 @@ void FillEmuCallees(HardwareCallees& c) {
     ByteBuffer bank = image;
     std::unique_ptr<OutputObject> out;
     const int32_t target = AkaiProgramTarget();
-    return eos ? EOStoEXS(d, d, bank, -1, target, out, false) : ESitoEXS(d, d, bank, -1, target, out, false);
+    return eos ? EOStoEXS(ProgramDriverServices(), d, d, bank, -1, target, out, false)
+               : ESitoEXS(ProgramDriverServices(), d, d, bank, -1, target, out, false);
   };
   c.saveFile = [](const std::string& file, const ByteBuffer& bytes) {
     WriteFileReplacing(file, [&](int fd) { WriteInNumberedPasses(fd, bytes, 0, file, true); });

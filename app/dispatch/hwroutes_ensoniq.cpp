@@ -9,6 +9,7 @@
 #include "converters/reaktor_convert.h"
 #include "converters/togiga/convert.h"
 #include "devices/detect.h"
+#include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"
@@ -222,7 +223,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     std::string source = folder;
     int32_t location = 0;
     std::unique_ptr<OutputObject> out;
-    return EnsoniqToEXS(source, folder, image, location, target, out, singleItem);
+    return EnsoniqToEXS(ProgramDriverServices(), source, folder, image, location, target, out, singleItem);
   };
   c.writeEnsoniqFile = [](const std::string& dest, ByteBuffer& image) {
     const std::string device = GetDevicePart(dest);
@@ -237,8 +238,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
       std::string source = RemoveBackslash(dest);
       int32_t location = -1;
       std::unique_ptr<OutputObject> out;
-      return EnsoniqToEXS(source, RemoveBackslash(dest), image, location, target ? target : AkaiProgramTarget(), out,
-                          false);
+      return EnsoniqToEXS(ProgramDriverServices(), source, RemoveBackslash(dest), image, location,
+                          target ? target : AkaiProgramTarget(), out, false);
     };
   };
   c.ensoniqToAkai = onto(0);
@@ -246,7 +247,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   // volume made for its directory.
   c.ensoniqDirectory = [onto](const std::string& device, const std::string& sourcePath, int32_t destFamily,
                               const std::string& dest, const std::vector<int32_t>& targets) {
-    ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes().ensoniq;
+    ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes(ProgramDriverServices()).ensoniq;
     routes.ontoAkai = onto(0);
     PrompterAsker asker(CurrentPrompter());
     return ensoniq::TranslateEnsoniqDirectory(routes, asker, AddBackslash(device), sourcePath, 0, destFamily, dest,

@@ -10,6 +10,7 @@
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
 #include "devices/detect.h"
+#include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -397,11 +398,12 @@ void FillRolandCallees(HardwareCallees& c) {
     return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects);
   };
   c.rolandReCur = [](const std::string& device, std::string& dest, int32_t kind, int32_t target) {
-    return roland::RolandReCur(device, dest, kind, target, TranslateRolandImage);
+    return roland::RolandReCur(device, dest, kind, target, RolandImageTranslation(ProgramDriverServices()));
   };
   c.translateRolandDisk = [](const std::string& device, std::string& dest, int64_t record, int32_t kind,
                              int32_t target) {
-    return roland::TranslateRolandDisk(device, dest, record, kind, target, TranslateRolandImage);
+    return roland::TranslateRolandDisk(device, dest, record, kind, target,
+                                       RolandImageTranslation(ProgramDriverServices()));
   };
   c.groupRoland = GroupRolandObjects;
   c.rolandDiskName = [](const std::string& device) {
@@ -425,7 +427,7 @@ void FillRolandCallees(HardwareCallees& c) {
     std::string dest = folder;
     roland::RolandExtractRun run;
     std::unique_ptr<OutputObject> out;
-    return RolandToEXS(RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
+    return RolandToEXS(ProgramDriverServices(), RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
   };
   c.rolandToGiga = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     togiga::GigaConversionRun run;
@@ -437,7 +439,8 @@ void FillRolandCallees(HardwareCallees& c) {
       std::string d = RemoveBackslash(dest);
       roland::RolandExtractRun run;
       std::unique_ptr<OutputObject> out;
-      return RolandToEXS(d, image, d, -1, target ? target : AkaiProgramTarget(), run, out, false);
+      return RolandToEXS(ProgramDriverServices(), d, image, d, -1, target ? target : AkaiProgramTarget(), run, out,
+                         false);
     };
   };
   c.rolandToAkai = onto(0);
@@ -476,11 +479,12 @@ void FillKurzweilCallees(HardwareCallees& c) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
     if (r.itemKind == ft::kKurzweilFolder)
-      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
+      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices()).kurzweil, device,
+                                             RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
                                              static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
-    return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, MakeLegalName(r.itemText), r.destPath, r.destPath,
-                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state,
-                                           ft::kKurzweilDevice);
+    return kurzweil::BulkTranslateKurzweil(
+        BuildBulkRoutes(ProgramDriverServices()).kurzweil, device, MakeLegalName(r.itemText), r.destPath, r.destPath,
+        static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
@@ -493,7 +497,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
       std::string d = RemoveBackslash(dest);
       ByteBuffer file = image;
       std::unique_ptr<OutputObject> out;
-      return KurzweilToEXS(d, d, file, program, -1, target ? target : AkaiProgramTarget(), out, false);
+      return KurzweilToEXS(ProgramDriverServices(), d, d, file, program, -1, target ? target : AkaiProgramTarget(), out,
+                           false);
     };
   };
   c.kurzweilToAkai = onto(0);
@@ -502,7 +507,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
                               bool singleItem) {
     std::string dest = folder;
     std::unique_ptr<OutputObject> out;
-    return KurzweilToEXS(RemoveBackslash(folder), dest, image, program, 0, target, out, singleItem);
+    return KurzweilToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, image, program, 0, target, out,
+                         singleItem);
   };
 }
 

@@ -8,6 +8,7 @@
 #include "converters/togiga/samplecell_to_giga.h"
 #include "devices/detect.h"
 #include "devices/smdi.h"
+#include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/mac_folder.h"
@@ -183,7 +184,7 @@ void FillSmallCallees(HardwareCallees& c) {
     int32_t location = -1;
     bool show = true;
     std::unique_ptr<OutputObject> out;
-    return SampleCellToEXS(r.sourcePath, image, dest, location, target, out, show);
+    return SampleCellToEXS(ProgramDriverServices(), r.sourcePath, image, dest, location, target, out, show);
   };
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
@@ -219,7 +220,7 @@ void FillSmallCallees(HardwareCallees& c) {
     ByteBuffer program = image;
     std::string dest = folder;
     std::unique_ptr<OutputObject> out;
-    return MPCToEXS(std::string(), program, dest, -1, target, out, true);
+    return MPCToEXS(ProgramDriverServices(), std::string(), program, dest, -1, target, out, true);
   };
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);

@@ -8,6 +8,7 @@
 #include "converters/samplecell_exs.h"
 #include "converters/togiga/samplecell_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
+#include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch/route_outcome.h"
@@ -143,7 +144,7 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   }
   if (target == ft::kGig) {
     togiga::GigaConversionRun run;
-    run.openSampleSearch = OpenGigaSampleSearch;
+    run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
       return RouteNumber(CalleeOutcome(togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary)));
@@ -167,7 +168,7 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   int32_t location = -1;
   bool show = false;
   std::unique_ptr<OutputObject> out;
-  return SampleCellToEXS(o.sourcePath, o.image, into, location, target, out, show);
+  return SampleCellToEXS(ProgramDriverServices(), o.sourcePath, o.image, into, location, target, out, show);
 }
 
 // The continue question after a failed step: false when the user said No.

@@ -324,6 +324,7 @@ struct PcJob {
   std::vector<std::string>& sampleCatalogue;
   std::unique_ptr<OutputObject>& outputObject;
   bool& singleItem;
+  const DriverServices& services;  // what the drivers are handed
 };
 
 using PcRoutineFn = int32_t (*)(PcJob&);
@@ -378,7 +379,9 @@ int32_t RunRecycleToGiga(PcJob& j) {
 // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem, OpenGigaSampleSearch).result);
+  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem, [] {
+                    return OpenGigaSampleSearch(ProgramSampleSearch());
+                  }).result);
 }
 
 int32_t RunAkaiToGiga(PcJob& j) {
@@ -402,7 +405,7 @@ int32_t RunRolandToGiga(PcJob& j) {
 
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
-  run.openSampleSearch = OpenGigaSampleSearch;
+  run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
 }
@@ -415,7 +418,7 @@ int32_t RunHalionToGiga(PcJob& j) {
 
 int32_t RunKontaktToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
-  run.openSampleSearch = OpenGigaSampleSearch;
+  run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
 }
@@ -452,26 +455,25 @@ int32_t RunMapSingleSamples(PcJob& j) {
     if (folder.empty()) return 3;
   }
   if (j.listGiven == 0) j.files = {j.sourcePath};
-  return MapSingleSamples(RemoveBackslash(folder), j.files, LooseSampleObjectName(j.sourcePath), j.target,
+  return MapSingleSamples(j.services, RemoveBackslash(folder), j.files, LooseSampleObjectName(j.sourcePath), j.target,
                           j.outputObject, j.singleItem);
 }
 
 // The drivers that take the source as a one-file selection and the sample catalogue.
-using SelectionDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t,
-                                    SampleCatalogue*, std::unique_ptr<OutputObject>&, bool&);
+using SelectionDriver = FileDriver*;
 
 template <SelectionDriver kDriver>
 int32_t RunSelectionDriver(PcJob& j) {
   std::vector<std::string> selection{j.sourcePath};
   int32_t location = -1;
-  return kDriver(j.sourcePath, j.outFolder, selection, location, j.target, &j.sampleCatalogue, j.outputObject,
-                 j.singleItem);
+  return kDriver(j.services, j.sourcePath, j.outFolder, selection, location, j.target, &j.sampleCatalogue,
+                 j.outputObject, j.singleItem);
 }
 
 int32_t RunUnityToExs(PcJob& j) {
   std::vector<std::string> selection{j.sourcePath};
   int32_t location = -1;
-  return UnityToEXS(j.sourcePath, j.outFolder, selection, location, j.target, nullptr, j.outputObject,
+  return UnityToEXS(j.services, j.sourcePath, j.outFolder, selection, location, j.target, nullptr, j.outputObject,
                     j.singleItem);
 }
 
@@ -486,13 +488,14 @@ int32_t RunKontaktToExs(PcJob& j) {
 
 int32_t RunGigaToExs(PcJob& j) {
   ByteBuffer instrument;
-  return GigaToEXS(j.sourcePath, j.outFolder, instrument, -1, 0, j.target, j.outputObject, j.singleItem);
+  return GigaToEXS(j.services, j.sourcePath, j.outFolder, instrument, -1, 0, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunSampleCellToExs(PcJob& j) {
   ByteBuffer image;
   int32_t location = -1;
-  return SampleCellToEXS(j.sourcePath, image, j.outFolder, location, j.target, j.outputObject, j.singleItem) == 2
+  return SampleCellToEXS(j.services, j.sourcePath, image, j.outFolder, location, j.target, j.outputObject,
+                         j.singleItem) == 2
              ? 2
              : 1;
 }
@@ -500,22 +503,22 @@ int32_t RunSampleCellToExs(PcJob& j) {
 int32_t RunAkaiToExs(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return AkaiToEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject,
+  return AkaiToEXS(j.services, j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject,
                    StripExtension(StripPath(j.sourcePath, 100000)), j.singleItem);
 }
 
 int32_t RunS5000ToExs(PcJob& j) {
   std::vector<std::string> selection{j.sourcePath};
-  return S5000ToEXS(j.sourcePath, j.outFolder, selection, -1, j.target, j.outputObject, j.singleItem);
+  return S5000ToEXS(j.services, j.sourcePath, j.outFolder, selection, -1, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunMpcToExs(PcJob& j) {
   ByteBuffer image;
-  return MPCToEXS(j.sourcePath, image, j.outFolder, -1, j.target, j.outputObject, j.singleItem);
+  return MPCToEXS(j.services, j.sourcePath, image, j.outFolder, -1, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunSoundFontToExs(PcJob& j) {
-  return SoundFontToEXS(j.sourcePath, j.outFolder, -1, 0, j.target, j.outputObject, j.singleItem);
+  return SoundFontToEXS(j.services, j.sourcePath, j.outFolder, -1, 0, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunEnsoniqToExs(PcJob& j) {
@@ -526,7 +529,7 @@ int32_t RunEnsoniqToExs(PcJob& j) {
   }
   std::string source = j.sourcePath;
   int32_t location = -1;
-  return EnsoniqToEXS(source, j.outFolder, image, location, j.target, j.outputObject, j.singleItem);
+  return EnsoniqToEXS(j.services, source, j.outFolder, image, location, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunRolandToExs(PcJob& j) {
@@ -538,22 +541,22 @@ int32_t RunRolandToExs(PcJob& j) {
     return 1;
   }
   roland::RolandExtractRun run;
-  return RolandToEXS(j.sourcePath, image, j.outFolder, -1, j.target, run, j.outputObject, j.singleItem);
+  return RolandToEXS(j.services, j.sourcePath, image, j.outFolder, -1, j.target, run, j.outputObject, j.singleItem);
 }
 
 int32_t RunEosToExs(PcJob& j) {
   ByteBuffer image;
-  return EOStoEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
+  return EOStoEXS(j.services, j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunEsiToExs(PcJob& j) {
   ByteBuffer image;
-  return ESitoEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
+  return ESitoEXS(j.services, j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
 }
 
 int32_t RunKurzweilToExs(PcJob& j) {
   ByteBuffer image;
-  return KurzweilToEXS(j.sourcePath, j.outFolder, image, 0, -1, j.target, j.outputObject, j.singleItem);
+  return KurzweilToEXS(j.services, j.sourcePath, j.outFolder, image, 0, -1, j.target, j.outputObject, j.singleItem);
 }
 
 // Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
@@ -870,8 +873,8 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
     return result;
   }
   std::unique_ptr<OutputObject> out;
-  return MapSingleSamples(RemoveBackslash(destination), files, LooseSampleObjectName(files.front()),
-                          target, out, singleItem);
+  return MapSingleSamples(ProgramDriverServices(), RemoveBackslash(destination), files,
+                          LooseSampleObjectName(files.front()), target, out, singleItem);
 }
 
 bool HasPcRoutine(std::string_view routine) {
@@ -900,7 +903,17 @@ std::string RoutingExtension(const std::string& sourcePath) {
   return ext;
 }
 
-int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath,
+int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath, const std::string& destination,
+                        int32_t& targetType, const std::string& templatePath, int32_t listGiven, int32_t sourceKind,
+                        std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
+                        std::unique_ptr<OutputObject>& outputObject, std::string& machFiveBankPath,
+                        bool machFiveSingleBank, bool& singleItem) {
+  return TranslatePCFile(ProgramDriverServices(), files, sourcePath, destination, targetType, templatePath, listGiven,
+                         sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath, machFiveSingleBank,
+                         singleItem);
+}
+
+int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,
                         const std::string& destination, int32_t& targetType, const std::string& /*templatePath*/,
                         int32_t listGiven, int32_t /*sourceKind*/, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
@@ -931,7 +944,7 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
 
   if (const PcRoutine* own = FindPcRoutine(routine)) {
     PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
-              outputObject, singleItem};
+              outputObject, singleItem, services};
     return own->run(job);
   }
   // A type no table routes, by the driver its folder registered: the source as a one-file selection.
@@ -942,7 +955,7 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   }
   std::vector<std::string> selection{sourcePath};
   int32_t location = -1;
-  return registered->run(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject,
+  return registered->run(services, sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject,
                          singleItem);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
 namespace velunor::dispatch {
@@ -54,6 +55,12 @@ std::string RoutingExtension(const std::string& sourcePath);
 // stopped, or the routine is not in this program (after the not-supported message); 3 the user cancelled
 // a folder choice; otherwise the code of the routine called.
 int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath,
+                        const std::string& destination, int32_t& targetType, const std::string& templatePath,
+                        int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
+                        const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
+                        std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem);
+// The same with the services the drivers are handed (the one above hands ProgramDriverServices()).
+int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,
                         const std::string& destination, int32_t& targetType, const std::string& templatePath,
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,

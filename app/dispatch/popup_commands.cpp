@@ -406,7 +406,7 @@ int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string
   std::error_code ec;
   const std::string& first = selection.front();
   const std::string root = fs::is_directory(first, ec) ? AddBackslash(first) : GetFolder(first);
-  return RunBulkTranslation(files, code, State().BulkDestination, root);
+  return RunBulkTranslation(services.drivers, files, code, State().BulkDestination, root);
 }
 
 std::string_view PopupCommandName(int32_t id) {
@@ -460,7 +460,7 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
         kOKOnly | kInformation);
     return;
   }
-  RunMenuCommand(*command, host.selection);
+  RunMenuCommand(*command, host.selection, host.services);
 }
 
 }  // namespace velunor::dispatch

@@ -49,6 +49,7 @@ struct PopupHost {
   // need the main window.
   std::function<void(std::string_view command)> windowCommand;
   std::function<void(bool busy)> busyPointer;
+  DispatchServices services = ProgramDispatchServices();  // what the commands hand on
 };
 
 // The command that a popup item id runs ("" for an id that runs none).

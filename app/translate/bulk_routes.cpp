@@ -32,21 +32,27 @@ bool DirectGiga(int32_t target) { return target == ft::kGig && !TranslateOptions
 
 // With it on (the default), each object goes to the translation driver of its family, which writes every
 // target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
-bool DriverTarget(int32_t target) { return DirectGiga(target) || TargetHasWriter(target); }
+bool DriverTarget(const OutputWriter& writer, int32_t target) {
+  return DirectGiga(target) || TargetHasWriter(writer, target);
+}
 
 // An instrument target that the walks would hand to a driver but no output object writes (EXS24 and
 // MachFive among them) is refused for that reason.
-std::string NoWriter(int32_t target) {
-  return IsInstrumentTargetType(target) && !TargetHasWriter(target) ? NotSupportedMessage(target) : std::string();
+std::string NoWriter(const OutputWriter& writer, int32_t target) {
+  return IsInstrumentTargetType(target) && !TargetHasWriter(writer, target) ? NotSupportedMessage(target)
+                                                                            : std::string();
 }
 
-kurzweil::KurzweilBulkHooks KurzweilRoutes() {
+// The services the routes hand their drivers, shared by the routes of one BuildBulkRoutes.
+using RouteServices = std::shared_ptr<const DriverServices>;
+
+kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
   kurzweil::KurzweilBulkHooks r;
   r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Kurzweil files: also their samples as sample files.
-  r.handles = [](int32_t target) { return DriverTarget(target) || IsSampleFile(target); };
-  r.translate = [](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
-                   SampleNameTable& names, std::string&) -> int32_t {
+  r.handles = [services](int32_t target) { return DriverTarget(services->writer, target) || IsSampleFile(target); };
+  r.translate = [services](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
+                           SampleNameTable& names, std::string&) -> int32_t {
     if (DirectGiga(target))
       return ToBulkResult(togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false));
     if (IsSampleFile(target)) {
@@ -59,20 +65,20 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes() {
     }
     std::unique_ptr<OutputObject> out;
     std::string to = dest;
-    const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
+    const int32_t r = KurzweilToEXS(*services, dest, to, image, 0, -1, target, out, false);
     return r == kDriverDone || r == 3 ? r : 1;
   };
   return r;
 }
 
-ensoniq::EnsoniqBulkHooks EnsoniqRoutes() {
+ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
   ensoniq::EnsoniqBulkHooks r;
-  r.notSupported = NoWriter;
-  r.handles = [](int32_t target) {
-    return target == ft::kRealityPatch || target == ft::kReaktorMap || DriverTarget(target);
+  r.notSupported = [services](int32_t target) { return NoWriter(services->writer, target); };
+  r.handles = [services](int32_t target) {
+    return target == ft::kRealityPatch || target == ft::kReaktorMap || DriverTarget(services->writer, target);
   };
-  r.translate = [](int32_t target, const std::string& dest, const std::string& root,
-                   const ByteBuffer& image) -> int32_t {
+  r.translate = [services](int32_t target, const std::string& dest, const std::string& root,
+                           const ByteBuffer& image) -> int32_t {
     // First the Reality and Reaktor map converters, then the .gig converter or the driver.
     if (target == ft::kRealityPatch) return reality::EnsoniqBulkToReality(image, dest);
     if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
@@ -83,23 +89,24 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes() {
     std::unique_ptr<OutputObject> out;
     std::string to = WithSlash(dest);
     int32_t location = 0;
-    const int32_t r = EnsoniqToEXS(to, root, image, location, target, out, false);
+    const int32_t r = EnsoniqToEXS(*services, to, root, image, location, target, out, false);
     return r == kDriverDone || r == 3 ? r : 1;
   };
   return r;
 }
 
-akai::AkaiBulkHooks AkaiRoutes() {
+akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
   akai::AkaiBulkHooks r;
   r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Reality banks (204), Reaktor maps, ESi banks (11), Ensoniq instruments (1) and, through the translation
   // driver, every target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and
   // images).
-  r.handles = [](int32_t target) {
+  r.handles = [services](int32_t target) {
     return target == ft::kRealityPatch || target == ft::kReaktorMap || target == 11 || target == 1 ||
-           target == ft::kGig || TargetHasWriter(target);
+           target == ft::kGig || TargetHasWriter(services->writer, target);
   };
-  r.translate = [](ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name) -> int32_t {
+  r.translate = [services](ByteBuffer& image, int32_t target, const std::string& folder,
+                           const std::string& name) -> int32_t {
     // First the Reality and Reaktor map converters, then the ESi, .gig, driver and Ensoniq routes.
     if (target == ft::kRealityPatch) return reality::AkaiBulkToReality(image, folder);
     if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
@@ -111,7 +118,7 @@ akai::AkaiBulkHooks AkaiRoutes() {
     if (target != 1) {
       std::unique_ptr<OutputObject> out;
       std::string dest = folder;
-      return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
+      return AkaiToEXS(*services, folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
     return ToBulkResult(ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false));
@@ -119,19 +126,21 @@ akai::AkaiBulkHooks AkaiRoutes() {
   return r;
 }
 
-emu::EmuBulkHooks EmuRoutes() {
+emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
   emu::EmuBulkHooks r;
-  r.notSupported = NoWriter;
+  r.notSupported = [services](int32_t target) { return NoWriter(services->writer, target); };
   // Whole E-mu disks into Ensoniq instruments.
-  r.handles = [](int32_t target) { return target == emu::kBulkEnsoniq || DriverTarget(target); };
-  r.translate = [](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+  r.handles = [services](int32_t target) {
+    return target == emu::kBulkEnsoniq || DriverTarget(services->writer, target);
+  };
+  r.translate = [services](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
     if (target != emu::kBulkEnsoniq && !DirectGiga(target)) {
       // Every other target through the bank's driver: one object per preset.
       ByteBuffer image = bank;
       std::unique_ptr<OutputObject> out;
       std::string to = dest;
-      const int32_t r = eos ? EOStoEXS(dest, to, image, -1, target, out, false)
-                            : ESitoEXS(dest, to, image, -1, target, out, false);
+      const int32_t r = eos ? EOStoEXS(*services, dest, to, image, -1, target, out, false)
+                            : ESitoEXS(*services, dest, to, image, -1, target, out, false);
       return r == kDriverDone || r == 3 ? r : 1;
     }
     if (target == ft::kGig) {
@@ -150,12 +159,13 @@ emu::EmuBulkHooks EmuRoutes() {
 
 }  // namespace
 
-BulkRoutes BuildBulkRoutes() {
+BulkRoutes BuildBulkRoutes(const DriverServices& services) {
+  const RouteServices shared = std::make_shared<const DriverServices>(services);
   BulkRoutes routes;
-  routes.akai = AkaiRoutes();
-  routes.emu = EmuRoutes();
-  routes.ensoniq = EnsoniqRoutes();
-  routes.kurzweil = KurzweilRoutes();
+  routes.akai = AkaiRoutes(shared);
+  routes.emu = EmuRoutes(shared);
+  routes.ensoniq = EnsoniqRoutes(shared);
+  routes.kurzweil = KurzweilRoutes(shared);
   return routes;
 }
 

@@ -7,6 +7,7 @@
 #include "formats/akai/akai_bulk.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/kurzweil/krz_bulk.h"
+#include "translate/driver_services.h"
 
 namespace velunor {
 
@@ -18,7 +19,8 @@ struct BulkRoutes {
 };
 
 // The program's routes: Reality (204) and Reaktor map targets first where a family has them, then the
-// direct .gig converters while the advanced conversion is off, then the family's translation driver.
-BulkRoutes BuildBulkRoutes();
+// direct .gig converters while the advanced conversion is off, then the family's translation driver, which
+// the routes hand the services given.
+BulkRoutes BuildBulkRoutes(const DriverServices& services);
 
 }  // namespace velunor

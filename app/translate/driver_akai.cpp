@@ -223,10 +223,11 @@ class AkaiVolumeDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                  int32_t targetType, std::unique_ptr<OutputObject>& out, std::string name, bool showFinished) {
+int32_t AkaiToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                  ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                  std::string name, bool showFinished) {
   AkaiVolumeDriver driver(sourcePath, image);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   run.name = std::move(name);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }

@@ -311,11 +311,12 @@ class AkpDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                   int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t S5000ToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                   std::vector<std::string>& selection, int32_t fileLocation, int32_t targetType,
+                   std::unique_ptr<OutputObject>& out, bool showFinished) {
   // A target that nothing writes (an .akm into 225 among them) is refused before anything is made.
   AkpDriver driver(sourcePath, selection);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(driver, run);
   // The Cancel button during a channel's sample step: 3, as the callers have always been told.
   if (end.outcome == Outcome::Cancelled && !end.goesOn) return 3;

@@ -73,12 +73,12 @@ void AddBatteryZoneWithSide(OutputObject& out, const std::string& kitText, int32
   out.AddSample(zone);
 }
 
-int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished) {
+int32_t BatteryToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                     std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                     SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   const KitFormat format{"BatteryToEXS", ft::kBatteryKit, KitSamples, KitZones};
-  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
-                  catalogue, out, showFinished);
+  return KitToEXS(services, format, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out,
+                  showFinished);
 }
 
 }  // namespace velunor

@@ -93,11 +93,11 @@ class EmuBankDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, std::string& destPath,
-                         ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                         bool showFinished) {
+int32_t RunEmuBankDriver(const DriverServices& services, const EmuBankSteps& steps, const std::string& sourcePath,
+                         std::string& destPath, ByteBuffer& image, int32_t fileLocation, int32_t targetType,
+                         std::unique_ptr<OutputObject>& out, bool showFinished) {
   EmuBankDriver driver(steps, sourcePath, image);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -36,9 +36,9 @@ struct EmuBankSteps {
       presets;
 };
 
-int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, std::string& destPath,
-                         ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                         bool showFinished);
+int32_t RunEmuBankDriver(const DriverServices& services, const EmuBankSteps& steps, const std::string& sourcePath,
+                         std::string& destPath, ByteBuffer& image, int32_t fileLocation, int32_t targetType,
+                         std::unique_ptr<OutputObject>& out, bool showFinished);
 
 // Puts the 512-byte name block in front of a bare bank, named with the first 16 characters of the file
 // name's stem.

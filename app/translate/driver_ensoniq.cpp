@@ -275,11 +275,11 @@ class EnsoniqDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
-                     int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                     bool showFinished) {
+int32_t EnsoniqToEXS(const DriverServices& services, std::string& sourcePath, const std::string& destPath,
+                     const ByteBuffer& image, int32_t& fileLocation, int32_t targetType,
+                     std::unique_ptr<OutputObject>& out, bool showFinished) {
   EnsoniqDriver driver(sourcePath, image);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

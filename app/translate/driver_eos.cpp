@@ -87,8 +87,9 @@ struct PresetWalk : emu::EOSPresetLinks {
 
 }  // namespace
 
-int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t EOStoEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                 bool showFinished) {
   std::vector<emu::EOSTocEntry> toc;
   EmuBankSteps steps;
   steps.driver = "EOStoEXS";
@@ -128,7 +129,7 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
     }
     return presets;
   };
-  return RunEmuBankDriver(steps, sourcePath, destPath, image, fileLocation, targetType, out, showFinished);
+  return RunEmuBankDriver(services, steps, sourcePath, destPath, image, fileLocation, targetType, out, showFinished);
 }
 
 }  // namespace velunor

@@ -78,8 +78,9 @@ struct ESiPresetWalk {
 
 }  // namespace
 
-int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t ESitoEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                 bool showFinished) {
   emu::EmuBankLayout layout;
   EmuBankSteps steps;
   steps.driver = "ESitoEXS";
@@ -116,7 +117,7 @@ int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
     }
     return presets;
   };
-  return RunEmuBankDriver(steps, sourcePath, destPath, image, fileLocation, targetType, out, showFinished);
+  return RunEmuBankDriver(services, steps, sourcePath, destPath, image, fileLocation, targetType, out, showFinished);
 }
 
 }  // namespace velunor

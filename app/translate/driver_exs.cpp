@@ -265,7 +265,8 @@ class ExsDriver final : public DropObjectSteps {
     ExsRun& run = *run_;
     PrepareExsRunSamples(run);
     if (!frame.out)
-      frame.out = CreateOutputObject(frame.target, ft::kExs24, frame.fileLocation, run.name, run.destFolder, run.image);
+      frame.out = CreateOutputObject(frame.services.writer, frame.target, ft::kExs24, frame.fileLocation, run.name,
+                                     run.destFolder, run.image);
     if (!frame.out) {
       // The output object has told the user why; what the sample pass wrote goes.
       RemoveRunMade(frame);
@@ -301,11 +302,11 @@ class ExsDriver final : public DropObjectSteps {
 
 }  // namespace
 
-int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
-                 std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t EXStoEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ExsDriver driver(sourcePath, selection);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -256,18 +256,18 @@ std::string NotSupportedMessage(int32_t targetType) {
          " is not supported: this program has no writer for that target. Nothing was translated.";
 }
 
-bool RefuseUnsupportedTarget(int32_t targetType) {
-  if (TargetHasWriter(targetType)) return false;
+bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType) {
+  if (TargetHasWriter(writer, targetType)) return false;
   const std::string text = NotSupportedMessage(targetType);
   WriteLog(text);
   Ask(text, kOKOnly | kExclamation, "Translation");
   return true;
 }
 
-std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
-                                                 const std::string& /*name*/, const std::string& destFolder,
-                                                 const ByteBuffer& sourceBuffer) {
-  auto object = MakeOutputObjectFor(targetType);
+std::unique_ptr<OutputObject> CreateOutputObject(const OutputWriter& writer, int32_t& targetType, int32_t sourceType,
+                                                 int32_t fileLocation, const std::string& /*name*/,
+                                                 const std::string& destFolder, const ByteBuffer& sourceBuffer) {
+  auto object = MakeOutputObjectFor(writer, targetType);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
   if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A') {
@@ -318,11 +318,11 @@ int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& fold
   return result;
 }
 
-bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image, const std::string& name,
-                          int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
-                          int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
-                          DriverFolders& f, const ByteBuffer* createImage, std::string* settledName,
-                          const FolderOptions* folderOptions) {
+bool PrepareDriverFolders(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image,
+                          const std::string& name, int32_t folderType, int32_t createType, int32_t& targetType,
+                          int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
+                          std::unique_ptr<OutputObject>& out, DriverFolders& f, const ByteBuffer* createImage,
+                          std::string* settledName, const FolderOptions* folderOptions) {
   f.device = IsDevicePath(destPath);
   std::string folderName = name;
   if (!f.device) f.before.Take(destPath);
@@ -333,7 +333,7 @@ bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image
                                                          uniqueMode, destPath));
   if (settledName) *settledName = folderName;
   if (!out) {
-    out = CreateOutputObject(targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
+    out = CreateOutputObject(writer, targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
                              createImage ? *createImage : image);
     if (!out) return false;
   }
@@ -422,9 +422,9 @@ DriverEnd OpenFolders(DriverRun& run) {
   if (run.shape.stepsMakeFolders) return DriverEnd::Done();
   if (!run.shape.settleName) {
     static const ByteBuffer kNone;
-    return PrepareDriverFolders(run.source, run.image ? *run.image : kNone, run.name, run.folderType, run.createType,
-                                run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, run.folders,
-                                nullptr, nullptr, &run.options.folders)
+    return PrepareDriverFolders(run.services.writer, run.source, run.image ? *run.image : kNone, run.name,
+                                run.folderType, run.createType, run.target, run.uniqueMode, run.fileLocation, run.dest,
+                                run.out, run.folders, nullptr, nullptr, &run.options.folders)
                ? DriverEnd::Done()
                : DriverEnd::Failed();
   }
@@ -432,9 +432,9 @@ DriverEnd OpenFolders(DriverRun& run) {
   const ByteBuffer unread;
   DriverFolders f;
   static const ByteBuffer kNone;
-  if (!PrepareDriverFolders(run.source, unread, run.name, run.folderType, run.folderType, run.target, run.uniqueMode,
-                            run.fileLocation, run.dest, run.out, f, run.image ? run.image : &kNone, &run.name,
-                            &run.options.folders))
+  if (!PrepareDriverFolders(run.services.writer, run.source, unread, run.name, run.folderType, run.folderType,
+                            run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, f,
+                            run.image ? run.image : &kNone, &run.name, &run.options.folders))
     return DriverEnd::Failed();
   run.folders = std::move(f);
   // The progress window's first line names the chosen format and where it goes.
@@ -536,7 +536,7 @@ DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
   const RunLayerOptions options;
   const RunZoneOptions zoneOptions;
-  if (RefuseUnsupportedTarget(run.target)) {
+  if (RefuseUnsupportedTarget(run.services.writer, run.target)) {
     run.out.reset();
     return DriverEnd::Failed();
   }

@@ -58,16 +58,16 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
 // A name for the target in messages: its closing label, else its extension, else "file type N".
 std::string TargetDisplayName(int32_t targetType);
 
-// When no output object of the system writes the target: tells the user and the log, and returns true.
-// Called before any folder, sample or question.
-bool RefuseUnsupportedTarget(int32_t targetType);
+// When no output object of the system (the run's writer, or a registered target's) writes the target:
+// tells the user and the log, and returns true. Called before any folder, sample or question.
+bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType);
 std::string NotSupportedMessage(int32_t targetType);
 
-// Creates the output object and sets its type. nullptr when SetType refused (the object has told the user)
-// or no writer exists. targetType becomes 305 for the Fantom family.
-std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
-                                                 const std::string& name, const std::string& destFolder,
-                                                 const ByteBuffer& sourceBuffer);
+// Creates the output object with the run's writer and sets its type. nullptr when SetType refused (the
+// object has told the user) or no writer exists. targetType becomes 305 for the Fantom family.
+std::unique_ptr<OutputObject> CreateOutputObject(const OutputWriter& writer, int32_t& targetType, int32_t sourceType,
+                                                 int32_t fileLocation, const std::string& name,
+                                                 const std::string& destFolder, const ByteBuffer& sourceBuffer);
 
 // The "<region>" blocks of an SFZ text (each trimmed; a text without "<region>" is one block).
 std::vector<std::string> SplitSfzRegions(const std::string& text);
@@ -97,11 +97,12 @@ struct DriverFolders {
 // and had nothing taken removes what it made (the sample files written, the folders created). result.
 int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& folders,
                      const std::vector<std::string>& written, std::unique_ptr<OutputObject>& out);
-bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image, const std::string& name,
-                          int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
-                          int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
-                          DriverFolders& folders, const ByteBuffer* createImage = nullptr,
-                          std::string* settledName = nullptr, const FolderOptions* folderOptions = nullptr);
+bool PrepareDriverFolders(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image,
+                          const std::string& name, int32_t folderType, int32_t createType, int32_t& targetType,
+                          int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
+                          std::unique_ptr<OutputObject>& out, DriverFolders& folders,
+                          const ByteBuffer* createImage = nullptr, std::string* settledName = nullptr,
+                          const FolderOptions* folderOptions = nullptr);
 
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
 // (10) or the XV-5080's (6), back-and-forth loops kept; WAV files (5) for the .gig object and the Akai

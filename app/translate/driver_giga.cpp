@@ -674,10 +674,10 @@ class GigaSteps final : public EarlyEndSteps<GigaDriver> {
 
 }  // namespace
 
-int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
-                  int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                  bool showFinished) {
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+int32_t GigaToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                  ByteBuffer& lins, int32_t fileLocation, int64_t instrumentPosition, int32_t targetType,
+                  std::unique_ptr<OutputObject>& out, bool showFinished) {
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   GigaSteps steps(sourcePath, lins, instrumentPosition, run);
   return steps.Number(RunDriverFrame(steps, run));
 }

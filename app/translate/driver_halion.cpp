@@ -35,8 +35,12 @@ void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<
 // and whether an object was taken are the frame's (DriverRun).
 struct HalionRun {
   HalionRun(DriverRun& frameRun, std::vector<std::string>& sel, SampleCatalogue* catalogue)
-      : frame(frameRun), destPath(frameRun.dest), selection(sel), targetType(frameRun.target), opt(frameRun.options),
-        search(catalogue, frameRun.options.searchCaseSensitive) {}
+      : frame(frameRun),
+        destPath(frameRun.dest),
+        selection(sel),
+        targetType(frameRun.target),
+        opt(frameRun.options),
+        search(frameRun.services.search, catalogue, frameRun.options.searchCaseSensitive) {}
   DriverRun& frame;
   const std::string& destPath;
   std::vector<std::string>& selection;
@@ -66,9 +70,9 @@ bool OpenHalionRun(HalionRun& run, ByteBuffer& image) {
   std::string base = run.destPath;
   if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
-  if (!PrepareDriverFolders(run.objectPath, image, run.name, ft::kHalionProgram, ft::kHalionProgram, run.targetType,
-                            run.opt.uniqueMode, frame.fileLocation, base, frame.out, frame.folders, nullptr, &run.name,
-                            &run.opt.folders))
+  if (!PrepareDriverFolders(frame.services.writer, run.objectPath, image, run.name, ft::kHalionProgram,
+                            ft::kHalionProgram, run.targetType, run.opt.uniqueMode, frame.fileLocation, base, frame.out,
+                            frame.folders, nullptr, &run.name, &run.opt.folders))
     return false;
   run.firstName = run.name;
   run.before = FilesInFolder(frame.folders.samples);
@@ -270,11 +274,11 @@ class HalionDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
-                    std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t HALionToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                    std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                    SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   HalionDriver driver(sourcePath, selection, catalogue);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(driver, run);
   // Stopped at the Cancel button: the drop's number for a run that ended there.
   return end.outcome == Outcome::Cancelled && !end.goesOn ? kStopped : DriverEndNumber(end);

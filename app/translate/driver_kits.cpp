@@ -103,7 +103,7 @@ class KitSteps final : public SharedObjectSteps {
     opt.relocateSamples = !opt.RequireSamples;
     opt.uniqueMode = opt.UniqueMode(3);
     lookUp_ = !opt.RequireSamples;
-    search_.emplace(catalogue_, opt.searchCaseSensitive);
+    search_.emplace(run.services.search, catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
                         opt.motifMultis, opt.bankByFolder);
     std::string extension;
@@ -234,11 +234,11 @@ class KitSteps final : public SharedObjectSteps {
 
 }  // namespace
 
-int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
-                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+int32_t KitToEXS(const DriverServices& services, const KitFormat& format, const std::string& sourcePath,
+                 std::string& destPath, std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
                  SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   KitSteps steps(format, sourcePath, destPath, selection, catalogue);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(steps, run));
 }
 

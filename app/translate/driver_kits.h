@@ -13,6 +13,7 @@
 
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_services.h"
 #include "translate/driver_steps.h"
 #include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
@@ -105,8 +106,8 @@ class SharedObjectSteps : public DriverSteps {
 // The driver arguments of the frame; catalogue is the caller's sample catalogue (nullptr: the call keeps
 // its own). 2 done (also after a kit that gave nothing), 1 after an error (reported) or when no output
 // object could be made.
-int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
-                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+int32_t KitToEXS(const DriverServices& services, const KitFormat& format, const std::string& sourcePath,
+                 std::string& destPath, std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
                  SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished);
 
 }  // namespace velunor

@@ -210,7 +210,7 @@ class KontaktSteps final : public FileDriverSteps {
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.uniqueMode = opt.UniqueMode(3);
-    search_.emplace(catalogue_, opt.searchCaseSensitive);
+    search_.emplace(run.services.search, catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
                         opt.kontaktMultis, opt.motifMultis, opt.bankByFolder);
     std::string extension;
@@ -298,11 +298,11 @@ class KontaktSteps final : public FileDriverSteps {
 
 }  // namespace
 
-int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished) {
+int32_t KontaktToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                     std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                     SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   KontaktSteps steps(sourcePath, destPath, selection, catalogue);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(steps, run);
   return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }

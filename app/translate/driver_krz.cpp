@@ -189,10 +189,11 @@ class KurzweilDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int64_t programPosition,
-                      int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t KurzweilToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                      ByteBuffer& image, int64_t programPosition, int32_t fileLocation, int32_t targetType,
+                      std::unique_ptr<OutputObject>& out, bool showFinished) {
   KurzweilDriver driver(sourcePath, image, programPosition);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -34,12 +34,12 @@ size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, 
 
 }  // namespace
 
-int32_t LM4ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                 bool& showFinished) {
+int32_t LM4ToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   const KitFormat format{"LM4ToEXS", ft::kVstSamplesText, KitSamples, KitZones};
-  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
-                  catalogue, out, showFinished);
+  return KitToEXS(services, format, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out,
+                  showFinished);
 }
 
 }  // namespace velunor

@@ -247,11 +247,11 @@ class MachFiveSteps final : public SharedObjectSteps {
 
 }  // namespace
 
-int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                      int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
-                      bool& showFinished) {
+int32_t MachFiveToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                      std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                      SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   MachFiveSteps steps(sourcePath, destPath, selection);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(steps, run);
   return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
@@ -384,11 +384,11 @@ class ShortCircuitSteps final : public SharedObjectSteps {
 
 }  // namespace
 
-int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                          int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
-                          std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t ShortCircuitToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                          std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                          SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ShortCircuitSteps steps(sourcePath, destPath, selection);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(steps, run);
   return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }

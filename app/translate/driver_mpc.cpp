@@ -182,10 +182,10 @@ class MPCDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t MPCToEXS(const DriverServices& services, std::string sourcePath, ByteBuffer& image, std::string& objectPath,
+                 int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
   MPCDriver driver(std::move(sourcePath), image, objectPath);
-  DriverRun run(targetType, objectPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, objectPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -209,7 +209,7 @@ class ReaktorSteps final : public FileDriverSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
                                                       destPath_, st.name, run.target, ft::kReaktorMap,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-      SampleSearch search(catalogue_, opt.searchCaseSensitive);
+      SampleSearch search(run.services.search, catalogue_, opt.searchCaseSensitive);
       st.rowOfEntry.assign(st.map.entries.size(), -1);
       for (size_t i = 0; i < st.map.entries.size(); ++i)
         if (!PrepareReaktorEntry(st, *prep_, search, i)) return Stop(run);
@@ -266,11 +266,11 @@ class ReaktorSteps final : public FileDriverSteps {
 
 }  // namespace
 
-int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished) {
+int32_t ReaktorToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                     std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                     SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ReaktorSteps steps(sourcePath, destPath, selection, catalogue);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(steps, run));
 }
 

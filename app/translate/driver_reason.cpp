@@ -127,8 +127,8 @@ bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t 
                              base, opt.folders);
   frame.folders.madeOut = run.destFolder;
   if (!frame.out) {
-    frame.out = CreateOutputObject(run.targetType, ft::kReasonPatch, frame.fileLocation, run.name, run.destFolder,
-                                   image);
+    frame.out = CreateOutputObject(frame.services.writer, run.targetType, ft::kReasonPatch, frame.fileLocation,
+                                   run.name, run.destFolder, image);
     if (!frame.out) return false;
   }
   if (o == 0) {
@@ -172,7 +172,7 @@ class ReasonDriver final : public DropObjectSteps {
 
   DriverEnd PrepareSamples(DriverRun& frame) override {
     SetStatusText("Converting Reason Program(s) " + frame.statusText);
-    run_->search.emplace(catalogue_, frame.options.searchCaseSensitive);
+    run_->search.emplace(frame.services.search, catalogue_, frame.options.searchCaseSensitive);
     return DriverEnd::Done();
   }
 
@@ -216,11 +216,11 @@ bool AddReasonZone(OutputObject& out, int32_t targetType, const ByteBuffer& imag
   return true;
 }
 
-int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
-                    std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t ReasonToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                    std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                    SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ReasonDriver driver(sourcePath, selection, catalogue);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -38,11 +38,11 @@ const DriverEntry* FindDriver(int32_t sourceType) {
   if (made) {
     it->second.sourceType = sourceType;
     it->second.routine = "ZoneReaderToEXS";
-    it->second.run = [sourceType](const std::string& sourcePath, std::string& destPath,
+    it->second.run = [sourceType](const DriverServices& services, const std::string& sourcePath, std::string& destPath,
                                   std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
                                   SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
-      return ZoneReaderToEXS(sourceType, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out,
-                             showFinished);
+      return ZoneReaderToEXS(services, sourceType, sourcePath, destPath, selection, fileLocation, targetType, catalogue,
+                             out, showFinished);
     };
   }
   return &it->second;

@@ -15,19 +15,20 @@
 #include <string_view>
 #include <vector>
 
+#include "translate/driver_services.h"
 #include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
 
-// The driver signature of the file drivers: the source file, the destination folder (the driver may settle
-// another), the drop's selection (entries it translated together are blanked), the file location, the
-// target type, the caller's context (the sample search's catalogue, or nullptr), the output object (made
-// when empty) and whether to show the closing message. Results as the drivers' (kDriverDone, kDriverStop,
-// 3 stopped at the cancel question).
-using FileDriver = int32_t(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                           int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
-                           std::unique_ptr<OutputObject>& out, bool& showFinished);
+// The driver signature of the file drivers: the caller's services (the output objects' writer, the sample
+// search), the source file, the destination folder (the driver may settle another), the drop's selection
+// (entries it translated together are blanked), the file location, the target type, the caller's context
+// (the sample search's catalogue, or nullptr), the output object (made when empty) and whether to show the
+// closing message. Results as the drivers' (kDriverDone, kDriverStop, 3 stopped at the cancel question).
+using FileDriver = int32_t(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                           std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                           SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished);
 using DriverFn = std::function<FileDriver>;
 
 struct DriverEntry {

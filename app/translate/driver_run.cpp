@@ -21,14 +21,14 @@ ObjectDriverRun::~ObjectDriverRun() {
   if (status_) ShowStatus(-1);
 }
 
-bool ObjectDriverRun::Open(const std::string& sourcePath, const ByteBuffer& image, std::string& name,
-                           int32_t sourceType, int32_t& targetType, int32_t uniqueMode, int32_t fileLocation,
-                           const std::string& destPath, std::unique_ptr<OutputObject>& out) {
+bool ObjectDriverRun::Open(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image,
+                           std::string& name, int32_t sourceType, int32_t& targetType, int32_t uniqueMode,
+                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out) {
   ByteBuffer unread;  // GetEXSDir names the object from its arguments only
   DriverFolders f;
   GetTargetExtensionAndStatus(targetType, extension, statusText);
-  if (!PrepareDriverFolders(sourcePath, unread, name, sourceType, sourceType, targetType, uniqueMode, fileLocation,
-                            destPath, out, f, &image, &name))
+  if (!PrepareDriverFolders(writer, sourcePath, unread, name, sourceType, sourceType, targetType, uniqueMode,
+                            fileLocation, destPath, out, f, &image, &name))
     return false;
   target_ = targetType;
   device = f.device;

@@ -33,11 +33,11 @@ class ObjectDriverRun {
   bool anyAccepted = false;          // an object the output object took
 
   // The destination folder (GetEXSDir with destPath as the base; name may be set by it), the target's
-  // extension and status text, the output object when `out` is empty, and the sample folder. False when no
-  // output object could be made (it has told the user).
-  bool Open(const std::string& sourcePath, const ByteBuffer& image, std::string& name, int32_t sourceType,
-            int32_t& targetType, int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
-            std::unique_ptr<OutputObject>& out);
+  // extension and status text, the output object when `out` is empty (made with writer), and the sample
+  // folder. False when no output object could be made (it has told the user).
+  bool Open(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image, std::string& name,
+            int32_t sourceType, int32_t& targetType, int32_t uniqueMode, int32_t fileLocation,
+            const std::string& destPath, std::unique_ptr<OutputObject>& out);
   void OpenStatus(const std::string& text, bool withCancel = true);
   // Notes the files of the map's column 0 that were not in the folder before the sample step.
   void NoteWritten(const WaveMap& map, const std::set<std::string>& before);

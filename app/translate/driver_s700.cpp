@@ -255,11 +255,11 @@ class RolandObjectDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
-                    int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& extractRun,
-                    std::unique_ptr<OutputObject>& out, bool showFinished) {
+int32_t RolandToEXS(const DriverServices& services, const std::string& sourcePath, const ByteBuffer& image,
+                    std::string& destPath, int32_t fileLocation, int32_t targetType,
+                    roland::RolandExtractRun& extractRun, std::unique_ptr<OutputObject>& out, bool showFinished) {
   RolandObjectDriver driver(sourcePath, image, extractRun);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(driver, run);
   if (driver.number) return *driver.number;
   return end.outcome == Outcome::Nothing ? 0 : DriverEndNumber(end);

@@ -398,12 +398,12 @@ class SampleCellDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
-                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                        bool& showFinished) {
+int32_t SampleCellToEXS(const DriverServices& services, const std::string& sourcePath, ByteBuffer& image,
+                        std::string& destPath, int32_t& fileLocation, int32_t targetType,
+                        std::unique_ptr<OutputObject>& out, bool& showFinished) {
   if (targetType != kType) {
     SampleCellDriver driver(sourcePath, image);
-    DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+    DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
     const DriverEnd end = RunDriverFrame(driver, run);
     return driver.ReadNumber().value_or(DriverEndNumber(end));
   }

@@ -418,10 +418,10 @@ class SoundFontSteps final : public EarlyEndSteps<SoundFontDriver> {
 
 }  // namespace
 
-int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
-                       int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                       bool showFinished) {
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+int32_t SoundFontToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                       int32_t fileLocation, int32_t presetPosition, int32_t targetType,
+                       std::unique_ptr<OutputObject>& out, bool showFinished) {
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   SoundFontSteps steps(sourcePath, presetPosition, run);
   return steps.Number(RunDriverFrame(steps, run));
 }

@@ -128,7 +128,8 @@ class SfzDriver final : public DropObjectSteps {
     folders.madeSamples.clear();
     frame.written.clear();
     if (!frame.out) {
-      frame.out = CreateOutputObject(frame.target, kSourceType, frame.fileLocation, name_, destFolder, sourceBuffer);
+      frame.out = CreateOutputObject(frame.services.writer, frame.target, kSourceType, frame.fileLocation, name_,
+                                     destFolder, sourceBuffer);
       // The output object has told the user why (no free slot); nothing more to say.
       if (!frame.out) return false;
     }
@@ -190,11 +191,11 @@ class SfzDriver final : public DropObjectSteps {
 
 }  // namespace
 
-int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
-                 std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t SFZToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   SfzDriver driver(sourcePath, selection);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   try {
     return DriverEndNumber(RunDriverFrame(driver, run));
   } catch (...) {

@@ -106,9 +106,9 @@ std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int
   return placed;
 }
 
-int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::string>& files,
-                         const std::string& masterName, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                         bool showFinished) {
+int32_t MapSingleSamples(const DriverServices& services, const std::string& destPath,
+                         const std::vector<std::string>& files, const std::string& masterName, int32_t targetType,
+                         std::unique_ptr<OutputObject>& out, bool showFinished) {
   std::vector<MappedSample> samples;
   for (const std::string& f : files) samples.push_back(MapSampleFile(f));
   samples = SpreadKeyRanges(std::move(samples));
@@ -139,7 +139,7 @@ int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::str
   bool show = showFinished;
   int32_t r = kDriverStop;
   try {
-    r = SFZToEXS(text.string(), dest, selection, location, targetType, nullptr, out, show);
+    r = SFZToEXS(services, text.string(), dest, selection, location, targetType, nullptr, out, show);
   } catch (...) {
     fs::remove_all(folder, ec);
     throw;

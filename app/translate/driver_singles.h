@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -38,8 +39,8 @@ std::string LooseSampleObjectName(const std::string& path);
 
 // Translates the sample files as one instrument named masterName into the target type, in destPath,
 // through the output object. Driver results (2 ended, 1 stop).
-int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::string>& files,
-                         const std::string& masterName, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                         bool showFinished);
+int32_t MapSingleSamples(const DriverServices& services, const std::string& destPath,
+                         const std::vector<std::string>& files, const std::string& masterName, int32_t targetType,
+                         std::unique_ptr<OutputObject>& out, bool showFinished);
 
 }  // namespace velunor

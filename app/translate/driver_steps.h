@@ -31,6 +31,7 @@
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_services.h"
 #include "translate/sample_catalogue.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
@@ -87,11 +88,17 @@ struct FrameShape {
 
 // What the frame and the steps share during one run.
 struct DriverRun {
-  DriverRun(int32_t target, std::string dest, int32_t fileLocation, bool showFinished,
+  DriverRun(const DriverServices& services, int32_t target, std::string dest, int32_t fileLocation, bool showFinished,
             std::unique_ptr<OutputObject>& out)
-      : target(target), dest(std::move(dest)), fileLocation(fileLocation), showFinished(showFinished), out(out) {}
+      : services(services),
+        target(target),
+        dest(std::move(dest)),
+        fileLocation(fileLocation),
+        showFinished(showFinished),
+        out(out) {}
 
   // What the caller gave.
+  const DriverServices& services;  // the output objects' writer and the sample search
   int32_t target;
   std::string dest;  // the destination folder or device path
   int32_t fileLocation;

@@ -195,11 +195,11 @@ class UnityDriver final : public DriverSteps {
 
 }  // namespace
 
-int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& /*selection*/,
-                   int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
-                   bool& showFinished) {
+int32_t UnityToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                   std::vector<std::string>& /*selection*/, int32_t& fileLocation, int32_t targetType,
+                   SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   UnityDriver driver(sourcePath);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(driver, run));
 }
 

@@ -79,9 +79,10 @@ size_t HandOverReadZones(const ZoneReaderFn& reader, int32_t sourceType, OutputO
 
 }  // namespace
 
-int32_t ZoneReaderToEXS(int32_t sourceType, const std::string& sourcePath, std::string& destPath,
-                        std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
-                        std::unique_ptr<OutputObject>& out, bool& showFinished) {
+int32_t ZoneReaderToEXS(const DriverServices& services, int32_t sourceType, const std::string& sourcePath,
+                        std::string& destPath, std::vector<std::string>& selection, int32_t& fileLocation,
+                        int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
+                        bool& showFinished) {
   const ZoneReaderFn* found = FindZoneReader(sourceType);
   if (!found) throw Error(err::kInvalidCall, "no zone reader for file type " + std::to_string(sourceType), "ZoneReaderToEXS");
   const ZoneReaderFn reader = *found;
@@ -98,7 +99,8 @@ int32_t ZoneReaderToEXS(int32_t sourceType, const std::string& sourcePath, std::
                                       const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf) {
     return HandOverReadZones(reader, sourceType, o, t, path, waveMap, rowOf);
   };
-  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out, showFinished);
+  return KitToEXS(services, format, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out,
+                  showFinished);
 }
 
 }  // namespace velunor

@@ -13,6 +13,7 @@
 #include "roland/s700/s700_extract.h"
 #include "samples/sampleinfo.h"
 #include "translate/driver_registry.h"
+#include "translate/driver_services.h"
 #include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 #include "zones/zone_ensoniq.h"
@@ -54,9 +55,9 @@ FileDriver UnityToEXS;
 // A SampleCell instrument or bank (227, .ins): read into image when image is empty and the source is a file;
 // one object per MIDI channel of its parts. Target 227 writes the image back as an instrument file with its
 // samples. 2 done, 1 after a reported error (or a failed read), 3 when the user cancelled.
-int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
-                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                        bool& showFinished);
+int32_t SampleCellToEXS(const DriverServices& services, const std::string& sourcePath, ByteBuffer& image,
+                        std::string& destPath, int32_t& fileLocation, int32_t targetType,
+                        std::unique_ptr<OutputObject>& out, bool& showFinished);
 
 // Reason NN-XT patches (278, .sxt): with SingleToBankByFolder the selected patches of the source's folder
 // into one output object, each patch's zones over its own samples (its REFE index to wave-map entry map).
@@ -88,17 +89,17 @@ FileDriver ReaktorToEXS;
 
 // A SoundFont 2 file (206): one object per preset (SFPreference 0) or per instrument; presetPosition > 0
 // translates the preset whose header lies at that file position alone.
-int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
-                       int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                       bool showFinished = true);
+int32_t SoundFontToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                       int32_t fileLocation, int32_t presetPosition, int32_t targetType,
+                       std::unique_ptr<OutputObject>& out, bool showFinished = true);
 
 // An S-700 object image (source type 211): the XV-5080 folder (237) takes it whole; Fantom targets get one
 // object per patch, or one for the patches a performance plays together on one MIDI channel. run: what the
 // images of one drop (a disk walk) share. 3: cancelled between patches; 0: the target has no sample step;
 // 4: in a whole-disk run into the Fantom archive (CurrentArchiveRun active) the object began a new archive,
 // wrote nothing and emptied run's tables, to be handed over again.
-int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
-                    int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& run,
+int32_t RolandToEXS(const DriverServices& services, const std::string& sourcePath, const ByteBuffer& image,
+                    std::string& destPath, int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& run,
                     std::unique_ptr<OutputObject>& out, bool showFinished = true);
 // The zones of one patch of an image (each key range of its key map, each used slot of the range's partial);
 // true when a zone was handed over.
@@ -110,9 +111,9 @@ bool AddRolandZone(OutputObject& out, int32_t targetType, const ByteBuffer& imag
 // An Ensoniq EPS/ASR instrument (source type 192, an EFE image): one object per patch select with layers
 // on, named with the select's suffix (" OX", " XO", " XX"). sourcePath becomes the destination folder; the
 // output object stays in `out`. 1: the sample step failed, an error, or a cancel at an overwrite question.
-int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
-                     int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                     bool showFinished = true);
+int32_t EnsoniqToEXS(const DriverServices& services, std::string& sourcePath, const std::string& destPath,
+                     const ByteBuffer& image, int32_t& fileLocation, int32_t targetType,
+                     std::unique_ptr<OutputObject>& out, bool showFinished = true);
 // One key range of a layer as a zone; a layer that sounds on key-down and release hands it over twice
 // (without and with ReleaseTrigger). A zone without a sample file is left out (logged): false.
 bool AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
@@ -120,29 +121,31 @@ bool AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
 
 // An E-mu EOS bank (210): one object per preset, links followed once per top-level preset. image holds the
 // bank (with or without its 512-byte name block) or is empty: then it is loaded from sourcePath.
-int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+int32_t EOStoEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                 bool showFinished = true);
 
 // An E-mu E3, E3X or ESi bank (209): one object per preset, a preset link followed once per top-level
 // preset. image holds the bank (with or without its 512-byte block) or is empty: then it is loaded from
 // sourcePath.
-int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+int32_t ESitoEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                 ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                 bool showFinished = true);
 
 // A Kurzweil file (212-214): one object per program. sourcePath is a PC file (loaded into image, which
 // then holds it behind a name block) or a device path whose file the caller read into image (with or
 // without its name block); programPosition > 0 translates the program object at that position of the
 // file alone. A corrupt object walk ends with the error box.
-int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int64_t programPosition,
-                      int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                      bool showFinished = true);
+int32_t KurzweilToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                      ByteBuffer& image, int64_t programPosition, int32_t fileLocation, int32_t targetType,
+                      std::unique_ptr<OutputObject>& out, bool showFinished = true);
 
 // An Akai S1000/S3000 volume image (the directory and its objects at 8192-byte clusters): one object per
 // program, or with AkaiBulkFile one per MIDI channel and program number. name: the object name (empty:
 // the volume's first directory entry).
-int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
-                  int32_t targetType, std::unique_ptr<OutputObject>& out, std::string name = {},
-                  bool showFinished = true);
+int32_t AkaiToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                  ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                  std::string name = {}, bool showFinished = true);
 // One zone of an S1000 (112) / S3000 (240) program handed to the output object.
 void AddAkaiZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t program, int64_t keygroup,
                  int32_t zone, int32_t kind, int64_t sampleHeader, int32_t sampleNum, const WaveMap& waveMap);
@@ -151,9 +154,9 @@ void AddAkaiZone(OutputObject& out, int32_t targetType, const ByteBuffer& image,
 // one object per instrument, or per key-switch zone on targets whose zones do not keep key switches.
 // lins receives the instrument list. instrumentPosition > 0 translates the instrument whose list lies at
 // that file position alone. 3: cancelled (the sample step, or between instruments).
-int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
-                  int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                  bool showFinished = true);
+int32_t GigaToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                  ByteBuffer& lins, int32_t fileLocation, int64_t instrumentPosition, int32_t targetType,
+                  std::unique_ptr<OutputObject>& out, bool showFinished = true);
 // One dimension region as a zone, handed to a Roland target. channel >= 0: one half of a stereo sample
 // (Side = channel + 1; the right half plays rightFiles[pool index] when given).
 void AddGigaZone(OutputObject& out, const ByteBuffer& image, int64_t B, int64_t R, int64_t G, const WaveMap& waveMap,
@@ -175,9 +178,9 @@ FileDriver EXStoEXS;
 // An S5000/S6000 program (.akp) or multi (.akm, its parts' programs beside it): one object per MIDI channel
 // with the zones of the channel's programs, named after its last program. The first selection entry (or
 // the source) must be an .akp or .akm. 3: stopped at the cancel question.
-int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                   int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                   bool showFinished = true);
+int32_t S5000ToEXS(const DriverServices& services, const std::string& sourcePath, std::string& destPath,
+                   std::vector<std::string>& selection, int32_t fileLocation, int32_t targetType,
+                   std::unique_ptr<OutputObject>& out, bool showFinished = true);
 // The program files of a multi by MIDI channel (0..15), in part order, as paths in folder. Parts whose
 // name is no plain file name are logged and left out.
 std::vector<std::vector<std::string>> ReadAkaiMultiParts(const ByteBuffer& multi, const std::string& folder);
@@ -189,8 +192,9 @@ void AddAkaiZoneWithSide(OutputObject& out, int32_t targetType, const ByteBuffer
 // An MPC program (239): a .pgm file (sourcePath; read with its samples beside it) or, with an empty
 // sourcePath, the program image a disk walk gathered (image; objectPath names it). One object; 2 also
 // after an error (the error box has told the user), 1 when the target is refused or nothing was extracted.
-int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+int32_t MPCToEXS(const DriverServices& services, std::string sourcePath, ByteBuffer& image, std::string& objectPath,
+                 int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                 bool showFinished = true);
 
 // The note records of an MPC program image: one record of `length` bytes per note 35..98 from `first`.
 struct MPCNoteBlock {

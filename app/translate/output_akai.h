@@ -33,5 +33,7 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
 ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType);
 
 OutputWriter AkaiOutputWriter();
+// The Roland output object for its targets and the Akai one for the Akai volume and image targets.
+OutputWriter DefaultOutputWriter();
 
 }  // namespace velunor

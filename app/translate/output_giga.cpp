@@ -287,7 +287,7 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
   return ok;
 }
 
-// Target 202 to the .gig object, every other target to the writer that was in force.
+// Target 202 to the .gig object, every other target to the other writer.
 class GigaSwitchOutput : public ForwardingOutput {
  public:
   explicit GigaSwitchOutput(OutputWriter inner) : inner_(std::move(inner)) {}
@@ -304,12 +304,12 @@ class GigaSwitchOutput : public ForwardingOutput {
 
 std::unique_ptr<OutputObject> MakeGigaOutputObject() { return std::make_unique<GigaOutput>(); }
 
-void InstallGigaOutputWriter() {
-  OutputWriter inner = CurrentOutputWriter();
+OutputWriter GigaOutputWriterBefore(OutputWriter rest) {
   OutputWriter w;
-  w.create = [inner] { return std::make_unique<GigaSwitchOutput>(inner); };
-  w.writes = [inner](int32_t t) { return t == ft::kGig || (inner.writes && inner.writes(t)); };
-  SetOutputWriter(std::move(w));
+  w.writes = [rest](int32_t t) { return t == ft::kGig || (rest.writes && rest.writes(t)); };
+  w.wrap = rest.wrap;
+  w.create = [inner = std::move(rest)] { return std::make_unique<GigaSwitchOutput>(inner); };
+  return w;
 }
 
 }  // namespace velunor

@@ -11,8 +11,8 @@
 namespace velunor {
 
 std::unique_ptr<OutputObject> MakeGigaOutputObject();
-// Puts the .gig object in front of the writer in force: target 202 gets it, every other target the
-// writer's own object.
-void InstallGigaOutputWriter();
+// The .gig object in front of another writer: target 202 gets it, every other target the other writer's
+// own object (chosen at the object's first SetType).
+OutputWriter GigaOutputWriterBefore(OutputWriter rest);
 
 }  // namespace velunor

@@ -28,7 +28,7 @@ class OutputWriters {
   // An output object that picks its writer from this list at SetType.
   std::unique_ptr<OutputObject> Create() const;
 
-  // The list as the driver layer's factory (CreateOutputObject and TargetHasWriter read it).
+  // The list as one output writer, as the drivers are handed it (DriverServices::writer).
   OutputWriter AsOutputWriter() const;
 
   struct Entry {

@@ -1,6 +1,7 @@
 // The search for the sample files that kits and instruments name, as the drivers use it. The search itself
 // (nearby folders, the sample catalogue, the user's choice) belongs to the directory model above this
-// layer; it installs itself here at start-up. Without it a sample is found only where its path says.
+// layer; the caller of a driver hands its routines down (DriverServices::search). Without them a sample is
+// found only where its path says.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,15 @@ namespace velunor {
 // One driver call's search: what it learnt (catalogue, recent folders) serves the following samples.
 class SampleSearch {
  public:
-  // catalogue: the caller's sample catalogue, or nullptr (the call keeps its own); caseSensitive: the ReplaceCharCaseSensitive setting.
-  SampleSearch(SampleCatalogue* catalogue, bool caseSensitive);
+  // The routines of the search: one that makes one call's search state, and the search.
+  struct Hooks {
+    std::function<std::shared_ptr<void>(SampleCatalogue* catalogue, bool caseSensitive)> open;
+    std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find;
+  };
+
+  // hooks: the caller's search (empty: a sample is found only where its path says); catalogue: the caller's
+  // sample catalogue, or nullptr (the call keeps its own); caseSensitive: the ReplaceCharCaseSensitive setting.
+  SampleSearch(const Hooks& hooks, SampleCatalogue* catalogue, bool caseSensitive);
   ~SampleSearch();
   SampleSearch(const SampleSearch&) = delete;
   SampleSearch& operator=(const SampleSearch&) = delete;
@@ -23,14 +31,8 @@ class SampleSearch {
   // The sample file to use for path, named by instrumentPath; "" when it was not found or the user gave up.
   std::string Find(const std::string& path, const std::string& instrumentPath);
 
-  // What the directory model installs: a function that makes one call's search state, and the search.
-  struct Hooks {
-    std::function<std::shared_ptr<void>(SampleCatalogue* catalogue, bool caseSensitive)> open;
-    std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find;
-  };
-  static void Install(Hooks hooks);
-
  private:
+  std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find_;
   std::shared_ptr<void> state_;
 };
 

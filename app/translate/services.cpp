@@ -70,29 +70,39 @@ SampleTools ProgramSampleTools() {
   return tools;
 }
 
-// The output objects by target type: the services' one list, in its order.
-void InstallOutputServices(const OutputWriters& writers) { SetOutputWriter(writers.AsOutputWriter()); }
-
 }  // namespace
 
-int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t target, roland::RolandExtractRun& run) {
+int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, std::string& dest, int32_t target,
+                             roland::RolandExtractRun& run) {
   if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
     togiga::GigaConversionRun giga;
     return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
   }
   std::unique_ptr<OutputObject> out;
-  return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
+  return RolandToEXS(services, dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
 }
 
-togiga::GigaSampleFinder OpenGigaSampleSearch() {
-  auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
+roland::RolandImageTranslator RolandImageTranslation(DriverServices services) {
+  return [services = std::move(services)](ByteBuffer& image, std::string& dest, int32_t target,
+                                          roland::RolandExtractRun& run) {
+    return TranslateRolandImage(services, image, dest, target, run);
+  };
+}
+
+togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& hooks) {
+  auto search = std::make_shared<SampleSearch>(hooks, nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
   return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
 }
 
-TranslateServices BuildTranslateServices() {
+DriverServices TranslateServices::Drivers() const {
+  return {writers.AsOutputWriter(), sampleSearch};
+}
+
+TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch) {
   TranslateServices services;
   services.writers = ProgramOutputWriters();
-  services.bulk = BuildBulkRoutes();
+  services.sampleSearch = std::move(sampleSearch);
+  services.bulk = BuildBulkRoutes(services.Drivers());
   services.sampleTools = ProgramSampleTools();
   services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
@@ -106,7 +116,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     RegisterAllFolders();
   }
   InstallSampleTools(services.sampleTools);
-  InstallOutputServices(services.writers);
 }
 
 }  // namespace velunor

@@ -1,40 +1,51 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
-// output objects by target type, the routes of the bulk walks, the sample-file layer's tools and the Kontakt
-// XML loader of text reads. Installing it registers every folder's entry points and connects the layers
-// below that still look their services up (the sample-file tools).
+// output objects by target type, the drivers' sample search, the routes of the bulk walks, the sample-file
+// layer's tools and the Kontakt XML loader of text reads. Installing it registers every folder's entry
+// points and connects the layers below that still look their services up (the sample-file tools).
 #pragma once
 
 #include "converters/togiga/giga_frame.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/sample_tools.h"
 #include "translate/bulk_routes.h"
+#include "translate/driver_services.h"
 #include "translate/output_writers.h"
 
 namespace velunor {
 
 struct TranslateServices {
   OutputWriters writers;
+  // The drivers' search for the samples their sources name (the directory model's).
+  SampleSearch::Hooks sampleSearch;
   BulkRoutes bulk;
   SampleTools sampleTools;
   // What a text read of a Kontakt file is given, to read the XML inside it (ReadTextFile).
   KontaktXmlLoader kontaktXml;
+
+  // What the drivers are handed: the writers as one output writer, and the sample search.
+  DriverServices Drivers() const;
 };
 
-TranslateServices BuildTranslateServices();
+// The program's services over the drivers' sample search the caller gives.
+TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch);
 
 // One object image of a Roland disk walk (roland::RolandImageTranslator) translated into the target: a .gig
 // through the Roland-to-Giga conversion unless advanced conversion is set, any other instrument target
-// through the S-700 driver. 2 done, 1 failed.
-int32_t TranslateRolandImage(ByteBuffer& image, std::string& dest, int32_t target, roland::RolandExtractRun& run);
+// through the S-700 driver with the services given. 2 done, 1 failed.
+int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, std::string& dest, int32_t target,
+                             roland::RolandExtractRun& run);
+// TranslateRolandImage with these services, as the disk walks take it.
+roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 
-// One .gig conversion's search for the samples a software instrument names, as the drivers search
-// (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
-togiga::GigaSampleFinder OpenGigaSampleSearch();
+// One .gig conversion's search for the samples a software instrument names, as the drivers search with
+// this search (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
+togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& search);
 
 // Puts the services in force. The folders' entry points are registered at the first call only (their
-// tables refuse a second entry); the rest is put in force at every call.
+// tables refuse a second entry); the sample tools are put in force at every call.
 void InstallTranslateServices(const TranslateServices& services);
 
 }  // namespace velunor

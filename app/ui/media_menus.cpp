@@ -110,7 +110,8 @@ void MediaMenus::BuildPopups() {
     // The listing of the disk or folder, saved where the user says.
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
     const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
-    if (!path.empty() && emu::BulkTranslateEmu(BuildBulkRoutes().emu, path, "", emu::kBulkList) == 2)
+    if (!path.empty() &&
+        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, path, "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
   // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.

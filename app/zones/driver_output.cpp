@@ -9,34 +9,24 @@
 namespace velunor {
 
 namespace {
-OutputWriter& Writer() {
-  static OutputWriter w = DefaultOutputWriter();
-  return w;
-}
-OutputWrap& Wrap() {
-  static OutputWrap w;
-  return w;
-}
 TypeRegistry<OutputFactory>& Outputs() {
   static TypeRegistry<OutputFactory> outputs("output object");
   return outputs;
 }
-}  // namespace
-
-void SetOutputWriter(OutputWriter writer) { Writer() = std::move(writer); }
-const OutputWriter& CurrentOutputWriter() { return Writer(); }
-void SetOutputWrap(OutputWrap wrap) { Wrap() = std::move(wrap); }
-
-std::unique_ptr<OutputObject> MakeOutputObject() {
-  if (!Writer().create) return nullptr;
-  auto object = Writer().create();
-  if (object && Wrap()) object = Wrap()(std::move(object));
+std::unique_ptr<OutputObject> Wrapped(const OutputWriter& writer, std::unique_ptr<OutputObject> object) {
+  if (object && writer.wrap) object = writer.wrap(std::move(object));
   return object;
 }
+}  // namespace
 
-bool TargetHasWriter(int32_t targetType) {
+std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer) {
+  if (!writer.create) return nullptr;
+  return Wrapped(writer, writer.create());
+}
+
+bool TargetHasWriter(const OutputWriter& writer, int32_t targetType) {
   if (Outputs().Find(targetType)) return true;
-  return Writer().create && Writer().writes && Writer().writes(targetType);
+  return writer.create && writer.writes && writer.writes(targetType);
 }
 
 void RegisterOutput(int32_t targetType, OutputFactory factory) { Outputs().Add(targetType, std::move(factory)); }
@@ -47,12 +37,10 @@ ScopedOutput::ScopedOutput(int32_t targetType, OutputFactory factory) : targetTy
 }
 ScopedOutput::~ScopedOutput() { Outputs().Remove(targetType_); }
 
-std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType) {
+std::unique_ptr<OutputObject> MakeOutputObjectFor(const OutputWriter& writer, int32_t targetType) {
   const OutputFactory* factory = Outputs().Find(targetType);
-  if (!factory || !*factory) return MakeOutputObject();
-  auto object = (*factory)();
-  if (object && Wrap()) object = Wrap()(std::move(object));
-  return object;
+  if (!factory || !*factory) return MakeOutputObject(writer);
+  return Wrapped(writer, (*factory)());
 }
 
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,

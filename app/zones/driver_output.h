@@ -1,7 +1,7 @@
 // The output object as the translation drivers see it: the calling protocol SetType, then AddWaves or
 // AddWave, then AddSample once per zone, then ReturnObject (which writes when its last argument is true),
-// and WriteFiles for drivers that group their zones. The Roland writer (CXV) is reached through an adapter
-// that registers itself as the output factory; tests and the probe install recording or tracing objects.
+// and WriteFiles for drivers that group their zones. The drivers make their objects with the OutputWriter
+// their caller hands them; tests and the probe hand writers of recording or tracing objects.
 // The calls only the Roland writer answers are on its own facet (roland_output.h), reached by AsRoland().
 //
 // The WaveMap handed over is the driver's sample table: one row per prepared sample, four columns (0 the
@@ -92,31 +92,28 @@ class ForwardingOutput : public OutputObject {
   std::unique_ptr<OutputObject> chosen_;
 };
 
-// The factory that CreateOutputObject uses, and the target types its objects write. A writer library
-// registers one at start-up; without one no target has a writer.
+// What makes a translation's output objects, and the target types its objects write; the caller of a
+// translation builds it and hands it down (the program: the translation layer's output writers). wrap, when
+// set, wraps every object made for the run (the probe's trace), also those of a registered target's factory.
+using OutputWrap = std::function<std::unique_ptr<OutputObject>(std::unique_ptr<OutputObject>)>;
 struct OutputWriter {
   std::function<std::unique_ptr<OutputObject>()> create;
   std::function<bool(int32_t targetType)> writes;
+  OutputWrap wrap;
 };
-void SetOutputWriter(OutputWriter writer);
 // The Roland output object (Fantom family and XV-5080).
 OutputWriter RolandOutputWriter();
-// The writer in force at start: the Roland output object for its targets and the Akai one (output_akai.h)
-// for the Akai volume and image targets.
-OutputWriter DefaultOutputWriter();
-const OutputWriter& CurrentOutputWriter();
 
-// Wraps every object that the factory makes (the probe's trace); an empty function removes the wrap.
-using OutputWrap = std::function<std::unique_ptr<OutputObject>(std::unique_ptr<OutputObject>)>;
-void SetOutputWrap(OutputWrap wrap);
-std::unique_ptr<OutputObject> MakeOutputObject();
+// An object of the writer, wrapped; nullptr when the writer makes none.
+std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer);
 
-// True when an output object of this system writes the target type.
-bool TargetHasWriter(int32_t targetType);
+// True when an output object of this system writes the target type (a registered target's factory, or
+// the writer).
+bool TargetHasWriter(const OutputWriter& writer, int32_t targetType);
 
 // Output objects registered by target type: a folder whose format is written by an object of its own
 // registers the factory for its targets at start-up. Such a target's objects come from its factory (wrapped
-// as every object is), every other target's from the writer in force. A second factory for one target is
+// as every object is), every other target's from the run's writer. A second factory for one target is
 // refused (Error).
 using OutputFactory = std::function<std::unique_ptr<OutputObject>()>;
 void RegisterOutput(int32_t targetType, OutputFactory factory);
@@ -133,8 +130,8 @@ class ScopedOutput {
  private:
   int32_t targetType_;
 };
-// The object for a target: from its registered factory, else MakeOutputObject().
-std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType);
+// The object for a target: from its registered factory, else the writer's (MakeOutputObject).
+std::unique_ptr<OutputObject> MakeOutputObjectFor(const OutputWriter& writer, int32_t targetType);
 
 // Passes every call on to the inner object and writes it first as one JSON line:
 //   {"call":"SetType","RolandType":305,"DestDir":"...","EnterPatchNum":-1,"sourceBytes":0}

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.selector & 1) {
       const fuzz::InputFile file(in.rest, "bank.krz");
       ByteBuffer none;
-      KurzweilToEXS(file.path(), dest, none, 0, -1, target, object, false);
+      KurzweilToEXS(fuzz::NullServices(), file.path(), dest, none, 0, -1, target, object, false);
     } else {
       ByteBuffer image(in.rest);
-      EOStoEXS("bank.eos", dest, image, -1, target, object, false);
+      EOStoEXS(fuzz::NullServices(), "bank.eos", dest, image, -1, target, object, false);
     }
   });
 }

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return fuzz::RunTranslationInput(data, size, [](const fuzz::Selected& in, std::string& dest, int32_t target,
                                                   std::unique_ptr<OutputObject>& object) {
     ByteBuffer image(in.rest);
-    ESitoEXS("bank.esi", dest, image, -1, target, object, false);
+    ESitoEXS(fuzz::NullServices(), "bank.esi", dest, image, -1, target, object, false);
   });
 }

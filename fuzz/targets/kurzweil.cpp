@@ -16,6 +16,7 @@
 #include "foundation/objectbuffers.h"
 #include "fuzz_support.h"
 #include "translate/bulk_routes.h"
+#include "translate/output_akai.h"
 
 using namespace velunor;
 using namespace velunor::kurzweil;
@@ -132,7 +133,8 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
   try {
     const fuzz::ScratchFolder out;
     KurzweilBulkState state;
-    BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, device, "", out.path(), 0, 212, state, kSourceDisk);
+    BulkTranslateKurzweil(BuildBulkRoutes(DriverServices{DefaultOutputWriter(), {}}).kurzweil, device, device, "",
+                          out.path(), 0, 212, state, kSourceDisk);
   } catch (const Error&) {
   }
 }

@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> selection{file.path()};
     int32_t location = -1;
     bool show = false;
-    ReaktorToEXS(file.path(), dest, selection, location, target, nullptr, object, show);
+    ReaktorToEXS(fuzz::NullServices(), file.path(), dest, selection, location, target, nullptr, object, show);
   });
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.empty()) return;
     int32_t location = -1;
     bool show = false;
-    SampleCellToEXS("bank.ins", image, dest, location, target, object, show);
+    SampleCellToEXS(fuzz::NullServices(), "bank.ins", image, dest, location, target, object, show);
   });
 }

@@ -42,7 +42,6 @@ void ReadExsZones(ByteBuffer image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
-  fuzz::UseNullOutput();
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::ScratchFolder out;
   std::string dest = out.path();
@@ -55,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<std::string> selection{file.path()};
       int32_t location = -1;
       bool show = false;
-      EXStoEXS(file.path(), dest, selection, location, target, nullptr, object, show);
+      EXStoEXS(fuzz::NullServices(), file.path(), dest, selection, location, target, nullptr, object, show);
     } else {
       const fuzz::InputFile file(in.rest, "instrument.gig");
       ByteBuffer lins;
-      GigaToEXS(file.path(), dest, lins, -1, 0, target, object, false);
+      GigaToEXS(fuzz::NullServices(), file.path(), dest, lins, -1, 0, target, object, false);
     }
   } catch (const Error&) {
   } catch (const Cancelled&) {

@@ -23,9 +23,9 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   // The output objects: the .gig object beside the Roland and Akai ones, as the services' own list says.
   for (int32_t t : {ft::kGig, ft::kFantom, ft::kAkaiS3000Image}) {
     EXPECT_TRUE(services->translate.writers.Writes(t)) << t;
-    EXPECT_TRUE(TargetHasWriter(t)) << t;
+    EXPECT_TRUE(TargetHasWriter(services->translate.Drivers().writer, t)) << t;
   }
-  EXPECT_FALSE(TargetHasWriter(ft::kExs24));
+  EXPECT_FALSE(TargetHasWriter(services->translate.Drivers().writer, ft::kExs24));
   // The bulk walks' routes, Reality and Reaktor map targets among them.
   const BulkRoutes& bulk = services->translate.bulk;
   EXPECT_TRUE(bulk.akai.handles(ft::kRealityPatch));
@@ -45,5 +45,5 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   // A second build hands back the same services and registers nothing twice.
   const auto again = compose::BuildProgramServices();
   EXPECT_TRUE(again->translate.writers.Writes(ft::kGig));
-  EXPECT_TRUE(TargetHasWriter(ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(again->translate.Drivers().writer, ft::kGig));
 }

@@ -35,7 +35,10 @@ int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   std::string bank;
   bool single = true;
   int32_t target = ft::kFantom;
-  return TranslatePCFile(files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
+  // The test's writer, and the sample search the dispatcher hands its drivers.
+  DriverServices services = testsupport::Drivers();
+  services.search = ProgramSampleSearch();
+  return TranslatePCFile(services, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }
 
@@ -92,11 +95,10 @@ TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
 namespace {
 
 // Drum kits and Kontakt instruments dropped on a Fantom destination reach their drivers; a sample that is
-// not where the kit says is found by the sample search the dispatcher installs (in a folder beside the
+// not where the kit says is found by the sample search the dispatcher hands them (in a folder beside the
 // kit); Kontakt multis are refused with the not-supported message.
 TEST(PcRoutes, KitsAndKontaktInstrumentsReachTheirDrivers) {
   testsupport::ScopedHome home;
-  velunor::dispatch::InstallDispatchHooks();
   testsupport::TempDir src, dest;
   fs::create_directories(src / "moved");
   wavfixture::WriteWav(src / "moved" / "kick.wav", 200);

@@ -240,14 +240,9 @@ TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
 }
 
 TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
-  // The same state whatever ran before: the program's services, and an output writer without the .gig
-  // target (the one found is put back at the end).
+  // The same state whatever ran before: the program's services, and drivers handed an output writer
+  // without the .gig target.
   const testsupport::ScopedTranslateServices programServices;
-  struct WriterWithoutGiga {
-    velunor::OutputWriter saved = velunor::CurrentOutputWriter();
-    WriterWithoutGiga() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }
-    ~WriterWithoutGiga() { velunor::SetOutputWriter(saved); }
-  } writer;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   testsupport::WriteText(dir / "kick.wav", "not read");
@@ -261,6 +256,7 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("The selection holds no files that Giga Decrease Regions accepts.", kOK);
   ScopedPrompter scope(prompter);
   PopupHost host;
+  host.services.drivers.writer = velunor::RolandOutputWriter();
   host.selection = {(dir / "kick.wav").string()};
   DispatchPopupCommand(1117, host);  // Giga: no writer for a .wav yet
   DispatchPopupCommand(1104, host);  // Akai MPC: no action of its own

@@ -327,7 +327,8 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
-  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes().akai, device, dest, device, ft::kXv5080), 2);
+  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, device, dest, device, ft::kXv5080),
+            2);
   EXPECT_FALSE(AskedFor(batch, "not supported"));
   EXPECT_GE(Count(dir / "xv", ".svd"), 1u);
 }

@@ -1,22 +1,45 @@
-// The program's translation services in force for one test, built as the program builds them. What they
-// replace is put back when the fixture ends: the output writer and the sample-file layer's tools. The folders' entry points stay registered (once per process, as in the program).
+// The program's translation services in force for one test, built as the program builds them (without the
+// directory model's sample search). What they replace is put back when the fixture ends: the sample-file
+// layer's tools and the services the tests hand the drivers. The folders' entry points stay registered (once
+// per process, as in the program).
 #pragma once
 
+#include <utility>
+
 #include "samples/sample_tools.h"
+#include "translate/driver_services.h"
+#include "translate/output_akai.h"
 #include "translate/translate_services.h"
 #include "zones/driver_output.h"
 
 namespace testsupport {
 
+// What a test hands the drivers it calls (their services parameter): the services of the innermost
+// ScopedDrivers in scope (a ScopedTranslateServices' drivers, a recorder's), else the Roland and Akai objects
+// without a sample search.
+inline velunor::DriverServices& Drivers() {
+  static velunor::DriverServices services{velunor::DefaultOutputWriter(), {}};
+  return services;
+}
+
+// Drivers() is the given services for the scope.
+class ScopedDrivers {
+ public:
+  explicit ScopedDrivers(velunor::DriverServices services) : saved_(std::exchange(Drivers(), std::move(services))) {}
+  ~ScopedDrivers() { Drivers() = std::move(saved_); }
+  ScopedDrivers(const ScopedDrivers&) = delete;
+  ScopedDrivers& operator=(const ScopedDrivers&) = delete;
+
+ private:
+  velunor::DriverServices saved_;
+};
+
 class ScopedTranslateServices {
  public:
-  ScopedTranslateServices() : services_(velunor::BuildTranslateServices()) {
+  ScopedTranslateServices() : services_(velunor::BuildTranslateServices({})), drivers_(services_.Drivers()) {
     velunor::InstallTranslateServices(services_);
   }
-  ~ScopedTranslateServices() {
-    velunor::SetOutputWriter(writer_);
-    velunor::InstallSampleTools(tools_);
-  }
+  ~ScopedTranslateServices() { velunor::InstallSampleTools(tools_); }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
 
@@ -24,9 +47,9 @@ class ScopedTranslateServices {
 
  private:
   // Taken before the services are built and put in force.
-  velunor::OutputWriter writer_ = velunor::CurrentOutputWriter();
   velunor::SampleTools tools_ = velunor::CurrentSampleTools();
   velunor::TranslateServices services_;
+  ScopedDrivers drivers_;
 };
 
 }  // namespace testsupport

@@ -13,12 +13,10 @@ using namespace velunor;
 
 namespace {
 
-// The program's output objects in force for the test, the writer found put back after it.
-struct ProgramWriters {
-  OutputWriter saved = CurrentOutputWriter();
-  ProgramWriters() { SetOutputWriter(ProgramOutputWriters().AsOutputWriter()); }
-  ~ProgramWriters() { SetOutputWriter(saved); }
-};
+// The routes over the program's output objects, without a sample search.
+DriverServices ProgramWriters() {
+  return {ProgramOutputWriters().AsOutputWriter(), {}};
+}
 
 }  // namespace
 
@@ -27,8 +25,7 @@ struct ProgramWriters {
 // conversion off, .gig still goes to the direct converters.
 TEST(BulkRoutes, EachFamilyTakesItsTargets) {
   testsupport::ScopedHome home;
-  ProgramWriters writers;
-  const BulkRoutes routes = BuildBulkRoutes();
+  const BulkRoutes routes = BuildBulkRoutes(ProgramWriters());
   struct Case {
     int32_t target;
     bool akai, emu, ensoniq, kurzweil;
@@ -55,20 +52,19 @@ TEST(BulkRoutes, EachFamilyTakesItsTargets) {
   EXPECT_FALSE(routes.ensoniq.ontoAkai);  // the dispatcher's
 
   // Without the .gig writer the direct converters still take .gig while the advanced conversion is off.
-  SetOutputWriter(OutputWriters().AsOutputWriter());
-  EXPECT_FALSE(routes.emu.handles(ft::kGig));
+  const BulkRoutes without = BuildBulkRoutes({OutputWriters().AsOutputWriter(), {}});
+  EXPECT_FALSE(without.emu.handles(ft::kGig));
   SaveOption("GigaAdvancedConversion", "0");
-  EXPECT_TRUE(routes.emu.handles(ft::kGig));
-  EXPECT_TRUE(routes.ensoniq.handles(ft::kGig));
-  EXPECT_TRUE(routes.kurzweil.handles(ft::kGig));
+  EXPECT_TRUE(without.emu.handles(ft::kGig));
+  EXPECT_TRUE(without.ensoniq.handles(ft::kGig));
+  EXPECT_TRUE(without.kurzweil.handles(ft::kGig));
 }
 
 // A refused instrument target says why when no output object writes it; the E-mu and Ensoniq walks keep
 // their own text for the rest.
 TEST(BulkRoutes, RefusalTexts) {
   testsupport::ScopedHome home;
-  ProgramWriters writers;
-  const BulkRoutes routes = BuildBulkRoutes();
+  const BulkRoutes routes = BuildBulkRoutes(ProgramWriters());
   EXPECT_FALSE(routes.emu.notSupported(ft::kExs24).empty());
   EXPECT_EQ(routes.emu.notSupported(ft::kExs24), routes.ensoniq.notSupported(ft::kExs24));
   EXPECT_EQ(routes.emu.notSupported(ft::kFantom), "");
@@ -79,7 +75,7 @@ TEST(BulkRoutes, RefusalTexts) {
 // The Ensoniq routes leave the onto-Akai route to the dispatcher, which knows the Akai program target, and
 // bring the rest.
 TEST(BulkRoutes, TheOntoAkaiRouteIsTheDispatchersOwn) {
-  const BulkRoutes routes = BuildBulkRoutes();
+  const BulkRoutes routes = BuildBulkRoutes(ProgramWriters());
   EXPECT_FALSE(routes.ensoniq.ontoAkai);
   EXPECT_TRUE(routes.ensoniq.handles(ft::kRealityPatch));
   EXPECT_TRUE(routes.ensoniq.translate);

@@ -38,7 +38,7 @@ class AkaiDriver : public ::testing::Test {
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
     ByteBuffer image = sfio::LoadWhole(volume_.string());
-    return AkaiToEXS(volume_.string(), dest, image, -1, 305, out, "CHANNELS", false);
+    return AkaiToEXS(testsupport::Drivers(), volume_.string(), dest, image, -1, 305, out, "CHANNELS", false);
   }
 };
 

@@ -52,7 +52,7 @@ class EnsoniqDriver : public ::testing::Test {
     std::string source = (dir_.path() / "grand.efe").string();
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;
-    return EnsoniqToEXS(source, dest.string(), image_, location, target, out, false);
+    return EnsoniqToEXS(testsupport::Drivers(), source, dest.string(), image_, location, target, out, false);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
@@ -52,16 +53,13 @@ struct Recorded {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
-  OutputWriter saved = CurrentOutputWriter();  // put back as found
-  Recorded() {
-    SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }});
-  }
-  ~Recorded() { SetOutputWriter(saved); }
+  testsupport::ScopedDrivers drivers{DriverServices{
+      {[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
   int32_t Run(const fs::path& bank) {
     std::unique_ptr<OutputObject> out;
     std::string dest = this->dest.path().string();
     ByteBuffer image;
-    return ESitoEXS(bank.string(), dest, image, -1, 305, out, true);
+    return ESitoEXS(testsupport::Drivers(), bank.string(), dest, image, -1, 305, out, true);
   }
 };
 
@@ -106,7 +104,7 @@ TEST(ESiDriver, FantomObjectsAndSamples) {
   std::unique_ptr<OutputObject> out;
   std::string d = dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(ESitoEXS(MakeBank(src.path()).string(), d, image, -1, 305, out, true), kDriverDone);
+  ASSERT_EQ(ESitoEXS(testsupport::Drivers(), MakeBank(src.path()).string(), d, image, -1, 305, out, true), kDriverDone);
   std::vector<fs::path> svds, wavs;
   for (const auto& e : fs::recursive_directory_iterator(dest.path())) {
     if (e.path().extension() == ".svd") svds.push_back(e.path());

@@ -26,11 +26,11 @@ namespace {
 // The recorder as the writer of one target type.
 struct Recorder {
   drivertest::ZoneRecorder::Log log;
-  OutputWriter saved = CurrentOutputWriter();  // put back as found
-  explicit Recorder(int32_t type) {
-    SetOutputWriter({[this, type] { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }});
-  }
-  ~Recorder() { SetOutputWriter(saved); }
+  testsupport::ScopedDrivers drivers;
+  explicit Recorder(int32_t type)
+      : drivers(DriverServices{
+            {[this, type] { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }, {}},
+            {}}) {}
   struct Keep : drivertest::ZoneRecorder {
     Keep(Log& log, int32_t type) : ZoneRecorder(log), type_(type) {}
     bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {
@@ -81,7 +81,7 @@ class GigaDriver : public ::testing::Test {
     fs::create_directories(dest);
     std::string d = dest.string();
     ByteBuffer lins;
-    return GigaToEXS(source.string(), d, lins, -1, location, target, out, false);
+    return GigaToEXS(testsupport::Drivers(), source.string(), d, lins, -1, location, target, out, false);
   }
 };
 

@@ -37,7 +37,7 @@ int32_t Translate(const std::vector<fs::path>& files, const fs::path& dest, std:
   std::string destPath = dest.string();
   int32_t location = -1;
   bool show = false;
-  return HALionToEXS(selection[0], destPath, selection, location, 305, nullptr, out, show);
+  return HALionToEXS(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show);
 }
 
 TEST(HalionDriver, FourChunksOfOneSamplePrepareItOnceAndGiveFourZones) {

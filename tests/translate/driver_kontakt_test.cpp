@@ -40,8 +40,8 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   drivertest::ZoneRecorder::Log log;
-  const OutputWriter saved = CurrentOutputWriter();
-  SetOutputWriter({[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == ft::kFantom; }});
+  const DriverServices services{
+      {[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
@@ -50,8 +50,7 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
   std::vector<std::string> selection{(src / "i.nki").string()};
   int32_t location = -1;
   bool show = true;
-  EXPECT_EQ(KontaktToEXS(selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
-  SetOutputWriter(saved);
+  EXPECT_EQ(KontaktToEXS(services, selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
   SetCancelFlag(false);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_FALSE(out);
@@ -93,7 +92,8 @@ TEST(KontaktDriver, InstrumentsOfOneFolderShareTheObjectAndAnUnreadableOneIsTold
   std::vector<std::string> selection{one.string(), (src / "Broken.nki").string(), two.string(), three.string()};
   int32_t location = -1;
   bool show = true;
-  EXPECT_EQ(KontaktToEXS(selection[0], destPath, selection, location, 305, nullptr, out, show), 2);
+  EXPECT_EQ(KontaktToEXS(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show),
+            2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_FALSE(out);
   EXPECT_EQ(rec.log.zones.size(), 6u);

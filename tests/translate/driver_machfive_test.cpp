@@ -27,15 +27,14 @@ void Write(const fs::path& file, const ByteBuffer& b) {
   ts::WriteBytes(file, std::vector<uint8_t>(b.span().begin(), b.span().end()));
 }
 
-using Driver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
-                           std::unique_ptr<OutputObject>&, bool&);
+using Driver = FileDriver*;
 int32_t Translate(Driver driver, const std::vector<fs::path>& files, const fs::path& dest, bool show = false) {
   std::vector<std::string> selection;
   for (const auto& f : files) selection.push_back(f.string());
   std::string destPath = dest.string();
   int32_t location = -1;
   std::unique_ptr<OutputObject> out;
-  const int32_t r = driver(selection[0], destPath, selection, location, 305, nullptr, out, show);
+  const int32_t r = driver(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show);
   EXPECT_FALSE(out);
   return r;
 }

@@ -118,7 +118,7 @@ class MpcDriver : public ::testing::Test {
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
-    return MPCToEXS("", image, dest, -1, target, out, false);
+    return MPCToEXS(testsupport::Drivers(), "", image, dest, -1, target, out, false);
   }
 };
 
@@ -157,7 +157,7 @@ TEST_F(MpcDriver, ProgramIntoAnAkaiImageFile) {
   std::string dest = (dir_.path() / "back").string();
   fs::create_directories(dest);
   ByteBuffer image = sfio::LoadWhole(file.string());
-  ASSERT_EQ(AkaiToEXS(file.string(), dest, image, -1, 305, out, "KIT", false), 2);
+  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, image, -1, 305, out, "KIT", false), 2);
   ASSERT_EQ(rec.log.zones.size(), 2u);
   EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 36);
   EXPECT_EQ(rec.log.zones[1].wInfo.LoKey, 38);
@@ -245,7 +245,7 @@ TEST_F(MpcDriver, UnreadableProgramIsReportedOnceAndTheDropGoesOn) {
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  EXPECT_EQ(MPCToEXS("", image, dest, -1, 305, out, false), kDriverDone);
+  EXPECT_EQ(MPCToEXS(testsupport::Drivers(), "", image, dest, -1, 305, out, false), kDriverDone);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());

@@ -65,7 +65,8 @@ int32_t Translate(const fs::path& map, const fs::path& dest, int32_t target) {
   int32_t location = -1;
   std::unique_ptr<OutputObject> out;
   bool show = false;
-  const int32_t r = ReaktorToEXS(map.string(), destPath, selection, location, target, nullptr, out, show);
+  const int32_t r =
+      ReaktorToEXS(testsupport::Drivers(), map.string(), destPath, selection, location, target, nullptr, out, show);
   EXPECT_FALSE(out);
   return r;
 }

@@ -169,7 +169,7 @@ TEST_F(ReasonZones, TwoPatchesOfOneFolderKeepTheirOwnSamples) {
   std::vector<std::string> selection{a.string(), b.string()};
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(ReasonToEXS(a.string(), dest, selection, location, 305, nullptr, out, show), 2);
+  EXPECT_EQ(ReasonToEXS(testsupport::Drivers(), a.string(), dest, selection, location, 305, nullptr, out, show), 2);
   ASSERT_EQ(rec.log.zones.size(), 2u);
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(rec.log.zones[0].wInfo.Name, "A");
@@ -224,7 +224,7 @@ TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNoth
   std::vector<std::string> selection{a.string()};
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(ReasonToEXS(a.string(), destPath, selection, location, 305, nullptr, out, show), 1);
+  EXPECT_EQ(ReasonToEXS(testsupport::Drivers(), a.string(), destPath, selection, location, 305, nullptr, out, show), 1);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
   for (const auto& e : fs::recursive_directory_iterator(dest)) EXPECT_FALSE(e.is_regular_file()) << e.path();

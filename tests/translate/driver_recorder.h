@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/filetypes.h"
+#include "support/services_fixture.h"
+#include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
 namespace drivertest {
@@ -43,15 +45,13 @@ class ZoneRecorder : public velunor::OutputObject {
   Log& log_;
 };
 
-// Installs the recorder as the writer of the Fantom family for the scope.
+// The recorder as the writer of the Fantom family, handed to the drivers the test calls for the scope.
 struct ScopedRecorder {
   ZoneRecorder::Log log;
-  velunor::OutputWriter saved = velunor::CurrentOutputWriter();  // put back as found
-  ScopedRecorder() {
-    velunor::SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); },
-                              [](int32_t t) { return t == velunor::ft::kFantom; }});
-  }
-  ~ScopedRecorder() { velunor::SetOutputWriter(saved); }
+  testsupport::ScopedDrivers drivers{{{[this] { return std::make_unique<ZoneRecorder>(log); },
+                                       [](int32_t t) { return t == velunor::ft::kFantom; },
+                                       {}},
+                                      {}}};
 };
 
 // The recorder for one other target type, which keeps the type it is given (the drivers' per-target paths).
@@ -62,12 +62,10 @@ class TypedRecorder : public ZoneRecorder {
 };
 struct ScopedTypedRecorder {
   ZoneRecorder::Log log;
-  velunor::OutputWriter saved = velunor::CurrentOutputWriter();  // put back as found
-  explicit ScopedTypedRecorder(int32_t type) {
-    velunor::SetOutputWriter(
-        {[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }});
-  }
-  ~ScopedTypedRecorder() { velunor::SetOutputWriter(saved); }
+  testsupport::ScopedDrivers drivers;
+  explicit ScopedTypedRecorder(int32_t type)
+      : drivers({{[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }, {}},
+                 {}}) {}
 };
 
 }  // namespace drivertest

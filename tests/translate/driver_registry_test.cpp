@@ -24,15 +24,14 @@ using namespace velunor;
 namespace fs = std::filesystem;
 namespace ts = testsupport;
 
-using FileDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
-                               std::unique_ptr<OutputObject>&, bool&);
+using DriverPointer = velunor::FileDriver*;
 
 TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
   const testsupport::ScopedTranslateServices programServices;
   const struct {
     int32_t type;
     const char* routine;
-    FileDriver driver;
+    DriverPointer driver;
   } kRows[] = {
       {ft::kExs24, "EXStoEXS", EXStoEXS},
       {ft::kSfz, "SFZToEXS", SFZToEXS},
@@ -51,7 +50,7 @@ TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
     const DriverEntry* byType = FindDriver(row.type);
     ASSERT_NE(byType, nullptr);
     EXPECT_EQ(byType->routine, row.routine);
-    const FileDriver* wired = byType->run.target<FileDriver>();
+    const DriverPointer* wired = byType->run.target<DriverPointer>();
     ASSERT_NE(wired, nullptr);
     EXPECT_EQ(*wired, row.driver);
     const DriverEntry* byRoutine = FindDriverByRoutine(row.routine);
@@ -65,7 +64,7 @@ TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
 TEST(DriverRegistry, ASecondDriverForATypeOrRoutineIsRefused) {
   const testsupport::ScopedTranslateServices programServices;
   constexpr int32_t kTestType = 9001;
-  auto run = [](const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
+  auto run = [](const DriverServices&, const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
                 std::unique_ptr<OutputObject>&, bool&) { return kDriverDone; };
   {
     const ScopedDriver scoped(kTestType, "TestToEXS", run);
@@ -120,7 +119,9 @@ TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   std::vector<std::string> selection{zones.string()};
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(driver->run(zones.string(), dest, selection, location, ft::kFantom, nullptr, out, show), kDriverDone);
+  EXPECT_EQ(
+      driver->run(testsupport::Drivers(), zones.string(), dest, selection, location, ft::kFantom, nullptr, out, show),
+      kDriverDone);
 
   // The zone whose sample is missing is left out; the other keeps its reader's keys and takes the sample's
   // header (rate, channels, the loop of its smpl chunk).
@@ -141,7 +142,7 @@ TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
   const ts::TempDir dir;
   constexpr int32_t kTestType = 9003, kTestTarget = 9004;
   const testsupport::ScopedTranslateServices programServices;
-  EXPECT_FALSE(TargetHasWriter(kTestTarget));
+  EXPECT_FALSE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));
   const TypeRegistry<ZoneReaderFn>::Scoped reader(ZoneReaders(), kTestType, ReadZoneLines);
   wavfixture::WriteWav(dir / "Low.wav", 400);
   const fs::path zones = dir / "kit.zl";
@@ -149,7 +150,7 @@ TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
   drivertest::ZoneRecorder::Log log;
   {
     const ScopedOutput output(kTestTarget, [&log] { return std::make_unique<drivertest::TypedRecorder>(log); });
-    EXPECT_TRUE(TargetHasWriter(kTestTarget));
+    EXPECT_TRUE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));
     EXPECT_THROW(RegisterOutput(kTestTarget, [] { return std::unique_ptr<OutputObject>(); }), Error);
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
@@ -159,13 +160,14 @@ TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
     std::vector<std::string> selection{zones.string()};
     int32_t location = -1;
     bool show = false;
-    EXPECT_EQ(FindDriver(kTestType)->run(zones.string(), dest, selection, location, kTestTarget, nullptr, out, show),
+    EXPECT_EQ(FindDriver(kTestType)->run(testsupport::Drivers(), zones.string(), dest, selection, location, kTestTarget,
+                                         nullptr, out, show),
               kDriverDone);
   }
   ASSERT_EQ(log.zones.size(), 1u);
   EXPECT_EQ(log.zones[0].wInfo.HiKey, 47);
   EXPECT_EQ(log.returned, (std::vector<std::string>{"kit"}));
-  EXPECT_FALSE(TargetHasWriter(kTestTarget));  // gone with its scope
+  EXPECT_FALSE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));  // gone with its scope
 }
 
 }  // namespace

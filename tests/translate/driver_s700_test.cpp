@@ -80,7 +80,7 @@ class S700Driver : public ::testing::Test {
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
     roland::RolandExtractRun run;
-    return RolandToEXS(rol_.string(), image_, dest, -1, 305, run, out, false);
+    return RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false);
   }
 };
 
@@ -108,11 +108,10 @@ TEST_F(S700Driver, PerformancePartsOnOneChannelBecomeOneObject) {
   EXPECT_EQ(bass.wInfo.SampleRate, 32000);
 }
 
-// The .gig output object in front of the writer in force, for one test.
+// The .gig output object in front of the writer the drivers are handed, for one test.
 struct ScopedGigaWriter {
-  OutputWriter saved = CurrentOutputWriter();
-  ScopedGigaWriter() { InstallGigaOutputWriter(); }
-  ~ScopedGigaWriter() { SetOutputWriter(saved); }
+  testsupport::ScopedDrivers drivers{
+      DriverServices{GigaOutputWriterBefore(testsupport::Drivers().writer), testsupport::Drivers().search}};
 };
 
 TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
@@ -123,7 +122,7 @@ TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
   std::string dest = (dir_.path() / "gig").string();
   fs::create_directories(dest);
   roland::RolandExtractRun run;
-  ASSERT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
+  ASSERT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
   std::vector<fs::path> gigs;
   for (const auto& e : fs::recursive_directory_iterator(dest))
     if (e.path().extension() == ".gig") gigs.push_back(e.path());
@@ -239,7 +238,8 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig, TranslateRolandImage),
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig,
+                                RolandImageTranslation(testsupport::Drivers())),
             2);
   // The sample files pooled into the .gig are gone: a second translation asks about none of them.
   for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
@@ -260,7 +260,8 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, TranslateRolandImage),
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+                                RolandImageTranslation(testsupport::Drivers())),
             2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.zones.size(), 2u);
@@ -285,7 +286,8 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
   std::string dest = archive.string();
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, TranslateRolandImage),
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+                                RolandImageTranslation(testsupport::Drivers())),
             2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;
   EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
@@ -314,7 +316,7 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   run.samples["old"] = "old.wav";
   std::unique_ptr<OutputObject> out;
   std::string dest = archive.string();
-  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, 305, run, out, false), 4);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false), 4);
   EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
   EXPECT_EQ(run.alreadyRead.size(), 8192u);
   EXPECT_EQ(std::count(run.alreadyRead.begin(), run.alreadyRead.end(), 0), 8192);
@@ -325,7 +327,7 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   EXPECT_FALSE(out);
   // Once more: the new archive takes it.
   dest = archive.string();
-  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, 305, run, out, false), 2);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false), 2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0002.svd"));
   EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
 }
@@ -342,7 +344,7 @@ TEST_F(S700Driver, ATargetWithoutASampleStepEndsWithNothingWritten) {
   std::string dest = (dir_.path() / "sfz").string();
   fs::create_directories(dest);
   roland::RolandExtractRun run;
-  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, ft::kSfz, run, out, false), 0);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, ft::kSfz, run, out, false), 0);
   EXPECT_TRUE(script.asked().empty());
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());

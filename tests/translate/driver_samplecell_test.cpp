@@ -157,8 +157,8 @@ class SampleCellDriver : public ::testing::Test {
     fs::create_directories(dest_);
     int32_t location = -1;
     bool show = false;
-    const int32_t result =
-        SampleCellToEXS((dir_.path() / "Keys.ins").string(), image, dest_, location, target, out, show);
+    const int32_t result = SampleCellToEXS(testsupport::Drivers(), (dir_.path() / "Keys.ins").string(), image, dest_,
+                                           location, target, out, show);
     asked_ = batch.asked();
     return result;
   }
@@ -314,7 +314,7 @@ TEST_F(SampleCellDriver, AFileThatIsNoInstrumentEndsTheRunAsItsReadDid) {
   ByteBuffer image;
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(SampleCellToEXS(bad.string(), image, dest, location, 305, out, show), 1);
+  EXPECT_EQ(SampleCellToEXS(testsupport::Drivers(), bad.string(), image, dest, location, 305, out, show), 1);
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());
   EXPECT_EQ(out, nullptr);
@@ -392,7 +392,8 @@ TEST_F(SampleCellDriver, NoAtThePauseEndsTheRunBeforeTheObjectIsHandedOver) {
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;
     bool show = true;
-    result = SampleCellToEXS((dir_.path() / "Keys.ins").string(), source, dest, location, ft::kFantom, out, show);
+    result = SampleCellToEXS(testsupport::Drivers(), (dir_.path() / "Keys.ins").string(), source, dest, location,
+                             ft::kFantom, out, show);
   }
   SetCancelFlag(false);
   EXPECT_TRUE(sink.pressed);

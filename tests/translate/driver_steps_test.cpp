@@ -96,7 +96,7 @@ struct FrameFixture {
   std::unique_ptr<OutputObject> out;
 
   DriverEnd Run(int32_t target = ft::kFantom) {
-    DriverRun run(target, dest.path().string(), -1, false, out);
+    DriverRun run(testsupport::Drivers(), target, dest.path().string(), -1, false, out);
     return RunDriverFrame(steps, run);
   }
 };

@@ -68,7 +68,7 @@ class UnityDriver : public ::testing::Test {
     std::vector<std::string> selection{bank.string()};
     int32_t location = -1;
     bool show = false;
-    return UnityToEXS(bank.string(), dest_, selection, location, target, nullptr, out, show);
+    return UnityToEXS(testsupport::Drivers(), bank.string(), dest_, selection, location, target, nullptr, out, show);
   }
   std::string dest_;
   testsupport::ScopedHome home_;

@@ -13,6 +13,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
@@ -60,11 +61,9 @@ struct DriverFixture {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
-  OutputWriter saved = CurrentOutputWriter();  // put back as found, also after a test set its own writer
-  DriverFixture() {
-    SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }});
-  }
-  ~DriverFixture() { SetOutputWriter(saved); }
+  // What the drivers are handed: the recorder for the Fantom family, unless a test sets its own writer.
+  testsupport::ScopedDrivers drivers{DriverServices{
+      {[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
   int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
@@ -75,7 +74,7 @@ struct DriverFixture {
     std::vector<std::string> sel{(src / "kit.sfz").string()};
     int32_t loc = -1;
     bool show = true;
-    return SFZToEXS(sel[0], d, sel, loc, 305, nullptr, out, show);
+    return SFZToEXS(testsupport::Drivers(), sel[0], d, sel, loc, 305, nullptr, out, show);
   }
 };
 
@@ -90,7 +89,7 @@ TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
   std::vector<std::string> sel{(f.src / "a.sfz").string()};
   int32_t loc = -1;
   bool show = true;
-  EXPECT_EQ(SFZToEXS(sel[0], dest, sel, loc, 225, nullptr, out, show), kDriverStop);
+  EXPECT_EQ(SFZToEXS(testsupport::Drivers(), sel[0], dest, sel, loc, 225, nullptr, out, show), kDriverStop);
   EXPECT_TRUE(f.log.empty());
   EXPECT_TRUE(fs::is_empty(f.dest.path()));
   EXPECT_EQ(script.remaining(), 0u);
@@ -181,7 +180,8 @@ class RoomRecorder : public Recorder {
 // writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<RoomRecorder>(f.log, 1); }, [](int32_t t) { return t == ft::kFantom; }});
+  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<RoomRecorder>(f.log, 1); },
+                                               [](int32_t t) { return t == ft::kFantom; }};
   const fs::path sf2 = f.src / "two.sf2";
   testsupport::WriteText(f.src / "two.json", R"json({"name":"Two","samples":[
      {"name":"Tone","frames":300,"seed":1},
@@ -198,7 +198,7 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  ASSERT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
+  ASSERT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
   size_t samples = 0, returned = 0;
   for (const std::string& l : f.log) {
     samples += l.starts_with("AddSample");
@@ -216,7 +216,8 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
 // leaves that preset out and the next one is translated.
 TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }});
+  testsupport::Drivers().writer =
+      OutputWriter{[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }};
   std::string zones;
   for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
   testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
@@ -231,7 +232,7 @@ TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  EXPECT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
+  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
   EXPECT_EQ(script.remaining(), 0u);
   size_t returned = 0, samples = 0;
   for (const std::string& l : f.log) {
@@ -288,14 +289,15 @@ std::vector<std::string> WavFilesUnder(const fs::path& root) {
 // leaves no sample file that no written object names.
 TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<CancellingRecorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }});
+  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancellingRecorder>(f.log); },
+                                               [](int32_t t) { return t == ft::kExs24; }};
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  EXPECT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
+  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
   EXPECT_EQ(script.remaining(), 0u);
   size_t returned = 0;
   for (const std::string& l : f.log) returned += l.starts_with("ReturnObject");
@@ -323,7 +325,8 @@ class CancelAtSecondZone : public Recorder {
 // (named by no written object) and the sample folder made for it go again.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == ft::kFantom; }});
+  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancelAtSecondZone>(f.log); },
+                                               [](int32_t t) { return t == ft::kFantom; }};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
@@ -359,7 +362,8 @@ TEST(DriverFrame, KurzweilProgramsBecomeOneObjectEachWithPairsJoined) {
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(KurzweilToEXS(krz.string(), dest, image, 0, -1, 305, out, true), kDriverDone) << batch.asked().size();
+  ASSERT_EQ(KurzweilToEXS(testsupport::Drivers(), krz.string(), dest, image, 0, -1, 305, out, true), kDriverDone)
+      << batch.asked().size();
   std::vector<std::string> objects, zones;
   for (const std::string& l : f.log) {
     if (l.starts_with("ReturnObject ")) objects.push_back(l.substr(13));
@@ -396,7 +400,7 @@ TEST(DriverFrame, CorruptKurzweilWalkEndsWithOneErrorAndNoFiles) {
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  EXPECT_EQ(KurzweilToEXS(krz.string(), dest, image, 0, -1, 305, out, true), kDriverStop);
+  EXPECT_EQ(KurzweilToEXS(testsupport::Drivers(), krz.string(), dest, image, 0, -1, 305, out, true), kDriverStop);
   ASSERT_EQ(batch.asked().size(), 1u);
   EXPECT_NE(batch.asked()[0].find("corrupt"), std::string::npos) << batch.asked()[0];
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.dest.path()), fs::recursive_directory_iterator()), 0);
@@ -413,7 +417,7 @@ TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(EOStoEXS(bank.string(), dest, image, -1, 305, out, true), kDriverDone);
+  ASSERT_EQ(EOStoEXS(testsupport::Drivers(), bank.string(), dest, image, -1, 305, out, true), kDriverDone);
   std::vector<std::pair<std::string, std::vector<std::string>>> objects;
   std::vector<std::string> zones;
   for (const std::string& l : f.log) {
@@ -458,7 +462,7 @@ TEST(DriverFrame, SoundFontIntoACardSyncsEverySampleBeforeTheSvd) {
   ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = card.path().string();
-  const int32_t result = SoundFontToEXS(sf2.string(), dest, -1, 0, 305, out, false);
+  const int32_t result = SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, false);
   SetFileWriteHook({});
   SetFileSyncObserver({});
   ASSERT_EQ(result, kDriverDone);

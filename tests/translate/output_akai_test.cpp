@@ -33,16 +33,10 @@ class AkaiWriter : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
-  OutputWriter saved_ = CurrentOutputWriter();
-  // The writer in force at start writes the Akai targets; whatever an earlier test left is put back after.
-  void SetUp() override {
-    SetPrompter(&batch_);
-    SetOutputWriter(DefaultOutputWriter());
-  }
-  void TearDown() override {
-    SetOutputWriter(saved_);
-    SetPrompter(nullptr);
-  }
+  // The Roland and Akai objects, as the drivers of these tests are handed them.
+  testsupport::ScopedDrivers drivers_{DriverServices{DefaultOutputWriter(), {}}};
+  void SetUp() override { SetPrompter(&batch_); }
+  void TearDown() override { SetPrompter(nullptr); }
 
   std::string Wav(const std::string& name, int frames, int channels = 1) {
     const std::string p = (dir_.path() / (name + ".wav")).string();
@@ -64,7 +58,7 @@ class AkaiWriter : public ::testing::Test {
     return {Zone(Wav("LOW", 1000), 36, 47, 40), Zone(Wav("MID", 2000), 48, 59, 52), Zone(Wav("HIGH", 3000), 60, 72, 66)};
   }
   int32_t Write(int32_t target, const std::vector<CKontaktStruct>& zones, const std::string& dirPath) {
-    std::unique_ptr<OutputObject> out = MakeOutputObject();
+    std::unique_ptr<OutputObject> out = MakeOutputObject(DefaultOutputWriter());
     int32_t t = target;
     EXPECT_TRUE(out->SetType(t, dirPath, -1, ByteBuffer()));
     for (CKontaktStruct z : zones) out->AddSample(z);
@@ -77,7 +71,7 @@ class AkaiWriter : public ::testing::Test {
     std::string dest = (dir_.path() / "back").string();
     fs::create_directories(dest);
     ByteBuffer image = sfio::LoadWhole(file.string());
-    EXPECT_EQ(AkaiToEXS(file.string(), dest, image, -1, 305, out, "TRIO", false), 2);
+    EXPECT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, image, -1, 305, out, "TRIO", false), 2);
     return rec.log.zones;
   }
 };
@@ -204,7 +198,7 @@ TEST_F(AkaiWriter, OverNinetyNineKeygroupsSplitIntoProgramsOfNinetyNine) {
   std::string dest = (dir_.path() / "wide").string();
   fs::create_directories(dest);
   ByteBuffer copy = image;
-  ASSERT_EQ(AkaiToEXS(file.string(), dest, copy, -1, 305, out, "WIDE", false), 2);
+  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, copy, -1, 305, out, "WIDE", false), 2);
   ASSERT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.returned[0], "WIDE       1");  // the clean-up numbers the pieces in the last two places
   EXPECT_EQ(rec.log.returned[1], "WIDE       2");
@@ -300,9 +294,8 @@ TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
                         {"Akai image behind the .gig switch", true, ft::kAkaiS3000Image, false},
                         {".gig", true, ft::kGig, false}};
   for (const Case& c : cases) {
-    SetOutputWriter(DefaultOutputWriter());
-    if (c.gigaInFront) InstallGigaOutputWriter();
-    std::unique_ptr<OutputObject> out = MakeOutputObject();
+    const OutputWriter writer = c.gigaInFront ? GigaOutputWriterBefore(DefaultOutputWriter()) : DefaultOutputWriter();
+    std::unique_ptr<OutputObject> out = MakeOutputObject(writer);
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;  // no object yet: no facet

@@ -29,22 +29,20 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   EXPECT_EQ(ReadTextFile(nki), "");
 }
 
-// The services of one test replace the output writer and the sample-file tools for its
-// length only.
+// The services of one test replace the drivers' services and the sample-file tools for its length only.
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
-  const OutputWriter before = CurrentOutputWriter();
-  SetOutputWriter({[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }});
+  const ts::ScopedDrivers outer{
+      DriverServices{{[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
   {
     const ts::ScopedTranslateServices services;
-    EXPECT_TRUE(TargetHasWriter(ft::kGig));
-    EXPECT_FALSE(TargetHasWriter(999));
+    EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
+    EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, 999));
     ByteBuffer samples(8);
     EXPECT_NO_THROW(Services().EmphWav(samples));
   }
-  EXPECT_FALSE(TargetHasWriter(ft::kGig));
-  EXPECT_TRUE(TargetHasWriter(999));
-  SetOutputWriter(before);
+  EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, 999));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "answers.h"
+#include "dispatch/bulk.h"
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/akai_layout.h"
@@ -188,8 +189,8 @@ int AkaiBulkCommand(const probe::Args& a) {
                       const size_t cut = source.find("\\Partition ");
                       const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
-                      return BulkTranslateAkai(BuildBulkRoutes().akai, device, dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
-                                               target);
+                      return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices()).akai, device, dest,
+                                               device + (cut == std::string::npos ? "" : source.substr(cut)), target);
                     });
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "answers.h"
+#include "dispatch/bulk.h"
 #include "formats/emu/emu_bulk.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -41,7 +42,7 @@ int EmuBulkCommand(const probe::Args& args) {
   ScopedPrompter scope(*prompts.chosen);
   int32_t result = 1;
   try {
-    result = emu::BulkTranslateEmu(BuildBulkRoutes().emu, source, dest, target);
+    result = emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, source, dest, target);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

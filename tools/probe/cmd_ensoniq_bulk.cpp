@@ -8,6 +8,7 @@
 #include "converters/ensoniq_bulk.h"
 #include "devices/blocks.h"
 #include "directory/walk_media.h"
+#include "dispatch/bulk.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -46,9 +47,9 @@ int EnsoniqBulk(const probe::Args& args) {
   int32_t result = 1;
   try {
     PrompterAsker asker(CurrentPrompter());
-    result = ensoniq::TranslateEnsoniqDirectory(BuildBulkRoutes().ensoniq, asker, source, source, directory,
-                                                volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC, dest, targets,
-                                                &written);
+    result = ensoniq::TranslateEnsoniqDirectory(
+        BuildBulkRoutes(dispatch::ProgramDriverServices()).ensoniq, asker, source, source, directory,
+        volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC, dest, targets, &written);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

@@ -19,6 +19,7 @@
 #include "converters/togiga/roland_to_giga.h"
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "dispatch/bulk.h"
 #include "extract_media.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/ensoniq/ensoniq_files.h"
@@ -73,7 +74,8 @@ int GigaConvert(const probe::Args& args) {
     int32_t dir = 0;
     const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
-      run = togiga::ConvertToGiga(probe::PcPath(source), folder, false, OpenGigaSampleSearch);
+      run = togiga::ConvertToGiga(probe::PcPath(source), folder, false,
+                                  [] { return OpenGigaSampleSearch(dispatch::ProgramSampleSearch()); });
     } else if (probe::ReadKurzweilItem(source, item, dir)) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);

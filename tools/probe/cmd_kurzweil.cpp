@@ -5,6 +5,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "dispatch/bulk.h"
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_file.h"
@@ -269,7 +270,8 @@ int KrzBulk(const probe::Args& args) {
   KurzweilBulkState state;
   int32_t result = 1;
   try {
-    result = BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, whole ? device : path, "", probe::PcPath(dest), block, target, state,
+    result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices()).kurzweil, device,
+                                   whole ? device : path, "", probe::PcPath(dest), block, target, state,
                                    whole ? kSourceDisk : kSourceFolder);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

@@ -26,6 +26,7 @@
 #include "devices/detect.h"
 #include "directory/item_paths.h"
 #include "directory/walk_media.h"
+#include "dispatch/bulk.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/pcroutes.h"
 #include "extract_media.h"
@@ -216,6 +217,7 @@ struct TranslateRun {
 // What the driver left behind: its output object (kept until the run ends), its result, and the exit
 // status when it stopped with a failure of its own.
 struct DriverCall {
+  DriverServices services;  // the program's, with the trace's wrap when --trace is given
   std::unique_ptr<OutputObject> out;
   std::string destPath;
   int32_t result = 0;
@@ -334,6 +336,7 @@ std::vector<std::string> PcSelection(const std::vector<std::string>& sources) {
 // The drivers of E-mu media, Akai volumes and the hardware banks converted directly, and of the software
 // instruments. False when the source is none of theirs.
 bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+  const DriverServices& services = call.services;
   const std::string& source = run.source;
   int32_t& target = run.target;
   std::string& destPath = call.destPath;
@@ -347,13 +350,16 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
       return StopWith(call, probe::Fail(why));
     const bool eos = read == walk::kEmuEosBank || read == walk::kEmuEosPreset;
     const std::string folder = RemoveBackslash(destPath);
-    result = eos ? EOStoEXS(folder, destPath, bank, 0, target, out, true) : ESitoEXS(folder, destPath, bank, 0, target, out, true);
+    result = eos ? EOStoEXS(services, folder, destPath, bank, 0, target, out, true)
+                 : ESitoEXS(services, folder, destPath, bank, 0, target, out, true);
   } else if (!run.akaiVolume.empty()) {
-    result = AkaiToEXS(source, destPath, run.akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
+    result = AkaiToEXS(services, source, destPath, run.akaiVolume, -1, target, out,
+                       source.substr(source.find_last_of('\\') + 1));
   } else if ((ext == ".ak1" || ext == ".ak3") && target != ft::kEsiBank && target != ft::kEnsoniqEfe) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
-    result = AkaiToEXS(source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
+    result =
+        AkaiToEXS(services, source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
   } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
     result = emu::EOSFileToESi(source, destPath);
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
@@ -386,30 +392,30 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     int32_t location = -1;
     bool show = true;
     const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
-    result = driver(source, destPath, selection, location, target, nullptr, out, show);
+    result = driver(services, source, destPath, selection, location, target, nullptr, out, show);
   } else if (ext == ".map" || ext == ".sxt") {
     // Several maps or patches given form one selection (one output object with SingleToBankByFolder).
     std::vector<std::string> selection = PcSelection(run.sources);
     int32_t location = -1;
     bool show = true;
-    result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(source, destPath, selection, location, target, nullptr, out,
-                                                         show);
+    result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(services, source, destPath, selection, location, target,
+                                                          nullptr, out, show);
   } else if (ext == ".ins") {
     ByteBuffer image;
     int32_t location = -1;
     bool show = true;
-    result = SampleCellToEXS(source, image, destPath, location, target, out, show);
+    result = SampleCellToEXS(services, source, image, destPath, location, target, out, show);
   } else if (ext == ".uds" || ext == ".uty") {
     std::vector<std::string> selection{source};
     int32_t location = -1;
     bool show = true;
-    result = UnityToEXS(source, destPath, selection, location, target, nullptr, out, show);
+    result = UnityToEXS(services, source, destPath, selection, location, target, nullptr, out, show);
   } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
     std::vector<std::string> selection = PcSelection(run.sources);
     int32_t location = -1;
     bool show = true;
     const auto driver = ext == ".nki" ? KontaktToEXS : ext == ".kit" ? BatteryToEXS : LM4ToEXS;
-    result = driver(source, destPath, selection, location, target, nullptr, out, show);
+    result = driver(services, source, destPath, selection, location, target, nullptr, out, show);
   } else {
     return false;
   }
@@ -419,6 +425,7 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
 // The drivers of the remaining instrument files and of the objects on Roland, Ensoniq and Kurzweil media,
 // and the loose samples. Every source ends here: one that no driver takes fails.
 void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+  const DriverServices& services = call.services;
   const std::string& source = run.source;
   int32_t& target = run.target;
   const bool onMedium = run.onMedium;
@@ -430,53 +437,53 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
   int64_t location = 0;
   if (ext == ".gig" || ext == ".art") {
     ByteBuffer lins;
-    result = GigaToEXS(source, destPath, lins, -1, run.instrumentLocation, target, out, true);
+    result = GigaToEXS(services, source, destPath, lins, -1, run.instrumentLocation, target, out, true);
   } else if (ext == ".exs") {
     std::vector<std::string> selection;
     for (const std::string& s : run.sources) selection.push_back(s.starts_with("{") ? s : probe::PcPath(s));
     int32_t location = -1;
     bool show = true;
-    result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
+    result = EXStoEXS(services, source, destPath, selection, location, target, nullptr, out, show);
   } else if (ext == ".akp" || ext == ".akm") {
     std::vector<std::string> selection{source};
-    result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
+    result = S5000ToEXS(services, source, destPath, selection, -1, target, out, true);
   } else if (ext == ".pgm" && onMedium) {
     // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
     ByteBuffer image;
     akai::ReadMPCProgramAtPath(source, image);
-    result = MPCToEXS("", image, destPath, -1, target, out, true);
+    result = MPCToEXS(services, "", image, destPath, -1, target, out, true);
   } else if (ext == ".pgm") {
     ByteBuffer image;
-    result = MPCToEXS(source, image, destPath, -1, target, out, true);
+    result = MPCToEXS(services, source, image, destPath, -1, target, out, true);
   } else if (ext == ".sfz") {
     std::vector<std::string> selection{source};
     int32_t location = -1;
     bool show = true;
-    result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
+    result = SFZToEXS(services, source, destPath, selection, location, target, nullptr, out, show);
   } else if ((ext == ".eos" || ext == ".e4b") && target != ft::kEsiBank &&
              (target < ft::kKurzweilKrz || target > ft::kKurzweilK26)) {
     ByteBuffer bank;
-    result = EOStoEXS(source, destPath, bank, -1, target, out, true);
+    result = EOStoEXS(services, source, destPath, bank, -1, target, out, true);
   } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != ft::kEsiBank) {
     ByteBuffer bank;
-    result = ESitoEXS(source, destPath, bank, -1, target, out, true);
+    result = ESitoEXS(services, source, destPath, bank, -1, target, out, true);
   } else if (run.onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
-    result = KurzweilToEXS(source, destPath, run.media, 0, -1, target, out, true);
+    result = KurzweilToEXS(services, source, destPath, run.media, 0, -1, target, out, true);
   } else if (ext == ".sf2" && target == ft::kEnsoniqEfe) {
     int32_t folderBlock = 0;
     result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
   } else if (ext == ".sf2") {
-    result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+    result = SoundFontToEXS(services, source, destPath, -1, 0, target, out, true);
   } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
     ByteBuffer object;
     roland::LoadRolandObjectImage(image, kind, location, object);
     roland::RolandExtractRun extractRun;
-    result = RolandToEXS(source, object, destPath, -1, target, extractRun, out, true);
+    result = RolandToEXS(services, source, object, destPath, -1, target, extractRun, out, true);
   } else if (onMedium && run.mediaFamily == family::kRolandS50) {
     ByteBuffer object;
     probe::ReadS50Node(mediaItem, object);
     roland::RolandExtractRun extractRun;
-    result = RolandToEXS(source, object, destPath, -1, target, extractRun, out, true);
+    result = RolandToEXS(services, source, object, destPath, -1, target, extractRun, out, true);
   } else if (onMedium && run.mediaFamily != family::kEnsoniq) {
     if (!mediaItem.node) {
       StopWith(call, probe::Fail("no translation driver for " + source));
@@ -492,12 +499,12 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
       LoadEnsoniqInstrument(source, image);
     std::string src = source;
     int32_t location = -1;
-    result = EnsoniqToEXS(src, destPath, image, location, target, out, true);
+    result = EnsoniqToEXS(services, src, destPath, image, location, target, out, true);
   } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
     ByteBuffer image;
     roland::LoadRolandObjectImage(source, -1, -1, image);
     roland::RolandExtractRun extractRun;
-    result = RolandToEXS(source, image, destPath, -1, target, extractRun, out, true);
+    result = RolandToEXS(services, source, image, destPath, -1, target, extractRun, out, true);
   } else if ((ext == ".eos" || ext == ".e4b") && target >= ft::kKurzweilKrz && target <= ft::kKurzweilK26) {
     result = EosToKurzweilFile(source, destPath);
   } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
@@ -507,9 +514,9 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     std::vector<std::string> catalogue;
     std::string machFive;
     bool single = true;
-    result = dispatch::TranslatePCFile(files, source, destPath, target, "", 1, 0, catalogue,
-                                       std::filesystem::path(source).parent_path().string() + "/", out, machFive,
-                                       false, single);
+    result = dispatch::TranslatePCFile(services, files, source, destPath, target, "", 1, 0, catalogue,
+                                       std::filesystem::path(source).parent_path().string() + "/", out, machFive, false,
+                                       single);
   } else {
     StopWith(call, probe::Fail("no translation driver for " + source));
   }
@@ -570,18 +577,19 @@ int Translate(const probe::Args& args) {
   if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
+  DriverCall call;
+  call.services = dispatch::ProgramDriverServices();
   std::ofstream traceOut;
   if (!run.trace.empty()) {
     traceOut.open(run.trace, std::ios::trunc);
     if (!traceOut) return probe::Fail("cannot write " + run.trace);
-    SetOutputWrap([&traceOut](std::unique_ptr<OutputObject> inner) -> std::unique_ptr<OutputObject> {
+    call.services.writer.wrap = [&traceOut](std::unique_ptr<OutputObject> inner) -> std::unique_ptr<OutputObject> {
       return std::make_unique<TraceOutput>(std::move(inner), traceOut);
-    });
+    };
   }
   ScopedPrompter scope(*prompts.chosen);
   const RunLayerOptions options;  // after --set: the run reads the settings as they are now
   const auto destBefore = DestinationPicture(run.dest);
-  DriverCall call;
   call.destPath = run.dest;
   const std::string ext = GetExtension(run.source);
   try {
@@ -590,13 +598,10 @@ int Translate(const probe::Args& args) {
   } catch (const Cancelled&) {
     call.result = 1;
   } catch (const Error& e) {
-    SetOutputWrap({});
     return probe::Fail(e.description());
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-    SetOutputWrap({});
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }
-  SetOutputWrap({});
   return ReportTranslateResult(run, prompts, call.result, destBefore);
 }
 

@@ -4,20 +4,13 @@
 #include "converters/togiga/roland_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "devices/detect.h"
-#include "formats/giga/gigstrip.h"
 #include "formats/soft/kontakt_xml.h"
-#include "formats/soundfont/soundfont.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/paths.h"
 #include "translate/translate_options.h"
-#include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
-#include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
-#include "samples/sample_tools.h"
-#include "samples/sampletools.h"
-#include "samples/services.h"
 #include "samples/single.h"
 #include "translate/bulk_routes.h"
 #include "translate/driver_frame.h"
@@ -50,26 +43,6 @@ void RegisterAllFolders() {
 #undef VELUNOR_REGISTER
 }
 
-// The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
-// sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
-SampleTools ProgramSampleTools() {
-  SampleTools tools = CurrentSampleTools();
-  SampleServices& svc = tools.services;
-  roland::AddFantomNumbering(svc.fantom);  // the numbers a card's .svd names count as used
-  svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
-  svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
-    giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
-  };
-  svc.EmphWav = [](ByteBuffer& data) { EmphWav(data); };
-  svc.EmphStereoWav = [](ByteBuffer& data) { EmphStereoWav(data); };
-  svc.ClipSilence = [](ByteBuffer& data, SampleInfo& record, int32_t type) { return ClipSilence(data, record, type); };
-  // The head of the SoundFont bank targets.
-  tools.extraction.WriteSoundFontHeader = [](int file, const std::string& name) {
-    return giga::WriteSoundFontHeader(file, name);
-  };
-  return tools;
-}
-
 // The output objects by target type: the services' one list, in its order.
 void InstallOutputServices(const OutputWriters& writers) { SetOutputWriter(writers.AsOutputWriter()); }
 
@@ -93,7 +66,6 @@ TranslateServices BuildTranslateServices() {
   TranslateServices services;
   services.writers = ProgramOutputWriters();
   services.bulk = BuildBulkRoutes();
-  services.sampleTools = ProgramSampleTools();
   services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
 }
@@ -105,7 +77,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     registered = true;
     RegisterAllFolders();
   }
-  InstallSampleTools(services.sampleTools);
   InstallOutputServices(services.writers);
 }
 

@@ -1,14 +1,12 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
-// output objects by target type, the routes of the bulk walks, the sample-file layer's tools and the Kontakt
-// XML loader of text reads. Installing it registers every folder's entry points and connects the layers
-// below that still look their services up (the sample-file tools).
+// output objects by target type, the routes of the bulk walks and the Kontakt XML loader of text reads.
+// Installing it registers every folder's entry points and puts the output objects in force.
 #pragma once
 
 #include "converters/togiga/giga_frame.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "roland/s700/s700_extract.h"
-#include "samples/sample_tools.h"
 #include "translate/bulk_routes.h"
 #include "translate/output_writers.h"
 
@@ -17,7 +15,6 @@ namespace velunor {
 struct TranslateServices {
   OutputWriters writers;
   BulkRoutes bulk;
-  SampleTools sampleTools;
   // What a text read of a Kontakt file is given, to read the XML inside it (ReadTextFile).
   KontaktXmlLoader kontaktXml;
 };

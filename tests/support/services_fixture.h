@@ -1,8 +1,8 @@
 // The program's translation services in force for one test, built as the program builds them. What they
-// replace is put back when the fixture ends: the output writer and the sample-file layer's tools. The folders' entry points stay registered (once per process, as in the program).
+// replace, the output writer, is put back when the fixture ends. The folders' entry points stay registered
+// (once per process, as in the program).
 #pragma once
 
-#include "samples/sample_tools.h"
 #include "translate/translate_services.h"
 #include "zones/driver_output.h"
 
@@ -13,10 +13,7 @@ class ScopedTranslateServices {
   ScopedTranslateServices() : services_(velunor::BuildTranslateServices()) {
     velunor::InstallTranslateServices(services_);
   }
-  ~ScopedTranslateServices() {
-    velunor::SetOutputWriter(writer_);
-    velunor::InstallSampleTools(tools_);
-  }
+  ~ScopedTranslateServices() { velunor::SetOutputWriter(writer_); }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
 
@@ -25,7 +22,6 @@ class ScopedTranslateServices {
  private:
   // Taken before the services are built and put in force.
   velunor::OutputWriter writer_ = velunor::CurrentOutputWriter();
-  velunor::SampleTools tools_ = velunor::CurrentSampleTools();
   velunor::TranslateServices services_;
 };
 

@@ -29,8 +29,7 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   EXPECT_EQ(ReadTextFile(nki), "");
 }
 
-// The services of one test replace the output writer and the sample-file tools for its
-// length only.
+// The services of one test replace the output writer for its length only.
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
   const OutputWriter before = CurrentOutputWriter();
@@ -39,8 +38,6 @@ TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
     const ts::ScopedTranslateServices services;
     EXPECT_TRUE(TargetHasWriter(ft::kGig));
     EXPECT_FALSE(TargetHasWriter(999));
-    ByteBuffer samples(8);
-    EXPECT_NO_THROW(Services().EmphWav(samples));
   }
   EXPECT_FALSE(TargetHasWriter(ft::kGig));
   EXPECT_TRUE(TargetHasWriter(999));

@@ -13,12 +13,12 @@
 #include "foundation/identify.h"
 #include "foundation/settings.h"
 #include "samples/sample_options.h"
+#include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
+#include "samples/gigstrip.h"
 #include "samples/riffwalk.h"
 #include "samples/sampletools.h"
-#include "samples/dsp_emphasis.h"
-#include "samples/gigstrip.h"
 #include "samples/smplchunks.h"
 #include "samples/writer.h"
 #include "foundation/log.h"
@@ -86,8 +86,8 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
   int64_t fadeLen = options.fadeIns ? options.fadeInValue - 1 : -1;
   const bool haveData = !data.empty();
   if (haveData) {
-    // The conversion's strip clips (and fades) the sample itself; the record then follows its data and smpl bytes,
-    // and the sample's own clipping step is not run a second time.
+    // The conversion's strip clips (and fades) the sample itself; the record then follows its data and smpl
+    // bytes, and the sample's own clipping step is not run a second time.
     CStripGiga& strip = ConversionGigaStrip();
     const bool stripped = strip.Enabled() && chunk.size() >= 60;
     if (stripped) {

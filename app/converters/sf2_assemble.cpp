@@ -25,6 +25,7 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
+#include "samples/soundfont_head.h"
 
 namespace velunor::giga {
 

@@ -16,7 +16,6 @@
 #include "dispatch/motifmove.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
-#include "formats/giga/gigstrip.h"
 #include "formats/soft/halion_tree.h"
 #include "formats/soft/sampletank_params.h"
 #include "foundation/error.h"
@@ -33,6 +32,7 @@
 #include "foundation/typenames.h"
 #include "roland/fantom_copy.h"
 #include "roland/xv_copy.h"
+#include "samples/gigstrip.h"
 #include "samples/layer_options.h"
 #include "translate/drivers.h"
 #include "zones/driver_output.h"
@@ -167,7 +167,7 @@ struct DropRun {
 void BeginDrop(DropRun& r) {
   DispatchState& st = r.st;
   // Each drop is a run of its own: silence clipping switched on by an earlier run does not carry over.
-  giga::ResetGigaStrip();
+  ResetGigaStrip();
   if (CurrentOptions<DispatchOptions>().preferredInstrument == 0) SaveOption("PreferredInstrument", "1");
 
   r.sourcePath = SourcePathOf(r.treePath, st.CurrentPath);

@@ -34,8 +34,8 @@
 #include "samples/fantom_run.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
-#include "samples/services.h"
 #include "samples/single.h"
+#include "samples/soundfont_head.h"
 
 namespace velunor {
 
@@ -94,7 +94,7 @@ std::string StemOf(std::string_view path) {
 
 using namespace xutil;
 
-// ---- Registry and hooks ---------------------------------------------------------------------------------
+// ---- Registry -----------------------------------------------------------------------------------------
 namespace {
 std::map<int32_t, ExtractorEntry>& Table() {
   static std::map<int32_t, ExtractorEntry> t;
@@ -135,17 +135,6 @@ std::vector<int32_t> RegisteredExtractorTypes() {
   std::vector<int32_t> out;
   for (auto& [k, v] : Table()) out.push_back(k);
   return out;
-}
-
-ExtractionHooks& Hooks() {
-  static ExtractionHooks h = [] {
-    ExtractionHooks d;
-    d.WriteSoundFontHeader = [](int, const std::string&) -> int64_t {
-      throw Error(err::kInvalidCall, "the SoundFont writer is not available", "OpenBankTarget");
-    };
-    return d;
-  }();
-  return h;
 }
 
 // ---- Targets ------------------------------------------------------------------------------------------
@@ -279,10 +268,6 @@ bool AnyFantomSampleFile(const std::string& folder, int32_t from, int32_t to) {
 
 }  // namespace
 
-void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
-  GetNextFantomSampleNumber(folder, number, code, Services().fantom);
-}
-
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code, const FantomIndex& index) {
   number = 0;
   if ((code & 0xFF) != 10) return;
@@ -375,7 +360,7 @@ void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& 
   bank.file = GetFreeFileNumber();
   if (bank.file == 0) throw Error(err::kTooManyFiles, "Too many files", "OpenBankTarget");
   OpenFileNumber(bank.file, bank.tempPath, FileMode::ReadWrite);
-  if (target == ft::kSoundFont) bank.headerLength = Hooks().WriteSoundFontHeader(bank.file, bank.name);
+  if (target == ft::kSoundFont) bank.headerLength = WriteSoundFontHeader(bank.file, bank.name);
 }
 
 void CloseBankTarget(BankTarget& bank, bool abandon) {

@@ -69,9 +69,16 @@ struct ExtractOptions {
   int32_t value = 0;
   bool isText = false;
   std::string text;
+  // What the index (.svd) of the destination's Fantom sample folder names, for option code 10: new files
+  // take numbers above it. Empty: only the folder's own files count.
+  FantomIndex fantom;
 
-  static ExtractOptions Number(int32_t v) { return ExtractOptions{v, false, {}}; }
-  static ExtractOptions Bank(std::string name) { return ExtractOptions{0, true, std::move(name)}; }
+  static ExtractOptions Number(int32_t v, FantomIndex fantom = {}) {
+    return ExtractOptions{v, false, {}, std::move(fantom)};
+  }
+  static ExtractOptions Bank(std::string name, FantomIndex fantom = {}) {
+    return ExtractOptions{0, true, std::move(name), std::move(fantom)};
+  }
   static ExtractOptions Flags(const ExtractFlags& f) { return Number(f.Word()); }
   int32_t code() const { return value & 0xFF; }
   // The word's flags; none for a text option.
@@ -101,12 +108,6 @@ std::vector<int32_t> RegisteredExtractorTypes();
 
 // Writes the head of a SoundFont bank into the open numbered file; returns its length.
 using SoundFontHeadWriter = std::function<int64_t(int file, const std::string& bankName)>;
-
-// Services that the layers above the sample files provide (installed by their registration functions).
-struct ExtractionHooks {
-  SoundFontHeadWriter WriteSoundFontHeader;
-};
-ExtractionHooks& Hooks();
 
 // ---- The shared steps ---------------------------------------------------------------------------------
 
@@ -140,8 +141,6 @@ int32_t FantomSampleFileNumber(const std::string& name);
 // file never takes a number an earlier file or key entry holds. The folder is listed once.
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode,
                                const FantomIndex& index);
-// The same with the index of the sample-file services in force (Services().fantom).
-void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode);
 
 // The Fantom sample numbers of one folder during a run of writes into it: the folder is counted once by
 // GetNextFantomSampleNumber's rule and each new file then takes the next number from memory (a stereo file
@@ -184,7 +183,7 @@ struct BankTarget {
   std::string tempPath;
 };
 // Nothing for a non-bank target. Otherwise takes the bank and source names from row 0, opens a temporary
-// bank file in the destination folder and (SoundFont) writes the SoundFont head.
+// bank file in the destination folder and (SoundFont) writes the SoundFont head (WriteSoundFontHeader).
 void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& table, int32_t target);
 // Closes the bank file and puts it in place; abandon removes it instead.
 void CloseBankTarget(BankTarget& bank, bool abandon = false);

@@ -98,7 +98,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
                        target == ft::kPulsarSample || pass.flags().separateStereo;
     const int32_t checkMode = GetOverwriteMode(opts);
     int32_t counter = 0, last = 0, running = 0;
-    GetNextFantomSampleNumber(dest, counter, code);
+    GetNextFantomSampleNumber(dest, counter, code, opts.fantom);
     UsedNames used;
     size_t row = 0;
     const int64_t end = static_cast<int64_t>(image.size());

@@ -13,11 +13,12 @@
 #include "foundation/identify.h"
 #include "foundation/settings.h"
 #include "samples/sample_options.h"
+#include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
+#include "samples/gigstrip.h"
 #include "samples/riffwalk.h"
 #include "samples/sampletools.h"
-#include "samples/services.h"
 #include "samples/smplchunks.h"
 #include "samples/writer.h"
 #include "foundation/log.h"
@@ -79,18 +80,18 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
                      ByteBuffer* written, sfio::WrittenTail* tail) {
   if (written) *written = ByteBuffer{};
   if (tail) *tail = sfio::WrittenTail{};
-  auto& svc = Services();
   const int32_t code = option & 0xFF;
   const bool bank = IsBankSampleTarget(fileType);
   const SampleOptions options = CurrentOptions<SampleOptions>();
   int64_t fadeLen = options.fadeIns ? options.fadeInValue - 1 : -1;
   const bool haveData = !data.empty();
   if (haveData) {
-    // The strip hook clips (and fades) the sample itself; the record then follows its data and smpl bytes,
-    // and the sample's own clipping step is not run a second time.
-    const bool stripped = svc.StripEnabled() && chunk.size() >= 60;
+    // The conversion's strip clips (and fades) the sample itself; the record then follows its data and smpl
+    // bytes, and the sample's own clipping step is not run a second time.
+    CStripGiga& strip = ConversionGigaStrip();
+    const bool stripped = strip.Enabled() && chunk.size() >= 60;
     if (stripped) {
-      svc.InvokeStrip(data, chunk, r.Channels);
+      strip.InvokeStrip(data, chunk, r.Channels);
       r.DataSize = static_cast<int32_t>(data.size());
       r.numLoops = chunk[36];
       r.LS = GetLE(chunk, 52);
@@ -98,7 +99,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
     }
     if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
     if (stripped) RestampSampleHeader(header, chunk, r, fileType, 0);
-    else if (svc.ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
+    else if (ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
     if (!bank && (option == 4 || option == 7) && HasLoop(r) &&
         static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 30) * r.Channels)
       PadLoopTail(header, data, r, option);
@@ -136,8 +137,8 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
     if (trailing) sfio::WriteAt(file, H + L + pad, chunk.span());
   } else {
     if (code == 6) {
-      if (r.Channels == 2) svc.EmphStereoWav(data);
-      else svc.EmphWav(data);
+      if (r.Channels == 2) EmphStereoWav(data);
+      else EmphWav(data);
     }
     if (IsEmuFile(fileType)) {
       sfio::WriteAt(file, 0, run);

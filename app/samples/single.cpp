@@ -371,7 +371,7 @@ SingleResult ReturnInBuffers(ByteBuffer& buffer, ByteBuffer& header, const ByteB
 // The destination file for the target (a numbered Fantom or E-mu name where the target numbers its samples)
 // and the answer to the overwrite question, tfc::kWrite where none is asked.
 int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::string& ext, const SampleInfo& r,
-                         int32_t targetType, int32_t flavour, int32_t options) {
+                         int32_t targetType, int32_t flavour, int32_t options, const FantomIndex& fantom) {
   int32_t answer = tfc::kWrite;
   if (flavour == ft::kAkaiS5000Program && targetType == ft::kWav) {
   } else if (targetType == ft::kPulsarSample) {
@@ -381,7 +381,7 @@ int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::
     CheckTargetFile(path, ext, 0x580);
   } else if (flavour == ft::kFantom) {
     int32_t last = 0;
-    GetNextFantomSampleNumber(dest, last, 10);
+    GetNextFantomSampleNumber(dest, last, 10, fantom);
     path = WithSlash(dest) + FantomSampleName(last + 1) + ext;
   } else if (targetType == ft::kEmulatorXSample) {
     int32_t n = 0;
@@ -442,7 +442,7 @@ void EncodeMp3ReplacingWav(const std::string& path) {
 }
 
 SingleResult Convert(std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
-                     ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
+                     ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options, const FantomIndex& fantom = {}) {
   const int32_t flavour = options & 0x1FF;
   const bool pcPath = !source.empty() && source[0] == '/';
   std::string dest = pcPath ? second : std::string();
@@ -521,7 +521,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   if (dest.empty()) return ReturnInBuffers(buffer, header, data, chunk, targetType);
 
   // Writing into the destination.
-  const int32_t answer = ChooseTargetFile(path, dest, ext, r, targetType, flavour, options);
+  const int32_t answer = ChooseTargetFile(path, dest, ext, r, targetType, flavour, options, fantom);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
 
   if (flavour == ft::kXv5080 || targetType == ft::kXv5080)
@@ -573,13 +573,13 @@ void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& he
 }
 
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,
-                              int32_t options) {
+                              int32_t options, const FantomIndex& fantom) {
   std::string source = path;
   const bool mp3 = targetType == ft::kMp3;
   int32_t type = targetType;
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;
-  const SingleResult r = Convert(source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options);
+  const SingleResult r = Convert(source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options, fantom);
   if (r.kind == SingleResultKind::kNotWritten)
     throw Error(err::kFileExists, "The file " + r.path + " was not written", "SingleSampleConvert");
   if (r.kind != SingleResultKind::kWritten)

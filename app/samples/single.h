@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "samples/fantom_index.h"
 #include "samples/sampleinfo.h"
 
 namespace velunor {
@@ -57,8 +58,9 @@ SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& 
 
 // Converts the PC file at path into folder (its own folder when empty) with the options; returns the file
 // the user gets (for 350 the MP3). Throws velunor::Error on failure and when the file was not written.
+// A Fantom file (flavour 305) takes the next number above those the folder holds and fantom names.
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder = {},
-                              int32_t options = 0);
+                              int32_t options = 0, const FantomIndex& fantom = {});
 
 // Writes header, data and trailer into path through a temporary file in its folder (WriteSampleData with the
 // option), so that the file appears complete or not at all.

@@ -20,6 +20,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
+#include "roland/fantom/fantom_card.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
@@ -75,7 +76,8 @@ struct VolumeWalk {
         if (std::find(sampleNames.begin(), sampleNames.end(), sample) == sampleNames.end()) continue;
         bool stereoFile = false;
         int32_t split = 0;
-        const int32_t row = akai::ExportAkaiSample(waveMap, sample, stereoFile, usePan, image, m, K, split);
+        const int32_t row = akai::ExportAkaiSample(waveMap, sample, stereoFile, usePan, image, m, K, split, {},
+                                                    roland::FantomNumbering());
         if (row < 0) continue;
         const int64_t S = SampleHeader(sample);
         if (S < 0) continue;

@@ -171,7 +171,7 @@ class EnsoniqDriver final : public DriverSteps {
     if (option != 0) {
       run.waveMap.Set(0, 0, run.name);
       const int32_t step = ensoniq::ExtractEnsoniqSamples(image_, 2, run.sampleDir, run.waveMap, fileType,
-                                                          ExtractOptions::Number(option));
+                                                          SampleStepOptions(option));
       const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
       run.written.insert(run.written.end(), made.begin(), made.end());
       if (step != kExtractWritten) return DriverEnd::Failed();

@@ -521,7 +521,7 @@ DriverEnd PrepareGigaSamples(GigaDriver& d) {
   d.before = FilesInFolder(folder);
   int32_t fileType = step.fileType;
   const ExtractOptions options =
-      step.flavour == 0 ? ExtractOptions::Bank(run.name) : ExtractOptions::Number(step.flavour);
+      step.flavour == 0 ? SampleStepBankOptions(run.name) : SampleStepOptions(step.flavour);
   const int32_t extracted = giga::ExtractGigaSamples(d.gigPath, folder, 2, d.waveMap, d.records, fileType, groupNames,
                                                      d.trims, d.skip, step.target, options);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);

@@ -174,7 +174,7 @@ class RolandObjectDriver final : public DriverSteps {
     run.before = FilesInFolder(run.sampleDir);
     int32_t fileType = GetTargetSampleFileType(run.target, run.options.samples);
     const int32_t step = roland::ExtractRolandSamples(image_, 2, run.sampleDir, run.waveMap, fileType, extractRun_,
-                                                      ExtractOptions::Number(SampleStepFlavour(run.target)));
+                                                      SampleStepOptions(SampleStepFlavour(run.target)));
     const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
     run.written.insert(run.written.end(), made.begin(), made.end());
     if (step != kExtractWritten) {

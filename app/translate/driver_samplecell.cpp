@@ -307,7 +307,7 @@ class SampleCellDriver final : public DriverSteps {
     int32_t step = kExtractNothing;
     if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
       std::string folder = WithSlash(sampleFolder_);
-      step = ConvertSampleCellSamples(image_, 2, folder, run.waveMap, sampleType, ExtractOptions::Number(softOption));
+      step = ConvertSampleCellSamples(image_, 2, folder, run.waveMap, sampleType, SampleStepOptions(softOption));
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {

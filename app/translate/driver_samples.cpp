@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formats/soundfont/soundfont.h"
 #include "foundation/error.h"
 #include "foundation/folders.h"
 #include "foundation/filetype_sets.h"
@@ -19,6 +18,7 @@
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/single.h"
+#include "samples/soundfont_head.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -71,6 +71,12 @@ int32_t TargetSampleNameLimit(int32_t t, int32_t channels, bool macNameLengths) 
     return 14 - 2 * channels;
   if (IsEmuFile(t) || IsFantomFile(t)) return 16;
   return 0;
+}
+
+ExtractOptions SampleStepOptions(int32_t option) { return ExtractOptions::Number(option, roland::FantomNumbering()); }
+
+ExtractOptions SampleStepBankOptions(std::string bankName) {
+  return ExtractOptions::Bank(std::move(bankName), roland::FantomNumbering());
 }
 
 namespace {
@@ -267,7 +273,8 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
 
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
-    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497));
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497,
+                                            roland::FantomNumbering()));
   } else if (t == ft::kXv5080) {
     // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
     // becomes its left and right halves under two numbers, marked "2" in column 4 of the map handed over.
@@ -283,7 +290,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
     AddSampleFileToBank(samplePath, p.destPath, p.objectName, p.bankHeaders, p.bankSources, p.bankNames,
                         t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont,
-                        giga::WriteSoundFontHeader);
+                        WriteSoundFontHeader);
     if (t == ft::kSoundFont && info.Channels == 2) {
       const int32_t right = ++p.counter;
       p.waveMap.Set(right, 0, samplePath);

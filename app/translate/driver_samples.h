@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/names.h"
+#include "samples/extract.h"
 #include "samples/sampleinfo.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
@@ -28,6 +29,11 @@ int32_t GetTargetSampleFileType(int32_t targetType);  // with the settings as th
 bool IsConvertingTarget(int32_t targetType);
 // The name limit of a target's samples (0: none).
 int32_t TargetSampleNameLimit(int32_t targetType, int32_t channels, bool macNameLengths);
+
+// The options a translation hands its sample step: the options word (a bank: the bank's name) and the Fantom
+// index of the Roland layer, so that new Fantom files take numbers above those the card's .svd names.
+ExtractOptions SampleStepOptions(int32_t option);
+ExtractOptions SampleStepBankOptions(std::string bankName);
 
 struct SamplePrep {
   WaveMap& waveMap;

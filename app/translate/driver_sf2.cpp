@@ -271,7 +271,7 @@ DriverEnd PrepareSoundFontSamples(SoundFontDriver& d) {
   giga::SampleDataRefs direct;
   const bool fromSource = PoolsFromSoundFont(run.target, run.options);
   const int32_t step = giga::ExtractSoundFontSamples(d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
-                                                     ExtractOptions::Number(option), d.deferred ? &d.pending : nullptr,
+                                                     SampleStepOptions(option), d.deferred ? &d.pending : nullptr,
                                                      fromSource ? &direct : nullptr);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
   run.written.insert(run.written.end(), made.begin(), made.end());

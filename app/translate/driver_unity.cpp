@@ -113,7 +113,7 @@ class UnityDriver final : public DriverSteps {
       // Software samplers take the samples in their own sample format, in their sample folder.
       std::string folder = WithSlash(run.sampleDir);
       int32_t type = GetTargetSampleFileType(run.target);
-      step = ExtractUnitySamples(sourcePath_, 2, folder, run.waveMap, type, ExtractOptions::Number(softOption), &items,
+      step = ExtractUnitySamples(sourcePath_, 2, folder, run.waveMap, type, SampleStepOptions(softOption), &items,
                                  &rowOfRecord_);
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);

@@ -4,20 +4,13 @@
 #include "converters/togiga/roland_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "devices/detect.h"
-#include "formats/giga/gigstrip.h"
 #include "formats/soft/kontakt_xml.h"
-#include "formats/soundfont/soundfont.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/paths.h"
 #include "translate/translate_options.h"
-#include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
-#include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
-#include "samples/sample_tools.h"
-#include "samples/sampletools.h"
-#include "samples/services.h"
 #include "samples/single.h"
 #include "translate/bulk_routes.h"
 #include "translate/driver_frame.h"
@@ -48,26 +41,6 @@ void RegisterAllFolders() {
 #define VELUNOR_REGISTER(name) Register_##name();
 #include "registrations.inc"
 #undef VELUNOR_REGISTER
-}
-
-// The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
-// sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
-SampleTools ProgramSampleTools() {
-  SampleTools tools = CurrentSampleTools();
-  SampleServices& svc = tools.services;
-  roland::AddFantomNumbering(svc.fantom);  // the numbers a card's .svd names count as used
-  svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
-  svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
-    giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
-  };
-  svc.EmphWav = [](ByteBuffer& data) { EmphWav(data); };
-  svc.EmphStereoWav = [](ByteBuffer& data) { EmphStereoWav(data); };
-  svc.ClipSilence = [](ByteBuffer& data, SampleInfo& record, int32_t type) { return ClipSilence(data, record, type); };
-  // The head of the SoundFont bank targets.
-  tools.extraction.WriteSoundFontHeader = [](int file, const std::string& name) {
-    return giga::WriteSoundFontHeader(file, name);
-  };
-  return tools;
 }
 
 }  // namespace
@@ -103,7 +76,6 @@ TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch) {
   services.writers = ProgramOutputWriters();
   services.sampleSearch = std::move(sampleSearch);
   services.bulk = BuildBulkRoutes(services.Drivers());
-  services.sampleTools = ProgramSampleTools();
   services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
 }
@@ -115,7 +87,6 @@ void InstallTranslateServices(const TranslateServices& services) {
     registered = true;
     RegisterAllFolders();
   }
-  InstallSampleTools(services.sampleTools);
 }
 
 }  // namespace velunor

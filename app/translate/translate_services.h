@@ -1,7 +1,6 @@
 // What the translations of one program share, built once by the program (or a test) and handed on: the
-// output objects by target type, the drivers' sample search, the routes of the bulk walks, the sample-file
-// layer's tools and the Kontakt XML loader of text reads. Installing it registers every folder's entry
-// points and connects the layers below that still look their services up (the sample-file tools).
+// output objects by target type, the drivers' sample search, the routes of the bulk walks and the Kontakt
+// XML loader of text reads. Installing it registers every folder's entry points.
 #pragma once
 
 #include "converters/togiga/giga_frame.h"
@@ -9,7 +8,6 @@
 #include "foundation/files.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
-#include "samples/sample_tools.h"
 #include "translate/bulk_routes.h"
 #include "translate/driver_services.h"
 #include "translate/output_writers.h"
@@ -21,7 +19,6 @@ struct TranslateServices {
   // The drivers' search for the samples their sources name (the directory model's).
   SampleSearch::Hooks sampleSearch;
   BulkRoutes bulk;
-  SampleTools sampleTools;
   // What a text read of a Kontakt file is given, to read the XML inside it (ReadTextFile).
   KontaktXmlLoader kontaktXml;
 

@@ -9,7 +9,6 @@
 #include "formats/kurzweil/krz_bulk.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
-#include "samples/sample_tools.h"
 #include "support/test_support.h"
 #include "translate/driver_registry.h"
 #include "zones/driver_output.h"
@@ -35,12 +34,6 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   EXPECT_TRUE(bulk.kurzweil.handles(ft::kWav));
   // The folders' entry points.
   EXPECT_NE(FindDriver(ft::kSfz), nullptr);
-  // The sample-file layer's tools: the emphasis filter and the SoundFont head are there (their stand-ins
-  // throw).
-  ByteBuffer samples(8);
-  EXPECT_NO_THROW(Services().EmphWav(samples));
-  EXPECT_TRUE(services->translate.sampleTools.extraction.WriteSoundFontHeader);
-  EXPECT_TRUE(Services().fantom.NamedSamples);  // the Fantom numbering joined the tools in force
 
   // A second build hands back the same services and registers nothing twice.
   const auto again = compose::BuildProgramServices();

@@ -18,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "model/timescales.h"
+#include "samples/soundfont_head.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -178,7 +179,7 @@ TEST(SoundFontWriter, TheHeadLeavesTheUserNameOutWhenAsked) {
   }
   const int n = GetFreeFileNumber();
   OpenFileNumber(n, f.string(), FileMode::ReadWrite);
-  const int64_t length = giga::WriteSoundFontHeader(n, "Strings");
+  const int64_t length = WriteSoundFontHeader(n, "Strings");
   CloseFileNumber(n);
   EXPECT_EQ(length, 116);  // IENG holds only its NUL and pad byte: 2 bytes less than for "abc"
 }

@@ -76,7 +76,7 @@ TEST_F(FantomCopy, MultisamplesAndSamplesTakeFreeNumbers) {
   for (int n : {3, 4, 6}) EXPECT_TRUE(fs::exists(Smpl() / ("smpl" + Four(n) + ".wav"))) << n;
   EXPECT_FALSE(fs::exists(Smpl() / "smpl0005.wav"));
   int32_t last = 0;
-  GetNextFantomSampleNumber(Smpl().string(), last, 10);
+  GetNextFantomSampleNumber(Smpl().string(), last, 10, {});
   EXPECT_EQ(last, 6);
 }
 

@@ -9,8 +9,6 @@
 #include "roland/s700/s700_extract.h"
 #include "roland/s700/s700_image.h"
 #include "s700_fixture.h"
-#include "samples/dsp_emphasis.h"
-#include "samples/services.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
 
@@ -23,11 +21,6 @@ namespace fs = std::filesystem;
 
 class S700Extract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Services().EmphWav = [](ByteBuffer& d) { EmphWav(d); };
-    Services().EmphStereoWav = [](ByteBuffer& d) { EmphStereoWav(d); };
-  }
-  void TearDown() override { Services().EmphWav = nullptr, Services().EmphStereoWav = nullptr; }
   // The image of patch 0 of a disk built by `build`.
   ByteBuffer PatchImage(const std::function<void(Disk&, int)>& build, int patch = 0) {
     const fs::path img = dir_.path() / ("disk" + std::to_string(n_++) + ".img");

@@ -43,20 +43,20 @@ TEST(FantomNumbering, CountsStereoFilesTwice) {
   testsupport::ScopedHome home;
   TempDir dir;
   int32_t n = -1;
-  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 0);  // an empty folder: the first file is smpl0001
   WriteWav(dir / "smpl0001.wav", 1);
   WriteWav(dir / "smpl0002.wav", 1);
   WriteWav(dir / "smpl0003.wav", 2);
-  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 4);  // the next sample is smpl0005
-  GetNextFantomSampleNumber(dir.path().string(), n, 3);
+  GetNextFantomSampleNumber(dir.path().string(), n, 3, {});
   EXPECT_EQ(n, 0);  // other option codes leave the counter at 0
   fs::remove(dir / "smpl0002.wav");
   fs::remove(dir / "smpl0003.wav");
   WriteWav(dir / "smpl0001.wav", 2);
   WriteWav(dir / "smpl0003.wav", 1);
-  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 3);
   // The name that numbering gives the next stereo sample.
   std::string path, name = "Pad", ext;
@@ -85,7 +85,7 @@ TEST(FantomNumbering, KeepsTheNextNumberForARun) {
   WriteWav(dir / "smpl0005.wav", 2);
   // Another writer counts the folder and adds number 7.
   int32_t last = 0;
-  GetNextFantomSampleNumber(dir.path().string(), last, 10);
+  GetNextFantomSampleNumber(dir.path().string(), last, 10, {});
   ASSERT_EQ(last, 6);
   WriteWav(dir / "smpl0007.wav", 1);
   EXPECT_EQ(numbers.Take(1), 8);

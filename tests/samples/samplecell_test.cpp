@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "foundation/filetypes.h"
-#include "samples/dsp_emphasis.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/samplecell.h"
-#include "samples/services.h"
 #include "samples_test_util.h"
 #include "support/test_support.h"
 
@@ -59,11 +59,7 @@ class SampleCell : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(out_);
-    saved_ = Services();
-    Services().EmphWav = [](ByteBuffer& d) { EmphWav(d); };  // the XV-5080 option filters its samples
   }
-  void TearDown() override { Services() = saved_; }
-  SampleServices saved_;
   testsupport::ScopedHome home_;
   TempDir dir_;
   fs::path out_ = dir_ / "out";
@@ -121,6 +117,27 @@ TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
     if (code == 2) {
       EXPECT_NE(table.Get(1, 0).find("-R"), std::string::npos) << table.Get(1, 0);
     }
+  }
+}
+
+// The Fantom option numbers new files above every number the folder's index names, as the caller hands
+// that index in the options; without one only the folder's own files count.
+TEST_F(SampleCell, FantomOptionNumbersAboveWhatTheHandedIndexNames) {
+  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "7", "Flute"}});
+  FantomIndex index;
+  index.NamedSamples = [](const std::string&) { return std::optional<std::vector<bool>>(std::vector<bool>{
+                                                    false, true, false, false, false, true, false}); };
+  for (const auto& [handed, file] : {std::pair{false, "smpl0001.wav"}, std::pair{true, "smpl0006.wav"}}) {
+    SCOPED_TRACE(handed);
+    const fs::path out = dir_ / (handed ? "indexed" : "plain");
+    fs::create_directories(out);
+    std::string dest = out.string();
+    SampleNameTable table(2, 3);
+    int32_t target = ft::kWav;
+    const ExtractOptions options = ExtractOptions::Number(10, handed ? index : FantomIndex{});
+    EXPECT_EQ(ConvertSampleCellSamples(img, 2, dest, table, target, options), kExtractWritten);
+    EXPECT_EQ(fs::path(table.Get(0, 0)).filename(), file);
+    EXPECT_TRUE(fs::exists(out / file));
   }
 }
 

@@ -1,12 +1,10 @@
 // The program's translation services in force for one test, built as the program builds them (without the
-// directory model's sample search). What they replace is put back when the fixture ends: the sample-file
-// layer's tools and the services the tests hand the drivers. The folders' entry points stay registered (once
-// per process, as in the program).
+// directory model's sample search). What they replace, the services the tests hand the drivers, is put back
+// when the fixture ends. The folders' entry points stay registered (once per process, as in the program).
 #pragma once
 
 #include <utility>
 
-#include "samples/sample_tools.h"
 #include "translate/driver_services.h"
 #include "translate/output_akai.h"
 #include "translate/translate_services.h"
@@ -39,15 +37,12 @@ class ScopedTranslateServices {
   ScopedTranslateServices() : services_(velunor::BuildTranslateServices({})), drivers_(services_.Drivers()) {
     velunor::InstallTranslateServices(services_);
   }
-  ~ScopedTranslateServices() { velunor::InstallSampleTools(tools_); }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
 
   const velunor::TranslateServices& services() const { return services_; }
 
  private:
-  // Taken before the services are built and put in force.
-  velunor::SampleTools tools_ = velunor::CurrentSampleTools();
   velunor::TranslateServices services_;
   ScopedDrivers drivers_;
 };

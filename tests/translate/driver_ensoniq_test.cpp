@@ -12,8 +12,6 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
-#include "samples/dsp_emphasis.h"
-#include "samples/services.h"
 #include "support/svd_reader.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
@@ -29,11 +27,8 @@ class EnsoniqDriver : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   ByteBuffer image_;
-  SampleServices saved_ = Services();
 
   void SetUp() override {
-    Services().EmphWav = [](ByteBuffer& d) { EmphWav(d); };
-    Services().EmphStereoWav = [](ByteBuffer& d) { EmphStereoWav(d); };
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
     std::vector<std::string> names;
     for (int n = 1; n <= 12; ++n) names.push_back(n == 3 || n == 12 ? "UNNAMED" : "WAVE " + std::to_string(n));
@@ -45,7 +40,6 @@ class EnsoniqDriver : public ::testing::Test {
   }
   void TearDown() override {
     SetTemplateFilePath({});
-    Services() = saved_;
   }
   int32_t Drive(int32_t target, const fs::path& dest) {
     fs::create_directories(dest);

@@ -1,4 +1,4 @@
-// The sample-processing hooks the program installs for the sample-file layer: the Roland emphasis of the
+// The sample processing of the program's runs: the Roland emphasis of the
 // XV-5080 samples (down to a whole SoundFont translated into an XV-5080 folder, checked against durnix's
 // Preemph of the source data read by tests/fixtures/sf2_samples.py), silence clipping of an extraction, the
 // fade-in and the de-emphasis user coefficients of start-up.
@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/giga/gigstrip.h"
 #include "foundation/settings.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
+#include "samples/gigstrip.h"
 #include "samples/reader.h"
 #include "samples/sampletools.h"
-#include "samples/services.h"
 #include "support/services_fixture.h"
 #include "support/test_support.h"
 #include "translate/driver_samples.h"
@@ -41,7 +40,7 @@ std::vector<int16_t> SoxWords(const fs::path& file) {
   return Words(std::vector<uint8_t>(r.out.begin(), r.out.end()));
 }
 
-TEST(ProcessingServices, EmphasisHooksAreTheRolandFilters) {
+TEST(ProcessingServices, EmphasisIsTheRolandFilter) {
   testsupport::ScopedHome home;
   const testsupport::ScopedTranslateServices services;
   std::mt19937 rng(11);
@@ -51,8 +50,8 @@ TEST(ProcessingServices, EmphasisHooksAreTheRolandFilters) {
   for (size_t i = 0; i < words.size(); ++i) PutIntLE(mono, static_cast<int64_t>(2 * i), words[i]);
   mono[static_cast<int64_t>(mono.size() - 1)] = 0x99;
   ByteBuffer stereo = mono.Slice(0, static_cast<int64_t>(mono.size()) - 3);
-  Services().EmphWav(mono);
-  Services().EmphStereoWav(stereo);
+  EmphWav(mono);
+  EmphStereoWav(stereo);
   auto wantMono = words, wantStereo = std::vector<int16_t>(words.begin(), words.end() - 1);
   durnix::Preemph(wantMono);
   durnix::PreemphStereo(wantStereo);
@@ -89,7 +88,7 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
   while (first < source.size() && source[first] == 0) ++first;
   ASSERT_GE(first, 2000u);  // about 0.1 s of silence (sox's square rings a little before its start)
   EXPECT_EQ(SoxWords(clipped), std::vector<int16_t>(source.begin() + static_cast<long>(first), source.end()));
-  giga::ResetGigaStrip();  // the strip of the program's services latched the setting for the process
+  ResetGigaStrip();  // the conversion's strip latched the setting for the process
 }
 
 TEST(ProcessingServices, UserDeEmphasisCoefficientsComeFromStartUp) {

@@ -29,7 +29,7 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   EXPECT_EQ(ReadTextFile(nki), "");
 }
 
-// The services of one test replace the drivers' services and the sample-file tools for its length only.
+// The services of one test replace the drivers' services for its length only.
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
   const ts::ScopedDrivers outer{
@@ -38,8 +38,6 @@ TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
     const ts::ScopedTranslateServices services;
     EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
     EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, 999));
-    ByteBuffer samples(8);
-    EXPECT_NO_THROW(Services().EmphWav(samples));
   }
   EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
   EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, 999));

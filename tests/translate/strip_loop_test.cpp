@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "formats/giga/gigstrip.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/settings.h"
+#include "samples/gigstrip.h"
 #include "support/test_support.h"
 #include "translate/driver_samples.h"
 #include "support/services_fixture.h"
@@ -86,7 +86,7 @@ TEST(StripLoop, ClippedLeadKeepsTheLoopOnItsSound) {
   EXPECT_EQ(Number(after, "Frames"), 900) << after;
   EXPECT_EQ(Number(after, "Start"), 200) << after;
   EXPECT_EQ(Number(after, "End"), 700) << after;
-  giga::ResetGigaStrip();  // the strip of the program's services latched the setting for the process
+  ResetGigaStrip();  // the conversion's strip latched the setting for the process
 }
 
 }  // namespace

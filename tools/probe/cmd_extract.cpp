@@ -24,6 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "probe.h"
+#include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_source.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
@@ -286,10 +287,11 @@ int Extract(const probe::Args& args) {
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
   velunor::SampleNameTable table(1, 4);
-  velunor::ExtractOptions opts = velunor::ExtractOptions::Number(option);
+  // A Fantom option numbers new files above those the card's .svd names, as a translation does.
+  velunor::ExtractOptions opts = velunor::ExtractOptions::Number(option, velunor::roland::FantomNumbering());
   if (!bank.empty() || (velunor::IsBankSampleTarget(target) && !haveOption)) {
     table.Set(0, 0, bank.empty() ? "Bank" : bank);
-    opts = velunor::ExtractOptions::Bank(bank.empty() ? "Bank" : bank);
+    opts = velunor::ExtractOptions::Bank(bank.empty() ? "Bank" : bank, velunor::roland::FantomNumbering());
   }
   int32_t result = 0;
   try {

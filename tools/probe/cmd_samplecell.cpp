@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "probe.h"
+#include "roland/fantom/fantom_card.h"
 #include "samples/fileio.h"
 
 using namespace velunor;
@@ -174,7 +175,8 @@ int FileList(const probe::Args& in) {
   try {
     const ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
     SampleNameTable table;
-    const int32_t r = SampleCellToWAV(image, 1, probe::PcPath(args[1]), table, t, ExtractOptions::Number(o),
+    const int32_t r = SampleCellToWAV(image, 1, probe::PcPath(args[1]), table, t,
+                                      ExtractOptions::Number(o, roland::FantomNumbering()),
                                       beside.empty() ? std::string() : probe::PcPath(beside));
     for (size_t row : table.FilledRows()) {
       const SampleEntry& e = table.Entry(row);

@@ -4,6 +4,7 @@
 
 #include "foundation/error.h"
 #include "probe.h"
+#include "roland/fantom/fantom_card.h"
 #include "samples/cdrip.h"
 #include "samples/mp3.h"
 #include "samples/single.h"
@@ -30,7 +31,8 @@ int Convert(const probe::Args& args) {
   int32_t code = 0, fl = 0;
   if (a.size() != 1 || !probe::ParseCount(target, code) || !probe::ParseCount(flavour, fl)) return probe::Fail(usage);
   try {
-    const std::string out = velunor::ConvertSingleFile(probe::PcPath(a[0]), code, probe::PcPath(dest), fl);
+    const std::string out = velunor::ConvertSingleFile(probe::PcPath(a[0]), code, probe::PcPath(dest), fl,
+                                                       velunor::roland::FantomNumbering());
     std::cout << "{\"path\":" << probe::JsonString(out) << "}\n";
     return 0;
   } catch (const velunor::Error& e) {

@@ -291,7 +291,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
   std::optional<VolumeCopy> volumeCopy;
   int32_t dirSize = 0;
   steps.prepare = [&](ExtractPass&) {
-    GetNextFantomSampleNumber(dest, counter, pass.code());
+    GetNextFantomSampleNumber(dest, counter, pass.code(), opts.fantom);
     volumeCopy.emplace(volume, detached);
     dirSize = static_cast<int32_t>(GetAkaiDirSize(volumeCopy->image()) / kEntrySize * kEntrySize);
   };

@@ -61,7 +61,7 @@ int32_t FinalSearch(const SampleNameTable& table, const std::string& name, const
 
 // One side of the stereo file of row stereoRow as a new row.
 int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& zoneName, int side,
-                  int32_t& splitSource, const AkaiAddWave& addWave) {
+                  int32_t& splitSource, const AkaiAddWave& addWave, const FantomIndex& fantom) {
   const std::string stereoPath = table.Get(stereoRow, 0);
   const fs::path folder = fs::path(stereoPath).parent_path();
   const std::string ext = GetExtension(stereoPath);
@@ -95,7 +95,7 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
   const bool numbered = fs::path(stereoPath).filename().string().rfind("smpl", 0) == 0;
   if (numbered) {
     int32_t number = 0;
-    GetNextFantomSampleNumber(folder.string(), number, 10);
+    GetNextFantomSampleNumber(folder.string(), number, 10, fantom);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%04d", number + 1);
     path = (folder / ("smpl" + std::string(digits) + ext)).string();
@@ -121,7 +121,7 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
 
 int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bool& stereoFile, bool usePan,
                          const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
-                         const AkaiAddWave& addWave) {
+                         const AkaiAddWave& addWave, const FantomIndex& fantom) {
   stereoFile = false;
   const bool twelve = AkaiOptions::Current().akai12Char;
   std::string stem;
@@ -148,7 +148,7 @@ int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bo
       }
     }
     if (stereoRow >= 0)
-      return SplitSide(table, static_cast<size_t>(stereoRow), RightTrim(zoneName), side, splitSource, addWave);
+      return SplitSide(table, static_cast<size_t>(stereoRow), RightTrim(zoneName), side, splitSource, addWave, fantom);
   }
   return FinalSearch(table, zoneName, stem, side, stereoFile);
 }

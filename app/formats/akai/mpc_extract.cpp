@@ -49,7 +49,7 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
     std::string& ext = pass.ext;
     int32_t& result = pass.result;
     int32_t counter = 0;
-    GetNextFantomSampleNumber(dest, counter, code);
+    GetNextFantomSampleNumber(dest, counter, code, opts.fantom);
     UsedNames used;
     ByteBuffer& bankHeaders = pass.bankHeaders;
     int32_t bankPos = static_cast<int32_t>(bt.headerLength);

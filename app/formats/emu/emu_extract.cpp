@@ -213,7 +213,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
     const SamplePathRules rules(pass);
     int32_t& result = pass.result;
     int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
+    GetNextFantomSampleNumber(dest, fantom, code, opts.fantom);
     UsedNames used;
     ByteBuffer& bankHeaders = pass.bankHeaders;
     int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);

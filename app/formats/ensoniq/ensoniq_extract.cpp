@@ -197,7 +197,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
     const int32_t word = pass.word;
     int32_t& result = pass.result;
     int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, rules.code);
+    GetNextFantomSampleNumber(dest, fantom, rules.code, opts.fantom);
     // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
     // files, and the instrument is kept as its stub (a bank file stays as it is).
     if (HasCommandSwitch("SPLITTER")) {

@@ -602,7 +602,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
       return kExtractWritten;
     }
     run.RestrictSizes();
-    GetNextFantomSampleNumber(dest, run.fantom, run.code);
+    GetNextFantomSampleNumber(dest, run.fantom, run.code, opts.fantom);
     if (CurrentOptions<GigaOptions>().transferComments) run.comments = ReadGigaCommentList(f);
     run.PrepareGroups(t);
     run.bankPos = static_cast<int32_t>(bt.headerLength);

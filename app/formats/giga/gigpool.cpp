@@ -24,8 +24,8 @@
 #include "foundation/templates.h"
 #include "foundation/text.h"
 #include "samples/gigawavehead.h"
+#include "samples/gigstrip.h"
 #include "samples/sampletools.h"
-#include "samples/services.h"
 
 namespace velunor::giga {
 
@@ -112,9 +112,9 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
   int64_t fade = -1;
   const GigaOptions options = CurrentOptions<GigaOptions>();
   if (options.fadeIns != 0) fade = options.fadeInValue - 1;
-  auto& svc = Services();
   const int32_t channels = std::max<int32_t>(1, head[22]);
-  if (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) svc.InvokeStrip(data, trailer, channels);
+  CStripGiga& strip = ConversionGigaStrip();
+  if (strip.Enabled()) strip.InvokeStrip(data, trailer, channels);
   const int32_t loops = trailer[36];
   if (fade >= 0 && (loops == 0 || (loops == 1 && GetLE(trailer, 52) > 8)))
     FadeInSample(data, channels, static_cast<int32_t>(std::min<int64_t>(fade, static_cast<int64_t>(data.size()))), 0);
@@ -128,8 +128,7 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
 }
 
 bool GigaPoolEditsSampleData() {
-  auto& svc = Services();
-  return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || CurrentOptions<GigaOptions>().fadeIns != 0;
+  return ConversionGigaStrip().Enabled() || CurrentOptions<GigaOptions>().fadeIns != 0;
 }
 
 void KeepGigaPoolSampleDeferred(ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, int64_t dataSize,

@@ -237,7 +237,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
     const SamplePathRules rules(pass);
     int32_t& result = pass.result;
     int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
+    GetNextFantomSampleNumber(dest, fantom, code, opts.fantom);
     const int64_t dataBase = ObjectEnd(img);
     UsedNames used;
     std::vector<std::string> partners;

@@ -12,9 +12,9 @@
 #include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
+#include "samples/dsp_emphasis.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
@@ -98,7 +98,7 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
         continue;
       }
       ByteBuffer data = img.Slice(D + 8, r.DataSize);
-      if (value == 6) Services().EmphWav(data);
+      if (value == 6) EmphWav(data);
       RunWithDiskRetry(asker, dest, [&] {
         SampleFileOutput o(out);
         WriteCanonicalWavHeader(o.file(), r.DataSize, 1, r.SampleRate, 16);

@@ -460,7 +460,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
     BankTarget& bt = pass.bt;
     int32_t& result = pass.result;
     int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
+    GetNextFantomSampleNumber(dest, fantom, code, opts.fantom);
 
     std::vector<Sf2Sample> samples;
     for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));

@@ -117,14 +117,7 @@ struct SoundFontZonePair {
 };
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& image);
 
-// Writes the head of a SoundFont bank from the start of the open numbered file; returns its length (the
-// offset at which the sample data begin).
-int64_t WriteSoundFontHeader(int file, const std::string& bankName);
-// The head as bytes.
-ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& userName);
-
-// Adds the SoundFont sample extractor to the extractor table and installs the SoundFont head writer of
-// the bank targets (WriteSoundFontHeader).
+// Adds the SoundFont sample extractor to the extractor table.
 void RegisterSoundFontExtractors();
 
 }  // namespace velunor::giga

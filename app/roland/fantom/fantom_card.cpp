@@ -21,7 +21,6 @@
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
 #include "samples/fileio.h"
-#include "samples/services.h"
 
 namespace velunor::roland {
 
@@ -301,12 +300,6 @@ FantomIndex FantomNumbering() {
   index.NamedSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
   index.IndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
   return index;
-}
-
-void AddFantomNumbering(FantomIndex& index) {
-  const FantomIndex own = FantomNumbering();
-  if (!index.IndexOf) index.IndexOf = own.IndexOf;
-  if (!index.NamedSamples) index.NamedSamples = own.NamedSamples;
 }
 
 std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName,

@@ -84,11 +84,9 @@ std::filesystem::path SvdOfSampleFolder(const std::filesystem::path& sampleFolde
 // answer is kept while the file stays the same (its size, time and inode).
 std::optional<std::vector<bool>> SampleNumbersNamedFor(const std::filesystem::path& sampleFolder);
 // The Fantom numbering of the sample files: the numbers the card's (or archive's) .svd names count as used
-// (SvdOfSampleFolder, SampleNumbersNamedFor). The program's sample tools are built with it; the output
-// object hands it to the numbering and the run list of its own sample files.
+// (SvdOfSampleFolder, SampleNumbersNamedFor). The translations hand it to the extractors with their options,
+// the output object to the numbering and the run list of its own sample files.
 FantomIndex FantomNumbering();
-// The same into index; a member already given stays.
-void AddFantomNumbering(FantomIndex& index);
 
 // Writes Snd/fansNNNN.txt beside fansNNNN.svd unless it exists: with FantomCustomArchiveName on (default
 // "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master

@@ -5,9 +5,9 @@
 #include "formats/emu/emu_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
-#include "samples/services.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -65,13 +65,11 @@ TEST_F(EmuExtract, StereoIsOneFileForTheFantomAndTwoNumberedHalvesForTheXv5080) 
   }
   std::filesystem::remove_all(out.path());
   std::filesystem::create_directories(out.path());
-  // The XV-5080 target's emphasis filter is left out here: the data must stay comparable.
-  SampleServices& svc = Services();
-  const auto keep = svc.EmphWav;
-  svc.EmphWav = [](ByteBuffer&) {};
+  // The XV-5080 target's emphasis filter is switched off here: the data must stay comparable.
+  SaveOption("RolandFilter", "0");
   SampleNameTable table(1, 4);
   ASSERT_EQ(Eos(img, table, 6), kExtractWritten) << testsupport::ReadText(LogPath());
-  svc.EmphWav = keep;
+  SaveOption("RolandFilter", "1");
   const std::string o = out.path().string() + "/";
   EXPECT_EQ(table.Get(2, 0), o + "0002.wav");
   EXPECT_EQ(table.Get(1002, 0), o + "0003.wav");

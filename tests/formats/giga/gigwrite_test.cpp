@@ -11,14 +11,13 @@
 #include "formats/giga/gigartic.h"
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
-#include "formats/giga/gigstrip.h"
 #include "formats/giga/gigwrite.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
-#include "samples/services.h"
+#include "samples/gigstrip.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -50,10 +49,9 @@ class GigWriter : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
-    saved_ = Services();
   }
   void TearDown() override {
-    Services() = saved_;
+    ResetGigaStrip();
     SetTemplateFilePath({});
   }
 
@@ -152,7 +150,6 @@ class GigWriter : public ::testing::Test {
   fs::path gig_ = dir_ / "out.gig";
   fs::path pool_ = dir_ / "pool.tmp";
   bool finished_ = false;
-  SampleServices saved_;
 };
 
 TEST_F(GigWriter, WholeFileLayoutAndLibgigReadback) {
@@ -371,8 +368,11 @@ TEST_F(GigWriter, SilenceStrippingMovesTheLoop) {
   SaveOption("ClipLeadingSamples", "0");
   EXPECT_TRUE(strip.Enabled());  // stays on for the object's life
 
-  Services().StripEnabled = [&] { return strip.Enabled(); };
-  Services().InvokeStrip = [&](ByteBuffer& d, ByteBuffer& t, int32_t ch) { strip.InvokeStrip(d, t, ch); };
+  // The pool strips with the conversion's strip object, switched on the same way.
+  ResetGigaStrip();
+  SaveOption("ClipLeadingSamples", "1");
+  EXPECT_TRUE(ConversionGigaStrip().Enabled());
+  SaveOption("ClipLeadingSamples", "0");
   const std::vector<WaveSpec> waves = {{"Silent Lead", 1, 44100, 1000, 300, 800, 100},
                                        {"Unlooped", 1, 44100, 1000, -1, 0, 100}};
   ByteBuffer table = MakePool(waves);

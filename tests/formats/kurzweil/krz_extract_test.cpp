@@ -11,9 +11,9 @@
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
-#include "samples/services.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -102,12 +102,10 @@ TEST_F(KrzExtract, LeftSampleIsTheLeftChannelWhenItComesSecond) {
 }
 
 TEST_F(KrzExtract, Xv5080WritesStereoAsTwoNumberedFiles) {
-  SampleServices& svc = Services();
-  const auto keep = svc.EmphWav;
-  svc.EmphWav = [](ByteBuffer&) {};
+  SaveOption("RolandFilter", "0");  // the emphasis filter off: the data must stay comparable
   SampleNameTable table(1, 4);
   const int32_t result = Run(File(), table, 6);
-  svc.EmphWav = keep;
+  SaveOption("RolandFilter", "1");
   ASSERT_EQ(result, kExtractWritten);
   const std::string o = out.path().string() + "/";
   // The pair stays two samples; the stereo object gives rows 204 and 1204.

@@ -18,6 +18,7 @@
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/soundfont_head.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -261,10 +262,10 @@ TEST_F(Sf2Extract, TruncatedFilesAreErrors) {
 }
 
 TEST(SoundFontHead, InfoSizesAndLength) {
-  ByteBuffer h = giga::BuildSoundFontHeader("Strings", "abc");
+  ByteBuffer h = BuildSoundFontHeader("Strings", "abc");
   EXPECT_EQ(GetLE(h, 16), 78);
   EXPECT_EQ(h.size(), 118u);
-  ByteBuffer bass = giga::BuildSoundFontHeader("Bass", "abc");
+  ByteBuffer bass = BuildSoundFontHeader("Bass", "abc");
   EXPECT_EQ(GetLE(bass, 40), 6);
   EXPECT_EQ(bass[44 + 3], 's');
   EXPECT_EQ(bass[48], 0);

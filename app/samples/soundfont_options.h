@@ -1,10 +1,10 @@
-// The settings the SoundFont writer reads, loaded from a run's settings snapshot. Each field's default is the
+// The settings the SoundFont bank head reads, loaded from a run's settings snapshot. Each field's default is the
 // value the program uses when the setting is absent.
 #pragma once
 
 #include "foundation/settings_snapshot.h"
 
-namespace velunor::giga {
+namespace velunor {
 
 struct SoundFontOptions {
   // IncludeUserName (not 0 on): the engineer text of a written bank names the logged-on user.
@@ -15,4 +15,4 @@ struct SoundFontOptions {
   static SoundFontOptions Current();
 };
 
-}  // namespace velunor::giga
+}  // namespace velunor

@@ -7,7 +7,7 @@
 
 #include "foundation/bytebuffer.h"
 
-namespace velunor::giga {
+namespace velunor {
 
 class CStripGiga {
  public:
@@ -19,8 +19,9 @@ class CStripGiga {
   bool clipTrailing_ = false;
 };
 
-// The strip object of the running conversion (one per run; ResetGigaStrip starts a new one).
+// The strip object of the running conversion (one per run; ResetGigaStrip starts a new one). Every sample
+// file written (WriteSampleData) and every .gig pool wave goes through it.
 CStripGiga& ConversionGigaStrip();
 void ResetGigaStrip();
 
-}  // namespace velunor::giga
+}  // namespace velunor

@@ -1,4 +1,4 @@
-#include "formats/giga/gigstrip.h"
+#include "samples/gigstrip.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "samples/sampleinfo.h"
 #include "samples/sampletools.h"
 
-namespace velunor::giga {
+namespace velunor {
 
 bool CStripGiga::Enabled() {
   const SampleOptions options = CurrentOptions<SampleOptions>();
@@ -46,4 +46,4 @@ CStripGiga& ConversionGigaStrip() {
 
 void ResetGigaStrip() { ConversionGigaStrip() = CStripGiga(); }
 
-}  // namespace velunor::giga
+}  // namespace velunor

@@ -1,8 +1,6 @@
-#include "formats/soundfont/soundfont_options.h"
+#include "samples/soundfont_options.h"
 
 namespace velunor {
-
-namespace giga {
 
 SoundFontOptions SoundFontOptions::Load(const SettingsSnapshot& s) {
   SoundFontOptions o;
@@ -11,7 +9,5 @@ SoundFontOptions SoundFontOptions::Load(const SettingsSnapshot& s) {
 }
 
 SoundFontOptions SoundFontOptions::Current() { return Load(SettingsSnapshot::Take()); }
-
-}  // namespace giga
 
 }  // namespace velunor

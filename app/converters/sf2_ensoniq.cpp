@@ -56,11 +56,6 @@ std::vector<std::string> PlanVolumeFolders(const std::string& destination, int32
 
 }  // namespace
 
-std::function<bool(std::string_view)>& SoundFontCdCheck() {
-  static std::function<bool(std::string_view)> check = [](std::string_view p) { return IsOnCdRom(p); };
-  return check;
-}
-
 SoundFontEnsoniqSource OpenSoundFontForEnsoniq(const std::string& path) {
   SoundFontEnsoniqSource s;
   s.path = path;
@@ -166,10 +161,12 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
 
 int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage, std::vector<std::string>* written) {
-  return SoundFontToEnsoniq(roland::PrompterInForce(), destination, soundFontPath, folderBlock, showFinalMessage, written);
+  return SoundFontToEnsoniq(roland::PrompterInForce(), IsOnCdRom, destination, soundFontPath, folderBlock,
+                            showFinalMessage, written);
 }
 
-int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
+int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::string& destination,
+                           const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage, std::vector<std::string>* written) {
   const RunConverterOptions runOptions;
   const ConverterOptions options = CurrentOptions<ConverterOptions>();
@@ -196,7 +193,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const s
     std::string folder;
     if (!device) {
       folder = destination.empty() ? GetFolder(soundFontPath) : destination;
-      if (SoundFontCdCheck()(soundFontPath) && (destination.empty() || SoundFontCdCheck()(folder))) {
+      if (onCdRom(soundFontPath) && (destination.empty() || onCdRom(folder))) {
         folder = ChooseFolder(asker, GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
         if (folder.empty()) {
           ShowStatus(-1);

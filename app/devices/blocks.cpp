@@ -41,7 +41,6 @@ namespace {
 BlockSettings g_settings;
 bool g_diskPause = false;
 bool g_deviceBusy = false;
-RawBlockReader g_rawReader;
 DiskProgress* g_diskProgress = nullptr;
 std::optional<bool> g_knownNameOverride;
 
@@ -66,7 +65,8 @@ std::string Str(int64_t v) { return std::to_string(v); }
 // refused").
 class DeviceTransfer {
  public:
-  DeviceTransfer(std::string_view path, std::string_view what) : code_(LeadingNumber(path)) {
+  DeviceTransfer(const BlockRoutes& routes, std::string_view path, std::string_view what)
+      : scsi_(routes.scsi ? *routes.scsi : CurrentScsi()), code_(LeadingNumber(path)) {
     if (!guard_.acquired()) WriteLog("Device busy; " + std::string(what) + std::string(path) + " refused");
   }
   bool acquired() const { return guard_.acquired(); }
@@ -74,25 +74,27 @@ class DeviceTransfer {
   int id() const { return ScsiIdOfCode(code_); }
   // The command object, addressed to this device.
   ScsiCommand& Addressed() {
-    ScsiCommand& scsi = CurrentScsi();
-    scsi.SCSIID = id();
-    scsi.HostAdapter = ha();
-    return scsi;
+    scsi_.SCSIID = id();
+    scsi_.HostAdapter = ha();
+    return scsi_;
   }
 
  private:
   DeviceGuard guard_;
+  ScsiCommand& scsi_;
   int64_t code_;
 };
 
-// The disk progress window of one transfer: shown on request, closed on every way out of the transfer.
+// The disk progress window of one transfer (none when the routes have none): shown on request, closed on
+// every way out of the transfer.
 class ProgressWindow {
  public:
+  explicit ProgressWindow(DiskProgress* window) : window_(window) {}
   ~ProgressWindow() {
     if (shown_) shown_->Close(StatusNestingCount() > 0);
   }
   void Open(std::string_view caption, std::string_view text) {
-    shown_ = g_diskProgress;
+    shown_ = window_;
     if (shown_) shown_->Open(caption, text);
   }
   void SetPercent(int64_t percent) {
@@ -100,6 +102,7 @@ class ProgressWindow {
   }
 
  private:
+  DiskProgress* window_;
   DiskProgress* shown_ = nullptr;
 };
 
@@ -403,10 +406,10 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
 
 // ---- Devices --------------------------------------------------------------------------------------------
 
-uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
-                   int64_t p, std::string_view statusText) {
-  DeviceTransfer device(path, "read of ");
-  ProgressWindow progress;
+uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                   int32_t count, ByteBuffer& buffer, int64_t p, std::string_view statusText) {
+  DeviceTransfer device(routes, path, "read of ");
+  ProgressWindow progress(routes.progress);
   if (!device.acquired()) return kFailed;
   const int ha = device.ha(), id = device.id();
   ScsiCommand& scsi = device.Addressed();
@@ -459,8 +462,8 @@ uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int3
   if (g_settings.advancedEngine) {
     // One raw call for the whole range; the raw reader does its own CD-ROM sector arithmetic.
     int32_t r = -1;
-    if (g_rawReader) {
-      r = g_rawReader(ha, id, startBlock, count, buffer.data() + p);
+    if (routes.rawReader) {
+      r = routes.rawReader(ha, id, startBlock, count, buffer.data() + p);
     } else {
       try {
         r = durnix::RBinDLL(ha, id, startBlock, count, buffer.MutableView(p, end - p));
@@ -544,10 +547,10 @@ Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
   });
 }
 
-int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
-                    std::string_view statusText) {
-  DeviceTransfer device(path, "write to ");
-  ProgressWindow progress;
+int32_t WriteDevice(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                    int32_t count, const uint8_t* src, std::string_view statusText) {
+  DeviceTransfer device(routes, path, "write to ");
+  ProgressWindow progress(routes.progress);
   if (!device.acquired()) return kFailed;
   const int ha = device.ha(), id = device.id();
   ScsiCommand& scsi = device.Addressed();
@@ -665,7 +668,13 @@ void LoadBlockSettings(const DeviceOptions& options) {
 
 bool& GlobalDiskPause() { return g_diskPause; }
 bool DeviceTransferBusy() { return g_deviceBusy; }
-void SetRawBlockReader(RawBlockReader reader) { g_rawReader = std::move(reader); }
+
+BlockRoutes ProgramBlockRoutes() {
+  BlockRoutes routes;
+  routes.progress = g_diskProgress;
+  routes.writeCheck = InstalledDeviceRoutines().blockWrite;
+  return routes;
+}
 
 int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
   return CurrentOptions<DeviceOptions>().DriveOverride(hostAdapter, scsiId);
@@ -679,6 +688,11 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
 
 uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText, int32_t mode) {
+  return ReadSCSIBlocks(ProgramBlockRoutes(), asker, path, startBlock, count, buffer, statusText, mode);
+}
+
+uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                       int32_t count, ByteBuffer& buffer, std::string_view statusText, int32_t mode) {
   WriteLog("Ready to read (in RB) " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
   g_diskPause = false;
   ChunkSize();
@@ -691,7 +705,7 @@ uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, 
   // A split image's missing parts are the read's own message to give.
   const int64_t imageBytes = KindOfBlockPath(path) == BlockPathKind::Device ? -1 : FileBytes(ImageFileOf(path));
   if (imageBytes >= 0 && imageBytes != static_cast<int64_t>(kSplitBlocks) * kBlockSize &&
-      static_cast<double>(startBlock) + count > GetBlockCount(path) + 2) {
+      static_cast<double>(startBlock) + count > GetBlockCount(routes, path) + 2) {
     buffer = ByteBuffer();
     ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
@@ -700,7 +714,7 @@ uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, 
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
-    return ReadDevice(asker, path, startBlock, count, buffer, p, statusText);
+    return ReadDevice(routes, asker, path, startBlock, count, buffer, p, statusText);
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
@@ -712,9 +726,13 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
 
 int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
                         const ByteBuffer& buffer, std::string_view statusText) {
+  return WriteSCSIBlocks(ProgramBlockRoutes(), asker, path, startBlock, count, buffer, statusText);
+}
+
+int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                        int32_t count, const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
-  const BlockWriteHook& hook = InstalledDeviceRoutines().blockWrite;
-  if (hook && count > 0 && !hook(path, startBlock, count)) {
+  if (routes.writeCheck && count > 0 && !routes.writeCheck(path, startBlock, count)) {
     WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
     return kFailed;
   }
@@ -725,11 +743,13 @@ int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock,
   }
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
-    return WriteDevice(asker, path, startBlock, count, buffer.data(), statusText);
+    return WriteDevice(routes, asker, path, startBlock, count, buffer.data(), statusText);
   return WriteImage(path, startBlock, count, buffer.data());
 }
 
-double GetBlockCount(std::string_view path) {
+double GetBlockCount(std::string_view path) { return GetBlockCount(ProgramBlockRoutes(), path); }
+
+double GetBlockCount(const BlockRoutes& routes, std::string_view path) {
   if (KindOfBlockPath(path) != BlockPathKind::Device) {
     const std::string file = ImageFileOf(path);
     const int64_t length = FileBytes(file);
@@ -744,7 +764,7 @@ double GetBlockCount(std::string_view path) {
     }
     return blocks;
   }
-  DeviceTransfer device(path, "block count of ");
+  DeviceTransfer device(routes, path, "block count of ");
   if (!device.acquired()) return 1;
   const int ha = device.ha(), id = device.id();
   ScsiCommand& scsi = device.Addressed();

@@ -10,9 +10,9 @@
 // the part number (disk.img1, disk.img2, ...): part k holds blocks k * kSplitBlocks .. (k + 1) * kSplitBlocks
 // - 1. Part files count only when every part before them holds exactly kSplitBlocks blocks.
 //
-// Devices go through the SCSI command object (platform/sgio.h). Results are codes: 2 done, 1 failed,
-// cancelled or refused. Only one device transfer runs at a time; a device command asked for while one runs
-// (from an event handler during a transfer) is refused with result 1.
+// Devices go through the SCSI command object (platform/sgio.h) of the caller's routes. Results are codes:
+// 2 done, 1 failed, cancelled or refused. Only one device transfer runs at a time; a device command asked
+// for while one runs (from an event handler during a transfer) is refused with result 1.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,8 @@
 namespace velunor {
 
 class Asker;
+class DiskProgress;
+class ScsiCommand;
 
 inline constexpr int32_t kBlockSize = 512;
 inline constexpr int32_t kSplitBlocks = 4194240;  // blocks in a full image part (2,147,450,880 bytes)
@@ -92,7 +94,21 @@ bool DeviceTransferBusy();
 // The raw whole-range reader of the advanced engine: (host adapter, SCSI ID, block, count, buffer of
 // count * 512 bytes) -> 0 when done, else a failure status. By default the native library's RBinDLL.
 using RawBlockReader = std::function<int32_t(int, int, int32_t, int32_t, uint8_t*)>;
-void SetRawBlockReader(RawBlockReader reader);  // empty restores the default
+// A check that runs before every block write (device, image or PC file), with the path, the first block and
+// the count; false refuses that write as a failed one.
+using BlockWriteHook = std::function<bool(std::string_view path, int32_t startBlock, int32_t count)>;
+
+// What one caller's transfers go through; each one left empty is the layer's own: the program's command
+// object (CurrentScsi), no progress window, the native raw reader, no write check. The forms of the reads,
+// writes and counts without routes take ProgramBlockRoutes().
+struct BlockRoutes {
+  ScsiCommand* scsi = nullptr;
+  DiskProgress* progress = nullptr;  // shows long device transfers when the program-name test passes
+  RawBlockReader rawReader;
+  BlockWriteHook writeCheck;
+};
+// The program's own: its command object, the progress window and the write check put in place at start-up.
+BlockRoutes ProgramBlockRoutes();
 
 // Reads count blocks from startBlock into buffer (count * 512 bytes; in mode 1, count * 512 + 512 bytes
 // with a zero first block). statusText replaces the first line of the progress text; kNoStatusDisplay
@@ -100,6 +116,8 @@ void SetRawBlockReader(RawBlockReader reader);  // empty restores the default
 // after the progress window's Cancel) to the asker; the forms without one put them to the program's prompter.
 uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText = {}, int32_t mode = 0);
+uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                       int32_t count, ByteBuffer& buffer, std::string_view statusText = {}, int32_t mode = 0);
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText = {}, int32_t mode = 0);
 // Writes count blocks from the buffer (count * 512 bytes) at startBlock.
@@ -107,13 +125,14 @@ int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock,
                         const ByteBuffer& buffer, std::string_view statusText = {});
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText = {});
-// A test hook that runs before every block write (device, image or PC file), with the path, the first block
-// and the count; false refuses that write as a failed one. Empty (the default) removes it.
-using BlockWriteHook = std::function<bool(std::string_view path, int32_t startBlock, int32_t count)>;
+int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
+                        int32_t count, const ByteBuffer& buffer, std::string_view statusText = {});
+// The program's write check (the probe's kill points); empty (the default) removes it.
 void SetBlockWriteHook(BlockWriteHook hook);
 // Number of 512-byte blocks of a device or image (device: last block address + 1 in the device's block
 // length); 1 when the device cannot be asked.
 double GetBlockCount(std::string_view path);
+double GetBlockCount(const BlockRoutes& routes, std::string_view path);
 
 // Lets pending window events run.
 void PumpMessages();

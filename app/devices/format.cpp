@@ -238,7 +238,7 @@ uint8_t FormatEmu(Asker& asker, const std::string& path, int32_t total, int32_t 
 
 // ---- Ensoniq --------------------------------------------------------------------------------------------
 
-uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
+uint8_t FormatEnsoniq(Asker& asker, const FormatRoutes& routes, const std::string& path, int32_t total) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   std::string label = options.ensoniqDriveLabel;
   if (options.promptDriveLabel) {
@@ -266,7 +266,8 @@ uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
     osFile = FindSuppliedFile(name);
     if (osFile.empty()) WriteLog("Ensoniq format: no operating-system file " + name + "; formatted without it");
   } else if (osType == 1) {
-    osFile = fmtsvc::ChooseEnsoniqOSFile();
+    if (routes.chooseEnsoniqOSFile) osFile = routes.chooseEnsoniqOSFile();
+    else WriteLog("No Ensoniq operating-system file chooser is installed");
   } else {
     osFile = options.ensoniqOSFile;
   }
@@ -280,7 +281,10 @@ uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
   if (!osFile.empty()) {
     ByteBuffer image;
     int32_t dirBlock = 3, firstBlock = 0;
-    if (fmtsvc::WriteEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock) != kDone) {
+    const int32_t written =
+        routes.writeEnsoniqFile ? routes.writeEnsoniqFile(path, osFile, image, "", 0, dirBlock, firstBlock)
+                                : fmtsvc::WriteEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock);
+    if (written != kDone) {
       asker.Message("The Ensoniq operating system " + osFile +
                         " could not be written onto the formatted drive; the drive has no operating system.",
                     kOKOnly | kCritical);
@@ -448,13 +452,13 @@ ByteBuffer BuildRolandUnitTable(int32_t megabytes) {
 }
 
 uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
-                             int32_t flags) {
+                             int32_t flags, const FormatRoutes& routes) {
   PrompterAsker asker(CurrentPrompter());
-  return FormatDriveForFamily(asker, devicePath, familyCode, size, akaiPartitionMB, flags);
+  return FormatDriveForFamily(asker, devicePath, familyCode, size, akaiPartitionMB, flags, routes);
 }
 
 uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
-                             int32_t akaiPartitionMB, int32_t flags) {
+                             int32_t akaiPartitionMB, int32_t flags, const FormatRoutes& routes) {
   if (familyCode == family::kKurzweil || familyCode == family::kYamaha) return 2;
   const std::string display = DisplayName(familyCode);
   if (display.empty()) return 2;  // no format of this family: nothing written
@@ -494,7 +498,7 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
       result = FormatEmu(asker, devicePath, blocks, familyCode);
       break;
     case family::kEnsoniq:
-      result = FormatEnsoniq(asker, devicePath, blocks);
+      result = FormatEnsoniq(asker, routes, devicePath, blocks);
       break;
     case family::kRoland:
       blocks = std::min(blocks, kRolandMaxBlocks);

@@ -18,11 +18,20 @@
 #include <string>
 #include <string_view>
 
+#include "devices/formatservices.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor {
 
 class Asker;
+
+// What a format takes from above the device layer: the Ensoniq operating-system file chooser (when empty
+// the choice gives no file, with a log line) and the Ensoniq file writer (when empty the device layer's
+// reduced one, operating-system files into the root only).
+struct FormatRoutes {
+  fmtsvc::EnsoniqOSFileChooser chooseEnsoniqOSFile;
+  fmtsvc::EnsoniqFileWriter writeEnsoniqFile;
+};
 
 // Flag bits of FormatDriveForFamily.
 inline constexpr int32_t kFormatConfirm = 1;     // ask "Are you sure you want to format this drive to ...?"
@@ -37,11 +46,12 @@ inline constexpr int32_t kAkaiPartitionTemplateBytes = 40960;
 // question was cancelled, or a write failed (after a message naming the block).
 // size: in megabytes (0 = the whole medium); on return, the blocks used. On success a numeric device path
 // carries the new family: (code And 63) Or family * 64 (both E-mu kinds as 11). The questions and messages go
-// to the asker; the form without one puts them to the program's prompter.
+// to the asker; the form without one puts them to the program's prompter. An Ensoniq format takes its
+// operating-system file chooser and file writer from routes.
 uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
-                             int32_t akaiPartitionMB, int32_t flags);
+                             int32_t akaiPartitionMB, int32_t flags, const FormatRoutes& routes = {});
 uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
-                             int32_t flags);
+                             int32_t flags, const FormatRoutes& routes = {});
 
 // The pieces, for the format and its tests.
 struct AkaiLayout {

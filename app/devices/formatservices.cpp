@@ -6,7 +6,6 @@
 
 #include "devices/blocks.h"
 #include "devices/device_options.h"
-#include "devices/installed_routines.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
@@ -118,15 +117,6 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
 }
 
-std::string ChooseEnsoniqOSFile() {
-  const EnsoniqOSFileChooser& chooser = InstalledDeviceRoutines().ensoniqOSFileChooser;
-  if (!chooser) {
-    WriteLog("No Ensoniq operating-system file chooser is installed");
-    return {};
-  }
-  return chooser();
-}
-
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
   static constexpr uint8_t k1[4] = {2, 49, 1, 0}, k27[4] = {1, 30, 1, 0}, k32[4] = {3, 53, 1, 50};
   const uint8_t* m = osType == 1 ? k1 : osType == 27 ? k27 : osType == 32 ? k32 : nullptr;
@@ -145,8 +135,6 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
-  if (const EnsoniqFileWriter& installed = InstalledDeviceRoutines().ensoniqFileWriter)
-    return installed(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
   const std::string dev(devicePath);
   if (!pcFilePath.empty()) {
     ByteBuffer loaded;

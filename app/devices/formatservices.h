@@ -3,7 +3,6 @@
 //
 //   ReadEmuDiskHeader     E-mu block 0 into EmuDiskInfo, the FAT and the folder area, with the header
 //                         checksum test and its repair (setting ChecksumWarn).
-//   ChooseEnsoniqOSFile   asks for an Ensoniq operating-system file (type byte 1, 27 or 32 at offset 50).
 //   WriteEnsoniqFile      stores an operating-system EFE image (512-byte text header, then the file) in slot 0
 //                         of the root directory of an Ensoniq volume: one contiguous run of free blocks, its
 //                         FAT chain, the free count and operating-system mark in block 2, the directory entry.
@@ -56,11 +55,8 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
                           bool mayRepair);
 
-// The chosen path of an operating-system file, or "" when the user gave up, through the chooser the Ensoniq
-// module installs at start-up ("" and a log line when none is installed).
+// Asks for an operating-system file; its path, or "" when the user gave up.
 using EnsoniqOSFileChooser = std::function<std::string()>;
-void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser);
-std::string ChooseEnsoniqOSFile();
 
 // The operating-system mark of block 2 (bytes 4-7) for an Ensoniq operating-system file type (its entry type
 // byte: 1, 27 or 32); false for other types.
@@ -69,9 +65,8 @@ bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]);
 // Writes an EFE image (loaded from pcFilePath when that is not empty) into the volume: 2 written, 1 not
 // written (the reason is logged or shown). Only operating-system files into the root directory are handled
 // here; anything else is refused with 1. firstBlock receives the first block of the file.
-// The Ensoniq module installs its full writer at start-up (any file type, any directory); this reduced one
-// serves only while none is installed. The no-space message goes to the asker; the form without one puts it
-// to the program's prompter.
+// The Ensoniq module's full writer (any file type, any directory) takes its place where a caller passes it.
+// The no-space message goes to the asker; the form without one puts it to the program's prompter.
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
@@ -82,6 +77,5 @@ using EnsoniqFileWriter = std::function<int32_t(std::string_view devicePath, std
                                                 ByteBuffer& image, std::string_view folderPath,
                                                 int32_t firstBlockHint, int32_t& directoryBlock,
                                                 int32_t& firstBlock)>;
-void SetEnsoniqFileWriter(EnsoniqFileWriter writer);
 
 }  // namespace velunor::fmtsvc

@@ -11,14 +11,4 @@ DeviceRoutines& InstalledDeviceRoutines() {
 
 void SetBlockWriteHook(BlockWriteHook hook) { InstalledDeviceRoutines().blockWrite = std::move(hook); }
 
-namespace fmtsvc {
-
-void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser) {
-  InstalledDeviceRoutines().ensoniqOSFileChooser = std::move(chooser);
-}
-
-void SetEnsoniqFileWriter(EnsoniqFileWriter writer) { InstalledDeviceRoutines().ensoniqFileWriter = std::move(writer); }
-
-}  // namespace fmtsvc
-
 }  // namespace velunor

@@ -1,16 +1,13 @@
-// The routines that higher layers install into the device layer at start-up, held in one record for the
-// program's life. Each stays empty until it is installed; its user then takes its own reduced road.
+// The routine that the probe installs into the device layer at start-up, held for the program's life: the
+// write check of its kill points, which every block write of the program's routes runs. Empty until set.
 #pragma once
 
 #include "devices/blocks.h"
-#include "devices/formatservices.h"
 
 namespace velunor {
 
 struct DeviceRoutines {
   BlockWriteHook blockWrite;
-  fmtsvc::EnsoniqOSFileChooser ensoniqOSFileChooser;
-  fmtsvc::EnsoniqFileWriter ensoniqFileWriter;
 };
 
 DeviceRoutines& InstalledDeviceRoutines();

@@ -20,6 +20,7 @@
 #include "dispatch/popup_commands.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_repair.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "formats/giga/gigedit.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
@@ -465,7 +466,9 @@ void MediaMenus::FormatDevice(std::string path) {
           kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return;
   int32_t size = 0;
-  if (FormatDriveForFamily(path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone) == 1) Refresh();
+  if (FormatDriveForFamily(path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
+                           ensoniq::EnsoniqFormatRoutes()) == 1)
+    Refresh();
 }
 
 void MediaMenus::RegisterSingle() {

@@ -18,6 +18,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
+#include "roland/roland_asker.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -62,12 +63,8 @@ class SoundFontEnsoniq : public ::testing::Test {
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
     ensoniq::SetEnsoniqReplaceAnswer("");
-    giga::SoundFontCdCheck() = [](std::string_view) { return false; };
   }
-  void TearDown() override {
-    SetTemplateFilePath({});
-    giga::SoundFontCdCheck() = [](std::string_view p) { return IsOnCdRom(p); };
-  }
+  void TearDown() override { SetTemplateFilePath({}); }
   // The wavesamples of ensoniq-dump as "w<i>.<field>" = value (i counts from 0).
   std::map<std::string, int64_t> Dump(const fs::path& efe) {
     const auto r = testsupport::Probe({"ensoniq-dump", efe.string()});
@@ -182,14 +179,16 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
 
 TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
   const fs::path sf2 = MakeSf2(dir, "demo", kTwoPresets);
-  giga::SoundFontCdCheck() = [&](std::string_view p) { return std::string(p).rfind(dir.path().string(), 0) == 0; };
+  const giga::CdRomCheck onCdRom = [&](std::string_view p) {
+    return std::string(p).rfind(dir.path().string(), 0) == 0;
+  };
   TempDir target;
   {
     ScriptedPrompter prompts;
     prompts.ExpectFolder("folder", target.path().string());
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    ASSERT_EQ(giga::SoundFontToEnsoniq("", sf2.string(), block, false), 2);
+    ASSERT_EQ(giga::SoundFontToEnsoniq(roland::PrompterInForce(), onCdRom, "", sf2.string(), block, false), 2);
   }
   EXPECT_TRUE(fs::exists(target / "SPLIT.efa"));
   EXPECT_FALSE(fs::exists(dir / "SPLIT.efa"));
@@ -198,7 +197,7 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
     prompts.ExpectFolder("folder", std::nullopt);
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    EXPECT_EQ(giga::SoundFontToEnsoniq("", sf2.string(), block, false), 1);
+    EXPECT_EQ(giga::SoundFontToEnsoniq(roland::PrompterInForce(), onCdRom, "", sf2.string(), block, false), 1);
   }
   EXPECT_FALSE(fs::exists(dir / "SPLIT.efa"));
 }

@@ -39,10 +39,7 @@ class BlockDevice : public ::testing::Test {
     BlockOptions().retryDelay = std::chrono::milliseconds(0);
     BlockOptions().writeRetryDelay = std::chrono::milliseconds(0);
   }
-  void TearDown() override {
-    BlockOptions() = saved_;
-    SetRawBlockReader({});
-  }
+  void TearDown() override { BlockOptions() = saved_; }
   fs::path MakeImage(const std::string& name, size_t bytes) {
     data_ = Pattern(bytes);
     testsupport::WriteBytes(dir_ / name, data_);
@@ -238,18 +235,21 @@ TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   BlockOptions().advancedEngine = true;
   int calls = 0;
-  SetRawBlockReader([&](int ha, int id, int32_t block, int32_t count, uint8_t* p) {
+  BlockRoutes routes;
+  routes.rawReader = [&](int ha, int id, int32_t block, int32_t count, uint8_t* p) {
     ++calls;
     EXPECT_EQ(ha, 0);
     EXPECT_EQ(id, 1);
     std::copy_n(data_.begin() + block * 512, count * 512, p);
     return 0;
-  });
+  };
+  ScopedPrompter p(batch_);
+  PrompterAsker asker(CurrentPrompter());
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks("641", 2, 3, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes, asker, "641", 2, 3, buf, {}, 1), kDone);
   EXPECT_EQ(Slice(buf.vec(), 512, 1536), Slice(data_, 1024, 1536));
-  SetRawBlockReader([](int, int, int32_t, int32_t, uint8_t*) { return 4; });
-  EXPECT_EQ(ReadSCSIBlocks("641", 2, 3, buf), kFailed);
+  routes.rawReader = [](int, int, int32_t, int32_t, uint8_t*) { return 4; };
+  EXPECT_EQ(ReadSCSIBlocks(routes, asker, "641", 2, 3, buf), kFailed);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(scsi_.sent.empty());
 }

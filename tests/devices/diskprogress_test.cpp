@@ -5,6 +5,7 @@
 #include "devices/diskprogress.h"
 #include "devices/fakescsi.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,20 +44,26 @@ class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
     BlockOptions() = BlockSettings{};
-    SetDiskProgress(&progress_);
     SetKnownProgramNameOverride(true);
     testsupport::WriteBytes(dir_ / "disk.img", std::vector<uint8_t>(4000 * 512, 1));
     scsi_.AddDevice(0, 1, dir_ / "disk.img");
   }
-  void TearDown() override {
-    SetDiskProgress(nullptr);
-    SetKnownProgramNameOverride(std::nullopt);
+  void TearDown() override { SetKnownProgramNameOverride(std::nullopt); }
+  // Reads or writes the first count blocks of the fake device through the fixture's routes; questions go to
+  // the prompter in force.
+  uint8_t Read(int32_t count, ByteBuffer& buffer, std::string_view statusText = {}) {
+    PrompterAsker asker(CurrentPrompter());
+    return ReadSCSIBlocks(routes_, asker, "641", 0, count, buffer, statusText);
+  }
+  int32_t Write(int32_t count) {
+    PrompterAsker asker(CurrentPrompter());
+    return WriteSCSIBlocks(routes_, asker, "641", 0, count, ByteBuffer(static_cast<size_t>(count) * 512));
   }
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
   RecordingProgress progress_;
+  BlockRoutes routes_{&scsi_, &progress_};
   BatchPrompter batch_;
 };
 
@@ -77,7 +84,7 @@ TEST_P(ReadProgress, ShowsOnlyForLongReadsUnderAKnownName) {
   SetKnownProgramNameOverride(c.knownName);
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  ASSERT_EQ(ReadSCSIBlocks("641", 0, c.count, buffer, c.statusText), kDone);
+  ASSERT_EQ(Read(c.count, buffer, c.statusText), kDone);
   EXPECT_EQ(progress_.opened, c.shown ? 1 : 0);
   EXPECT_EQ(progress_.closed, progress_.opened);
 }
@@ -92,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadProgress,
 TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  ASSERT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kDone);
+  ASSERT_EQ(Read(2000, buffer), kDone);
   EXPECT_EQ(progress_.caption, "Reading...");
   EXPECT_EQ(progress_.text, "Reading SCSI-ATAPI Device...\r\nFrom Host 0; SCSI ID 1");
   ASSERT_EQ(progress_.percents.size(), 32u);  // one per chunk of 64 blocks
   EXPECT_EQ(progress_.percents.front(), 0);
   EXPECT_TRUE(std::is_sorted(progress_.percents.begin(), progress_.percents.end()));
   EXPECT_EQ(progress_.percents[16], 52);  // 100 - floor(976 / 2000 * 100)
-  ReadSCSIBlocks("641", 0, 2000, buffer, "Reading Akai partition A");
+  Read(2000, buffer, "Reading Akai partition A");
   EXPECT_EQ(progress_.text, "Reading Akai partition A\r\nFrom Host 0; SCSI ID 1");
 }
 
@@ -109,16 +116,16 @@ TEST_F(Progress, FailedReadClosesTheWindowToo) {
   BlockOptions().retryDelay = std::chrono::milliseconds(0);
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  EXPECT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kFailed);
+  EXPECT_EQ(Read(2000, buffer), kFailed);
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.closed, 1);
 }
 
 TEST_F(Progress, WriteKeepsTheDesignCaptionAndShowsBeyondThirtyChunks) {
   ScopedPrompter p(batch_);
-  ASSERT_EQ(WriteSCSIBlocks("641", 0, 1920, ByteBuffer(1920 * 512)), kDone);  // last chunk index 29
+  ASSERT_EQ(Write(1920), kDone);  // last chunk index 29
   EXPECT_EQ(progress_.opened, 0);
-  ASSERT_EQ(WriteSCSIBlocks("641", 0, 2000, ByteBuffer(2000 * 512)), kDone);
+  ASSERT_EQ(Write(2000), kDone);
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.caption, "");
   EXPECT_EQ(progress_.text, "Writing SCSI-ATAPI Device...\r\nTo Host 0; SCSI ID 1");
@@ -132,7 +139,7 @@ TEST_F(Progress, CancelDuringAWriteAsksAndYesStopsIt) {
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kYes);
   ScopedPrompter p(script, &sink);
-  EXPECT_EQ(WriteSCSIBlocks("641", 0, 2000, ByteBuffer(2000 * 512)), kFailed);
+  EXPECT_EQ(Write(2000), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 3u + 1u);  // the capacity query and three chunks
   EXPECT_EQ(progress_.closed, 1);
   EXPECT_EQ(script.remaining(), 0u);

@@ -13,6 +13,7 @@
 #include "devices/diskprogress.h"
 #include "devices/fakescsi.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
 #include "ui/animation.h"
@@ -53,7 +54,6 @@ class DiskWindow : public ::testing::Test {
     uitest::App();
     BlockOptions() = BlockSettings{};
     SetKnownProgramNameOverride(true);
-    SetDiskProgress(&disk_);
     testsupport::WriteBytes(dir_ / "disk.img", std::vector<uint8_t>(2000 * 512, 0x5A));
     scsi_.AddDevice(0, 1, dir_ / "disk.img");
   }
@@ -62,12 +62,12 @@ class DiskWindow : public ::testing::Test {
     ScriptedPrompter script;
     script.ExpectMessage("Do you want to cancel this operation?", answer);
     ScopedPrompter p(script, &sink);
-    const uint8_t result = ReadSCSIBlocks("641", 0, 2000, buffer);
+    PrompterAsker asker(script);
+    const uint8_t result = ReadSCSIBlocks(routes_, asker, "641", 0, 2000, buffer);
     EXPECT_EQ(script.remaining(), 0u);
     return result;
   }
   void TearDown() override {
-    SetDiskProgress(nullptr);
     SetKnownProgramNameOverride(std::nullopt);
     SetCancelFlag(false);
   }
@@ -75,8 +75,8 @@ class DiskWindow : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
   ui::DiskStatus disk_;
+  BlockRoutes routes_{&scsi_, &disk_};
 };
 
 TEST_F(DiskWindow, CancelAsksAfterTheNextChunkAndYesEndsTheRead) {

@@ -28,6 +28,7 @@
 #include "foundation/settings.h"
 #include "devices/blocks.h"
 #include "devices/format.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "foundation/prompts.h"
 #include "ui/about_box.h"
 #include "ui/card_locator.h"
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
     velunor::ScopedPrompter scope(batch);
     std::string path = "{" + img + "}";
     int32_t size = 0;
-    velunor::FormatDriveForFamily(path, velunor::family::kEnsoniq, size, 60, 0);
+    velunor::FormatDriveForFamily(path, velunor::family::kEnsoniq, size, 60, 0,
+                                  velunor::ensoniq::EnsoniqFormatRoutes());
     if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
       ok &= Shoot(folder, "device_properties_ensoniq");
       info->close();

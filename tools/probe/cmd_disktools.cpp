@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "devices/cdaudio.h"
 #include "devices/format.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "foundation/prompts.h"
 #include "probe.h"
 
@@ -50,7 +51,8 @@ int Format(const probe::Args& a) {
   if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
   LabelPrompter prompter(label);
   velunor::ScopedPrompter scope(prompter);
-  const uint8_t r = velunor::FormatDriveForFamily(path, fam, size, partition, 0);
+  const uint8_t r =
+      velunor::FormatDriveForFamily(path, fam, size, partition, 0, velunor::ensoniq::EnsoniqFormatRoutes());
   std::cout << "{\"result\":" << int{r} << ",\"blocks\":" << size << ",\"path\":" << probe::JsonString(path)
             << "}\n";
   return r == 1 ? 0 : 1;

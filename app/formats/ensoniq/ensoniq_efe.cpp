@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -210,11 +209,6 @@ std::string ChooseEnsoniqOSFile(Asker& asker) {
     if (head.Contains(50, 1) && IsOsFileType(head[50])) return path;
     if (asker.Message("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
   }
-}
-
-void RegisterEnsoniqServices() {
-  fmtsvc::SetEnsoniqOSFileChooser([] { return ChooseEnsoniqOSFile(); });
-  RegisterEnsoniqFileWriter();
 }
 
 }  // namespace velunor::ensoniq

@@ -41,7 +41,5 @@ void UnwrapEnsoniqDiskImage(ByteBuffer& image);
 // an asker asks through the current prompter.
 std::string ChooseEnsoniqOSFile(Asker& asker);
 std::string ChooseEnsoniqOSFile();
-// Installs ChooseEnsoniqOSFile as the drive format's chooser.
-void RegisterEnsoniqServices();
 
 }  // namespace velunor::ensoniq

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/format.h"
 #include "devices/formatservices.h"
 #include "devices/testmode.h"
 #include "formats/ensoniq/ensoniq_efe.h"
@@ -513,12 +514,15 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
   return out;
 }
 
-void RegisterEnsoniqFileWriter() {
-  fmtsvc::SetEnsoniqFileWriter([](std::string_view device, std::string_view pcFile, ByteBuffer& image,
-                                  std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
+FormatRoutes EnsoniqFormatRoutes() {
+  FormatRoutes routes;
+  routes.chooseEnsoniqOSFile = [] { return ChooseEnsoniqOSFile(); };
+  routes.writeEnsoniqFile = [](std::string_view device, std::string_view pcFile, ByteBuffer& image,
+                               std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
     return WriteEnsoniqFile(std::string(device), std::string(pcFile), image, std::string(folder), hint, dirBlock,
                             first);
-  });
+  };
+  return routes;
 }
 
 }  // namespace velunor::ensoniq

@@ -22,6 +22,10 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
+namespace velunor {
+struct FormatRoutes;
+}
+
 namespace velunor::ensoniq {
 
 inline constexpr int kLoopsKeep = 1;
@@ -77,7 +81,8 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
 // The wavesample number an item name carries (0 without one).
 int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName);
 
-// Installs WriteEnsoniqFile as the writer the drive format uses for the operating system.
-void RegisterEnsoniqFileWriter();
+// The routes of an Ensoniq drive format: ChooseEnsoniqOSFile over the prompter in force and WriteEnsoniqFile as
+// the operating system's writer.
+FormatRoutes EnsoniqFormatRoutes();
 
 }  // namespace velunor::ensoniq

@@ -3,8 +3,10 @@
 
 #include <functional>
 
+#include "devices/format.h"
 #include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "foundation/error.h"
 #include "foundation/names.h"
 #include "foundation/prompts.h"
@@ -137,7 +139,7 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
   const std::string osPath = (dir / "Eps OS.efe").string(), instPath = (dir / "piano.efe").string();
   testsupport::WriteBytes(osPath, os);
   testsupport::WriteBytes(instPath, inst);
-  RegisterEnsoniqServices();
+  const FormatRoutes routes = EnsoniqFormatRoutes();
   ScriptedPrompter script;
   script.ExpectFile("Open File", instPath)
       .ExpectMessage("Not an Ensoniq OS File; try again?", kYes)
@@ -145,9 +147,9 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
   script.ExpectFile("Open File", std::nullopt);
   script.ExpectFile("Open File", instPath).ExpectMessage("Not an Ensoniq OS File; try again?", kNo);
   ScopedPrompter p(script);
-  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), osPath);  // through the drive format's hook, case kept
-  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), "");
-  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), "");
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(), osPath);  // through the drive format's routes, case kept
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(), "");
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(), "");
   EXPECT_EQ(script.remaining(), 0u);
 }
 

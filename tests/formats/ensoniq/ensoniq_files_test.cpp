@@ -10,6 +10,7 @@
 #include <set>
 
 #include "devices/detect.h"
+#include "devices/format.h"
 #include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_builder.h"
 #include "formats/ensoniq/ensoniq_efe.h"
@@ -324,13 +325,13 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   EXPECT_EQ(Sha("rs.img"), sha);
 
   // An operating-system file through the drive format's writer: slot 0 of the root and the mark.
-  RegisterEnsoniqServices();
+  const FormatRoutes routes = EnsoniqFormatRoutes();
   ByteBuffer os(512 + 3 * 512);
   os[50] = 27;
   TextToBytes(os, 18, 12, 1, "EPS OS      ");
   PutBE(os, 52, 3, 2);
   int32_t dirBlock = 3, osFirst = 0;
-  ASSERT_EQ(fmtsvc::WriteEnsoniqFile(Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
+  ASSERT_EQ(routes.writeEnsoniqFile(Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
   EnsoniqVolume v(Device("rs.img"));
   const ByteBuffer root = v.ReadDirectory(kRootBlock);
   EXPECT_EQ(root[1], 27);
@@ -339,7 +340,6 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   const ByteBuffer b2 = v.ReadBlocks(2, 1);
   EXPECT_EQ((std::vector<int>{b2[4], b2[5], b2[6], b2[7]}), (std::vector<int>{1, 30, 1, 0}));
   EXPECT_EQ(Int(Check("rs.img"), "free"), Int(Check("rs.img"), "free_fat"));
-  fmtsvc::SetEnsoniqFileWriter({});
 }
 
 TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {

@@ -197,6 +197,8 @@ void FillSmallCallees(HardwareCallees& c) {
           akai::ExtractMPCSamples(image, 1, d, names, t, ExtractOptions::Number(0));
           return !CheckCancelPressed();
         });
+    // The Cancel button before a program ends the drop as failed, without the failures' lines.
+    if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("MPC: " + f);
     return result.failures.empty() ? 2 : 1;
   };
@@ -223,6 +225,8 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);
+    // Cancel at an overwrite question ends the drop as failed, without the failures' lines.
+    if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);
     return RouteNumber(CalleeOutcome(result.code));
   };

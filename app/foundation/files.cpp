@@ -3,6 +3,7 @@
 // Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
 // short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 
 #include <utility>
 #include "foundation/identify.h"

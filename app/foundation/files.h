@@ -162,10 +162,6 @@ void SetFileWriteHook(FileWriteHook hook);
 // target that is not writable is refused with a permission error.
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
-// The same with a fill that can stop (the Cancel button): when it returns false the temporary file is removed,
-// target is untouched and the result is false.
-bool WriteFileReplacingUnlessStopped(const std::filesystem::path& target, const std::function<bool(int fd)>& fill,
-                                     const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
 // The same for a file edited as a whole copy (a disk image): the temporary file is named after target and its
 // writer ("." + target's name + ".~vx" + process id + "." + 8 hex digits + ".tmp", beside target) and is held
 // under an exclusive lock while it is written. Before the copy starts, RemoveAbandonedTemporaries clears what

@@ -1,5 +1,6 @@
 // Loading and saving buffers and text files.
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

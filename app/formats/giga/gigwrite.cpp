@@ -20,6 +20,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"

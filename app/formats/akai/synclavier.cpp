@@ -105,9 +105,10 @@ namespace {
 // already there is kept and the sound file fails saying so; without, the user is asked whether to replace it,
 // and a file kept is added to kept (its path is returned all the same); nothing when the user answered
 // Cancel. asker: where that question goes (none with keep).
-std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device, int64_t medium, const SynclavierSound& s,
-                           const std::string& folder, const std::string& shownAt, int32_t target, bool keep = false,
-                           std::vector<std::string>* kept = nullptr) {
+std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device, int64_t medium,
+                                          const SynclavierSound& s, const std::string& folder,
+                                          const std::string& shownAt, int32_t target, bool keep = false,
+                                          std::vector<std::string>* kept = nullptr) {
   const std::string ext = FileTypeExtension(target);
   const bool swap = target == ft::kWav || target == ft::kPulsarSample || target == ft::kEosFile;
   if (s.block < 0 || s.block + 3 > medium)

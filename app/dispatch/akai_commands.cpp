@@ -101,6 +101,7 @@ AkaiDriveServices DefaultAkaiDriveServices() {
     if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(request)) return 3;
     try {
       const AkaiScanResult r = ScanAkaiDrive(device, request);
+      if (r.cancelled) return 3;
       for (const std::string& p : r.problems) WriteLog("Akai drive scan: " + p);
       log = r.logText;
       return r.code == 2 ? kCmdDone : kCmdNothing;
@@ -121,6 +122,7 @@ AkaiDriveServices DefaultAkaiDriveServices() {
         "Please choose the folder where your .s files are; Click cancel if you have no corresponding .s files.");
     try {
       const AkaiRebuildResult r = RebuildAkaiDrive(request);
+      if (r.cancelled) return std::string();
       for (const std::string& w : r.warnings) Ask(w, kOKOnly | kExclamation, "Akai");
       if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) Ask(summary, kOKOnly | kInformation);
       return r.imagePath;

@@ -198,6 +198,8 @@ void FillSmallCallees(HardwareCallees& c) {
           akai::ExtractMPCSamples(image, 1, d, names, t, ExtractOptions::Number(0));
           return !CheckCancelPressed();
         });
+    // The Cancel button before a program ends the drop as failed, without the failures' lines.
+    if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("MPC: " + f);
     return result.failures.empty() ? 2 : 1;
   };
@@ -224,6 +226,8 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);
+    // Cancel at an overwrite question ends the drop as failed, without the failures' lines.
+    if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);
     return RouteNumber(CalleeOutcome(result.code));
   };

@@ -3,6 +3,7 @@
 // Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
 // short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 
 #include <utility>
 #include "foundation/identify.h"
@@ -373,7 +374,8 @@ UniqueFd CreateOwnedTemporaryFile(const fs::path& target, fs::path& temp) {
   return fd;
 }
 
-void WriteReplacingThrough(const fs::path& target, const std::function<void(int fd)>& fill,
+// False when fill stopped: the temporary file is gone and target is as it was.
+bool WriteReplacingThrough(const fs::path& target, const std::function<bool(int fd)>& fill,
                            const struct stat* keepTimes, FileSync sync, bool owned) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -381,7 +383,10 @@ void WriteReplacingThrough(const fs::path& target, const std::function<void(int 
   fs::path temp;
   UniqueFd fd = owned ? CreateOwnedTemporaryFile(target, temp) : CreateTemporaryFile(FolderOfTarget(target), temp);
   try {
-    fill(fd.get());
+    if (!fill(fd.get())) {
+      ::unlink(temp.c_str());
+      return false;
+    }
     if (::fchmod(fd.get(), ReplacementFileMode(exists ? &old : nullptr)) != 0)
       ThrowFileError(errno, temp.string(), "WriteFile");
     if (keepTimes) {
@@ -395,13 +400,27 @@ void WriteReplacingThrough(const fs::path& target, const std::function<void(int 
     ::unlink(temp.c_str());
     throw;
   }
+  return true;
+}
+
+// A fill that always runs to its end.
+std::function<bool(int fd)> Whole(const std::function<void(int fd)>& fill) {
+  return [&fill](int fd) {
+    fill(fd);
+    return true;
+  };
 }
 
 }  // namespace
 
 void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
                         FileSync sync) {
-  WriteReplacingThrough(target, fill, keepTimes, sync, false);
+  WriteReplacingThrough(target, Whole(fill), keepTimes, sync, false);
+}
+
+bool WriteFileReplacingUnlessStopped(const fs::path& target, const std::function<bool(int fd)>& fill,
+                                     const struct stat* keepTimes, FileSync sync) {
+  return WriteReplacingThrough(target, fill, keepTimes, sync, false);
 }
 
 int RemoveAbandonedTemporaries(const fs::path& target) {
@@ -427,7 +446,7 @@ int RemoveAbandonedTemporaries(const fs::path& target) {
 
 void WriteImageReplacing(const fs::path& target, const std::function<void(int fd)>& fill) {
   RemoveAbandonedTemporaries(target);
-  WriteReplacingThrough(target, fill, nullptr, FileSync::kWhenReplacing, true);
+  WriteReplacingThrough(target, Whole(fill), nullptr, FileSync::kWhenReplacing, true);
 }
 
 void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fill) {

@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 
 namespace {
@@ -274,6 +275,31 @@ TEST_F(AkaiCommands, LogCommandScansTheDriveAndLeavesItUnchanged) {
   script_.ExpectMessage("could not be scanned", kOK);
   EXPECT_EQ(LogAkaiDriveCommand("{" + junk + "}"), kCmdFailed);
   EXPECT_EQ(script_.remaining(), 0u);
+}
+
+// The Cancel button during a strip of a real drive image: No at the pause question ends the command with
+// its cancel message (the command returns; nothing escapes it) and the status window closed.
+TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
+  class PressCancelAt : public SilentStatusSink {
+   public:
+    void SetText(std::string_view text) override {
+      SilentStatusSink::SetText(text);
+      if (!pressed && text.find("Stripping Blank space from") != std::string_view::npos) {
+        pressed = true;
+        SetCancelFlag(true);
+      }
+    }
+    bool pressed = false;
+  } sink;
+  const ScopedPrompter withSink(script_, &sink);
+  const std::string img = Make("disk", "equal3");
+  script_.ExpectMessage("the audio of every sample", kOK);
+  script_.ExpectMessage("Bulk translation paused", kNo);
+  script_.ExpectMessage("Strip cancelled.", kOK);
+  EXPECT_EQ(StripAkaiDriveCommand("{" + img + "}"), kCmdNothing);
+  EXPECT_TRUE(sink.pressed);
+  EXPECT_EQ(script_.remaining(), 0u);
+  EXPECT_EQ(StatusNestingCount(), 0);
 }
 
 TEST_F(AkaiCommands, EraseEditParameters) {

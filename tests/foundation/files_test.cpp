@@ -1,5 +1,6 @@
 // Loading and saving buffers and text files.
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -261,6 +262,30 @@ TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   ASSERT_TRUE(SaveTextFile(path, ""));
   EXPECT_EQ(ReadTextFile(path), "");
   EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// A replacing write whose fill stops (the Cancel button) leaves the old file, or no file, and no
+// temporary file; one that runs to its end replaces the file.
+TEST(TextFiles, AStoppedReplacingWriteLeavesTheTargetAsItWas) {
+  TempDir dir;
+  const std::string path = (dir / "t.bin").string();
+  const std::vector<uint8_t> bytes{1, 2, 3, 4};
+  auto fill = [&](bool finish) {
+    return [&bytes, finish](int fd) {
+      WriteAt(fd, bytes.data(), bytes.size(), 0, "test");
+      return finish;
+    };
+  };
+  EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(FilesIn(dir.path()), 0u);
+  ASSERT_TRUE(SaveTextFile(path, "old"));
+  EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
+  EXPECT_EQ(ReadTextFile(path), "old");
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_TRUE(WriteFileReplacingUnlessStopped(path, fill(true)));
+  EXPECT_EQ(ReadBytes(path), bytes);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 

@@ -49,6 +49,7 @@ int AkaiScan(const probe::Args& a) {
   if (!haveMode) return probe::Fail(usage);
   req.recordParent = dir;
   const AkaiScanResult r = ScanAkaiDrive(probe::PcPath(a[0]), req);
+  if (r.cancelled) return probe::Fail("operation cancelled");
   if (req.mode == AkaiScanMode::kLog) {
     const std::string text = SafeChildPath(dir, "Akai Drive.txt");
     if (!SaveTextFile(text, r.logText)) return probe::Fail("cannot write " + text);
@@ -70,6 +71,7 @@ int AkaiRebuild(const probe::Args& a) {
   req.imagePath = probe::PcPath(a[1]);
   if (a.size() == 4) req.samplesFolder = probe::PcPath(a[3]);
   const AkaiRebuildResult r = RebuildAkaiDrive(req);
+  if (r.cancelled) return probe::Fail("operation cancelled");
   std::cout << "image\t" << r.imagePath << "\ndiscrepancies\t" << r.discrepancies << '\n';
   for (const std::string& l : r.logLines) std::cout << "log\t" << l << '\n';
   for (const std::string& w : r.warnings) std::cout << "warning\t" << w << '\n';

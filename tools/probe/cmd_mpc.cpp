@@ -63,6 +63,7 @@ int MpcBulk(const probe::Args& a) {
       if (!table.Get(i, 0).empty()) rows.push_back("file\t" + table.Get(i, 0));
     return true;
   });
+  if (r.cancelled) return probe::Fail("operation cancelled");
   std::cout << "dest\t" << dest << '\n';
   for (const std::string& row : rows) std::cout << row << '\n';
   for (const std::string& f : r.failures) std::cerr << "velunor-probe: " << probe::OneLine(f) << '\n';

@@ -41,8 +41,9 @@ int SynclavierBulk(const probe::Args& a) {
   try {
     r = akai::TranslateSynclavierDisk(device, dest, item, target);
   } catch (const Cancelled&) {
-    return probe::Fail("the translation was cancelled");
+    return probe::Fail("the translation was cancelled");  // Cancel at a sample writer's error box
   }
+  if (r.cancelled) return probe::Fail("the translation was cancelled");
   for (const std::string& f : r.files) std::cout << "file\t" << f << '\n';
   for (const std::string& n : r.aborted) std::cout << "aborted\t" << n << '\n';
   for (const std::string& f : r.kept) std::cout << "kept\t" << f << '\n';

@@ -141,11 +141,10 @@ void Scan::Run() {
     }
     try {
       Partition(p);
-    } catch (const Cancelled&) {
-      throw;
     } catch (const Error& e) {
       Problem(label + ": " + e.what());
     }
+    if (out_.cancelled) return;
   }
   out_.code = 2;
 }
@@ -169,7 +168,10 @@ void Scan::Partition(const AkaiPartition& p) {
     for (int64_t c = kHeaderClusters; c <= last; ++c) {
       if (c % 256 == 0) {
         SetStatusPercent(static_cast<int>(Fix(100.0 * static_cast<double>(c) / static_cast<double>(last + 1))));
-        if (CheckCancelPressed()) throw Cancelled();
+        if (CheckCancelPressed()) {
+          out_.cancelled = true;
+          return;
+        }
       }
       if (view.FatWord(c) == 0) {
         if (runStart < 0) runStart = c;
@@ -188,11 +190,10 @@ void Scan::Partition(const AkaiPartition& p) {
     SetStatusPercent(static_cast<int>(Fix(static_cast<double>(k) / 99.0 * 100.0)));
     try {
       Volume(p, view, k);
-    } catch (const Cancelled&) {
-      throw;
     } catch (const Error& e) {
       Problem(label + ", volume slot " + std::to_string(k + 1) + ": " + e.what());
     }
+    if (out_.cancelled) return;
   }
 }
 
@@ -251,6 +252,7 @@ void Scan::Volume(const AkaiPartition& p, const DriveView& view, int k) {
       SaveRecord(rec, block);
     } else {
       StripSample(p, view, dir, e, volume);
+      if (out_.cancelled) return;
     }
   }
   if (log_) {
@@ -372,7 +374,10 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   const std::string& name = o->name;
   const int64_t length = o->length;
   const AkaiChain& chain = o->chain;
-  if (CheckCancelPressed()) throw Cancelled();
+  if (CheckCancelPressed()) {
+    out_.cancelled = true;
+    return;
+  }
   const std::string text = "Stripping Sample Audio from " + label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
                            volume + "; Sample " + Quote(name) + " (" + std::to_string(length) + " bytes)";
   SetStatusText(text);

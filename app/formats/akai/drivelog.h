@@ -50,6 +50,7 @@ struct AkaiScanResult {
   std::vector<std::string> records;   // log: the record file names written, in order
   std::vector<std::string> problems;  // damage met and stepped over (chains, slots, failed reads)
   int64_t bytesStripped = 0;          // strip: bytes overwritten with 253
+  bool cancelled = false;             // strip: the Cancel button stopped it (what was stripped stays so)
 };
 
 // The drive commands' questions, put to the asker (the form without one: to the current prompter): "Record
@@ -84,6 +85,7 @@ struct AkaiRebuildResult {
   std::vector<std::string> logLines;    // the size reports (also written to the log)
   std::vector<std::string> warnings;    // missing and invalid .s files
   std::vector<std::string> problems;    // damaged chains and records
+  bool cancelled = false;               // the Cancel button stopped it: no image is left (imagePath empty)
 };
 
 // Builds the drive image. Throws velunor::Error when partition A's FAT record is missing or short, or the

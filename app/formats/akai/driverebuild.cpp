@@ -93,7 +93,10 @@ void Rebuild::Run() {
   last[0] = 26;
   Write(total - 1, last);
   for (const AkaiPartition& p : table.partitions) {
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) {
+      out_.cancelled = true;  // the unfinished image goes with o
+      return;
+    }
     PartitionAt(p);
   }
   o.Commit();
@@ -116,8 +119,6 @@ void Rebuild::PartitionAt(const AkaiPartition& p) {
     for (int k = 0; k < kSlotCount; ++k) {
       try {
         VolumeAt(p, header, k);
-      } catch (const Cancelled&) {
-        throw;
       } catch (const Error& e) {
         Problem(PartitionLabel(p.index) + ", volume slot " + std::to_string(k + 1) + ": " + e.what());
       }

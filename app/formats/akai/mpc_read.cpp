@@ -270,7 +270,10 @@ MPCTranslateResult TranslateMPCDisk(const std::string& source, std::string& dest
       for (size_t k = 0; k < files.size(); ++k) {
         SetStatusPercent(Percent(static_cast<int64_t>(k), static_cast<int64_t>(files.size())));
         if (files[k].ext != "pgm") continue;
-        if (CheckCancelPressed()) throw Cancelled();
+        if (CheckCancelPressed()) {
+          result.cancelled = true;
+          return result;
+        }
         try {
           ByteBuffer image;
           ReadMPCProgram(device, image, starts[static_cast<size_t>(i)], files[k].startBlock);

@@ -74,6 +74,7 @@ using MPCProgramSink = std::function<bool(const ByteBuffer& image, const std::st
 struct MPCTranslateResult {
   int32_t programs = 0;
   std::vector<std::string> failures;  // one line per program or partition that failed
+  bool cancelled = false;             // the Cancel button stopped it before a program
 };
 
 // Translates the programs of the whole disk (itemName holds no "Partition": into dest + "MPC Disk", which

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "devices/blocks.h"
@@ -102,11 +103,12 @@ namespace {
 // Writes one sound file as folder/NAME.ext (making the folder); returns the path written, or the empty text
 // for a sound file whose header gives no data. shownAt names the folder in the status text. With keep, a file
 // already there is kept and the sound file fails saying so; without, the user is asked whether to replace it,
-// and a file kept is added to kept (its path is returned all the same). asker: where that question goes
-// (none with keep).
-std::string WriteSoundFile(Asker* asker, std::string_view device, int64_t medium, const SynclavierSound& s,
-                           const std::string& folder, const std::string& shownAt, int32_t target, bool keep = false,
-                           std::vector<std::string>* kept = nullptr) {
+// and a file kept is added to kept (its path is returned all the same); nothing when the user answered
+// Cancel. asker: where that question goes (none with keep).
+std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device, int64_t medium,
+                                          const SynclavierSound& s, const std::string& folder,
+                                          const std::string& shownAt, int32_t target, bool keep = false,
+                                          std::vector<std::string>* kept = nullptr) {
   const std::string ext = FileTypeExtension(target);
   const bool swap = target == ft::kWav || target == ft::kPulsarSample || target == ft::kEosFile;
   if (s.block < 0 || s.block + 3 > medium)
@@ -116,7 +118,7 @@ std::string WriteSoundFile(Asker* asker, std::string_view device, int64_t medium
   size += size & 1;
   if (size <= 0) {
     SetStatusText("Translating Synclavier Disk...\r\nAborting " + Quote(s.name) + "...\r\n to " + shownAt);
-    return {};
+    return std::string();
   }
   if (s.block + 3 + CeilDiv(size, 512) > medium)
     ThrowFormat("data of " + std::to_string(size) + " bytes run past the disk", "TranslateSynclavierDisk");
@@ -145,7 +147,7 @@ std::string WriteSoundFile(Asker* asker, std::string_view device, int64_t medium
     if (keep || !asker) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
     // A file already in the destination is replaced only when the user says so; No keeps it and goes on.
     const int answer = asker->Message(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
-    if (answer == kCancel) throw Cancelled();
+    if (answer == kCancel) return std::nullopt;
     if (answer != kYes) {
       WriteLog("TranslateSynclavierDisk: kept " + path);
       if (kept) kept->push_back(path);
@@ -196,16 +198,20 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
       if (std::find(s.categories.begin(), s.categories.end(), category) == s.categories.end()) continue;
       try {
         const size_t keptBefore = result.kept.size();
-        const std::string path =
+        const std::optional<std::string> written =
             WriteSoundFile(&asker, device, medium, s, folder, root + "/" + category, target, false, &result.kept);
+        if (!written) {
+          // Cancel at the overwrite question: the translation stops here.
+          result.cancelled = true;
+          return result;
+        }
+        const std::string& path = *written;
         if (path.empty()) {
           result.aborted.push_back(s.name);
         } else if (result.kept.size() == keptBefore) {
           result.files.push_back(path);
           ++result.written;
         }
-      } catch (const Cancelled&) {
-        throw;
       } catch (const Error& e) {
         result.failures.push_back(category + "/" + s.name + ": " + e.what());
         WriteLog("TranslateSynclavierDisk: " + category + "/" + s.name + ": " + e.what());
@@ -235,16 +241,16 @@ SynclavierResult ExtractSynclavierSound(std::string_view device, const std::stri
     });
     if (s == disk.sounds.end())
       ThrowFormat("no sound file " + Quote(name) + " starts at block " + std::to_string(firstBlock), "ExtractSynclavierSound");
+    // With keep nothing is asked, so there is always an answer.
     const std::string path =
-        WriteSoundFile(nullptr, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true);
+        WriteSoundFile(nullptr, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true)
+            .value_or(std::string());
     if (path.empty()) {
       result.aborted.push_back(s->name);
     } else {
       result.files.push_back(path);
       result.written = 1;
     }
-  } catch (const Cancelled&) {
-    throw;
   } catch (const Error& e) {
     result.code = 0;
     result.failures.push_back(e.what());

@@ -49,6 +49,7 @@ struct SynclavierResult {
   std::vector<std::string> aborted;  // sound files whose header gives no data
   std::vector<std::string> kept;     // files already in the destination that the user chose to keep
   std::vector<std::string> failures; // one line per failed sound file or step
+  bool cancelled = false;            // the user answered Cancel to an overwrite question: the rest was not written
 };
 
 // Writes the sound files of every category (an item path whose last part is empty) or of the category the

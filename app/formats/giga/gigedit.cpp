@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "formats/giga/gigedit.h"
@@ -113,21 +114,21 @@ bool CheckGigaWritable(const std::string& path, GigaEditResult& result) {
 void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                       const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
                       GigaEditResult& result) {
-  try {
-    RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
-      if (i > 0 && CheckCancelPressed()) throw Cancelled{};
-      ByteBuffer wave = GetGigaPoolWave(path, t, i);
-      ShowProgressPercent(i, t.count);
-      if (edit(i, wave)) ++result.waves;
-      if (afterWave) afterWave(i + 1);
-      return wave;
-    });
+  const GigaWaveSource waveFor = [&](int32_t i) -> std::optional<ByteBuffer> {
+    if (i > 0 && CheckCancelPressed()) return std::nullopt;
+    ByteBuffer wave = GetGigaPoolWave(path, t, i);
+    ShowProgressPercent(i, t.count);
+    if (edit(i, wave)) ++result.waves;
+    if (afterWave) afterWave(i + 1);
+    return wave;
+  };
+  if (RebuildGigaPoolUnlessStopped(path, lins, linsOffset, t, waveFor)) {
     result.changed = true;
-  } catch (const Cancelled&) {
-    result.cancelled = true;
-    result.waves = 0;
-    WriteLog("Cancelled; " + path + " is unchanged");
+    return;
   }
+  result.cancelled = true;
+  result.waves = 0;
+  WriteLog("Cancelled; " + path + " is unchanged");
 }
 
 GigaWaveChunks LocateGigaWaveChunks(const ByteBuffer& wave) {

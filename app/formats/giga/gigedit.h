@@ -91,8 +91,8 @@ struct GigaWaveChunks {
 GigaWaveChunks LocateGigaWaveChunks(const ByteBuffer& wave);
 // False (with the message set and logged) for a file the user may not write.
 bool CheckGigaWritable(const std::string& path, GigaEditResult& result);
-// Rewrites the file through RebuildGigaPool with lins and each wave passed through edit (true when it
-// changed the wave); Cancel between waves stops it with the file unchanged. Fills result.
+// Rewrites the file through RebuildGigaPoolUnlessStopped with lins and each wave passed through edit (true
+// when it changed the wave); Cancel between waves stops it with the file unchanged. Fills result.
 void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                       const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
                       GigaEditResult& result);

@@ -20,6 +20,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/files_stoppable.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -655,18 +656,45 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
   }
 }
 
+namespace {
+
+// A wave source that always gives a wave.
+GigaWaveSource Always(const std::function<ByteBuffer(int32_t index)>& waveFor) {
+  return [&waveFor](int32_t i) -> std::optional<ByteBuffer> { return waveFor(i); };
+}
+
+// RebuildGigaFile with a wave source that can stop the rewrite: false then, and dest is as it was.
+bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& dest, const ByteBuffer& lins,
+                                  int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
+                                  const std::function<void(ByteBuffer& head)>& editHead);
+
+}  // namespace
+
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::function<ByteBuffer(int32_t index)>& waveFor) {
+  RebuildGigaPoolUnlessStopped(path, lins, linsOffset, t, Always(waveFor));
+}
+
+bool RebuildGigaPoolUnlessStopped(const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                                  const GigaPoolTables& t, const GigaWaveSource& waveFor) {
   GigFile src(path);
   if (linsOffset < 0 || lins.size() < 8 || src.Read(linsOffset, 4) != lins.Slice(0, 4) ||
       src.U32(linsOffset + 4) != U32(lins, 4))
     throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
-  RebuildGigaFile(path, path, lins, linsOffset, t, waveFor);
+  return RebuildGigaFileUnlessStopped(path, path, lins, linsOffset, t, waveFor, {});
 }
 
 void RebuildGigaFile(const std::string& path, const std::string& dest, const ByteBuffer& lins, int64_t linsOffset,
                      const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
                      const std::function<void(ByteBuffer& head)>& editHead) {
+  RebuildGigaFileUnlessStopped(path, dest, lins, linsOffset, t, Always(waveFor), editHead);
+}
+
+namespace {
+
+bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& dest, const ByteBuffer& lins,
+                                  int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
+                                  const std::function<void(ByteBuffer& head)>& editHead) {
   GigFile src(path);
   if (linsOffset < 0 || lins.size() < 12 || !IsTag(lins, 0, "LIST") || src.Read(linsOffset, 4) != lins.Slice(0, 4))
     throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
@@ -697,7 +725,7 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
   struct stat st {};
   const bool same = dest == path;
   if (same) stat(path.c_str(), &st);
-  WriteFileReplacing(dest, [&](int out) {
+  const bool written = WriteFileReplacingUnlessStopped(dest, [&](int out) {
     WriteAt(out, head.data(), head.size(), 0, kSource);
     WriteAt(out, lins.data(), lins.size(), linsOffset, kSource);
     const uint8_t pad = 0;
@@ -707,7 +735,9 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
     for (int32_t i = 0; i < t.count; ++i) {
       SetStatusText(status + "\nRebuilding " + path);
       SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
-      const ByteBuffer wave = waveFor(i);
+      const std::optional<ByteBuffer> given = waveFor(i);
+      if (!given) return false;
+      const ByteBuffer& wave = *given;
       if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave") ||
           U32(wave, 4) + int64_t{8} > static_cast<int64_t>(wave.size()))
         throw Error(err::kBadFormat, "The new pool wave " + std::to_string(i) + " is not a whole wave list", kSource);
@@ -755,9 +785,14 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
     WriteAt(out, middle.data(), middle.size(), middleStart, kSource);
     CheckRiffLength(end);
     PutU32At(out, 4, end - 8);
+    return true;
   }, same ? &st : nullptr);
+  if (!written) return false;
   SetStatusText(status);
+  return true;
 }
+
+}  // namespace
 
 bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
                     const std::vector<std::string>& pairs, int32_t mode) {

@@ -102,6 +102,11 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
 // leaves the .gig as it was.
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::function<ByteBuffer(int32_t index)>& waveFor);
+// A wave list for the rewrite, or nothing to stop it (the Cancel button).
+using GigaWaveSource = std::function<std::optional<ByteBuffer>(int32_t index)>;
+// The same rewrite with a wave source that can stop it: false then, and the .gig is as it was.
+bool RebuildGigaPoolUnlessStopped(const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                                  const GigaPoolTables& t, const GigaWaveSource& waveFor);
 // The same rewrite into dest (path itself, or a new file) with an instrument list of any length and the pool
 // table t.ptbl (t.count waves, its size field set here) in place of the old one: what follows them moves
 // along. editHead may change the bytes before the instrument list (keeping their length).

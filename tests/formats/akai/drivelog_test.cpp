@@ -9,6 +9,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "formats/akai/drivelog.h"
 #include "support/test_support.h"
 
@@ -287,6 +288,70 @@ TEST_F(AkaiDrive, EditAndUnconfirmedStripChangeNothing) {
   strip.mode = akai::AkaiScanMode::kStrip;
   EXPECT_EQ(akai::ScanAkaiDrive(img, strip).code, 0);
   EXPECT_EQ(Sha(img), sha);
+}
+
+// Presses Cancel once, when a status text first holds the fragment (the next poll sees it).
+class PressCancelAt : public SilentStatusSink {
+ public:
+  explicit PressCancelAt(std::string fragment) : fragment_(std::move(fragment)) {}
+  void SetText(std::string_view text) override {
+    SilentStatusSink::SetText(text);
+    if (!pressed && text.find(fragment_) != std::string_view::npos) {
+      pressed = true;
+      SetCancelFlag(true);
+    }
+  }
+  bool pressed = false;
+
+ private:
+  std::string fragment_;
+};
+
+// Cancel during a strip or a rebuild: No at the pause question stops it at the next poll, the result says
+// so, the status window is closed and the rebuild leaves no image behind. The strip stops before the first
+// sample of partition A, so the other partitions stay as they were.
+TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
+  const std::string img = Make("equal3");
+  const std::string records = Log(img, (dir / "log").string());
+  const int64_t partition = 3840 * 512;
+  {
+    const std::string copy = (dir / "strip.img").string();
+    fs::copy_file(img, copy);
+    ScriptedPrompter script;
+    script.ExpectMessage("Bulk translation paused", kNo);
+    PressCancelAt sink("Stripping Blank space from");
+    ScopedPrompter scope(script, &sink);
+    akai::AkaiScanRequest strip;
+    strip.mode = akai::AkaiScanMode::kStrip;
+    strip.stripConfirmed = true;
+    const akai::AkaiScanResult r = akai::ScanAkaiDrive(copy, strip);
+    EXPECT_TRUE(sink.pressed);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(StatusNestingCount(), 0);
+    const ByteBuffer a = Load(img), b = Load(copy);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a.Slice(partition, 2 * partition) == b.Slice(partition, 2 * partition));
+  }
+  {
+    const std::string out = (dir / "rebuilt.img").string();
+    ScriptedPrompter script;
+    script.ExpectMessage("Bulk translation paused", kNo);
+    PressCancelAt sink("Rebuilding Partition A");
+    ScopedPrompter scope(script, &sink);
+    akai::AkaiRebuildRequest request;
+    request.recordFolder = records;
+    request.imagePath = out;
+    const akai::AkaiRebuildResult r = akai::RebuildAkaiDrive(request);
+    EXPECT_TRUE(sink.pressed);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.imagePath.empty());
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(StatusNestingCount(), 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Files(dir.path().string()), (std::set<std::string>{"equal3.img", "log", "strip.img"}));
+  }
 }
 
 TEST_F(AkaiDrive, QuestionsChooseTheRecordsAndGuardTheStrip) {

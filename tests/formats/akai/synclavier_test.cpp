@@ -6,7 +6,11 @@
 
 #include "formats/akai/synclavier.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -105,6 +109,32 @@ TEST_F(Synclavier, OtherTargetsKeepTheDiskOrderAndOneCategoryFillsOneFolder) {
   LoadFile(img, disk);
   // AIFF holds big-endian samples: the disk's words, unswapped, decode to the same values.
   EXPECT_EQ(SoxWords(pad), DiskWords(disk, akai::ReadSynclavierDisk(img).sounds[1].block, 1400));
+}
+
+// Cancel at the first overwrite question stops the translation there: nothing more is asked or written,
+// the files already there stay as they were and the status window is closed.
+TEST_F(Synclavier, CancelAtTheOverwriteQuestionStopsWithTheStatusClosed) {
+  const std::string img = Make("syn.img");
+  const std::string dest = (dir / "wav").string();
+  ScriptedPrompter none;  // the first translation asks nothing
+  PrompterAsker quiet(none);
+  const akai::SynclavierResult first = akai::TranslateSynclavierDisk(quiet, img, dest, img + "\\", ft::kWav);
+  ASSERT_EQ(first.code, 2);
+  ASSERT_FALSE(first.files.empty());
+  std::vector<std::string> before;
+  for (const std::string& f : first.files) before.push_back(testsupport::Sha256(f));
+
+  ScriptedPrompter script;
+  script.ExpectMessage("exists. Overwrite?", kCancel);
+  PrompterAsker asker(script);
+  const akai::SynclavierResult again = akai::TranslateSynclavierDisk(asker, img, dest, img + "\\", ft::kWav);
+  EXPECT_TRUE(again.cancelled);
+  EXPECT_TRUE(again.files.empty());
+  EXPECT_EQ(again.written, 0);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(StatusNestingCount(), 0);
+  for (size_t i = 0; i < first.files.size(); ++i) EXPECT_EQ(testsupport::Sha256(first.files[i]), before[i]);
 }
 
 TEST_F(Synclavier, DiskNameFromTheMediumStaysInsideTheDestination) {

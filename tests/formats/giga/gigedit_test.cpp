@@ -121,6 +121,7 @@ TEST_F(GigEdit, CancelAfterTheFirstWaveLeavesTheFileAsItWas) {
   EXPECT_FALSE(r.changed);
   EXPECT_EQ(testsupport::Sha256(gig_), sha);
   EXPECT_FALSE(HasTemporaryFile(dir_.path()));
+  EXPECT_EQ(StatusNestingCount(), 0);
 }
 
 TEST_F(GigEdit, CutNineThroughTheProbeAndOnAnUnwritableFile) {

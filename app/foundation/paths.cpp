@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "foundation/foundation_options.h"
 
@@ -54,6 +55,22 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+bool IsLexicallyNormal(std::string_view t) {
+  if (t.empty() || t.back() == '/' || t.find("//") != std::string_view::npos) return false;
+  for (size_t at = 0; at <= t.size();) {
+    size_t end = t.find('/', at);
+    if (end == std::string_view::npos) end = t.size();
+    const std::string_view part = t.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string LexicallyNormalText(const std::string& t) {
+  return IsLexicallyNormal(t) ? t : std::filesystem::path(t).lexically_normal().string();
 }
 
 bool IsHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }

@@ -19,6 +19,13 @@
 
 namespace velunor {
 
+// True for a path text with no empty, "." or ".." part and no trailing '/': it is its own lexically normal
+// form, so its folder and name can be read off the text without taking the path apart.
+bool IsLexicallyNormal(std::string_view path);
+// The lexically normal text of a path (std::filesystem's lexically_normal), the text itself when it is
+// already normal.
+std::string LexicallyNormalText(const std::string& path);
+
 // True for an absolute POSIX path (the form every host path takes).
 bool IsHostPath(std::string_view path);
 // The separator of a path text: '/' for a host path, else "\" or ':' by the classic rule.

@@ -43,25 +43,6 @@ namespace {
 
 std::string Xv(int32_t n) { return FourDigits(n) + ".wav"; }
 
-// True for a path text with no empty, "." or ".." part and no trailing '/': it is its own normal form, so its
-// folder and name can be read off the text without taking the path apart.
-bool IsOwnNormalForm(std::string_view t) {
-  if (t.empty() || t.back() == '/' || t.find("//") != std::string_view::npos) return false;
-  for (size_t at = 0; at <= t.size();) {
-    size_t end = t.find('/', at);
-    if (end == std::string_view::npos) end = t.size();
-    const std::string_view part = t.substr(at, end - at);
-    if (part == "." || part == "..") return false;
-    at = end + 1;
-  }
-  return true;
-}
-
-// The lexically normal text of a path.
-std::string NormalText(const std::string& t) {
-  return IsOwnNormalForm(t) ? t : fs::path(t).lexically_normal().string();
-}
-
 // The 16-bit values of d[from, to) scaled in place, each truncated toward zero (a gain of 0..1 keeps it in
 // range). One loop per byte order, so that each is a plain loop over fixed byte positions.
 void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double gain) {
@@ -289,9 +270,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r.path.empty()) handedOverFiles->insert(NormalText(r.path));
+              if (!r.path.empty()) handedOverFiles->insert(LexicallyNormalText(r.path));
           }
-          const bool handedOver = !returningObject_ && handedOverFiles->contains(NormalText(source.native()));
+          const bool handedOver = !returningObject_ && handedOverFiles->contains(LexicallyNormalText(source.native()));
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
           const bool scaleInPlace = (ownCopy || handedOver) && sampleUses(s) == runEnd - k;
           // A file scaled in place is read and written back through one descriptor.
@@ -384,7 +365,7 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
   };
   for (const std::string& f : files) {
     std::string name;
-    if (IsOwnNormalForm(f)) {
+    if (IsLexicallyNormal(f)) {
       const size_t slash = f.rfind('/');
       const std::string_view base = slash == std::string::npos ? std::string_view(f) : std::string_view(f).substr(slash + 1);
       const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(f).substr(0, slash == 0 ? 1 : slash);

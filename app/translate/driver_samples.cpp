@@ -229,8 +229,13 @@ void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t colum
 }
 
 void NoteNamedSamples(std::set<std::string>& named, const std::vector<CKontaktStruct>& zones) {
-  for (const CKontaktStruct& zone : zones)
-    if (!zone.SampleFileName.empty()) named.insert(fs::path(zone.SampleFileName).lexically_normal().string());
+  // The zones of an object mostly name a few files, one after another: each file is noted once.
+  const std::string* last = nullptr;
+  for (const CKontaktStruct& zone : zones) {
+    if (zone.SampleFileName.empty() || (last && *last == zone.SampleFileName)) continue;
+    last = &zone.SampleFileName;
+    named.insert(LexicallyNormalText(zone.SampleFileName));
+  }
 }
 
 void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string>& written,
@@ -245,7 +250,7 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
     }
   } else {
     for (const std::string& f : written)
-      if (!named.count(fs::path(f).lexically_normal().string())) unnamed.push_back(f);
+      if (!named.count(LexicallyNormalText(f))) unnamed.push_back(f);
   }
   for (const std::string& f : unnamed) {
     std::error_code ec;

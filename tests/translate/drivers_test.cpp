@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -478,4 +480,46 @@ TEST(DriverFrame, SoundFontIntoACardSyncsEverySampleBeforeTheSvd) {
     EXPECT_TRUE(std::any_of(put, svd, [](const std::string& e) { return e.starts_with("syncfs "); }))
         << s << ": " << testing::PrintToString(events);
   }
+}
+
+// The SoundFont road into the XV-5080 with a full disk at the first sample file: after the OK at the disk
+// question the file is written again from the SoundFont, and every file of the image is the same as in a run
+// whose disk never filled (the emphasised data included, neither lost nor filtered twice).
+TEST(DriverFrame, SoundFontIntoTheXv5080AfterAFullDiskWritesTheSameFiles) {
+  testsupport::ScopedHome home;
+  testsupport::ScopedTranslateServices services;  // the Roland emphasis among them
+  testsupport::TempDir src, plain, retried;
+  testsupport::WriteText(src / "xv.json", R"json({"name":"Xv","samples":[{"name":"Low","frames":3000,"seed":7},
+                                                                    {"name":"High","frames":2500,"seed":8}],
+   "instruments":[{"name":"Keys","zones":[{"gens":[[43,[0,63]]],"sample":0},{"gens":[[43,[64,127]]],"sample":1}]}],
+   "presets":[{"name":"A","program":0,"bank":0,"zones":[{"gens":[],"instrument":0}]}]})json");
+  const fs::path sf2 = src / "xv.sf2";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (src / "xv.json").string(), sf2.string()}).exitCode, 0);
+  auto translate = [&](const fs::path& into) {
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    std::unique_ptr<OutputObject> out;
+    std::string dest = into.string();
+    return SoundFontToEXS(sf2.string(), dest, -1, 0, ft::kXv5080, out, false);
+  };
+  ASSERT_EQ(translate(plain.path()), kDriverDone) << testsupport::ReadText(home.path() / "apilog.txt");
+  int fullDisks = 0;
+  SetFileWriteHook([&](std::string_view kind, const std::string& path) {
+    if (kind == "rename" && path.ends_with(".wav") && fullDisks++ == 0)
+      throw Error(err::kDiskFull, "No space left on device", "test");
+  });
+  const int32_t result = translate(retried.path());
+  SetFileWriteHook({});
+  ASSERT_EQ(result, kDriverDone);
+  EXPECT_EQ(fullDisks, 3) << "the failed write, its retry and the second sample";
+  auto files = [](const fs::path& root) {
+    std::map<std::string, std::vector<uint8_t>> all;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) all[fs::relative(e.path(), root).string()] = testsupport::ReadBytes(e.path());
+    return all;
+  };
+  const auto expected = files(plain.path()), got = files(retried.path());
+  ASSERT_GE(expected.size(), 4u) << "the .svd, the parameter file and the two samples";
+  EXPECT_EQ(got, expected);
 }

@@ -341,27 +341,33 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     if (c.end < c.start || at + n > job.file->length()) return std::nullopt;
     return job.file->Read(at, n);
   };
-  auto ld = readChannel(L);
-  std::optional<ByteBuffer> rd;
-  if (channels == 2) rd = readChannel(samples[static_cast<size_t>(job.right)]);
-  if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
+  const bool bigEndian = target == ft::kAif || target == ft::kTritonSample;
+  // The data as the writer takes it: the channels read, interleaved, in the target's byte order.
+  auto readData = [&]() -> std::optional<ByteBuffer> {
+    auto ld = readChannel(L);
+    std::optional<ByteBuffer> rd;
+    if (channels == 2) rd = readChannel(samples[static_cast<size_t>(job.right)]);
+    if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) return std::nullopt;
+    ByteBuffer d = std::move(*ld);
+    if (channels == 2) {
+      InterleaveStereo(d, *rd, bigEndian ? 3 : 0);
+    } else if (bigEndian) {
+      SwapSampleBytes(d, 16);
+    }
+    if (target == ft::kSoundFont) d.append(ByteBuffer(92));
+    return d;
+  };
+  std::optional<ByteBuffer> data = readData();
+  if (!data) {
     WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
              "): sample data missing or truncated; skipped");
     NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its end lies past the sample data of the file)");
     table.SetPath(si, "");
     return false;
   }
-  ByteBuffer data = std::move(*ld);
   SampleInfo r = early ? *early : Sf2SampleInfo(job, L, s, frames);
-  const bool bigEndian = target == ft::kAif || target == ft::kTritonSample;
-  if (channels == 2) {
-    InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
-  } else if (bigEndian) {
-    SwapSampleBytes(data, 16);
-  }
   r.Interleave = bigEndian ? 2 : 1;
-  if (target == ft::kSoundFont) data.append(ByteBuffer(92));
-  r.DataSize = static_cast<int32_t>(data.size());
+  r.DataSize = static_cast<int32_t>(data->size());
   int32_t type = target, flavour = 0;
   switch (code) {
     case 4: type = ft::kWav, flavour = ft::kAkaiS5000Program; break;
@@ -372,7 +378,12 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     default: break;
   }
   RunWithDiskRetry(job.dest, [&] {
-    ByteBuffer d = data;
+    // The writer edits the data it is given (emphasis, clipping): the first attempt takes the data read
+    // above, an attempt after a full disk reads it again rather than every sample being copied first.
+    if (!data) data = readData();
+    if (!data) ThrowFormat("the sample data of " + s.name + " can no longer be read", "ExtractSoundFontSamples");
+    ByteBuffer d = std::move(*data);
+    data.reset();
     SampleInfo rec = r;
     ByteBuffer chunk;
     if (bank) {

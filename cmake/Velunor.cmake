@@ -4,7 +4,9 @@ set(VELUNOR_WARNINGS -Wall -Wextra)
 
 # velunor_library(NAME <folder-name> [DEPS targets...] [EXTRA_SOURCES files...])
 # One static library per source folder: every .cpp in the folder (not its sub-folders) is compiled into
-# velunor_<name>, aliased velunor::<name>. Headers are included as "<folder>/<file>.h" relative to app/.
+# velunor_<name>, aliased velunor::<name>. Headers are included as "<folder>/<file>.h" relative to app/, or,
+# for the generated tables (cmake/GeneratedTables.cmake), relative to ${VELUNOR_GENERATED_DIR}, which every
+# library has on its include path and waits for.
 # Every library is recorded in the global property VELUNOR_LIBRARIES (in the order the folders are added:
 # layer order); a folder with a register.cpp, which defines velunor::Register_<name>(), is also recorded in
 # VELUNOR_REGISTERING, from which velunor_write_registrations() writes the call list.
@@ -21,7 +23,8 @@ function(velunor_library)
   set(_t velunor_${VL_NAME})
   add_library(${_t} STATIC ${_src})
   add_library(velunor::${VL_NAME} ALIAS ${_t})
-  target_include_directories(${_t} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  target_include_directories(${_t} PUBLIC ${PROJECT_SOURCE_DIR}/app ${VELUNOR_GENERATED_DIR})
+  add_dependencies(${_t} velunor_tables)
   target_compile_options(${_t} PRIVATE ${VELUNOR_WARNINGS})
   if(VL_PUBLIC_DEPS)
     target_link_libraries(${_t} PUBLIC ${VL_PUBLIC_DEPS})

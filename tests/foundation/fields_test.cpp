@@ -148,7 +148,8 @@ TEST(RecordFields, RangeAndDump) {
 
 TEST(RecordFields, GeneratedHeadersMatchTheirDescriptions) {
   const fs::path root = VELUNOR_SOURCE_DIR;
-  auto r = testsupport::Run({"python3", (root / "tools/gen/gen_records.py").string(), "--check"});
+  auto r = testsupport::Run(
+      {"python3", (root / "tools/gen/gen_records.py").string(), "--check", "--out", VELUNOR_GENERATED_DIR});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 

@@ -65,9 +65,16 @@ TEST(FileTypeTable, LookupTakesFirstOfDuplicatesAndIgnoresCase) {
 
 TEST(FileTypeTable, GeneratedTablesAndPicturesMatchTheirSources) {
   const fs::path root = VELUNOR_SOURCE_DIR;
-  for (const char* script : {"tools/gen/gen_filetypes.py", "tools/gen/gen_icons.py"}) {
-    auto r = testsupport::Run({"python3", (root / script).string(), "--check"});
-    EXPECT_EQ(r.exitCode, 0) << script << ": " << r.out << r.err;
+  // The README's table and the pictures are kept in the repository, the tables in the build.
+  const std::string tables = (fs::path(VELUNOR_GENERATED_DIR) / "foundation").string();
+  const std::vector<std::vector<std::string>> checks = {{"tools/gen/gen_filetypes.py", "--check"},
+                                                        {"tools/gen/gen_filetypes.py", "--check", "--out", tables},
+                                                        {"tools/gen/gen_icons.py", "--check"}};
+  for (std::vector<std::string> args : checks) {
+    args[0] = (root / args[0]).string();
+    args.insert(args.begin(), "python3");
+    auto r = testsupport::Run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[1] << " " << args.back() << ": " << r.out << r.err;
   }
 }
 

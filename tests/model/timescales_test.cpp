@@ -28,7 +28,8 @@ std::vector<float> Table(ScaleType s) {
 }  // namespace
 
 TEST_F(TimeScaleTest, TheGeneratedTablesPassTheirChecker) {
-  auto r = testsupport::Run({"python3", std::string(VELUNOR_SOURCE_DIR) + "/tools/gen/check_scale_tables.py"});
+  auto r = testsupport::Run({"python3", std::string(VELUNOR_SOURCE_DIR) + "/tools/gen/check_scale_tables.py",
+                             std::string(VELUNOR_GENERATED_DIR) + "/model/scale_data.cpp"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 

@@ -4,7 +4,9 @@
 A folder may include the folders listed before it, never those after it (an upward include); no two folders
 include each other (a two-way edge); and no formats/<family> folder includes another (format folders are
 peers: what joins two formats lives in a converters folder above them). "formats/*" in the list stands for
-every folder under app/formats/ at one layer.
+every folder under app/formats/ at one layer. An include counts when the header is in app/ or lies in a listed
+folder (the tables the build generates, such as "formats/akai/akai_sample_fields.h", are included by the path
+they would have in app/).
 
 Usage: layers.py [--root DIR] [-v]
 Prints one summary line, then every fault (with -v also the count of include lines per folder pair).
@@ -61,9 +63,11 @@ def check(root):
         src = folder_of(p.relative_to(app).as_posix(), rank)
         for ln, line in enumerate(p.read_text(errors='replace').splitlines(), 1):
             m = INCLUDE.match(line)
-            if not m or not (app / m.group(1)).is_file():
+            if not m:
                 continue
             dst = folder_of(m.group(1), rank)
+            if not (app / m.group(1)).is_file() and dst not in rank:
+                continue
             if dst == src:
                 continue
             edges[(src, dst)] += 1

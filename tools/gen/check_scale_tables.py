@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Checks app/model/scale_data.cpp against scale_anchors.py: each table's size, every anchor (to the
-precision of the table's type), the entries copied from another table, whole multiples where a table
-requires them, and the order (non-decreasing; strictly rising for the LFO and cutoff tables; a final 0
-after a rising run where the table has one).
+"""Checks a generated scale_data.cpp (the build's is build/generated/model/scale_data.cpp) against
+scale_anchors.py: each table's size, every anchor (to the precision of the table's type), the entries copied
+from another table, whole multiples where a table requires them, and the order (non-decreasing; strictly
+rising for the LFO and cutoff tables; a final 0 after a rising run where the table has one).
 
-Usage: check_scale_tables.py [SCALE_DATA_CPP]   exit status 0 when every check passes.
+Usage: check_scale_tables.py SCALE_DATA_CPP   exit status 0 when every check passes.
 """
 
 import os
@@ -13,7 +13,6 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import scale_anchors  # noqa: E402
 
@@ -37,7 +36,10 @@ def read_tables(path):
 
 
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "app", "model", "scale_data.cpp")
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: check_scale_tables.py SCALE_DATA_CPP\n")
+        sys.exit(2)
+    path = sys.argv[1]
     tables = read_tables(path)
     errors = []
 

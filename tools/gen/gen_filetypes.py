@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
-"""Generates the file-type tables of app/foundation from the readable sources in tools/gen/filetypes/.
+"""Generates the file-type tables of foundation from the readable sources in tools/gen/filetypes/ (the build
+writes them into its generated folder, build/generated/foundation/, included as "foundation/...").
 
   types.tsv    one row per code: code, names, display name, extension, family, kind, caps, tree picture,
                list picture, extract routine, comment (tab-separated, - for an empty field; see its head)
-                 -> app/foundation/filetype_codes.h               (the ft:: names)
-                 -> app/foundation/filetype_info.inc              (one FileTypeInfo per named code, and
+                 -> filetype_codes.h                              (the ft:: names)
+                 -> filetype_info.inc                             (one FileTypeInfo per named code, and
                                                                    the extension, display name, tree and
                                                                    list picture lookup tables)
                  -> README.md, between its formats markers       (the table of formats)
-  sets/*.tsv   token <TAB> members -> app/foundation/filetype_sets.h  (TypeSet and its members)
+  sets/*.tsv   token <TAB> members -> filetype_sets.h             (TypeSet and its members)
 
 A set line names its members in order, separated by commas or spaces: ft:: names (kWav), numbers (310),
 ranges of either (kKurzweilKrz..kKurzweilK26, 310..313) and extensions in double quotes (".aiff"). A token
 may be continued on further lines; each file of sets/ belongs to one part of the program, and a token is
 defined in one file only. The order of the members is kept: SetMembers and SetExtensions give it back.
 
-Usage: gen_filetypes.py [--check] [--src DIR --out DIR]
-  Without options the generated files are rewritten (--src and --out: other source and output folders).
-  With --check nothing is written; the exit status is 1 and the stale files are named when a generated file
-  differs from what the sources give.
+Usage: gen_filetypes.py [--check] [--src DIR] [--out DIR]
+  With --out the three tables are written into DIR (the build does this); without it README.md's table is
+  rewritten (--src: another source folder). With --check nothing is written; the exit status is 1 and the
+  stale files are named when a file differs from what the sources give.
 """
 import re
 import sys
@@ -26,7 +27,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 SRC = ROOT / "tools" / "gen" / "filetypes"
-OUT = ROOT / "app" / "foundation"
+OUT = None
 
 FIRST_CODE = 192
 LAST_CODE = 376
@@ -398,12 +399,14 @@ def main():
                 SRC = Path(args[i + 1])
             else:
                 OUT = Path(args[i + 1])
-                README_OUT = None  # a trial run writes no README
+                README_OUT = None  # the tables' run writes no README
     stale = []
     table = types()
     named = consts(table)
     facts = info(table)
-    outputs = [(OUT / name, text) for name, text in (
+    outputs = []
+    if OUT is not None:
+        outputs = [(OUT / name, text) for name, text in (
                        ("filetype_codes.h", codes_header(named)),
                        ("filetype_sets.h", sets_header(type_sets(named))),
                        ("filetype_info.inc", info_file(table, named, facts)))]
@@ -414,6 +417,7 @@ def main():
             if not path.exists() or path.read_text(encoding="utf-8") != text:
                 stale.append(str(path))
         else:
+            path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text, encoding="utf-8")
     if stale:
         print("stale generated tables (run tools/gen/gen_filetypes.py): " + ", ".join(stale))

@@ -3,7 +3,8 @@
 
 Each .tsv describes one binary record (or one list, see "@form generators" below). Lines:
   # text                      a comment, ignored
-  @out PATH                   the header to write, relative to the repository root or absolute (required)
+  @out PATH                   the header to write, as it is included (relative to the --out folder) or
+                              absolute (required)
   @doc TEXT                   a line of the generated header's top comment (repeatable)
   @size N                     the record's size in bytes: every field must lie inside it (emits kSize)
   @const NAME N               an extra constant kNAME of the record (a stride, a count, a tag offset)
@@ -28,9 +29,11 @@ Fields that share a stored value must be bit fields over the same offset and wid
   limit   lo..hi or -                          preset   no when a preset zone may not set it, else yes
 and the header gets enum class SfGen, kSfGenNames and kSfGens (the per-generator facts in number order).
 
-Usage: gen_records.py [--check] [FILE.tsv ...]
-  Without files every tools/gen/records/*.tsv is read. Without --check the headers are rewritten; with --check
-  nothing is written and the exit status is 1 when a header differs from what its description gives.
+Usage: gen_records.py [--check] [--out DIR] [FILE.tsv ...]
+  Without files every tools/gen/records/*.tsv is read. --out names the folder the relative @out paths lie in
+  (the build writes them into its generated folder; a relative @out without --out is refused). Without --check
+  the headers are written; with --check nothing is written and the exit status is 1 when a header differs
+  from what its description gives.
 """
 import re
 import sys
@@ -277,14 +280,28 @@ def generators_header(src, d):
     return "".join(out)
 
 
-def generate(src):
+def generate(src, out_dir):
     d = parse(src)
     text = fields_header(src, d) if d["form"] == "fields" else generators_header(src, d)
-    return ROOT / d["out"], text
+    path = Path(d["out"])
+    if not path.is_absolute():
+        if out_dir is None:
+            raise DescriptionError(f"{src.name}: @out {d['out']} is relative: name its folder with --out DIR")
+        path = out_dir / path
+    return path, text
 
 
 def main(argv):
+    argv = list(argv)
     check = "--check" in argv
+    out_dir = None
+    if "--out" in argv:
+        i = argv.index("--out")
+        if i + 1 >= len(argv):
+            print("gen_records: --out needs a folder", file=sys.stderr)
+            return 2
+        out_dir = Path(argv[i + 1]).resolve()
+        del argv[i:i + 2]
     files = [Path(a).resolve() for a in argv if a != "--check"]
     if not files:
         files = sorted(SRC.glob("*.tsv"))
@@ -292,7 +309,7 @@ def main(argv):
     stale = []
     try:
         for src in files:
-            path, text = generate(src)
+            path, text = generate(src, out_dir)
             if path in outputs:
                 raise DescriptionError(f"{src.name}: @out {path} also written by {outputs[path].name}")
             outputs[path] = src
@@ -300,6 +317,7 @@ def main(argv):
                 if not path.exists() or path.read_text(encoding="utf-8") != text:
                     stale.append(str(path.relative_to(ROOT)) if path.is_relative_to(ROOT) else str(path))
             else:
+                path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_text(text, encoding="utf-8")
     except DescriptionError as e:
         print(f"gen_records: {e}", file=sys.stderr)

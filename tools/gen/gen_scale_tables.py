@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Generates app/model/scale_data.h and app/model/scale_data.cpp: the measured parameter-scale tables
+"""Generates scale_data.h and scale_data.cpp of the model library: the measured parameter-scale tables
 (envelope times, LFO rates, the E-mu EOS LFO rates, the 256-entry cutoff table) from the anchors in
-scale_anchors.py.
+scale_anchors.py. The build writes them into build/generated/model/ (included as "model/scale_data.h").
 
-Usage: gen_scale_tables.py [OUTPUT_DIR]   (default: the repository's app/model)
+Usage: gen_scale_tables.py OUTPUT_DIR
 
 Every anchor is kept exactly. Entries between two anchors are filled by interpolating linearly in the
 logarithm of the value (a constant ratio per step), which keeps the table monotone; where one end is 0 the
 fill is linear. Filled values are rounded: times and rates to 4 significant digits, E-mu EOS times to a
 whole multiple of 0.006 s, cutoff frequencies to whole hertz. The filled entries are not measured values.
-Run check_scale_tables.py afterwards; commit the generated files with the anchors.
+check_scale_tables.py checks the result (the suite runs it on the build's copy).
 """
 
 import math
@@ -17,7 +17,6 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import scale_anchors  # noqa: E402
 
@@ -78,7 +77,10 @@ CTYPE = {"float": "float", "double": "double", "int16": "int16_t"}
 
 
 def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "app", "model")
+    if len(sys.argv) != 2:
+        fail("usage: gen_scale_tables.py OUTPUT_DIR")
+    out_dir = sys.argv[1]
+    os.makedirs(out_dir, exist_ok=True)
     built = {}
     for name, desc in scale_anchors.ALL_TABLES.items():
         built[name] = fill(name, desc, built)

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Generates app/roland/svd/svd_param_table.cpp from tools/gen/svd_param_rows.md.
+"""Generates svd_param_table.cpp, a source of the roland library, from tools/gen/svd_param_rows.md. The build
+runs it whenever the rows file changes and writes build/generated/roland/svd/svd_param_table.cpp.
 
-Usage: gen_svd_params.py [ROWS_FILE] [OUTPUT_FILE]
-Both default to the repository's paths. The script checks the rows before it writes anything: numbers
-unique, runs back to back, every range and default storable in its field after the bias. Run it again after
-editing the rows file and commit both files.
+Usage: gen_svd_params.py ROWS_FILE OUTPUT_FILE
+The script checks the rows before it writes anything: numbers unique, runs back to back, every range and
+default storable in its field after the bias.
 """
 
 import os
@@ -12,9 +12,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
 DEFAULT_ROWS = os.path.join(HERE, "svd_param_rows.md")
-DEFAULT_OUT = os.path.join(ROOT, "app", "roland", "svd", "svd_param_table.cpp")
 
 PARTS = ["ToneMix", "PatchCommon", "Tone", "RhythmKey", "PerformancePart36", "PerformancePart11",
          "Family403", "Family445"]
@@ -205,9 +203,11 @@ def load_rows(rows_path=DEFAULT_ROWS):
 
 
 def main():
-    rows_path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_ROWS
-    out_path = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
+    if len(sys.argv) != 3:
+        fail("usage: gen_svd_params.py ROWS_FILE OUTPUT_FILE")
+    rows_path, out_path = sys.argv[1], sys.argv[2]
     rows = load_rows(rows_path)
+    os.makedirs(os.path.dirname(os.path.abspath(out_path)), exist_ok=True)
     write(rows, out_path)
     print("%d rows written to %s" % (len(rows), out_path))
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "directory/media_walks.h"
 #include "directory/samplesearch.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"
@@ -213,7 +212,6 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 }
 
 void InstallDispatchHooks() {
-  InstallMediaWalks();
   // The drivers' search for missing samples: the caller's catalogue when it passes one, else one of the
   // driver call's own.
   struct SearchState {

@@ -1,7 +1,7 @@
 // Bulk translation of PC files: collecting the files of a folder, their order, the runner that
 // translates each collected file with progress, cancel and one summary, and the confirmation of a
-// collected list (ProgramDispatchServices, dispatch_services.h). InstallDispatchHooks registers the directory
-// layer's media walks and the drivers' sample search.
+// collected list (ProgramDispatchServices, dispatch_services.h). InstallDispatchHooks registers the drivers'
+// sample search.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 // The summary text of a run.
 std::string BulkSummaryText(const BulkSummary& summary, size_t fileCount);
 
-// Registers the directory layer's media walks and the drivers' search for missing samples.
+// Registers the drivers' search for missing samples.
 void InstallDispatchHooks();
 
 }  // namespace velunor::dispatch

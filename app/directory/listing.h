@@ -1,6 +1,6 @@
 // The listings of the directory model: the tree children of a node (CDirectory::SubDirs), the list items
-// of a file-system folder (CDirectory::Files), the list pane's joined and sorted collection, and the few
-// program-wide pieces they share (the Esc stop flag, the view of the explorer's tree, the family walks).
+// of a file-system folder (CDirectory::Files), the list pane's joined and sorted collection, what a
+// listing is given (the view of the explorer's tree, the family walks) and the program-wide Esc stop flag.
 //
 // Nothing here reads widget state: the explorer passes itself as the ListingContext that answers for its
 // tree; a root whose tree node shows no children yet, or any root listed without a context (tests, the

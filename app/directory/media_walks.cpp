@@ -6,7 +6,6 @@
 #include "directory/preview_read.h"
 #include "directory/walk_media.h"
 #include "formats/soft/soft_extract.h"
-#include "formats/soft/unitychunks.h"
 #include "foundation/error.h"
 
 namespace velunor {
@@ -34,8 +33,6 @@ soft::WaveFrameMedium WaveFrameDiskMedium() {
   soft::WaveFrameMedium medium;
   // The extractors of WaveFrame instruments find their signals among the disk's listed items.
   medium.listItems = [](const std::string& path, int32_t containerType) {
-    if (containerType == soft::kUnityDS1 || containerType == soft::kUnitySession)
-      return soft::ListUnityBankSamples(path);
     if (containerType != family::kWaveFrame)
       throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
     CDirectory top;

@@ -19,7 +19,7 @@ namespace velunor {
 const FamilyWalks& MediaWalks();
 
 // The WaveFrame disk of an instrument as the WaveFrame extractor reads it: the disk's listed items (from
-// WalkWaveFrameDisk; a Unity bank's from its own walk) and the disk's blocks read as the preview reads them.
+// WalkWaveFrameDisk) and the disk's blocks read as the preview reads them.
 soft::WaveFrameMedium WaveFrameDiskMedium();
 
 // The walks one by one, for tests and for callers that list a single family.

@@ -166,7 +166,9 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
   std::string dest = aiff.path().string();
   int32_t target = ft::kAif;
   SampleNameTable t(1, 3);
-  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0)), kExtractWritten);
+  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0),
+                                      lister_.Of(bank_.string())),
+            kExtractWritten);
   const std::vector<fs::path> files = FilesUnder(aiff.path());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(DataChunk(t.Get(0, 0)), PatternBE(102, 24));
@@ -292,7 +294,7 @@ TEST_F(UnityExtract, BadListingsAndFiles) {
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
 }
 
-TEST_F(UnityExtract, ABankTargetIsAnErrorAndWithoutItemsTheBankIsWalked) {
+TEST_F(UnityExtract, ABankTargetOrABankItsWalkCannotListIsAnError) {
   UnityBankBuilder b;
   b.Sample(Smp("Bass", 's'));
   lister_.listings[bank_.string()] = b.Build(bank_);
@@ -302,10 +304,11 @@ TEST_F(UnityExtract, ABankTargetIsAnErrorAndWithoutItemsTheBankIsWalked) {
   EXPECT_EQ(RunBuilt(ft::kSampleTankSample), kExtractNothing);
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
   EXPECT_EQ(FilesUnder(src_.path()).size(), 1u);
-  // No items given: the bank's own walk lists its sample.
+  // No items given: the bank's own walk lists them, and this bank holds no program it can measure.
   lister_.listings.clear();
-  EXPECT_EQ(RunBuilt(), kExtractWritten);
-  EXPECT_EQ(FilesUnder(parent_.path()), (std::vector<fs::path>{out_ / "Bass.wav"}));
+  prompter_->ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(RunBuilt(), kExtractNothing);
+  EXPECT_TRUE(FilesUnder(parent_.path()).empty());
 }
 
 // ---- WaveFrame ------------------------------------------------------------------------------------------

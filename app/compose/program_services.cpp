@@ -9,8 +9,6 @@ std::unique_ptr<ProgramServices> BuildProgramServices() {
   auto services = std::make_unique<ProgramServices>();
   services->translate = BuildTranslateServices(dispatch::ProgramSampleSearch());
   InstallTranslateServices(services->translate);
-  // The dispatcher's part: the media walks and the explorer model's requests.
-  dispatch::InstallDispatchHooks();
   return services;
 }
 

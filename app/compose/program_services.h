@@ -1,7 +1,6 @@
 // The program's services, built once by the program and by velunor-probe before anything else runs: the
-// translation services (output objects by target type, the bulk walks' routes) and the dispatcher's
-// connection to the explorer model. Building them also installs them where the layers below still look
-// them up, so everything runs as it did when each layer installed its own part.
+// translation services (output objects by target type, the drivers' sample search, the bulk walks' routes).
+// Building them also registers every folder's entry points.
 #pragma once
 
 #include <memory>

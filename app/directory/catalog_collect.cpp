@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "directory/listing.h"
 #include "directory/samplesearch.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -45,10 +46,10 @@ std::string FolderAfterDevice(const std::string& path) {
   return NoTrailingBackslash(last == std::string::npos ? std::string() : rest.substr(0, last));
 }
 
-DirectoryList ChildrenOf(const CDirectory& node) {
+DirectoryList ChildrenOf(const CDirectory& node, ListingContext* context) {
   CDirectory copy = node;
   try {
-    return copy.SubDirs(false, false);
+    return copy.SubDirs(context, false, false);
   } catch (const Error& e) {
     WriteLog("Catalogue: " + node.Path + " could not be listed: " + e.what());
     return {};
@@ -58,9 +59,10 @@ DirectoryList ChildrenOf(const CDirectory& node) {
 // The objects of one volume: Akai as "~" + prefix + volume + "*" + reference at the object's location plus
 // its parent's, MPC at the object's plus the volume's, Roland as plain references.
 // step(i, n) is told before object i of the volume's n.
-void AddVolumeObjects(int32_t family, const CDirectory& volume, const std::string& prefix, bool withParent,
-                      std::vector<std::string>& entries, const std::function<void(size_t, size_t)>& step = {}) {
-  const DirectoryList objects = ChildrenOf(volume);
+void AddVolumeObjects(int32_t family, const CDirectory& volume, ListingContext* context, const std::string& prefix,
+                      bool withParent, std::vector<std::string>& entries,
+                      const std::function<void(size_t, size_t)>& step = {}) {
+  const DirectoryList objects = ChildrenOf(volume, context);
   for (size_t i = 0; i < objects.size(); ++i) {
     const DirectoryPtr& o = objects[i];
     if (step) step(i, objects.size());
@@ -81,14 +83,14 @@ bool WalkedByListing(int32_t family) {
 
 }  // namespace
 
-void CatalogDirectorySamples(CDirectory& node, std::vector<std::string>& entries) {
+void CatalogDirectorySamples(CDirectory& node, ListingContext* context, std::vector<std::string>& entries) {
   std::string lastFolder;
   bool haveFolder = false;
-  for (const DirectoryPtr& child : ChildrenOf(node)) {
+  for (const DirectoryPtr& child : ChildrenOf(node, context)) {
     if (!child) continue;
     const int32_t t = child->FileType;
     if (t == ft::kObjectFolder || t == ft::kEnsoniqDirectory) {
-      CatalogDirectorySamples(*child, entries);
+      CatalogDirectorySamples(*child, context, entries);
     } else if (t == ft::kEnsoniqInstrument || t == ft::kKurzweilKrz) {
       lastFolder = FolderAfterDevice(child->Path);
       haveFolder = true;
@@ -144,9 +146,9 @@ namespace {
 
 // The objects of one chosen volume under a media node, or of one chosen device under a device list (the
 // node of kind 0). False when the user cancelled between two volumes.
-bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t nodeFamily, bool mediaNode,
-                      CatalogCollectResult& out, const CatalogPercent& percent) {
-  const DirectoryList children = ChildrenOf(node);
+bool CollectWholeItem(const CDirectory& node, ListingContext* context, const CatalogItem& item, int32_t nodeFamily,
+                      bool mediaNode, CatalogCollectResult& out, const CatalogPercent& percent) {
+  const DirectoryList children = ChildrenOf(node, context);
   auto named = [&](const DirectoryPtr& c) { return c && c->Name == item.text; };
   auto tell = [&](double value, const std::string& line) {
     if (percent) percent(static_cast<int>(std::clamp(value, 0.0, 100.0)), line);
@@ -161,12 +163,12 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
         tell(static_cast<double>(ci) / static_cast<double>(children.size()) * 99 + static_cast<double>(gi) / static_cast<double>(n) * share, line);
       };
       if (WalkedByListing(nodeFamily) || node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode) {
-        CatalogDirectorySamples(*child, out.entries);
+        CatalogDirectorySamples(*child, context, out.entries);
       } else if (child->FileType == ft::kAkaiPartition) {  // an Akai partition: the objects of each of its volumes
-        for (const DirectoryPtr& v : ChildrenOf(*child))
-          if (v) AddVolumeObjects(nodeFamily, *v, "", true, out.entries, step);
+        for (const DirectoryPtr& v : ChildrenOf(*child, context))
+          if (v) AddVolumeObjects(nodeFamily, *v, context, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(nodeFamily, *child, "", true, out.entries, step);
+        AddVolumeObjects(nodeFamily, *child, context, "", true, out.entries, step);
       }
     }
     return true;
@@ -181,15 +183,15 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
   for (const DirectoryPtr& device : children) {
     if (!named(device)) continue;
     if (WalkedByListing(fam)) {
-      CatalogDirectorySamples(*device, out.entries);
+      CatalogDirectorySamples(*device, context, out.entries);
       continue;
     }
-    DirectoryList volumes = ChildrenOf(*device);
+    DirectoryList volumes = ChildrenOf(*device, context);
     if (fam == family::kAkai) {  // an Akai disk lists its partitions, and they their volumes
       DirectoryList inPartitions;
       for (const DirectoryPtr& p : volumes)
         if (p && p->FileType == ft::kAkaiPartition)
-          for (const DirectoryPtr& v : ChildrenOf(*p)) inPartitions.push_back(v);
+          for (const DirectoryPtr& v : ChildrenOf(*p, context)) inPartitions.push_back(v);
         else if (p)
           inPartitions.push_back(p);
       volumes = std::move(inPartitions);
@@ -206,9 +208,9 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
         out.entries.push_back(MakeCatalogReference(v->Path, v->FileLoc));
         tell(static_cast<double>(vi + 1) / nv * 100, "Retrieving items, please wait...");
       } else if (fam == family::kRoland) {
-        if (v->Name == "Patches") AddVolumeObjects(fam, *v, "", true, out.entries, step);
+        if (v->Name == "Patches") AddVolumeObjects(fam, *v, context, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(fam, *v, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
+        AddVolumeObjects(fam, *v, context, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
       }
       if (CheckCancelPressed()) return false;
     }
@@ -218,9 +220,9 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
 
 }  // namespace
 
-CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std::vector<CatalogItem>& items,
-                                              int typeSet, bool& cancelled, const CatalogProgress& progress,
-                                              const CatalogPercent& percent) {
+CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingContext* context,
+                                              const std::vector<CatalogItem>& items, int typeSet, bool& cancelled,
+                                              const CatalogProgress& progress, const CatalogPercent& percent) {
   CatalogCollectResult out;
   cancelled = false;
   const bool pcFolder = node.FileType == ft::kPcFolder || (node.FileType == ft::kUnknown && IsHostPath(node.Path));
@@ -262,7 +264,7 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std:
     if (mediaNode || deviceList) {
       const std::string line = "Retrieving items, please wait...";
       if (progress) progress(true, line);
-      const bool stopped = !CollectWholeItem(node, item, nodeFamily, mediaNode, out, percent);
+      const bool stopped = !CollectWholeItem(node, context, item, nodeFamily, mediaNode, out, percent);
       if (progress) progress(false, line);
       if (stopped) {
         cancelled = true;

@@ -28,6 +28,7 @@
 namespace velunor {
 
 class CDirectory;
+class ListingContext;
 using DirectoryPtr = std::shared_ptr<CDirectory>;
 using DirectoryList = std::vector<DirectoryPtr>;
 
@@ -54,9 +55,10 @@ class CDirectory {
   int32_t TotalFileSize = 0;   // size with all parts; 0 when not given
 
   // The child nodes for the tree, and the list items; always a new collection, empty when there is nothing
-  // to list. justOneIsOK has no effect (children are always listed in full); additionalInfo asks for the
-  // sizes and counts that cost extra reads.
-  DirectoryList SubDirs(bool justOneIsOK = false, bool additionalInfo = false);
+  // to list. context is the caller's explorer (directory/listing.h; null: no tree). justOneIsOK has no
+  // effect (children are always listed in full); additionalInfo asks for the sizes and counts that cost
+  // extra reads.
+  DirectoryList SubDirs(ListingContext* context, bool justOneIsOK = false, bool additionalInfo = false);
   DirectoryList Files();
 
   // Recomputes Name from Path and returns 0: the text after the k-th "\" of Path, where k is the object's

@@ -61,7 +61,7 @@ bool OwnComponent(const CDirectory& parent, const CDirectory& child, std::string
 // The children a printed path may continue into: the tree's, then the list pane's items.
 DirectoryList TreeChildren(CDirectory& node) {
   if (node.FileType == ft::kPcFolder) return FolderTreeChildren(node.Path);
-  return node.SubDirs(false, true);
+  return node.SubDirs(nullptr, false, true);
 }
 
 // The first component of rest (up to a single "\"; a doubled one belongs to the component), for the
@@ -125,7 +125,7 @@ DirectoryPtr MatchPlacedBeside(CDirectory& node, const std::string& printedNode,
   for (const DirectoryPtr& c : TreeChildren(node)) {
     if (!c) continue;
     DirectoryList beside;
-    for (DirectoryList list : {TreeChildren(*c), ListItemsOf(*c)})
+    for (DirectoryList list : {TreeChildren(*c), ListItemsOf(*c, nullptr)})
       for (const DirectoryPtr& g : list)
         if (g && !OwnComponent(*c, *g, component) && OwnComponent(node, *g, component)) beside.push_back(g);
     if (DirectoryPtr found = Match(beside, node, printedNode, target, printedChild, false)) {
@@ -327,7 +327,7 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
     CDirectory& node = *out.node;
     std::string printedChild;
     DirectoryPtr child = Match(TreeChildren(node), node, out.printed, want, printedChild, false);
-    if (!child) child = Match(ListItemsOf(node), node, out.printed, want, printedChild, true);
+    if (!child) child = Match(ListItemsOf(node, nullptr), node, out.printed, want, printedChild, true);
     DirectoryPtr lister = out.node;
     if (!child) child = MatchPlacedBeside(node, out.printed, want, printedChild, lister);
     if (!child || printedChild.size() <= out.printed.size()) {

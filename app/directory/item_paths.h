@@ -11,8 +11,9 @@
 //
 // A printed path is found by walking from its root (a root name, a braced disk image, a device code or a
 // file or folder of this machine) through the same listings the tree uses, matching one child at each
-// level; the tree's children first, then the list pane's items. A path that names nothing fails with one
-// line naming the first component not found.
+// level; the tree's children first, then the list pane's items. These walks list without a tree (no
+// listing context), as the headless tools do. A path that names nothing fails with one line naming the
+// first component not found.
 #pragma once
 
 #include <string>

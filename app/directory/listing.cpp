@@ -47,12 +47,8 @@ namespace {
 
 bool g_escStop = false;
 int32_t g_requestKind = kTreeNodeRequest;
-ListingContext* g_context = nullptr;
 
 struct Walks {
-  std::map<int32_t, FamilyWalk> families;
-  FamilyWalk emax;
-  FamilyWalk fantomFile;
   std::function<void()> pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
 };
 Walks& TheWalks() {
@@ -252,10 +248,9 @@ DirectoryList ArchiveEntries(const CDirectory& node) {
   return out;
 }
 
-DirectoryList DeviceChildren(CDirectory& node) {
+DirectoryList DeviceChildren(CDirectory& node, const FamilyWalks& w) {
   const std::string devicePart = node.DevicePart();
   const int32_t family = node.Family();
-  const Walks& w = TheWalks();
   int32_t walkFamily = family;
   // MPC partitions and programs use the MPC listing.
   if (family == ft::kAkaiMpcPartition || family == ft::kAkaiMpcProgram) walkFamily = family::kMPC;
@@ -273,17 +268,8 @@ void SetEscStop(bool on) { g_escStop = on; }
 int32_t ListingRequestKind() { return g_requestKind; }
 bool EscStopPressed() { return g_escStop; }
 
-void SetListingContext(ListingContext* context) { g_context = context; }
-ListingContext* CurrentListingContext() { return g_context; }
+const FamilyWalks& ListingContext::Walks() const { return MediaWalks(); }
 
-void SetFamilyWalk(int32_t family, FamilyWalk walk) {
-  if (walk)
-    TheWalks().families[family] = std::move(walk);
-  else
-    TheWalks().families.erase(family);
-}
-void SetEmaxBankWalk(FamilyWalk walk) { TheWalks().emax = std::move(walk); }
-void SetFantomFileWalk(FamilyWalk walk) { TheWalks().fantomFile = std::move(walk); }
 void SetBusyRetryPause(std::function<void()> pause) {
   TheWalks().pause = pause ? std::move(pause) : [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
 }
@@ -322,20 +308,20 @@ DirectoryList FolderTreeChildren(const std::string& folder) {
   return out;
 }
 
-DirectoryList CDirectory::SubDirs(bool, bool) {
-  if (ListingContext* c = CurrentListingContext()) c->HideListingViews();
+DirectoryList CDirectory::SubDirs(ListingContext* context, bool, bool) {
+  if (context) context->HideListingViews();
   if (TheSampleGrid().visible) HideSampleGrid();
   if (TheKeyMap().Visible()) TheKeyMap().DeInit();
   SetEscStop(false);
   DirectoryList out;
-  Walks& w = TheWalks();
+  const FamilyWalks& w = context ? context->Walks() : MediaWalks();
   if (FileType == ft::kEmaxBank) {
     out = RunWalk(w.emax, *this, Path, 11);
   } else if (!Path.empty() && ((Path[0] >= '0' && Path[0] <= '9') || Path[0] == '{')) {
-    out = DeviceChildren(*this);
+    out = DeviceChildren(*this, w);
   } else if (IsRootPath(Path) || FileType == ft::kVirtualDriveGroup || Name == kFantomCard) {
     std::optional<std::vector<TreeChildNode>> shown;
-    if (ListingContext* c = CurrentListingContext()) shown = c->TreeChildrenOf(*this);
+    if (context) shown = context->TreeChildrenOf(*this);
     // The window adds the roots and leaves their children to the model: a root that shows none yet
     // lists the machine's.
     out = shown && !shown->empty() ? FromTreeChildren(*this, *shown) : MachineRootChildren(*this);
@@ -429,12 +415,12 @@ DirectoryList CDirectory::Files() {
   return out;
 }
 
-DirectoryList ListItemsOf(CDirectory& node) {
+DirectoryList ListItemsOf(CDirectory& node, ListingContext* context) {
   struct Kind {
     Kind() { g_requestKind = kListItemsRequest; }
     ~Kind() { g_requestKind = kTreeNodeRequest; }
   } kind;
-  DirectoryList items = node.SubDirs(false, true);
+  DirectoryList items = node.SubDirs(context, false, true);
   if (!node.NonAlphabetize) {
     DirectoryList files = node.Files();
     items.insert(items.end(), files.begin(), files.end());
@@ -450,13 +436,13 @@ bool IsFileSystemFolder(const CDirectory& node) {
   return fs::is_directory(RemoveBackslash(node.Path), ec);
 }
 
-DirectoryList TreeChildrenOfNode(CDirectory& node) {
+DirectoryList TreeChildrenOfNode(CDirectory& node, ListingContext* context) {
   if (IsFileSystemFolder(node)) return FolderTreeChildren(RemoveBackslash(node.Path));
-  return node.SubDirs(false, true);
+  return node.SubDirs(context, false, true);
 }
 
-DirectoryList ListPaneItems(CDirectory& node) {
-  if (!IsFileSystemFolder(node)) return ListItemsOf(node);
+DirectoryList ListPaneItems(CDirectory& node, ListingContext* context) {
+  if (!IsFileSystemFolder(node)) return ListItemsOf(node, context);
   DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
   for (const DirectoryPtr& f : node.Files()) {
     const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });

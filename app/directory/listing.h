@@ -1,10 +1,10 @@
 // The listings of the directory model: the tree children of a node (CDirectory::SubDirs), the list items
-// of a file-system folder (CDirectory::Files), the list pane's joined and sorted collection, and the few
-// program-wide pieces they share (the Esc stop flag, the view of the explorer's tree, the family walks).
+// of a file-system folder (CDirectory::Files), the list pane's joined and sorted collection, what a
+// listing is given (the view of the explorer's tree, the family walks) and the program-wide Esc stop flag.
 //
-// Nothing here reads widget state: the explorer installs a ListingContext that answers for its tree; a root
-// whose tree node shows no children yet, or any root without a tree (tests, the probe), is listed from the
-// machine itself:
+// Nothing here reads widget state: the explorer passes itself as the ListingContext that answers for its
+// tree; a root whose tree node shows no children yet, or any root listed without a context (tests, the
+// probe), is listed from the machine itself:
 //   "My Computer"     "/", the home folder and the volumes mounted under /media and /mnt; each node's Name
 //                     ends with its mount folder in parentheses ("Data (/media/data)"), its Path is that
 //                     folder, its FileType the drive kind (3 fixed, 2 removable, 5 CD-ROM)
@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,18 @@ struct TreeChildNode {
   int32_t Image = 0;
 };
 
-// What the listings may ask of the explorer. Installed by the window; not owned.
+// A family walk: the children of a node on a device or disk image of that family, given the node and its
+// device part. A family without one lists nothing.
+using FamilyWalk = std::function<DirectoryList(CDirectory& node, const std::string& devicePart)>;
+// The walks a listing runs.
+struct FamilyWalks {
+  std::map<int32_t, FamilyWalk> families;  // by family
+  FamilyWalk emax;                         // the listing of an E-mu Emax bank file (FileType 306)
+  FamilyWalk fantomFile;                   // a Fantom .svd file and the category nodes inside it (305, 318..325)
+};
+
+// What the listings may ask of their caller's explorer. Passed by the caller of a listing (null: no tree);
+// not owned.
 class ListingContext {
  public:
   virtual ~ListingContext() = default;
@@ -47,18 +59,9 @@ class ListingContext {
   virtual std::optional<std::vector<TreeChildNode>> TreeChildrenOf(const CDirectory& node) = 0;
   // Hides the key-map picture and the sample-information grid (every tree listing starts with it).
   virtual void HideListingViews() {}
+  // The family walks the listings run: the media walks of this layer (MediaWalks); tests give others.
+  virtual const FamilyWalks& Walks() const;
 };
-void SetListingContext(ListingContext* context);
-ListingContext* CurrentListingContext();
-
-// A family walk: the children of a node on a device or disk image of that family, given the node and its
-// device part. Walks are registered by the family layers; a family without one lists nothing.
-using FamilyWalk = std::function<DirectoryList(CDirectory& node, const std::string& devicePart)>;
-void SetFamilyWalk(int32_t family, FamilyWalk walk);  // an empty walk removes it
-// The listing of an E-mu Emax bank file (FileType 306); none until the E-mu layer registers it.
-void SetEmaxBankWalk(FamilyWalk walk);
-// The listing of a Fantom .svd file and the category nodes inside it (FileType 305, 318..325).
-void SetFantomFileWalk(FamilyWalk walk);
 
 // The explorer request a listing serves: 35 while the list pane is filled (ListItemsOf), 34 while a tree
 // node is expanded (every other SubDirs call). Walks that list more for the pane read it.
@@ -82,19 +85,19 @@ DirectoryList FolderTreeChildren(const std::string& folder);
 
 // The items of the list pane for a node: its SubDirs children, then, unless NonAlphabetize is set, its Files
 // items, all sorted with SortObjects. The result is also kept in the node's Contents.
-DirectoryList ListItemsOf(CDirectory& node);
+DirectoryList ListItemsOf(CDirectory& node, ListingContext* context);
 
 // Whether a node stands for a folder of the file system whose entries the tree and the list show: a host
 // path naming a directory, other than the Fantom archive (its sets are listed by SubDirs).
 bool IsFileSystemFolder(const CDirectory& node);
 
 // What the tree shows under a node: a file-system folder's FolderTreeChildren, any other node's SubDirs.
-DirectoryList TreeChildrenOfNode(CDirectory& node);
+DirectoryList TreeChildrenOfNode(CDirectory& node, ListingContext* context);
 
 // What the list pane shows for a node: a file-system folder's tree children followed by the sample files
 // that only Files finds, sorted unless NonAlphabetize is set; any other node's ListItemsOf. The window's
 // list and the probe's "list --items" both read it. The result is also kept in the node's Contents.
-DirectoryList ListPaneItems(CDirectory& node);
+DirectoryList ListPaneItems(CDirectory& node, ListingContext* context);
 
 // The display order: drive roots (254) first, then every code from 0 to 375 ascending, sample files last
 // (198, 199, 240, 217, 247, 289, 350); names compared in upper case within a code, equal names keeping

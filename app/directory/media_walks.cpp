@@ -1,4 +1,4 @@
-// Registration of the media families' walks.
+// The table of the media families' walks, and the WaveFrame disk as its extractor reads it.
 #include "directory/media_walks.h"
 
 #include "devices/blocks.h"
@@ -6,26 +6,33 @@
 #include "directory/preview_read.h"
 #include "directory/walk_media.h"
 #include "formats/soft/soft_extract.h"
-#include "formats/soft/unitychunks.h"
 #include "foundation/error.h"
 
 namespace velunor {
 
-void InstallMediaWalks() {
-  SetFamilyWalk(family::kRoland, WalkS700Disk);
-  SetFamilyWalk(family::kRolandS50, WalkS50Disk);
-  SetFamilyWalk(family::kEnsoniq, WalkEnsoniqDisk);
-  SetFamilyWalk(family::kKurzweil, WalkKurzweilDisk);
-  SetFamilyWalk(family::kMPC, WalkMpcDisk);
-  SetFamilyWalk(family::kSynclavier, WalkSynclavierDisk);
-  SetFamilyWalk(family::kEmulator2, WalkEmulatorIIDisk);
-  SetFamilyWalk(family::kMacHFS, WalkMacDisk);
-  SetFamilyWalk(family::kWaveFrame, WalkWaveFrameDisk);
-  SetFantomFileWalk(WalkSvdContents);
+const FamilyWalks& MediaWalks() {
+  static const FamilyWalks walks = [] {
+    FamilyWalks w;
+    w.families[family::kRoland] = WalkS700Disk;
+    w.families[family::kRolandS50] = WalkS50Disk;
+    w.families[family::kEnsoniq] = WalkEnsoniqDisk;
+    w.families[family::kKurzweil] = WalkKurzweilDisk;
+    w.families[family::kMPC] = WalkMpcDisk;
+    w.families[family::kSynclavier] = WalkSynclavierDisk;
+    w.families[family::kEmulator2] = WalkEmulatorIIDisk;
+    w.families[family::kMacHFS] = WalkMacDisk;
+    w.families[family::kWaveFrame] = WalkWaveFrameDisk;
+    w.fantomFile = WalkSvdContents;
+    AddAkaiEmuAndSmallWalks(w);
+    return w;
+  }();
+  return walks;
+}
+
+soft::WaveFrameMedium WaveFrameDiskMedium() {
+  soft::WaveFrameMedium medium;
   // The extractors of WaveFrame instruments find their signals among the disk's listed items.
-  soft::SetContainerLister([](const std::string& path, int32_t containerType) {
-    if (containerType == soft::kUnityDS1 || containerType == soft::kUnitySession)
-      return soft::ListUnityBankSamples(path);
+  medium.listItems = [](const std::string& path, int32_t containerType) {
     if (containerType != family::kWaveFrame)
       throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
     CDirectory top;
@@ -35,12 +42,12 @@ void InstallMediaWalks() {
     for (const DirectoryPtr& d : WalkWaveFrameDisk(top, top.Path))
       items.push_back({d->FileType, d->FileLoc, d->ParentLoc, d->Name});
     return items;
-  });
+  };
   // ... and read the signals' blocks as the preview does.
-  soft::SetWaveFrameBlockReader([](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+  medium.readBlocks = [](const std::string& device, int64_t block, int64_t offset, int64_t length) {
     return preview_io::ReadAtBlock(device, block, offset, length);
-  });
-  InstallAkaiEmuAndSmallWalks();
+  };
+  return medium;
 }
 
 }  // namespace velunor

@@ -1,18 +1,26 @@
 // The family walks of the media families that this layer lists itself: Roland S-700 disks (14), S-50/S-550
 // disks (26), Ensoniq disks (12), Kurzweil FAT16 volumes (13), MPC volumes (8, with its partitions and
 // programs), Synclavier volumes (9), Emulator II disks (27), Macintosh HFS disks (15) and WaveFrame disks
-// (352). InstallMediaWalks registers them with SetFamilyWalk; both the window and the probe call it at start-up.
+// (352). MediaWalks is the table of every family walk of this layer that the listings run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "directory/cdirectory.h"
+#include "directory/listing.h"
+#include "formats/soft/soft_extract.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor {
 
-void InstallMediaWalks();
+// The family walks of this layer: the families above, those of directory/walk_media.h, the Emax bank
+// files' and the Fantom files'. Built on first use.
+const FamilyWalks& MediaWalks();
+
+// The WaveFrame disk of an instrument as the WaveFrame extractor reads it: the disk's listed items (from
+// WalkWaveFrameDisk) and the disk's blocks read as the preview reads them.
+soft::WaveFrameMedium WaveFrameDiskMedium();
 
 // The walks one by one, for tests and for callers that list a single family.
 DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart);

@@ -83,13 +83,14 @@ int32_t RolandCategoryCount(const std::string& device, int64_t byte) {
   return block0.Contains(byte, 2) ? GetIntLE(block0, byte) : 0;
 }
 
-std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, CDirectory& child, bool lookAhead) {
+std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, CDirectory& child, bool lookAhead,
+                                    ListingContext* context) {
   const int32_t t = child.FileType;
   // Folders whose own listing decides: at least one entry.
   auto listed = [&]() -> std::optional<bool> {
     if (!lookAhead) return std::nullopt;
     try {
-      return !child.SubDirs(false, true).empty();
+      return !child.SubDirs(context, false, true).empty();
     } catch (const Error&) {
       return false;
     }

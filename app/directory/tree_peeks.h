@@ -25,7 +25,9 @@ bool PeekKurzweilFolder(const std::string& device, int64_t block, int64_t size);
 int32_t RolandCategoryCount(const std::string& device, int64_t byte);
 
 // Whether a child on a medium of the family gets the expand mark, when a peek decides it: nothing when the
-// family's rule alone decides. device is the medium's path (a device code or a virtual-drive path).
-std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, CDirectory& child, bool lookAhead);
+// family's rule alone decides. device is the medium's path (a device code or a virtual-drive path); a
+// child listed to decide is listed through context (the caller's explorer; null: no tree).
+std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, CDirectory& child, bool lookAhead,
+                                    ListingContext* context);
 
 }  // namespace velunor

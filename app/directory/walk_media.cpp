@@ -1,4 +1,4 @@
-// The read helpers of the media walks and their registration.
+// The read helpers of the media walks, and their entries in the walk table.
 #include "directory/walk_media.h"
 
 #include <algorithm>
@@ -122,22 +122,19 @@ FamilyWalk ByPath(FamilyWalk walk) {
 
 }  // namespace
 
-void InstallAkaiEmuAndSmallWalks() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  SetFamilyWalk(family::kAkai, ByPath([](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); }));
-  SetFamilyWalk(family::kEmu, ByPath(WalkEmu));
-  SetEmaxBankWalk([](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); });
-  SetFamilyWalk(family::kYamaha, WalkYamaha);
-  SetFamilyWalk(family::kFairlight, ByPath(WalkFairlight));
-  SetFamilyWalk(family::kPeavey, WalkPeavey);
+void AddAkaiEmuAndSmallWalks(FamilyWalks& walks) {
+  walks.families[family::kAkai] = ByPath([](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); });
+  walks.families[family::kEmu] = ByPath(WalkEmu);
+  walks.emax = [](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); };
+  walks.families[family::kYamaha] = WalkYamaha;
+  walks.families[family::kFairlight] = ByPath(WalkFairlight);
+  walks.families[family::kPeavey] = WalkPeavey;
   for (int32_t family : {17, 19, 20})
-    SetFamilyWalk(family, [](CDirectory& n, const std::string& d) {
+    walks.families[family] = [](CDirectory& n, const std::string& d) {
       return WalkSmdi(n, d, [](std::string_view dev, int32_t s, SmdiSampleHeader& h) {
         return SmdiSampleHeaderRequest(dev, s, h);
       });
-    });
+    };
 }
 
 }  // namespace velunor

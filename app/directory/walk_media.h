@@ -14,14 +14,15 @@
 
 #include "devices/smdi.h"
 #include "directory/cdirectory.h"
+#include "directory/listing.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {
 
-// Registers the walks above with SetFamilyWalk / SetEmaxBankWalk (idempotent); InstallMediaWalks of
-// directory/media_walks.h calls it with the other families' walks.
-void InstallAkaiEmuAndSmallWalks();
+// Adds the walks above to the table (MediaWalks of directory/media_walks.h builds it with the other
+// families' walks).
+void AddAkaiEmuAndSmallWalks(FamilyWalks& walks);
 
 DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool additionalInfo);
 DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "directory/media_walks.h"
 #include "directory/samplesearch.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"
@@ -217,10 +216,6 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
   files.clear();
   if (summaryOut) *summaryOut = summary;
   return result;
-}
-
-void InstallDispatchHooks() {
-  InstallMediaWalks();
 }
 
 SampleSearch::Hooks ProgramSampleSearch() {

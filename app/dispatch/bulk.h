@@ -1,7 +1,7 @@
 // Bulk translation of PC files: collecting the files of a folder, their order, the runner that
 // translates each collected file with progress, cancel and one summary, and the confirmation of a
-// collected list (ProgramDispatchServices, dispatch_services.h). InstallDispatchHooks registers the directory
-// layer's media walks; ProgramDriverServices is what the dispatcher hands the translation drivers.
+// collected list (ProgramDispatchServices, dispatch_services.h). ProgramDriverServices is what the dispatcher
+// hands the translation drivers.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +57,5 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
 
 // The summary text of a run.
 std::string BulkSummaryText(const BulkSummary& summary, size_t fileCount);
-
-// Registers the directory layer's media walks.
-void InstallDispatchHooks();
 
 }  // namespace velunor::dispatch

@@ -57,10 +57,9 @@ void PumpFor(int ms) {
 CExplorer::CExplorer(QObject* parent) : QObject(parent) {}
 
 CExplorer::~CExplorer() {
-  if (CurrentListingContext() == this) {
-    SetListingContext(nullptr);
+  // The grid's observer goes with the explorer it draws into.
+  if (const auto* drawer = TheSampleGrid().observer.target<GridDrawer>(); drawer && drawer->explorer == this)
     TheSampleGrid().observer = {};
-  }
 }
 
 int CExplorer::PictureOf(int32_t fileType, int number) {
@@ -120,7 +119,6 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
       RenameNode(*m_ItemData[size_t(slot)].Data, text, cancel);
     });
   }
-  SetListingContext(this);
   ClearNodes();
   delete m_Grid;
   m_Grid = nullptr;
@@ -151,7 +149,7 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
   m_Grid->horizontalHeader()->hide();
   m_Grid->hide();
   TheSampleGrid().widthTwips = PixelsToTwips(m_List->width(), LogicalDpi(m_List));
-  TheSampleGrid().observer = [this](const SampleGrid& g) { DrawSampleGrid(g); };
+  TheSampleGrid().observer = GridDrawer{this};
   m_List->setRootIsDecorated(false);
   m_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_List->setDragEnabled(true);
@@ -465,8 +463,7 @@ std::string CExplorer::SelectedItemPath() const {
   return slot ? m_ItemData[size_t(slot)].Data->Path : std::string();
 }
 
-std::string FolderOfTreePath(std::string_view treePath, int itemKind) {
-  const auto* explorer = dynamic_cast<const CExplorer*>(CurrentListingContext());
+std::string FolderOfTreePath(const CExplorer* explorer, std::string_view treePath, int itemKind) {
   return GetFolderFromTreePath(treePath, itemKind, explorer ? explorer->SelectedItemPath() : std::string());
 }
 

@@ -7,9 +7,9 @@
 // double-click time has passed. Drops on a node and double clicks on an item are handed to the hooks that
 // the dispatch installs; the explorer itself translates nothing.
 //
-// The explorer is also the listings' view of the tree (ListingContext, installed by Init): the children of
-// a root are those that the node holding the listed object shows. It draws the sample-information grid
-// over the list while the grid is visible.
+// The explorer is also the listings' view of the tree (the ListingContext that the window's listings are
+// given): the children of a root are those that the node holding the listed object shows. It draws the
+// sample-information grid over the list while the grid is visible.
 #pragma once
 
 #include <QIcon>
@@ -146,6 +146,11 @@ class CExplorer : public QObject, public ListingContext {
   void SetImages(QTreeWidgetItem* node, int image, int selectedImage);
   void ListFolderOfSelection(QString& folder) const;
   void DrawSampleGrid(const SampleGrid& grid);
+  // The sample grid's observer that Init installs: it draws into this explorer's grid.
+  struct GridDrawer {
+    CExplorer* explorer;
+    void operator()(const SampleGrid& grid) const { explorer->DrawSampleGrid(grid); }
+  };
 
   QTreeWidget* m_Tree = nullptr;
   QTreeWidget* m_List = nullptr;
@@ -162,7 +167,7 @@ class CExplorer : public QObject, public ListingContext {
 };
 
 // The folder of an explorer tree path (foundation/folderpaths.h GetFolderFromTreePath), with the Path of the
-// item selected in the tree of the explorer that lists for the window; "" for that Path without one.
-std::string FolderOfTreePath(std::string_view treePath, int itemKind = 0);
+// item selected in the explorer's tree; "" for that Path without an explorer.
+std::string FolderOfTreePath(const CExplorer* explorer, std::string_view treePath, int itemKind = 0);
 
 }  // namespace velunor::ui

@@ -122,13 +122,13 @@ void FillConvertMenu(QMenu* menu, const dispatch::PopupMenu& items, const std::f
 }
 
 // The object a list item stands for, as its container lists it (null when the listing has no such item).
-DirectoryPtr ListedObject(CDirectory& container, QTreeWidgetItem* item) {
+DirectoryPtr ListedObject(CExplorer& explorer, CDirectory& container, QTreeWidgetItem* item) {
   const std::string name = Text(item);
   const int32_t loc = int32_t(TagValue(Tag(item)));
   try {
-    for (const DirectoryPtr& d : ListItemsOf(container))
+    for (const DirectoryPtr& d : ListItemsOf(container, &explorer))
       if (d && d->Name == name && d->FileLoc == loc) return d;
-    for (const DirectoryPtr& d : ListItemsOf(container))
+    for (const DirectoryPtr& d : ListItemsOf(container, &explorer))
       if (d && d->Name == name) return d;
   } catch (const Error& e) {
     LogErrorReport(e.number(), e.systemError(), e.description(), "ObjectMenu");
@@ -256,7 +256,7 @@ QMenu* ObjectMenuForListItem(MainWindow& window, QTreeWidgetItem* item) {
   const std::string name = Text(item);
   const int32_t icon = item->data(0, CExplorer::kImageRole).toInt();
   const std::string path = dispatch::DragPathOf(*source, name, Tag(item));
-  const DirectoryPtr object = ListedObject(*source, item);
+  const DirectoryPtr object = ListedObject(tree.explorer(), *source, item);
   auto* menu = new QMenu(&window);
   menu->setObjectName("ObjectPopupMenu");
   menu->setAttribute(Qt::WA_DeleteOnClose);

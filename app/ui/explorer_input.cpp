@@ -225,7 +225,7 @@ std::string ExplorerInput::ItemFilePath(const QTreeWidgetItem* item) const {
   if (!item || !node) return {};
   QString treePath = explorer_.FullPath(node);
   if (!treePath.endsWith('\\')) treePath += '\\';
-  std::string path = FolderOfTreePath((treePath + item->text(0)).toStdString());
+  std::string path = FolderOfTreePath(&explorer_, (treePath + item->text(0)).toStdString());
   if (path.empty()) {
     // A node that no drive holds: its own path, when it is a folder of the PC.
     if (const DirectoryPtr data = explorer_.ItemData(node); data && IsHostPath(data->Path))
@@ -291,7 +291,7 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
   target.Name = oldText.toStdString();
   target.FileLoc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
-    for (const DirectoryPtr& d : ListItemsOf(*container))
+    for (const DirectoryPtr& d : ListItemsOf(*container, &explorer_))
       if (d->FileLoc == target.FileLoc && d->Name == target.Name) {
         target = *d;
         break;
@@ -338,7 +338,7 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
   const int32_t loc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
     DirectoryPtr target;
-    for (const DirectoryPtr& d : ListItemsOf(*container))
+    for (const DirectoryPtr& d : ListItemsOf(*container, &explorer_))
       if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
     if (!target || !NodeIsDeletable(*target)) return false;
     const MediaDelete done = DeleteMediaNode(*target);
@@ -424,7 +424,7 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
   std::string folder = dispatch::State().BatchFolder;
   if (folder.empty()) {
     QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
-    if (node) folder = FolderOfTreePath(explorer_.FullPath(node).toStdString());
+    if (node) folder = FolderOfTreePath(&explorer_, explorer_.FullPath(node).toStdString());
   }
   const std::string file = AddBackslash(folder) + fileName;
   const std::string editor = AddBackslash(GetGigaStudioFolder()) + "gsedit.exe";

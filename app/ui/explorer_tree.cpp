@@ -714,7 +714,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
     rule = MediumRule(family, *child);
     // Where the medium's own directories can tell, the expand button shows only over something to open.
     if (rule.add)
-      if (const std::optional<bool> open = PeekMediumChild(family, parent.Path, *child, lookAhead)) {
+      if (const std::optional<bool> open = PeekMediumChild(family, parent.Path, *child, lookAhead, &explorer_)) {
         rule.children = *open;
         if (family == kEnsoniqFamily && child->FileType == ft::kEnsoniqDirectory) {
           rule.image = *open ? std::optional<int>(1) : std::nullopt;  // a folder icon, or the type's own
@@ -728,7 +728,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
     // An object inside an instrument file opens only onto what the model lists under it.
     if (rule.add && rule.children && lookAhead && !IsFileSystemFolder(parent) && !IsFileSystemFolder(*child)) {
       CDirectory peek = *child;
-      rule.children = !TreeChildrenOfNode(peek).empty();
+      rule.children = !TreeChildrenOfNode(peek, &explorer_).empty();
     }
   }
   if (!rule.add) return;
@@ -739,7 +739,7 @@ void ExplorerTree::GetChildren(CDirectory& data) {
   ExplorerGlobals().ListingMode = 34;
   const bool onMedium = IsDevicePath(data.Path);
   const int32_t family = onMedium ? FamilyOfTreePath(data.Path) : 1;  // an int: 352 and 360 fit
-  DirectoryList children = TreeChildrenOfNode(data);
+  DirectoryList children = TreeChildrenOfNode(data, &explorer_);
   if (children.size() > 1 && !children.front()->NonAlphabetize) {
     SetStatus(window_, "Sorting objects, please wait...");
     children = CExplorer::SortObjects(children);
@@ -834,7 +834,7 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (filter.empty()) {
-      const DirectoryList items = ListPaneItems(data);
+      const DirectoryList items = ListPaneItems(data, &explorer_);
       FillList(data, items, filter, true);
       for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
         if (DirectoryPtr d = explorer_.ItemData(*it); d.get() == &data) shownNode_ = d;

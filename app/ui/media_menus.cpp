@@ -145,7 +145,7 @@ void MediaMenus::BuildPopups() {
   on(file_, "mnuProperties", [this] {
     QTreeWidget* list = window_.list();
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
-    const std::string folder = AddBackslash(FolderOfTreePath(window_.SelectedTreePath()));
+    const std::string folder = AddBackslash(FolderOfTreePath(&ExplorerTree::Of(window_).explorer(), window_.SelectedTreePath()));
     ShowFileProperties(folder + (sel.isEmpty() ? std::string() : sel.front()->text(0).toStdString()));
   });
 }
@@ -419,7 +419,8 @@ void MediaMenus::RepairEmuImage(bool fromScratch) {
 std::string MediaMenus::NodeFolder() const {
   QTreeWidgetItem* node = PopupNode();
   if (!node) return {};
-  std::string path = FolderOfTreePath(ExplorerTree::Of(window_).explorer().FullPath(node).toStdString());
+  CExplorer& explorer = ExplorerTree::Of(window_).explorer();
+  std::string path = FolderOfTreePath(&explorer, explorer.FullPath(node).toStdString());
   if (path.empty())
     if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node); data && IsHostPath(data->Path))
       path = data->Path;

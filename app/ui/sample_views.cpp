@@ -68,7 +68,9 @@ std::vector<QTreeWidgetItem*> SelectedItems(MainWindow& w) {
   return out;
 }
 
-std::string SelectedNodeFolder(MainWindow& w) { return FolderOfTreePath(w.SelectedTreePath()); }
+std::string SelectedNodeFolder(MainWindow& w) {
+  return FolderOfTreePath(&ExplorerTree::Of(w).explorer(), w.SelectedTreePath());
+}
 
 // The window's actions of a command (the popup menus' items of that name), or a new one when no menu
 // has it yet; hidden marks a new action as hidden at design.

@@ -277,7 +277,7 @@ int SearchPanel::AddCatalogReferences() {
   bool cancelled = false;
   const CatalogCollectResult r =
       CollectCatalogReferences(
-          *node, items, types_->currentIndex(), cancelled,
+          *node, &explorer.explorer(), items, types_->currentIndex(), cancelled,
           [this](bool begin, const std::string& line) {
             if (begin) BeginCatalogProgress(Q(line));
             else EndCatalogProgress();

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleNameTable table(1, 3);
   int32_t target = 198;
   try {
-    soft::ExtractWaveFrameSamples("{7}Choir", text, dest, table, target, ExtractOptions::Number(0), &items, &found);
+    soft::ExtractWaveFrameSamples("{7}Choir", text, dest, table, target, ExtractOptions::Number(0), {}, &items,
+                                  &found);
   } catch (const Error&) {
   }
   return 0;

@@ -44,7 +44,7 @@ TEST(CDirectory, NewObjectIsEmpty) {
   EXPECT_TRUE(d->Path.empty() && d->Name.empty() && d->UserString.empty());
   EXPECT_FALSE(d->NonAlphabetize || d->PartialRead);
   EXPECT_FALSE(d->wInfo);
-  EXPECT_TRUE(d->SubDirs().empty());
+  EXPECT_TRUE(d->SubDirs(nullptr).empty());
   EXPECT_TRUE(d->Files().empty());
 }
 

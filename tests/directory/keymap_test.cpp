@@ -194,7 +194,7 @@ TEST(KeyMap, EveryListingHidesTheProgramsMap) {
   ASSERT_TRUE(map.Visible());
   velunor::CDirectory folder;
   folder.Path = dir.path().string();
-  folder.SubDirs();
+  folder.SubDirs(nullptr);
   EXPECT_FALSE(map.Visible());
 }
 

@@ -63,11 +63,9 @@ class FakeTree : public ListingContext {
     return it->second;
   }
   void HideListingViews() override { ++hidden; }
-};
-
-struct ScopedContext {
-  explicit ScopedContext(ListingContext* c) { SetListingContext(c); }
-  ~ScopedContext() { SetListingContext(nullptr); }
+  // The walks a test gives; none by default.
+  FamilyWalks walks;
+  const FamilyWalks& Walks() const override { return walks; }
 };
 
 }  // namespace
@@ -158,11 +156,11 @@ TEST_F(ListingTest, OnlyFoldersHaveFiles) {
     auto node = CDirectory::Create();
     node->Path = path;
     EXPECT_TRUE(node->Files().empty()) << path;
-    EXPECT_TRUE(node->SubDirs().empty() || path == "My Computer") << path;
+    EXPECT_TRUE(node->SubDirs(nullptr).empty() || path == "My Computer") << path;
   }
   auto folder = CDirectory::Create();
   folder->Path = dir.path().string();
-  EXPECT_TRUE(folder->SubDirs().empty());  // the tree lists a folder's entries itself
+  EXPECT_TRUE(folder->SubDirs(nullptr).empty());  // the tree lists a folder's entries itself
   EXPECT_EQ(folder->Files().size(), 1u);
 }
 
@@ -174,7 +172,7 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
   auto node = CDirectory::Create();
   node->Path = dir.path().string();
   node->FileType = ft::kFantomArchiveRoot;
-  const DirectoryList entries = node->SubDirs();
+  const DirectoryList entries = node->SubDirs(nullptr);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1]->Name, "Second\r\nline two");
   EXPECT_EQ(entries[2]->FileLoc, 4);
@@ -184,12 +182,11 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
 
 TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   FakeTree tree;
-  ScopedContext scope(&tree);
   auto computer = CDirectory::Create();
   computer->Path = computer->Name = "My Computer";
   tree.shown[computer.get()] = {{"Data (/media/data)", "", 7}, {"Stick", "", 5}, {"Disk", "", 4},
                                 {"Net", "", 141}, {"Audio Cd", "", 6}, {"Cdrom", "", 6}, {"Sampler", "", 17}};
-  const DirectoryList c = computer->SubDirs();
+  const DirectoryList c = computer->SubDirs(&tree);
   ASSERT_EQ(c.size(), 7u);
   EXPECT_EQ(c[0]->FileType, 2);
   EXPECT_EQ(c[0]->Path, "/media/data");  // a drive's text names its mount folder
@@ -212,7 +209,7 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   card->Name = "Fantom Card";
   card->Path = "/media/card/";
   tree.shown[card.get()] = {{"Patches", "/media/card/", 1}};
-  const DirectoryList g = drives->SubDirs(), i = group->SubDirs(), k = card->SubDirs();
+  const DirectoryList g = drives->SubDirs(&tree), i = group->SubDirs(&tree), k = card->SubDirs(&tree);
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0]->FileType, 304);
   EXPECT_EQ(g[0]->Path, "{/img/a.img}");
@@ -227,20 +224,20 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   // children of whatever node happens to be selected.
   auto other = CDirectory::Create();
   other->Path = other->Name = "My Computer";
-  const DirectoryList m = other->SubDirs();
+  const DirectoryList m = other->SubDirs(&tree);
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m[0]->Path, "/");
   // A root whose node shows no children yet is listed from the machine too.
   auto fresh = CDirectory::Create();
   fresh->Path = fresh->Name = "My Computer";
   tree.shown[fresh.get()] = {};
-  EXPECT_EQ(fresh->SubDirs().size(), m.size());
+  EXPECT_EQ(fresh->SubDirs(&tree).size(), m.size());
 }
 
 TEST_F(ListingTest, MachineRootsWithoutATree) {
   auto computer = CDirectory::Create();
   computer->Path = "My Computer";
-  const DirectoryList c = computer->SubDirs();
+  const DirectoryList c = computer->SubDirs(nullptr);
   ASSERT_GE(c.size(), 2u);
   EXPECT_EQ(c[0]->Path, "/");
   EXPECT_EQ(c[0]->FileType, 3);
@@ -253,47 +250,48 @@ TEST_F(ListingTest, MachineRootsWithoutATree) {
   }
   auto desktop = CDirectory::Create();
   desktop->Path = "Desktop";
-  const auto names = Names(desktop->SubDirs());
+  const auto names = Names(desktop->SubDirs(nullptr));
   EXPECT_NE(std::find(names.begin(), names.end(), "Giga Folder"), names.end());
 }
 
 TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
   int calls = 0, pauses = 0;
+  FakeTree media;
   SetBusyRetryPause([&] { ++pauses; });
   auto node = CDirectory::Create();
   node->Path = "650\\";  // family 10
-  SetFamilyWalk(10, [&](CDirectory&, const std::string& devicePart) -> DirectoryList {
+  media.walks.families[10] = [&](CDirectory&, const std::string& devicePart) -> DirectoryList {
     EXPECT_EQ(devicePart, "650");
     if (++calls < 4) throw Error(1003, "busy");
     return {Obj("Partition A", 32)};
-  });
-  EXPECT_EQ(Names(node->SubDirs()), std::vector<std::string>{"Partition A"});
+  };
+  EXPECT_EQ(Names(node->SubDirs(&media)), std::vector<std::string>{"Partition A"});
   EXPECT_EQ(calls, 4);
   EXPECT_EQ(pauses, 3);
 
   calls = 0;
-  SetFamilyWalk(10, [&](CDirectory&, const std::string&) -> DirectoryList {
+  media.walks.families[10] = [&](CDirectory&, const std::string&) -> DirectoryList {
     ++calls;
     throw Error(1001, "busy");
-  });
-  EXPECT_TRUE(node->SubDirs().empty());
+  };
+  EXPECT_TRUE(node->SubDirs(&media).empty());
   EXPECT_EQ(calls, kBusyRetries);
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in SubDir: 1001"), std::string::npos);
 
-  SetFamilyWalk(10, [](CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); });
+  media.walks.families[10] = [](CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); };
   ScriptedPrompter prompts;
   prompts.ExpectMessage("Device unavailable.", kOK);
   {
     ScopedPrompter scope(prompts);
-    EXPECT_TRUE(node->SubDirs().empty());
+    EXPECT_TRUE(node->SubDirs(&media).empty());
   }
   EXPECT_EQ(prompts.remaining(), 0u);
-  SetFamilyWalk(10, {});
+  media.walks.families.erase(10);
   SetBusyRetryPause({});
-  EXPECT_TRUE(node->SubDirs().empty());  // no walk for the family: nothing
+  EXPECT_TRUE(node->SubDirs(&media).empty());  // no walk for the family: nothing
 
   SetEscStop(true);
-  node->SubDirs();
+  node->SubDirs(&media);
   EXPECT_FALSE(EscStopPressed());
 }
 
@@ -326,7 +324,7 @@ TEST(SampleGrid, FillsCellsAndWidths) {
   EXPECT_EQ(g.columnTwips[0], int32_t(std::string("a much longer name.wav").size()) * 160);
 
   auto node = CDirectory::Create();
-  node->SubDirs();  // every tree listing hides the grid
+  node->SubDirs(nullptr);  // every tree listing hides the grid
   EXPECT_FALSE(g.visible);
 }
 

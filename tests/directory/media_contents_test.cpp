@@ -72,7 +72,6 @@ TEST_F(MediaContents, WaveFrameDiskListsInstrumentsThenSignalsAndKeepsItsRecordR
 }
 
 TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
-  InstallMediaWalks();
   const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
   const std::string text = "Name Choir\r\nSPS\r\nSigUFn 00000000001A\r\nEndSPS\r\nSPS\r\nSigUFn 0000000000FF\r\nEndSPS\r\n";
   std::string dest = (dir / "out").string();
@@ -80,8 +79,8 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
-  soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0), nullptr,
-                                &found);
+  soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+                                WaveFrameDiskMedium(), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Choir A");
   EXPECT_EQ(found[0].fileLoc, 4616);
@@ -107,8 +106,7 @@ class SvdContents : public ::testing::Test {
   fs::path svd;
 
   void SetUp() override {
-    InstallMediaWalks();
-    ByteBuffer image;
+      ByteBuffer image;
     ASSERT_TRUE(roland::BuildEmptySvdImage(image, ft::kFantom));
     // Patch 1: tones 0 and 2 play multisamples 12 and 40; tone 1 is switched on but no sample tone.
     const int64_t patch = roland::FantomPatchOffset(image, 0);
@@ -149,7 +147,7 @@ class SvdContents : public ::testing::Test {
     node.FileLoc = loc;
     node.VolLoc = vol;
     node.FileSize = size;
-    return node.SubDirs();
+    return node.SubDirs(nullptr);
   }
   static Strings Names(const DirectoryList& l) {
     Strings out;
@@ -209,7 +207,7 @@ TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
   CDirectory cd;
   cd.FileType = ft::kAudioCd;
   cd.Path = (dir / "disc.cue").string();
-  const DirectoryList tracks = cd.SubDirs();
+  const DirectoryList tracks = cd.SubDirs(nullptr);
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0]->Name, "Track 01");
   EXPECT_EQ(tracks[1]->Name, "Track 02");
@@ -221,7 +219,7 @@ TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
   EXPECT_FALSE(tracks[1]->UserString.empty());
 
   cd.Path = (dir / "missing.cue").string();
-  EXPECT_TRUE(cd.SubDirs().empty());
+  EXPECT_TRUE(cd.SubDirs(nullptr).empty());
 }
 
 }  // namespace
@@ -233,14 +231,14 @@ namespace {
 // With sample data behind its signals, the instrument's one listed signal (two channels) is written as a WAV
 // file that soxi reads as 44,100 Hz stereo of the signal's frames, and gets its row.
 TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
-  InstallMediaWalks();
   const std::string img = Make({"make_media.py", "waveframe-audio", "@"}, "wfa.img");
   const std::string text = "Name Choir\r\nSPS\r\nSigUFn 00000000001A\r\nEndSPS\r\nSPS\r\nSigUFn 0000000000FF\r\nEndSPS\r\n";
   std::string dest = (dir / "out").string();
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0)),
+  EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+                                          WaveFrameDiskMedium()),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);
   ASSERT_FALSE(wav.empty());

@@ -84,15 +84,15 @@ TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
   perf.FileType = ft::kRolandS700Performances;
   patches.FileType = ft::kRolandS700Patches;
   volume.FileType = ft::kRolandS700Volume;
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, perf, true), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, patches, true), std::optional<bool>(false));
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, volume, true), std::nullopt) << "the family's rule decides";
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, perf, true, nullptr), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, patches, true, nullptr), std::optional<bool>(false));
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, volume, true, nullptr), std::nullopt) << "the family's rule decides";
 
   CDirectory ensoniqDir;
   ensoniqDir.FileType = ft::kEnsoniqDirectory;
   ensoniqDir.FileLoc = 4;
-  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, true), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, false), std::nullopt) << "LookAhead off: no peek";
+  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, true, nullptr), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, false, nullptr), std::nullopt) << "LookAhead off: no peek";
 }
 
 // The row values by the item's kind and where it lives.

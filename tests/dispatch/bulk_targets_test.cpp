@@ -80,7 +80,6 @@ class BulkTargets : public ::testing::Test {
 
   BulkTargets() {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
-    InstallDispatchHooks();
     State() = {};
   }
   ~BulkTargets() override {

@@ -450,7 +450,6 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
 TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   testsupport::ScopedHome home;
   const FreshDrop freshDrop;
-  InstallDispatchHooks();
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);

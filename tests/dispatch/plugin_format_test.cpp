@@ -123,7 +123,7 @@ TEST_F(PluginFormat, ListedByItsRowAndReadByItsZoneReader) {
 
   // The folder's listing as the tree and the probe's list make it, and the printed path given back.
   const ResolvedItem folder = ResolveItemPath(src.path().string());
-  const DirectoryList children = TreeChildrenOfNode(*folder.node);
+  const DirectoryList children = TreeChildrenOfNode(*folder.node, nullptr);
   const std::vector<std::string> printed = PrintedChildPaths(folder.printed, *folder.node, children, false);
   std::string kitPath;
   for (size_t i = 0; i < children.size(); ++i)

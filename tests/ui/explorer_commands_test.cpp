@@ -16,7 +16,6 @@
 #include "app.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
-#include "directory/media_walks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/matrix.h"
 #include "explorer_window_fixture.h"
@@ -174,7 +173,6 @@ TEST_F(ExplorerCommandsTest, SoundFontOfThePcOffersTheOwnItemsAndAConvertEntryWr
 
 TEST_F(ExplorerCommandsTest, AkaiSampleInTheListOffersConvertAsAndTheWaveEntryWritesTheSample) {
   const std::string img = MakeAkaiDisk();
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
@@ -206,7 +204,6 @@ TEST_F(ExplorerCommandsTest, AkaiSampleInTheListOffersConvertAsAndTheWaveEntryWr
 
 TEST_F(ExplorerCommandsTest, ImageNodeMenuHoldsItsDiskCommandsAndConvertAs) {
   const std::string img = MakeAkaiDisk();
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
@@ -233,7 +230,6 @@ TEST_F(ExplorerCommandsTest, FolderNodeMenuHoldsItsOwnItemsAndCutNineOnly) {
   const fs::path folder = dir_.path() / "gigs";
   fs::create_directories(folder);
   const std::string img = MakeAkaiDisk();
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
@@ -331,7 +327,6 @@ TEST_F(ExplorerCommandsTest, DoubleClickOpensAFolderAndFileTranslateTranslatesTh
 
 TEST_F(ExplorerCommandsTest, DeleteOnAnAkaiSampleRemovesItAfterYesAndArrowsMoveThePreview) {
   const std::string img = MakeAkaiDisk("four");  // volumes of one kit, two samples each
-  InstallMediaWalks();
   std::vector<std::string> previews;
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
@@ -378,7 +373,6 @@ TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) 
   const int unit = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, unit);
   d.Save(img);
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "directory/media_walks.h"
 #include "explorer_window_fixture.h"
 #include "foundation/bytebuffer.h"
 #include "roland/svd/svd_image.h"
@@ -70,7 +69,6 @@ class ExplorerListingTest : public uitest::ExplorerWindowTest {
 };
 
 TEST_F(ExplorerListingTest, InstrumentFilesInAFolderShowWhatTheModelLists) {
-  InstallMediaWalks();
   const fs::path folder = dir_.path() / "instruments";
   fs::create_directories(folder / "samples");
   for (const char* name : {"a.wav", "b.wav"}) wavfixture::WriteWav(folder / "samples" / name, 100);
@@ -308,7 +306,6 @@ std::map<QString, QStringList> ListColumns(QTreeWidget* l) {
 // drives, the Data of objects on a sampler disk (the patches of an S-550 disk image), the Modified and Data
 // columns of an HFS disk's files; each row as the probe's list --columns prints it.
 TEST_F(ExplorerListingTest, TheLastColumnShowsWhatTheModelKnows) {
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);

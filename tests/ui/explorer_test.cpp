@@ -147,35 +147,31 @@ TEST_F(Explorer, NodesByPathAndData) {
   data->setData(0, CExplorer::kImageRole, 7);
   auto* other = explorer.AddNode("Other", Dir("Other", "Other"));
   tree.setCurrentItem(other);
-  velunor::SetListingContext(&explorer);
-  const auto children = root->SubDirs();
-  velunor::SetListingContext(nullptr);
+  const auto children = root->SubDirs(&explorer);
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0]->Path, "/media/data");
   EXPECT_EQ(children[0]->FileType, 2);
 }
 
 // Device and image tree paths stand for the selected node's own Path, trailing "\\" dropped; with no
-// selection (or no explorer listing) they give "".
+// selection (or no explorer) they give "".
 TEST_F(Explorer, DeviceTreePathsGiveTheSelectedNodesPath) {
   using velunor::ui::FolderOfTreePath;
   const std::string imageTree = "Desktop\\Virtual Drives\\Emu\\{/img/emu.iso}";
-  EXPECT_EQ(FolderOfTreePath(imageTree), "");
+  EXPECT_EQ(FolderOfTreePath(&explorer, imageTree), "");
   QTreeWidgetItem* image = explorer.AddNode("{/img/emu.iso}", Dir("{/img/emu.iso}", "{/img/emu.iso}\\", 11));
   explorer.AddNode("Other", Dir("Other", "/home/u/Other"));
   tree.setCurrentItem(image);
-  EXPECT_EQ(FolderOfTreePath(imageTree), "{/img/emu.iso}");
-  EXPECT_EQ(FolderOfTreePath("Desktop\\SCSI-ATAPI Drives\\Akai (ID 2)"), "{/img/emu.iso}");
-  velunor::SetListingContext(nullptr);
-  EXPECT_EQ(FolderOfTreePath(imageTree), "");
-  velunor::SetListingContext(&explorer);
+  EXPECT_EQ(FolderOfTreePath(&explorer, imageTree), "{/img/emu.iso}");
+  EXPECT_EQ(FolderOfTreePath(&explorer, "Desktop\\SCSI-ATAPI Drives\\Akai (ID 2)"), "{/img/emu.iso}");
+  EXPECT_EQ(FolderOfTreePath(nullptr, imageTree), "");
 }
 
 TEST_F(Explorer, ExpandingMyComputerListsTheMachinesDrives) {
   auto computer = Dir("My Computer", "My Computer");
   QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true);
   explorer.GetChildren = [&](CDirectory& data) {
-    for (const auto& d : data.SubDirs()) explorer.AddNode(QString::fromStdString(d->Name), d, true, computer);
+    for (const auto& d : data.SubDirs(&explorer)) explorer.AddNode(QString::fromStdString(d->Name), d, true, computer);
   };
   tree.expandItem(root);
   ASSERT_GE(root->childCount(), 2);
@@ -316,7 +312,7 @@ TEST_F(Explorer, SampleGridLiesOverTheListWhileShown) {
   EXPECT_EQ(grid->item(1, 0)->text(), "Sample 3");
   EXPECT_EQ(grid->item(1, 4)->text(), "100");
   auto node = Dir("any", "/nowhere");
-  node->SubDirs();  // a tree listing hides the grid
+  node->SubDirs(&explorer);  // a tree listing hides the grid
   EXPECT_FALSE(grid->isVisible());
 }
 

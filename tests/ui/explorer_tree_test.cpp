@@ -17,7 +17,6 @@
 #include "explorer_window_fixture.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
-#include "directory/media_walks.h"
 #include "foundation/files.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -117,7 +116,6 @@ TEST_F(ExplorerTreeTest, RegisteringAnImageKeepsTheSelectionAndTheOpenNodes) {
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", akai});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   AddVirtualDrive(akai, 0);
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
@@ -176,7 +174,6 @@ TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", img});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  InstallMediaWalks();
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   ASSERT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));

@@ -9,7 +9,6 @@
 #include "app.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
-#include "directory/media_walks.h"
 #include "explorer_window_fixture.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
@@ -34,7 +33,6 @@ class MediaEditsUi : public uitest::ExplorerWindowTest {
  protected:
   // The partition node of the image, expanded, selected and listed.
   QTreeWidgetItem* OpenPartition(MainWindow& w, const std::string& img) {
-    InstallMediaWalks();
     EXPECT_TRUE(w.Load(options_));
     EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();

@@ -40,8 +40,8 @@ int List(const probe::Args& a) {
         velunor::ResolveItemPath(positional[0], positional.size() == 2 ? positional[1] : std::string());
     const velunor::DirectoryPtr node = item.node;
     velunor::DirectoryList children;
-    // The window's tree and list pane read the same two listings.
-    children = items ? velunor::ListPaneItems(*node) : velunor::TreeChildrenOfNode(*node);
+    // The window's tree and list pane read the same two listings (here without a tree).
+    children = items ? velunor::ListPaneItems(*node, nullptr) : velunor::TreeChildrenOfNode(*node, nullptr);
     const std::vector<std::string> paths = velunor::PrintedChildPaths(item.printed, *node, children, items);
     for (size_t i = 0; i < children.size(); ++i) {
       const velunor::DirectoryPtr& c = children[i];

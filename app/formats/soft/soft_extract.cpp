@@ -21,28 +21,14 @@ namespace velunor::soft {
 using namespace xutil;
 
 namespace {
-ContainerLister& Lister() {
-  static ContainerLister l;
-  return l;
-}
-
-std::vector<ContainerItem> ListItems(const std::string& path, int32_t type, const std::vector<ContainerItem>* given) {
+// The items of a container: the given ones, else the lister's (none: an invalid call).
+std::vector<ContainerItem> ListItems(const std::string& path, int32_t type, const std::vector<ContainerItem>* given,
+                                     const ContainerLister& lister) {
   if (given) return *given;
-  if (!Lister()) throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
-  return Lister()(path, type);
+  if (!lister) throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
+  return lister(path, type);
 }
 }  // namespace
-
-void SetContainerLister(ContainerLister lister) { Lister() = std::move(lister); }
-
-namespace {
-WaveFrameBlockReader& BlockReader() {
-  static WaveFrameBlockReader reader;
-  return reader;
-}
-}  // namespace
-
-void SetWaveFrameBlockReader(WaveFrameBlockReader reader) { BlockReader() = std::move(reader); }
 
 namespace {
 // Whether the target's sample files hold little-endian words (the other targets take big-endian ones).
@@ -129,7 +115,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     if (pass.bank)
       throw Error(err::kBadFormat, "Unity samples cannot be written into a bank file", "ExtractUnitySamples");
     kind = UnityBankKind(bankPath);
-    items = ListItems(bankPath, kind, given);
+    items = given ? *given : ListUnityBankSamples(bankPath);
     if (rowOfItem) rowOfItem->assign(items.size(), -1);
   };
   steps.body = [&](ExtractPass&) -> int32_t {
@@ -246,7 +232,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
 
 int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& text, std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
-                                const std::vector<ContainerItem>* given, std::vector<ContainerItem>* found) {
+                                const WaveFrameMedium& medium, const std::vector<ContainerItem>* given,
+                                std::vector<ContainerItem>* found) {
   std::string ext;
   bool status = false;
   int32_t result = kExtractNothing;
@@ -261,7 +248,7 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
     std::vector<std::string> sections;
     GetWaveFrameSPSLines(text, sections);
     if (!sections.empty()) {
-      std::vector<ContainerItem> items = ListItems(instrumentPath, ft::kWaveFrame, given);
+      std::vector<ContainerItem> items = ListItems(instrumentPath, ft::kWaveFrame, given, medium.listItems);
       for (const auto& sec : sections) {
         std::string hex = GetWaveFrameField(sec, "SigUFn");
         if (hex.empty()) continue;
@@ -285,7 +272,7 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
           }
       }
     }
-    if (BlockReader()) {
+    if (medium.readBlocks) {
       const std::string device = GetDevicePart(instrumentPath);
       const std::string display = StemOf(instrumentPath);
       const int32_t checkMode = GetOverwriteMode(opts);
@@ -294,14 +281,14 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
       UsedNames used;
       size_t row = 0;
       for (size_t k = 0; k < signals.size(); ++k) {
-        ByteBuffer record = BlockReader()(device, signals[k].fileLoc, 0, 4096);
+        ByteBuffer record = medium.readBlocks(device, signals[k].fileLoc, 0, 4096);
         if (record.size() < 40 || GetDWordLE(record, 36) == 0) {
           WriteLog("WaveFrame signal \"" + signals[k].name + "\" has no data unit; left out");
           continue;
         }
         WaveFrameSignal signal;
         try {
-          signal = ReadWaveFrameSignal(BlockReader(), device, signals[k].fileLoc);
+          signal = ReadWaveFrameSignal(medium.readBlocks, device, signals[k].fileLoc);
         } catch (const Error& e) {
           WriteLog("WaveFrame signal \"" + signals[k].name + "\": " + e.description() + "; left out");
           continue;

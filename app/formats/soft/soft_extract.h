@@ -1,6 +1,6 @@
 // Unity DS-1 and WaveFrame sample extraction. Both sources are container files whose items the directory
-// model lists; the extractors take that listing from the container lister that the directory layer
-// installs (or from the caller).
+// model lists: a Unity bank's items come from the bank's own walk (or from the caller), a WaveFrame
+// instrument's from the lister and block reader that its caller passes in.
 //
 // Unity sample record (offsets from the record's first byte; numbers big-endian):
 //   4 name length n   8 name   10 root key (byte)   h = 8 + n rounded up to even
@@ -25,7 +25,6 @@ struct ContainerItem {
   std::string name;
 };
 using ContainerLister = std::function<std::vector<ContainerItem>(const std::string& path, int32_t containerType)>;
-void SetContainerLister(ContainerLister lister);
 
 // The sample-data records of a Unity DS-1 or Session bank as items of type 198 (FileLoc the record's
 // offset + 1, the record's name), from the bank's own walk.
@@ -39,18 +38,23 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr,
                             std::vector<int32_t>* rowOfItem = nullptr);
 
+// How the WaveFrame extractor reaches the instrument's disk, given by its caller: the lister of the disk's
+// items (called with the instrument's path and the WaveFrame family; empty: the items must be given) and
+// the reader of the disk's blocks that the signals are read with (empty: no signal is read).
+struct WaveFrameMedium {
+  ContainerLister listItems;
+  WaveFrameBlockReader readBlocks;
+};
+
 // Finds the listed signal of each "SigUFn" reference of a WaveFrame instrument text (found receives them, in
-// reference order) and, when the directory layer has installed the medium's block reader, writes each one
-// as a sample file of the target (16-bit, 44,100 Hz, its own name) with a row in the table: path, name and
-// row number. A signal that holds no data (no samples, or no data unit) is logged and left out. Returns 2
-// when a sample was written, else 1.
+// reference order; the items are the given ones, else the medium's listing) and, when the medium has a
+// block reader, writes each one as a sample file of the target (16-bit, 44,100 Hz, its own name) with a
+// row in the table: path, name and row number. A signal that holds no data (no samples, or no data unit)
+// is logged and left out. Returns 2 when a sample was written, else 1.
 int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& instrumentText,
                                 std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
-                                const std::vector<ContainerItem>* items = nullptr,
+                                const WaveFrameMedium& medium, const std::vector<ContainerItem>* items = nullptr,
                                 std::vector<ContainerItem>* found = nullptr);
-
-// The reader of the blocks of a medium that ExtractWaveFrameSamples reads its signals with (empty: none).
-void SetWaveFrameBlockReader(WaveFrameBlockReader reader);
 
 void RegisterSoftExtractors();
 

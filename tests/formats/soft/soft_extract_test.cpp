@@ -25,17 +25,21 @@ using namespace unitybank;
 
 namespace {
 
-// The lister the directory model will provide, replaced here by a table of listings per path; records
-// every call. Restores "no lister" when it goes.
-class ScopedLister {
+// The listings the directory model gives, replaced here by a table of listings per path; its lister
+// records every call.
+class FakeListings {
  public:
-  ScopedLister() {
-    soft::SetContainerLister([this](const std::string& path, int32_t type) {
+  soft::ContainerLister Lister() {
+    return [this](const std::string& path, int32_t type) {
       calls.emplace_back(path, type);
       return listings[path];
-    });
+    };
   }
-  ~ScopedLister() { soft::SetContainerLister(nullptr); }
+  // The listing of path as the caller's items; null when there is none.
+  const std::vector<ContainerItem>* Of(const std::string& path) const {
+    const auto it = listings.find(path);
+    return it == listings.end() ? nullptr : &it->second;
+  }
   std::map<std::string, std::vector<ContainerItem>> listings;
   std::vector<std::pair<std::string, int32_t>> calls;
 };
@@ -90,13 +94,14 @@ class UnityExtract : public ::testing::Test {
   int32_t RunBuilt(int32_t target = ft::kWav, int32_t option = 0) {
     std::string dest = out_.string();
     target_ = target;
-    return soft::ExtractUnitySamples(bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option));
+    return soft::ExtractUnitySamples(bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option),
+                                     lister_.Of(bank_.string()));
   }
   testsupport::ScopedHome home_;
   TempDir src_, parent_;
   fs::path out_;  // the destination, inside parent_ so that an escape would show
   fs::path bank_;
-  ScopedLister lister_;
+  FakeListings lister_;
   std::optional<ScriptedPrompter> prompter_;
   std::optional<ScopedPrompter> scope_;
   SampleNameTable table_{1, 3};
@@ -110,8 +115,6 @@ TEST_F(UnityExtract, SamplesBecomeWavFilesWithTheRecordsFormatLoopAndRootKey) {
       .Sample(Smp("Bass", 's').Loop(40, 250).Rate(22050.4).Frames(300))
       .Sample(Smp("Keys", 'y').Rate(31999.6).Channels(2).Frames(201));
   ASSERT_EQ(Run(b), kExtractWritten);
-  ASSERT_EQ(lister_.calls.size(), 1u);
-  EXPECT_EQ(lister_.calls[0], (std::pair<std::string, int32_t>{bank_.string(), 275}));
 
   const fs::path bass = out_ / "Bass.wav", keys = out_ / "Keys.wav";
   EXPECT_EQ(FilesUnder(out_), (std::vector<fs::path>{bass, keys}));
@@ -163,7 +166,9 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
   std::string dest = aiff.path().string();
   int32_t target = ft::kAif;
   SampleNameTable t(1, 3);
-  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0)), kExtractWritten);
+  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0),
+                                      lister_.Of(bank_.string())),
+            kExtractWritten);
   const std::vector<fs::path> files = FilesUnder(aiff.path());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(DataChunk(t.Get(0, 0)), PatternBE(102, 24));
@@ -289,7 +294,7 @@ TEST_F(UnityExtract, BadListingsAndFiles) {
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
 }
 
-TEST_F(UnityExtract, WithoutAListerOrForABankTargetItIsAnError) {
+TEST_F(UnityExtract, ABankTargetOrABankItsWalkCannotListIsAnError) {
   UnityBankBuilder b;
   b.Sample(Smp("Bass", 's'));
   lister_.listings[bank_.string()] = b.Build(bank_);
@@ -299,7 +304,8 @@ TEST_F(UnityExtract, WithoutAListerOrForABankTargetItIsAnError) {
   EXPECT_EQ(RunBuilt(ft::kSampleTankSample), kExtractNothing);
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
   EXPECT_EQ(FilesUnder(src_.path()).size(), 1u);
-  soft::SetContainerLister(nullptr);
+  // No items given: the bank's own walk lists them, and this bank holds no program it can measure.
+  lister_.listings.clear();
   prompter_->ExpectMessage("There was an error converting", kOK);
   EXPECT_EQ(RunBuilt(), kExtractNothing);
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
@@ -324,13 +330,16 @@ class WaveFrameExtract : public ::testing::Test {
     std::string dest = out_.path().string();
     target_ = target;
     found_.clear();
-    return soft::ExtractWaveFrameSamples(instrument_, text, dest, table_, target_, ExtractOptions::Number(0), nullptr,
-                                         &found_);
+    soft::WaveFrameMedium medium;
+    if (withLister_) medium.listItems = lister_.Lister();
+    return soft::ExtractWaveFrameSamples(instrument_, text, dest, table_, target_, ExtractOptions::Number(0), medium,
+                                         nullptr, &found_);
   }
   testsupport::ScopedHome home_;
   TempDir out_;
   std::string instrument_ = "{7}Choir";
-  ScopedLister lister_;
+  FakeListings lister_;
+  bool withLister_ = true;
   ScriptedPrompter prompter_;
   ScopedPrompter scope_{prompter_};
   SampleNameTable table_{2, 3};
@@ -374,13 +383,13 @@ TEST_F(WaveFrameExtract, TextsWithoutSignalSections) {
 }
 
 TEST_F(WaveFrameExtract, NoListerIsAnErrorAndABankTargetLeavesNoBankFile) {
-  soft::SetContainerLister(nullptr);
+  withLister_ = false;
   prompter_.ExpectMessage("There was an error converting", kOK);
   EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}})), kExtractNothing);
   EXPECT_EQ(prompter_.remaining(), 0u);
 
-  ScopedLister again;
-  again.listings[instrument_] = {{358, 101, 0xFF, "Alto"}};
+  withLister_ = true;
+  lister_.listings[instrument_] = {{358, 101, 0xFF, "Alto"}};
   table_.Set(0, 0, "Bank");
   EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}}), ft::kSampleTankSample), kExtractNothing);
   ASSERT_EQ(found_.size(), 1u);

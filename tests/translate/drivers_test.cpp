@@ -501,7 +501,7 @@ TEST(DriverFrame, SoundFontIntoTheXv5080AfterAFullDiskWritesTheSameFiles) {
     ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = into.string();
-    return SoundFontToEXS(sf2.string(), dest, -1, 0, ft::kXv5080, out, false);
+    return SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, ft::kXv5080, out, false);
   };
   ASSERT_EQ(translate(plain.path()), kDriverDone) << testsupport::ReadText(home.path() / "apilog.txt");
   int fullDisks = 0;

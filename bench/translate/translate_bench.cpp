@@ -202,10 +202,7 @@ bool Translate(Bench& b, int round) {
                  {"VELUNOR_HOME=" + home.string()});
   b.wall.push_back(Seconds(t0));
   b.cpu.push_back(b.last.cpuSeconds);
-  b.output = g_work / (b.name + "-output");
-  fs::remove_all(b.output);
-  fs::rename(dest, b.output);
-  fs::remove_all(home);
+  b.output = dest;
   return b.last.status == 0;
 }
 
@@ -218,16 +215,18 @@ bool Copies(Bench& b, int round) {
   const ChildResult r = Spawn({"sh", "-c", "cp -r \"$1\" \"$2\" && sync -f \"$2\"", "sh", b.output.string(),
                                outCopy.string()});
   b.copyOutWall.push_back(Seconds(t0));
-  fs::remove_all(outCopy);
   Settle();
   const fs::path copy = g_work / (b.name + "-copy" + std::to_string(round));
   t0 = std::chrono::steady_clock::now();
   const ChildResult c = Spawn({"cp", b.samples.string(), copy.string()});
   b.copyWall.push_back(Seconds(t0));
-  fs::remove(copy);
   return r.status == 0 && c.status == 0;
 }
 
+// Nothing a round writes is removed before the last round ends: without a journal, ext4 passes over the
+// inodes freed in the last minute when it makes a file, so a run would pay for the files of the runs before
+// it, the more the more files it makes.
+//
 // Every round runs each road and, right after it, its copies, so a road and its baselines (and the roads
 // among themselves) meet the machine in the same state; the figures are the medians of the rounds' ratios.
 void Rounds(benchmark::State& st) {

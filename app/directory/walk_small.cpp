@@ -42,7 +42,10 @@ DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
   const std::string dev = walk::BlockDevice(devicePart);
   ByteBuffer b3, dir;
   if (!walk::Read(dev, 3, 1, b3)) return out;
-  const int64_t first = BE(b3, 164, 4) * BE(b3, 148, 4) + 1;
+  // Two 32-bit counts whose product passes any disk's last block name no directory.
+  int64_t first = 0;
+  if (__builtin_mul_overflow(BE(b3, 164, 4), BE(b3, 148, 4), &first) || __builtin_add_overflow(first, 1, &first))
+    return out;
   if (!walk::Read(dev, first, 200, dir)) return out;
   std::vector<int64_t> headers;
   for (int64_t at = 0; at <= 50000 && headers.size() < 1000;) {

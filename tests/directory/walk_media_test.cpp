@@ -2,6 +2,7 @@
 // images made by the fixture scripts (tests/fixtures/make_akai.py, make_emu.py, make_media.py).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,6 +208,16 @@ TEST_F(MediaWalks, YamahaAndPeavey) {
   EXPECT_EQ(y[0][4], "221");
   EXPECT_EQ(y[1][1], "29");
   EXPECT_TRUE(List(yam, "Yam Program").empty());
+  {
+    // Counts whose product no disk reaches: the disk lists nothing, without overflowing the block number.
+    std::fstream f(yam, std::ios::in | std::ios::out | std::ios::binary);
+    const char all[4] = {'\xff', '\xff', '\xff', '\xff'};
+    f.seekp(3 * 512 + 148);
+    f.write(all, 4);
+    f.seekp(3 * 512 + 164);
+    f.write(all, 4);
+  }
+  EXPECT_TRUE(List(yam).empty());
 
   const std::string pv = Make({"make_media.py", "peavey", "@"}, "pv.img");
   const Rows p = List(pv);

@@ -451,23 +451,11 @@ int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder
   const RunConverterOptions runOptions;
   ShowStatus(1, "Converting Akai to Gigasampler...");
   const GigaStatusCloser close;
-  try {
+  return RunStoppableGigaConversion(run, kSource, name, source.empty() ? name : source, destFolder, [&] {
     AkaiConversion conversion(image, destFolder, run);
-    const bool finished = CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)
-                                                                         : conversion.WholeVolume(name, showFinished);
-    if (!finished) {
-      run.error = "cancelled";
-      return run.result = kGigaFailed;
-    }
-  } catch (const Cancelled&) {
-    // A cancel deeper down (the pool copy of the file's finish, the error box).
-    run.error = "cancelled";
-    return run.result = kGigaFailed;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source.empty() ? name : source, destFolder);
-    return run.result = kGigaFailed;
-  }
-  return run.result = kGigaDone;
+    return CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)
+                                                          : conversion.WholeVolume(name, showFinished);
+  });
 }
 
 }  // namespace velunor::togiga

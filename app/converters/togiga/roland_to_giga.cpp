@@ -423,20 +423,8 @@ int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolde
   const RunConverterOptions runOptions;
   ShowStatus(1, "Translating Roland to Giga...", true);
   const GigaStatusCloser close;
-  try {
-    if (!RolandConversion(image, run).Run(destFolder, showFinished, source)) {
-      run.error = "cancelled";
-      return run.result = kGigaFailed;
-    }
-  } catch (const Cancelled&) {
-    // A cancel deeper down (the pool copy of the file's finish, the error box).
-    run.error = "cancelled";
-    return run.result = kGigaFailed;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, "", source, destFolder);
-    return run.result = kGigaFailed;
-  }
-  return run.result = kGigaDone;
+  return RunStoppableGigaConversion(run, kSource, "", source, destFolder,
+                                    [&] { return RolandConversion(image, run).Run(destFolder, showFinished, source); });
 }
 
 }  // namespace velunor::togiga

@@ -83,6 +83,14 @@ const std::vector<CancelCase>& Cases() {
          return Ended{r, run.error};
        },
        togiga::kGigaFailed},
+      // The same conversion stopped later: while its regions are built, the samples already pooled.
+      {"giga-regions", "Assembling Region",
+       [](const ByteBuffer& v, const fs::path& d) {
+         togiga::GigaConversionRun run;
+         const int32_t r = togiga::AkaiToGigasampler(v, d.string() + "/", "", run, true);
+         return Ended{r, run.error};
+       },
+       togiga::kGigaFailed},
       {"reaktor", "Layer 1;",
        [](const ByteBuffer& v, const fs::path& d) {
          reaktor::ReaktorMapRun run;

@@ -61,6 +61,12 @@ struct CancelCase {
   const char* before = nullptr;  // a question the default settings ask first (answered OK)
 };
 
+Ended AkaiToGiga(const ByteBuffer& volume, const fs::path& dest) {
+  togiga::GigaConversionRun run;
+  const int32_t r = togiga::AkaiToGigasampler(volume, dest.string() + "/", "", run, true);
+  return Ended{r, run.error};
+}
+
 const std::vector<CancelCase>& Cases() {
   static const std::vector<CancelCase> cases = {
       {"ensoniq", "Converting Sample \"",
@@ -76,13 +82,9 @@ const std::vector<CancelCase>& Cases() {
          return Ended{r, error};
        },
        1, "only writes to ESi"},
-      {"giga", "Converting sample \"",
-       [](const ByteBuffer& v, const fs::path& d) {
-         togiga::GigaConversionRun run;
-         const int32_t r = togiga::AkaiToGigasampler(v, d.string() + "/", "", run, true);
-         return Ended{r, run.error};
-       },
-       togiga::kGigaFailed},
+      {"giga", "Converting sample \"", AkaiToGiga, togiga::kGigaFailed},
+      // The same conversion stopped later: while its regions are built, the samples already pooled.
+      {"giga-regions", "Assembling Region", AkaiToGiga, togiga::kGigaFailed},
       {"reaktor", "Layer 1;",
        [](const ByteBuffer& v, const fs::path& d) {
          reaktor::ReaktorMapRun run;

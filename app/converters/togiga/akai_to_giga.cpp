@@ -321,34 +321,26 @@ bool AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutput
   const auto refOf = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity) -> const ZoneRef& {
     return zones_.at(static_cast<size_t>(m.at(1, velocity, key, layer)));
   };
-  // After Cancel the walk's remaining runs build nothing.
-  bool cancelled = false;
-  WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-    if (cancelled) return 0;
-    UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" + NoteName(hi));
-    ShowProgressPercent(lo, 127);
-    if (CheckCancelPressed()) {
-      cancelled = true;
-      return 0;
-    }
-    GigaRegionFamily family;
-    for (int32_t l = 0; l < map.layers() && !family.perKey; ++l)
-      for (int32_t v = 0; v < 128 && !family.perKey; ++v)
-        if (map.at(0, v, lo, l) >= 0) {
-          const ZoneRef& z = refOf(map, lo, l, v);
-          family.perKey = PerKey(z, poolWaves_.at(static_cast<size_t>(z.wave)));
-        }
-    family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
-                      ByteBuffer& sub) {
-      const ZoneRef& z = refOf(m, key, layer, velocity);
-      PoolWave w = poolWaves_.at(static_cast<size_t>(z.wave));
-      w.channels = pool.Channels(m.at(0, velocity, key, layer));
-      region[56] = 0;
-      FillSubRegion(z, w, loudest, sub);
-    };
-    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
-  }, std::array<int32_t, 1>{1});
-  if (cancelled) return false;
+  const bool finished = BuildStoppableGigaKeyRunRegions(
+      map, pool, out, alerts, std::array<int32_t, 1>{1},
+      [&](int32_t lo, int32_t hi) {
+        UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
+                     NoteName(hi));
+        ShowProgressPercent(lo, 127);
+        return !CheckCancelPressed();
+      },
+      [&](int32_t key, int32_t layer, int32_t velocity) {
+        const ZoneRef& z = refOf(map, key, layer, velocity);
+        return PerKey(z, poolWaves_.at(static_cast<size_t>(z.wave)));
+      },
+      [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub) {
+        const ZoneRef& z = refOf(m, key, layer, velocity);
+        PoolWave w = poolWaves_.at(static_cast<size_t>(z.wave));
+        w.channels = pool.Channels(m.at(0, velocity, key, layer));
+        region[56] = 0;
+        FillSubRegion(z, w, loudest, sub);
+      });
+  if (!finished) return false;
   out.EndInstrument(byte28);
   return true;
 }
@@ -459,23 +451,11 @@ int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder
   const RunConverterOptions runOptions;
   ShowStatus(1, "Converting Akai to Gigasampler...");
   const GigaStatusCloser close;
-  try {
+  return RunStoppableGigaConversion(run, kSource, name, source.empty() ? name : source, destFolder, [&] {
     AkaiConversion conversion(image, destFolder, run);
-    const bool finished = CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)
-                                                                         : conversion.WholeVolume(name, showFinished);
-    if (!finished) {
-      run.error = "cancelled";
-      return run.result = kGigaFailed;
-    }
-  } catch (const Cancelled&) {
-    // A cancel deeper down (the pool copy of the file's finish, the error box).
-    run.error = "cancelled";
-    return run.result = kGigaFailed;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source.empty() ? name : source, destFolder);
-    return run.result = kGigaFailed;
-  }
-  return run.result = kGigaDone;
+    return CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)
+                                                          : conversion.WholeVolume(name, showFinished);
+  });
 }
 
 }  // namespace velunor::togiga

@@ -41,6 +41,24 @@ int32_t ConvertIntoGiga(GigaConversionRun& run, const std::string& routine, cons
   return EndGigaConversion(run, showFinished, finishedName);
 }
 
+int32_t RunStoppableGigaConversion(GigaConversionRun& run, const std::string& routine, const std::string& name,
+                                   const std::string& source, const std::string& output,
+                                   const std::function<bool()>& body) {
+  try {
+    if (!body()) {
+      run.error = "cancelled";
+      return run.result = kGigaFailed;
+    }
+  } catch (const Cancelled&) {
+    run.error = "cancelled";
+    return run.result = kGigaFailed;
+  } catch (const Error& e) {
+    ShowGigaConversionError(run, routine, e, name, source, output);
+    return run.result = kGigaFailed;
+  }
+  return run.result = kGigaDone;
+}
+
 void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path) {
   run.questions().Message("Finished converting \"" + name + "\" to Giga file " + path + ".");
 }

@@ -30,6 +30,13 @@ int32_t ConvertIntoGiga(GigaConversionRun& run, const std::string& routine, cons
                         const std::string& source, const std::string& folder, bool showFinished,
                         const std::string& finishedName,
                         const std::function<std::optional<int32_t>(std::string& target)>& body);
+// The work of a conversion that may be stopped: body returns false after Cancel; a cancel deeper down (the
+// pool copy of the file's finish, the error box) throws Cancelled. Either way the run fails as "cancelled".
+// An Error is shown as ShowGigaConversionError shows it with name, source and output; a body that went
+// through leaves the run done (its closing message is the body's own).
+int32_t RunStoppableGigaConversion(GigaConversionRun& run, const std::string& routine, const std::string& name,
+                                   const std::string& source, const std::string& output,
+                                   const std::function<bool()>& body);
 // "Finished converting "<name>" to Giga file <path>."
 void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path);
 

@@ -585,4 +585,30 @@ int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutput
       samePlanes);
 }
 
+bool BuildStoppableGigaKeyRunRegions(
+    const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+    std::span<const int32_t> samePlanes, const std::function<bool(int32_t lo, int32_t hi)>& started,
+    const std::function<bool(int32_t key, int32_t layer, int32_t velocity)>& perKeyAt,
+    const std::function<void(const GigaKeyMap& map, int32_t key, int32_t layer, int32_t velocity,
+                             ByteBuffer& region, ByteBuffer& sub)>& fill) {
+  bool cancelled = false;
+  WalkGigaKeyRuns(
+      map, false,
+      [&](int32_t lo, int32_t hi) {
+        if (cancelled) return 0;
+        if (!started(lo, hi)) {
+          cancelled = true;
+          return 0;
+        }
+        GigaRegionFamily family;
+        for (int32_t l = 0; l < map.layers() && !family.perKey; ++l)
+          for (int32_t v = 0; v < 128 && !family.perKey; ++v)
+            if (map.at(0, v, lo, l) >= 0) family.perKey = perKeyAt(lo, l, v);
+        family.fill = fill;
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      },
+      samePlanes);
+  return !cancelled;
+}
+
 }  // namespace velunor::togiga

@@ -259,6 +259,18 @@ int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutput
                                std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
                                const GigaSubRegionFill& fill);
 
+// Walks the key runs of the map (WalkGigaKeyRuns, pool wave 0 a used cell) and builds the region of each
+// (BuildGigaKeyRunRegion) with fill, for a walk the user may stop: started(lo, hi) is called before each run
+// and returns false on Cancel, after which the remaining runs build nothing. Whether a run needs one record
+// per key is asked of the used cells of its first key (perKeyAt(lo, layer, velocity), layer by layer and
+// velocity by velocity) until one says so. Returns false after Cancel.
+bool BuildStoppableGigaKeyRunRegions(
+    const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+    std::span<const int32_t> samePlanes, const std::function<bool(int32_t lo, int32_t hi)>& started,
+    const std::function<bool(int32_t key, int32_t layer, int32_t velocity)>& perKeyAt,
+    const std::function<void(const GigaKeyMap& map, int32_t key, int32_t layer, int32_t velocity,
+                             ByteBuffer& region, ByteBuffer& sub)>& fill);
+
 // The fill of BuildGigaKeyRunRegions for a family's sound object: its perKey flag taken from and handed back
 // to the walk around its Fill(map, key, layer, velocity, region, sub).
 template <class Sound>

@@ -295,32 +295,25 @@ void RolandConversion::FillSubRegion(const ToneRef& r, int32_t channels, ByteBuf
 bool RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                        const std::string& name, int32_t patch, const std::string& status) {
   out.BeginInstrument(name);
-  // After Cancel the walk's remaining runs build nothing.
-  bool cancelled = false;
-  WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-    if (cancelled) return 0;
-    UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
-    if (CheckCancelPressed()) {
-      cancelled = true;
-      return 0;
-    }
-    GigaRegionFamily family;
-    // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
-    for (int32_t l = 0; l < map.layers() && !family.perKey; ++l)
-      for (int32_t v = 0; v < 128 && !family.perKey; ++v)
-        if (map.at(0, v, lo, l) >= 0) {
-          ByteBuffer region(288), sub(204);
-          FillSubRegion(tones_.at(static_cast<size_t>(map.at(1, v, lo, l))), 1, region, sub, lo, family.perKey);
-        }
-    family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
-                      ByteBuffer& sub) {
-      bool perKey = false;
-      FillSubRegion(tones_.at(static_cast<size_t>(m.at(1, velocity, key, layer))),
-                    pool.Channels(m.at(0, velocity, key, layer)), region, sub, key, perKey);
-    };
-    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
-  }, std::array<int32_t, 1>{1});
-  if (cancelled) return false;
+  const bool finished = BuildStoppableGigaKeyRunRegions(
+      map, pool, out, alerts, std::array<int32_t, 1>{1},
+      [&](int32_t lo, int32_t hi) {
+        UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
+        return !CheckCancelPressed();
+      },
+      // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
+      [&](int32_t key, int32_t layer, int32_t velocity) {
+        ByteBuffer region(288), sub(204);
+        bool perKey = false;
+        FillSubRegion(tones_.at(static_cast<size_t>(map.at(1, velocity, key, layer))), 1, region, sub, key, perKey);
+        return perKey;
+      },
+      [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub) {
+        bool perKey = false;
+        FillSubRegion(tones_.at(static_cast<size_t>(m.at(1, velocity, key, layer))),
+                      pool.Channels(m.at(0, velocity, key, layer)), region, sub, key, perKey);
+      });
+  if (!finished) return false;
   out.EndInstrument(patch >= 0 && patch < l_.patches ? B(l_.PatchRecord(patch) + 224) : 0);
   return true;
 }
@@ -430,20 +423,8 @@ int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolde
   const RunConverterOptions runOptions;
   ShowStatus(1, "Translating Roland to Giga...", true);
   const GigaStatusCloser close;
-  try {
-    if (!RolandConversion(image, run).Run(destFolder, showFinished, source)) {
-      run.error = "cancelled";
-      return run.result = kGigaFailed;
-    }
-  } catch (const Cancelled&) {
-    // A cancel deeper down (the pool copy of the file's finish, the error box).
-    run.error = "cancelled";
-    return run.result = kGigaFailed;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, "", source, destFolder);
-    return run.result = kGigaFailed;
-  }
-  return run.result = kGigaDone;
+  return RunStoppableGigaConversion(run, kSource, "", source, destFolder,
+                                    [&] { return RolandConversion(image, run).Run(destFolder, showFinished, source); });
 }
 
 }  // namespace velunor::togiga

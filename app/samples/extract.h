@@ -106,9 +106,6 @@ void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run);
 const ExtractorEntry* FindExtractor(int32_t sourceType);
 std::vector<int32_t> RegisteredExtractorTypes();
 
-// Writes the head of a SoundFont bank into the open numbered file; returns its length.
-using SoundFontHeadWriter = std::function<int64_t(int file, const std::string& bankName)>;
-
 // ---- The shared steps ---------------------------------------------------------------------------------
 
 bool IsBankSampleTarget(int32_t target);
@@ -267,9 +264,8 @@ void ConvertTo16Bit(ByteBuffer& data, SampleInfo& record, bool bigEndian, bool u
 
 // Adds one sample file to a SampleTank (258) or SoundFont (206) bank: its data appended to the bank file,
 // its header(s) to the header buffer. sourcePaths gets a 64-byte slot per sample with the switch "UFO".
-// A new SoundFont bank begins with the head that writeHead writes.
+// A new SoundFont bank begins with its head (WriteSoundFontHeader).
 void AddSampleFileToBank(const std::string& samplePath, const std::string& bankFolder, const std::string& bankName,
-                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target,
-                         const SoundFontHeadWriter& writeHead);
+                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target);
 
 }  // namespace velunor

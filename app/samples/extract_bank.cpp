@@ -17,6 +17,7 @@
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/soundfont_head.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -45,8 +46,7 @@ void AddSourceSlot(ByteBuffer& slots, int64_t bankLength, const std::string& sam
 }  // namespace
 
 void AddSampleFileToBank(const std::string& samplePath, const std::string& bankFolder, const std::string& bankName,
-                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target,
-                         const SoundFontHeadWriter& writeHead) {
+                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target) {
   SampleInfo r;
   int32_t type = -1, pos = 0;
   if (!GetWAVInfo(samplePath, ByteBuffer{}, r, type, pos))
@@ -68,7 +68,7 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   if (target == ft::kSoundFont && headers.empty()) {
     // A new bank: the head is written to a fresh file that replaces any older bank.
     SampleFileOutput out(bank);
-    writeHead(out.file(), bankName);
+    WriteSoundFontHeader(out.file(), bankName);
     out.Commit();
   }
   r.Name = StemOf(samplePath);

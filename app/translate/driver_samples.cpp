@@ -18,7 +18,6 @@
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/single.h"
-#include "samples/soundfont_head.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -294,8 +293,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     // The sample becomes an entry of the bank (its data in the bank file, its header in the prep's buffer);
     // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
     AddSampleFileToBank(samplePath, p.destPath, p.objectName, p.bankHeaders, p.bankSources, p.bankNames,
-                        t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont,
-                        WriteSoundFontHeader);
+                        t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont);
     if (t == ft::kSoundFont && info.Channels == 2) {
       const int32_t right = ++p.counter;
       p.waveMap.Set(right, 0, samplePath);

@@ -514,10 +514,10 @@ TEST(BankTargets, SampleTankPadsAndWideDataBecome16Bit) {
   WriteWav(dir / "Bytes.wav", 1, 8, 10);     // 10 bytes of 8-bit data
   ByteBuffer headers, slots;
   UsedNames used;
-  AddSampleFileToBank((dir / "Short.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258, {});
+  AddSampleFileToBank((dir / "Short.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
   EXPECT_EQ(fs::file_size(dir / "Bank.stw"), 4096u);
-  AddSampleFileToBank((dir / "Wide.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258, {});
-  AddSampleFileToBank((dir / "Bytes.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258, {});
+  AddSampleFileToBank((dir / "Wide.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
+  AddSampleFileToBank((dir / "Bytes.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
   EXPECT_EQ(fs::file_size(dir / "Bank.stw"), 3u * 4096u);
   // The 32-bit sample entered as its top 16 bits.
   ByteBuffer bank = sfio::LoadWhole(dir / "Bank.stw");

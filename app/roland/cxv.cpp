@@ -381,7 +381,7 @@ void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t ro
   rec[45] = info.RootKey;
   if (wavePitchOffsets_.size() <= row) wavePitchOffsets_.resize(row + 1, 0);
   wavePitchOffsets_[row] = offset;
-  const int32_t entry = AddSvpSample(svp_, rec) - 1;
+  const int32_t entry = AddSvpEntry(rec) - 1;
   // The file's data length, kept for writing the image, when the file is the entry's NNNN.wav and is laid
   // out as the sample writer lays it out: "fmt " at 12, the one "data" chunk right after it and "smpl"
   // right after the data (so the length was not cut to the file's). Any other file is read again then.
@@ -512,6 +512,11 @@ bool CXV::CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
   return fits;
 }
 
+int32_t CXV::AddSvpEntry(const ByteBuffer& record) {
+  constexpr int64_t kRoom = 256;
+  return AddSvpSamples(svp_, std::span<const ByteBuffer>(&record, 1), kRoom);
+}
+
 void CXV::AddXVKeyEntries() {
   if (svppTemplate_.empty()) {
     GetTemplate(svppTemplate_, "SVPP");
@@ -532,10 +537,9 @@ void CXV::AddXVKeyEntries() {
       xvKeyRecords_.push_back(std::move(rec));
     }
   }
-  // Room for the partials of every patch of an image at once, so that the image grows in place.
-  constexpr size_t kPatchBytes = 88 * (kSvpListEntrySize + kSvpPartialRecordSize);
-  if (svp_.vec().capacity() < svp_.size() + kPatchBytes) svp_.reserve(svp_.size() + kXVPatchCount * kPatchBytes);
-  AddSvpSamples(svp_, xvKeyRecords_);
+  // Space is kept for the partials of every later patch of the image, so that opening a patch writes its
+  // entries in place instead of moving the partial records of the patches before it.
+  AddSvpSamples(svp_, xvKeyRecords_, static_cast<int64_t>(kXVPatchCount - 1) * kXVKeyCount);
 }
 
 // ---- One object -------------------------------------------------------------------------------------
@@ -662,25 +666,28 @@ void CXV::RestoreXVSvpStart() {
   const int64_t from = start_.svpFromPartial;
   const size_t listBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpListEntrySize);
   const size_t recordBytes = static_cast<size_t>((start_.svpPartials - from) * kSvpPartialRecordSize);
-  // Only appended partials may have changed the layout since the start.
-  const bool asExpected =
+  // Only appended partials may have changed the layout since the start: the chunks grew by them, or moved up
+  // to make room for them.
+  bool asExpected =
       added >= 0 && dir[kSvpChunkPTL].length == start_.svpChunkLength[kSvpChunkPTL] + added * kSvpListEntrySize &&
       dir[kSvpChunkPTP].length == start_.svpChunkLength[kSvpChunkPTP] + added * kSvpPartialRecordSize &&
       dir[kSvpChunkSML].length == start_.svpChunkLength[kSvpChunkSML] &&
       dir[kSvpChunkSMP].length == start_.svpChunkLength[kSvpChunkSMP] &&
-      static_cast<int64_t>(svp_.size()) ==
-          start_.svpSize + added * (kSvpListEntrySize + kSvpPartialRecordSize) &&
+      static_cast<int64_t>(svp_.size()) >= start_.svpSize &&
       start_.svp.size() == 80 + 4 * 16 + listBytes + recordBytes;
+  for (int c = 0; c < 4; ++c) asExpected = asExpected && dir[c].offset >= start_.svpChunkAt[c];
   if (!asExpected)
     throw Error(err::kInvalidCall, "the sample-parameter image changed in a way an object cannot undo",
                 "ReturnObject");
-  // The appended records go (the later chunk first, so that the list's place stays valid), then the
-  // directory, the chunk heads and the partials from the start's patch on are put back.
+  // Each chunk goes back to where it was, with the length it had (the appended partials go: they are the
+  // ends of the two growing chunks), the earlier chunk first so that none overwrites one still to move.
+  // Then the directory, the chunk heads and the partials from the start's patch on are put back.
   auto& bytes = svp_.vec();
-  const int64_t recordsEnd = dir[kSvpChunkPTP].offset + start_.svpChunkLength[kSvpChunkPTP];
-  bytes.erase(bytes.begin() + recordsEnd, bytes.begin() + recordsEnd + added * kSvpPartialRecordSize);
-  const int64_t listEnd = dir[kSvpChunkPTL].offset + start_.svpChunkLength[kSvpChunkPTL];
-  bytes.erase(bytes.begin() + listEnd, bytes.begin() + listEnd + added * kSvpListEntrySize);
+  for (int c = 0; c < 4; ++c)
+    if (dir[c].offset != start_.svpChunkAt[c])
+      std::memmove(bytes.data() + start_.svpChunkAt[c], bytes.data() + dir[c].offset,
+                   static_cast<size_t>(start_.svpChunkLength[c]));
+  bytes.resize(static_cast<size_t>(start_.svpSize));
   const uint8_t* saved = start_.svp.data();
   std::memcpy(bytes.data(), saved, 80);
   for (int c = 0; c < 4; ++c) std::memcpy(bytes.data() + start_.svpChunkAt[c], saved + 80 + 16 * c, 16);

@@ -211,6 +211,9 @@ class CXV {
   std::filesystem::path FantomSampleFolder() const;
   void AddSmEntry(const std::string& path, const std::string& name, size_t row);
   void AddXVKeyEntries();
+  // Adds one entry to the sample-parameter image (AddSvpSample), keeping space for more of its kind so that
+  // the entries of a run do not each move the records that follow their chunk. Returns its number.
+  int32_t AddSvpEntry(const ByteBuffer& record);
   // The number NNNN of a new sample file smplNNNN.wav of the folder (counted once per folder, then kept).
   int32_t TakeSampleNumber(const std::filesystem::path& folder, int32_t channels);
 

@@ -87,7 +87,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
       const int32_t ref = GetIntLE(pt, 16 * (b + 1));
       PutIntLE(pt, 16 * (b + 1), ref >= 0 && ref < l.samples ? ref + smBase : -1);
     }
-    AddSvpSample(svp_, pt);
+    AddSvpEntry(pt);
   }
   const fs::path folder = fs::path(dirPath) / "Sample";
   std::error_code ec;
@@ -99,7 +99,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     const int64_t rec = l.SampleRecord(j);
     ByteBuffer sm = efe.Slice(rec, kSvpSampleRecordSize);
     sm[47] = 0;
-    AddSvpSample(svp_, sm);
+    AddSvpEntry(sm);
     SampleInfo r;
     r.Name = GetRolandName(efe, rec);
     r.Channels = 1;

@@ -1,3 +1,4 @@
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -198,6 +199,57 @@ TEST(SvpFile, AddedRecordsLandWhereTheLayoutPlacesThem) {
     EXPECT_TRUE(std::equal(want.begin(), want.end(), b.data()));
   }
 }
+
+// An image given room holds, chunk by chunk, the same bytes as one built without it, and the records it
+// has room for are written without moving the chunks after theirs; the directory and the chunk heads say
+// the same counts and lengths. Rebuilt compact from its directory, it is the image built without room.
+TEST(SvpFile, RoomKeptAfterAChunkHoldsTheSameChunks) {
+  auto compact = [](const ByteBuffer& b) {
+    std::vector<uint8_t> out(b.data(), b.data() + 80);
+    for (int chunk = 0; chunk < 4; ++chunk) {
+      const uint32_t at = DirOffset(b, chunk), len = DirLength(b, chunk);
+      const uint32_t newAt = static_cast<uint32_t>(out.size());
+      for (int k = 0; k < 4; ++k) out[24 + 16 * chunk + k] = uint8_t(newAt >> (24 - 8 * k));
+      out.insert(out.end(), b.data() + at, b.data() + at + len);
+    }
+    return out;
+  };
+  struct Step { size_t size; int count; int64_t room; };
+  // Partials with room for two patches' worth, samples one at a time with room for three, more partials
+  // than the room left (the chunks after move again), and a batch of samples that fits.
+  const Step steps[] = {{128, 4, 8}, {48, 1, 3}, {48, 1, 3}, {128, 4, 8}, {48, 1, 3},  {48, 1, 3},
+                        {48, 1, 3},  {128, 9, 2}, {128, 1, 0}, {48, 2, 0}, {128, 2, 0}};
+  ByteBuffer plain = BuildEmptySvpImage(), roomy = BuildEmptySvpImage();
+  int n = 0, fitted = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << n++ << ": " << s.count << " x " << s.size);
+    std::vector<ByteBuffer> records;
+    for (int i = 0; i < s.count; ++i)
+      records.push_back(s.size == 48 ? Named(48, "S" + std::to_string(n) + "." + std::to_string(i))
+                                     : Partial("P" + std::to_string(n) + "." + std::to_string(i), int16_t(i), -1, 0, -1));
+    const int listChunk = s.size == 48 ? 1 : 0, recordChunk = s.size == 48 ? 3 : 2;
+    std::array<uint32_t, 4> at{};
+    for (int c = 0; c < 4; ++c) at[size_t(c)] = DirOffset(roomy, c);
+    const bool fits = (listChunk == 3 ? roomy.size() : DirOffset(roomy, listChunk + 1)) -
+                              (DirOffset(roomy, listChunk) + DirLength(roomy, listChunk)) >=
+                          32u * s.count &&
+                      (recordChunk == 3 ? roomy.size() : DirOffset(roomy, recordChunk + 1)) -
+                              (DirOffset(roomy, recordChunk) + DirLength(roomy, recordChunk)) >=
+                          s.size * s.count;
+    const int32_t want = AddSvpSamples(plain, records);
+    ASSERT_EQ(AddSvpSamples(roomy, records, s.room), want);
+    EXPECT_EQ(compact(roomy), std::vector<uint8_t>(plain.data(), plain.data() + plain.size()));
+    if (fits) {
+      ++fitted;
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(DirOffset(roomy, c), at[size_t(c)]) << "chunk " << c << " moved";
+    }
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(HeadCount(roomy, c), HeadCount(plain, c)) << "chunk " << c;
+  }
+  EXPECT_GE(fitted, 5);
+  EXPECT_GT(roomy.size(), plain.size());
+  EXPECT_NO_THROW(ReadSvpDirectory(roomy));
+}
+
 
 TEST(SvpFile, BadRecordsAndDirectories) {
   ByteBuffer b = BuildEmptySvpImage();

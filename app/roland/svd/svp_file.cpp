@@ -79,7 +79,7 @@ int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record) {
   return AddSvpSamples(image, std::span<const ByteBuffer>(&record, 1));
 }
 
-int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records) {
+int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records, int64_t room) {
   if (records.empty()) return 0;
   const int64_t size = static_cast<int64_t>(records[0].size());
   for (const ByteBuffer& record : records)
@@ -90,41 +90,57 @@ int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records) {
   const auto chunks = ReadSvpDirectory(image);
   const int listChunk = size == kSvpPartialRecordSize ? kSvpChunkPTL : kSvpChunkSML;
   const int recordChunk = size == kSvpPartialRecordSize ? kSvpChunkPTP : kSvpChunkSMP;
-  const int64_t L = chunks[listChunk].offset, LL = chunks[listChunk].length;
-  const int64_t R = chunks[recordChunk].offset, RL = chunks[recordChunk].length;
+  const int64_t LL = chunks[listChunk].length;
+  const int64_t RL = chunks[recordChunk].length;
   const auto count = static_cast<int64_t>(records.size());
+  room = std::max<int64_t>(room, 0);
 
-  // In place, in one pass: the directory was checked above, so both positions lie inside the image and
-  // nothing below can fail half-way. The list chunk comes before the record chunk: the bytes after the
-  // record chunk move up by both insertions, those between the two chunk ends by the list entries only,
-  // and the new entries and records are then written straight into the gaps.
+  // In place, in one pass: the directory was checked above, so every position lies inside the image and
+  // nothing below can fail half-way. The list chunk comes before the record chunk. Each may be followed by
+  // unused bytes (kept by an earlier call with room) before the next chunk or the end of the image: new
+  // entries and records go there. Where that space is too short, what follows moves up to make it, by room
+  // records more when room is asked: the bytes after the list's space by its growth, those after the record
+  // chunk's space by both.
+  const size_t oldSize = image.size();
+  auto end = [&](int c) { return static_cast<size_t>(chunks[c].offset + chunks[c].length); };
+  auto next = [&](int c) { return c < 3 ? static_cast<size_t>(chunks[c + 1].offset) : oldSize; };
   const auto E = static_cast<size_t>(count * kSvpListEntrySize);
   const auto B = static_cast<size_t>(count * size);
-  const auto listEnd = static_cast<size_t>(L + LL);
-  const auto recordEnd = static_cast<size_t>(R + RL);
-  const size_t oldSize = image.size();
+  const size_t listSpace = next(listChunk) - end(listChunk);
+  const size_t recordSpace = next(recordChunk) - end(recordChunk);
+  const size_t listShift = listSpace >= E ? 0 : E + static_cast<size_t>(room * kSvpListEntrySize) - listSpace;
+  const size_t recordShift = recordSpace >= B ? 0 : B + static_cast<size_t>(room * size) - recordSpace;
   ByteBuffer& out = image;
-  out.resize(oldSize + E + B);
+  if (listShift + recordShift > 0) {
+    out.resize(oldSize + listShift + recordShift);
+    uint8_t* d = out.data();
+    const size_t middle = next(listChunk), tail = next(recordChunk);
+    if (oldSize > tail) std::memmove(d + tail + listShift + recordShift, d + tail, oldSize - tail);
+    if (listShift > 0) std::memmove(d + middle + listShift, d + middle, tail - middle);
+    // The space left behind holds nothing: zeros, as an image that was never wider.
+    std::memset(d + middle, 0, listShift);
+    std::memset(d + tail + listShift, 0, recordShift);
+  }
   uint8_t* d = out.data();
-  std::memmove(d + recordEnd + E + B, d + recordEnd, oldSize - recordEnd);
-  std::memmove(d + listEnd + E, d + listEnd, recordEnd - listEnd);
+  const size_t listAt = end(listChunk);
+  const size_t recordAt = end(recordChunk) + listShift;
   // Entry k takes the record's first 16 bytes and the number the record gets.
   int32_t n = 0;
   for (int64_t k = 0; k < count; ++k) {
     const ByteBuffer& record = records[static_cast<size_t>(k)];
-    uint8_t* entry = d + listEnd + static_cast<size_t>(k * kSvpListEntrySize);
+    uint8_t* entry = d + listAt + static_cast<size_t>(k * kSvpListEntrySize);
     std::memcpy(entry, record.data(), 16);
     std::memset(entry + 16, 0, static_cast<size_t>(kSvpListEntrySize - 16));
     n = static_cast<int32_t>(std::lround(static_cast<double>(RL + k * size) / static_cast<double>(size) + 1.0));
     entry[16] = static_cast<uint8_t>((n >> 8) & 0xFF);
     entry[17] = static_cast<uint8_t>(n & 0xFF);
-    std::memcpy(d + recordEnd + E + static_cast<size_t>(k * size), record.data(), static_cast<size_t>(size));
+    std::memcpy(d + recordAt + static_cast<size_t>(k * size), record.data(), static_cast<size_t>(size));
   }
 
   for (int c = 0; c < 4; ++c) {
     int64_t offset = chunks[c].offset;
-    if (c > listChunk) offset += count * kSvpListEntrySize;
-    if (c > recordChunk) offset += count * size;
+    if (c > listChunk) offset += static_cast<int64_t>(listShift);
+    if (c > recordChunk) offset += static_cast<int64_t>(recordShift);
     PutBE(out, DirOffset(c), offset);
   }
   PutBE(out, DirLength(listChunk), LL + count * kSvpListEntrySize);

@@ -57,7 +57,11 @@ std::array<SvpChunk, 4> ReadSvpDirectory(const ByteBuffer& image);
 int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record);
 // The same as AddSvpSample for each record in turn, in one pass over the image: every record has the same
 // length. Returns the number of the last one (0 for none).
-int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records);
+// With room, the image keeps space for that many more records of the same kind after both chunks that grow,
+// so that later additions of that kind are written into it without moving what follows. The image is then
+// not compact: the chunks keep their order and the directory says where each lies, but unused bytes may
+// follow a chunk. An image is written compact (CXV::CompactSvp rebuilds it from its directory).
+int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records, int64_t room = 0);
 
 // Fills the derived fields before the file is written: chunk counts, the entry numbers and lengths of both
 // lists, and the header's total. folder holds Sample\; sample entry k is the file Sample/NNNN.wav, whose

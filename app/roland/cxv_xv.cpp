@@ -118,6 +118,9 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
   int unplaced = 0;
   // The partial records' place, found again only when a new patch adds its records.
   int64_t records = PtRecordOffset(0);
+  // The patch whose common parameters were last set from this zone: the keys that follow it into the same
+  // patch would set the same values again.
+  int commonSet = -1;
   ByteBuffer existing(static_cast<size_t>(kSvpPartialRecordSize));
   for (int i = low; i <= high; ++i) {
     int k = curSlot_;
@@ -144,7 +147,8 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
           xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, c, looped, loopStart, loopEnd});
         PutBE(svd_, keyEntry, idx + 1, 2);
         svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
-        ConvertZone(z, nullptr, XVPatchOffset(k), 0, 2);
+        if (k != commonSet) ConvertZone(z, nullptr, XVPatchOffset(k), 0, 2);
+        commonSet = k;
         done = true;
         break;
       }
@@ -548,7 +552,7 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
       written_.push_back(to.string() + ".wav");
       ByteBuffer copy = original;
       setPlay(copy, 0, w->first);
-      AddSvpSample(svp_, copy);
+      AddSvpEntry(copy);
       for (const XVBlockUse& u : w->second) PutLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1), count, 2);
       ++count;
     }

@@ -1,6 +1,7 @@
 #include "samples/extract_frame.h"
 
 #include "foundation/error.h"
+#include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -38,8 +39,26 @@ int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags
 
 namespace {
 
+// A bank target's run only begins its bank: the sample data go into the bank file, the sample headers
+// into the header file beside it, and the writer of the instrument that plays them finishes the bank.
+// As the end product of an extraction nothing would finish it, and the user would be left with a file no
+// player reads: refused before anything is written (an older bank of that name stays as it is).
+void RefuseLoneBank(ExtractPass& pass) {
+  if (!pass.bank || pass.mode == 2) return;
+  const std::string description =
+      "samples extracted into a " + FileTypeExtensionOf(pass.target) +
+      " bank on their own make no file a player reads: such a bank is finished only by a translation "
+      "into an instrument that plays it; nothing was written";
+  // The bank's name in row 0 is the caller's input: taken off as the opening would have.
+  pass.table.Set(0, 0, "");
+  pass.table.Set(0, 1, "");
+  NoteReportedError(description);
+  throw Error(err::kInvalidCall, description, "ExtractSamples");
+}
+
 void OpenExtraction(ExtractPass& pass, const ExtractSteps& steps) {
   if (steps.readSource) steps.readSource(pass);
+  RefuseLoneBank(pass);
   OpenBankTarget(pass.dest, pass.bt, pass.table, pass.target);
   if (steps.named) steps.named(pass);
   if (steps.openStatus) steps.openStatus(pass);

@@ -2,7 +2,8 @@
 //
 // Opening: the ACID, ReCycle and MP3 targets become WAV or AIFF with their after-steps; the bank word (a
 // bank target writes with code 3); the source's own reading (its name); the bank file opened for a bank
-// target; the status window with the target's extension; the sample table cleared.
+// target; the status window with the target's extension; the sample table cleared. A bank target is
+// refused there, before anything is written, when the files are the end product (see RefuseLoneBank).
 // The error box and the other questions of the frame go to the pass's asker.
 // Closing: the bank file put in place and its header file written; what the extractor hands back (the
 // destination of a Giga extraction); the status window closed. An error
@@ -32,15 +33,17 @@ struct ExtractContext {
 
 // One extraction as the frame settled it, and what the body leaves for the closing.
 struct ExtractPass {
-  // Without a context the questions go to the program's prompter.
-  ExtractPass(std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o,
+  // Without a context the questions go to the program's prompter. m: the extractor's mode (2 when the
+  // files feed a translation, else they are the end product).
+  ExtractPass(int32_t m, std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o,
               const ExtractContext* context = nullptr)
-      : dest(d), table(t), target(tg), opts(o), asker_(context ? &context->asker : nullptr) {}
+      : mode(m), dest(d), table(t), target(tg), opts(o), asker_(context ? &context->asker : nullptr) {}
   ExtractPass(const ExtractPass&) = delete;
   ExtractPass& operator=(const ExtractPass&) = delete;
 
   Asker& asker();
 
+  int32_t mode;
   std::string& dest;
   SampleTable& table;
   int32_t& target;

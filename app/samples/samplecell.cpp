@@ -72,7 +72,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
   const int64_t blank = options.scBlankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const int32_t code = option & 0xFF;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   pass.shown = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
   const std::string& instrument = pass.shown;
   ExtractSteps steps;

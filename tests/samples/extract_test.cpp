@@ -592,14 +592,17 @@ struct FrameRun {
   int32_t result = 0;
   bool bankOpenWhenNamed = false, bankOpenWhenRead = true;
 
-  void Go(const std::string& folder, End end, int32_t target = ft::kSampleTankSample, bool headers = true) {
-    SampleTable table(3, 4);
+  SampleTable table{3, 4};
+
+  // mode 2: the files feed a translation (the bank is finished by the instrument's writer).
+  void Go(const std::string& folder, End end, int32_t target = ft::kSampleTankSample, bool headers = true,
+          int32_t mode = 2) {
     table.Set(0, 0, "Strings");
     table.Set(0, 1, "Source");
     table.Set(2, 0, "/old/path.wav");
     std::string dest = folder;
     const ExtractOptions opts = ExtractOptions::Number(0);
-    ExtractPass pass(dest, table, target, opts);
+    ExtractPass pass(mode, dest, table, target, opts);
     ExtractSteps s;
     s.settle = [&](ExtractPass& p) { steps.push_back("settle " + std::to_string(p.word)); };
     s.readSource = [&](ExtractPass& p) {
@@ -681,6 +684,33 @@ TEST(ExtractorFrame, AnErrorOrACancelAbandonsTheBank) {
   }
 }
 
+TEST(ExtractorFrame, ABankAsTheEndProductIsRefusedBeforeAnythingIsWritten) {
+  // Nothing finishes a bank that a lone extraction would leave: each bank target is refused with the
+  // conversion error box, and an older bank of the name stays as it was.
+  for (const int32_t target : {ft::kSampleTankSample, ft::kSoundFont, ft::kKurzweilKrz}) {
+    TempDir dir;
+    const std::string bank = "Strings" + FileTypeExtensionOf(target);
+    testsupport::WriteText(dir / bank, "older bank");
+    ScriptedPrompter prompter;
+    SilentStatusSink status;
+    ScopedPrompter scope(prompter, &status);
+    prompter.ExpectMessage("There was an error converting \"Orchestra\"", kOK);
+    FrameRun run;
+    run.Go(dir.path().string(), FrameRun::End::Written, target, true, 1);
+    EXPECT_EQ(run.result, kExtractNothing) << target;
+    EXPECT_EQ(prompter.remaining(), 0u);
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_NE(prompter.asked()[0].find("bank on their own make no file a player reads"), std::string::npos)
+        << prompter.asked()[0];
+    EXPECT_EQ(run.steps, (std::vector<std::string>{"settle 3", "read"})) << "refused before the bank opens";
+    EXPECT_EQ(run.table.Get(0, 0), "") << "the bank's name is taken off the table";
+    EXPECT_EQ(testsupport::ReadText(dir / bank), "older bank");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1)
+        << "neither a bank nor its header file is written";
+    EXPECT_FALSE(status.visible);
+  }
+}
+
 TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
   struct Case {
     int32_t asked, written, post;
@@ -698,7 +728,7 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     std::string dest = dir.path().string();
     int32_t target = c.asked;
     const ExtractOptions opts = ExtractOptions::Number(0x200 | 5);
-    ExtractPass pass(dest, table, target, opts);
+    ExtractPass pass(2, dest, table, target, opts);
     ExtractSteps s;
     s.body = [&](ExtractPass& p) -> int32_t {
       EXPECT_EQ(p.target, c.written);

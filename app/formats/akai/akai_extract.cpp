@@ -271,7 +271,7 @@ void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = CurrentOptions<SampleOptions>().combineStereo;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     // A SoundFont takes the halves apart with code 11; a bank writes with code 0; an ASR-X gets AIFF.

@@ -194,7 +194,7 @@ ByteBuffer EmuSampleData(const ByteBuffer& img, int64_t posL, int64_t posR, int6
 int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   BankWalk walk;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.readSource = [&](ExtractPass&) {
     walk = eosKind ? WalkEOS(img) : WalkE3(img);

@@ -178,7 +178,7 @@ int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
 int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     // A SoundFont takes the stereo halves apart; a bank keeps the flags with code 3.

@@ -561,7 +561,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {
   const RunGigaOptions runOptions;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   std::vector<TempFile> parked;
   GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked};
   run.base = StemOf(source);

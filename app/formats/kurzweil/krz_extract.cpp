@@ -221,7 +221,7 @@ SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bo
 int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   std::vector<int64_t> objects;
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.readSource = [&](ExtractPass&) {
     objects = SampleObjects(img);

@@ -101,7 +101,7 @@ void ReadSessionRecord(const ByteBuffer& rec, SampleInfo& r, int64_t& dataAt, in
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
                             std::vector<int32_t>* rowOfItem) {
-  ExtractPass pass(dest, table, target, opts);
+  ExtractPass pass(mode, dest, table, target, opts);
   pass.shown = StemOf(bankPath);
   const std::string& display = pass.shown;
   std::vector<ContainerItem> items;

@@ -436,7 +436,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   const ExtractOptions& opts = run.opts;
   run.checkMode = GetOverwriteMode(opts);
   bool namesOnly = false;
-  ExtractPass pass(dest, table, target, optsIn);
+  ExtractPass pass(mode, dest, table, target, optsIn);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     run.post = pass.remap.post;

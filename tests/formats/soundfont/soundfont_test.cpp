@@ -2,6 +2,7 @@
 // checked against fluidsynth's voices, TimGM6mb.sf2 against sf2extract, stereo pairing, the bank head.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -14,8 +15,10 @@
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/chunks.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/soundfont_head.h"
@@ -259,6 +262,56 @@ TEST_F(Sf2Extract, TruncatedFilesAreErrors) {
     SampleNameTable table(1, 3);
     EXPECT_EQ(Extract(bad, out.path(), table), kExtractNothing) << cut;
   }
+}
+
+// A bank target's samples only begin the bank (data in the bank file, headers in a file beside it); the
+// writer of the instrument that plays them finishes it. As the end product of an extraction (the probe's
+// extract, a drop of the file with a bank target) that is refused: the run fails saying why, leaves no
+// bank and no header file, and an older bank of the name is kept. As a translation's step it goes on.
+TEST_F(Sf2Extract, ABankIsNoEndProductOfAnExtraction) {
+  TempDir dir;
+  const fs::path sf2 = MakeSf2(dir, "two", R"({"samples":[{"name":"A","frames":100,"seed":1},
+     {"name":"B","frames":80,"seed":2}],
+   "instruments":[{"name":"I","zones":[{"gens":[],"sample":0},{"gens":[],"sample":1}]}],
+   "presets":[{"name":"P","zones":[{"gens":[],"instrument":0}]}]})");
+  auto count = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator{});
+  };
+  struct Case {
+    std::string target, ext;
+  };
+  for (const Case& c : {Case{"206", ".sf2"}, Case{"258", ".stw"}, Case{"212", ".krz"}}) {
+    TempDir out;
+    testsupport::WriteText(out / ("Mine" + c.ext), "older bank");
+    const auto r = testsupport::Probe(
+        {"extract", sf2.string(), "--target", c.target, "--dest", out.path().string(), "--bank", "Mine"});
+    EXPECT_NE(r.exitCode, 0) << c.target;
+    EXPECT_EQ(r.out, "") << c.target;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("into a " + c.ext + " bank on their own make no file a player reads"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::ReadText(out / ("Mine" + c.ext)), "older bank") << c.target;
+    EXPECT_EQ(count(out.path()), 1) << c.target << ": no header file (.tmp) and no partial bank are left";
+  }
+  // The window's road: the file dropped on a folder with the SampleTank sample target.
+  TempDir drop;
+  const auto d = testsupport::Probe({"dispatch", dir.path().string(), drop.path().string(), "two.sf2", "--targets", "258"});
+  EXPECT_NE(d.exitCode, 0);
+  EXPECT_NE(d.err.find("make no file a player reads"), std::string::npos) << d.err;
+  EXPECT_EQ(count(drop.path()), 0);
+
+  // The step of a translation (mode 2) still fills the bank and writes its headers for the writer.
+  TempDir step;
+  SampleNameTable table(1, 3);
+  table.Set(0, 0, "Mine");
+  ByteBuffer image;
+  std::string folder = step.path().string() + "/";
+  int32_t t = ft::kSoundFont;
+  ASSERT_EQ(giga::ExtractSoundFontSamples(sf2.string(), image, 2, folder, table, t, ExtractOptions::Bank("Mine")),
+            kExtractWritten);
+  EXPECT_GT(fs::file_size(step / "Mine.sf2"), 2u * (100 + 80));
+  EXPECT_EQ(fs::file_size(step / kBankHeadersFile), 2u * 46);
 }
 
 TEST(SoundFontHead, InfoSizesAndLength) {

@@ -40,15 +40,15 @@ int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags
 namespace {
 
 // A bank target's run only begins its bank: the sample data go into the bank file, the sample headers
-// into the header file beside it, and the writer of the instrument that plays them finishes the bank.
-// As the end product of an extraction nothing would finish it, and the user would be left with a file no
-// player reads: refused before anything is written (an older bank of that name stays as it is).
+// into the header file beside it, for a bank writer to finish. This program has none (translations into
+// those targets are refused too), so as the end product of an extraction the user would be left with a
+// file no player reads: refused before anything is written (an older bank of that name stays as it is).
 void RefuseLoneBank(ExtractPass& pass) {
   if (!pass.bank || pass.mode == 2) return;
   const std::string description =
       "samples extracted into a " + FileTypeExtensionOf(pass.target) +
-      " bank on their own make no file a player reads: such a bank is finished only by a translation "
-      "into an instrument that plays it; nothing was written";
+      " bank on their own make no file a player reads, and this program has no writer that finishes such a "
+      "bank; nothing was written";
   // The bank's name in row 0 is the caller's input: taken off as the opening would have.
   pass.table.Set(0, 0, "");
   pass.table.Set(0, 1, "");

@@ -313,8 +313,9 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       WriteLog("SampleCellRecur: " + itemPath + ": " + e.what());
       throw;
     }
-    if (done == 3) {
-      result = 3;
+    // The Cancel button in a translation ends the walk at once, as a cancel from below does.
+    if (done == 3 || done == kDriverCancelPressed) {
+      result = done;
       break;
     }
     if (done != 2 && !GoOn()) {
@@ -360,7 +361,9 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
   try {
     for (const int32_t t : targets) {
       result = TranslateObject(o, t, dest, state);
-      if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3) break;
+      if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3 ||
+          result == kDriverCancelPressed)
+        break;
     }
   } catch (const Error& e) {
     WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());

@@ -486,6 +486,36 @@ TEST(BulkRunner, CancelInsideADriverEndsTheRunAsCancelled) {
   EXPECT_EQ(CardFiles(card.path()), std::vector<std::string>{"fans.svd"});
 }
 
+// The Cancel button while an EXS24 instrument's samples are pooled for its direct .gig conversion: the bulk
+// run ends as cancelled and no .gig is left.
+TEST(BulkRunner, CancelInsideADirectGigaConversionEndsTheRunAsCancelled) {
+  testsupport::ScopedHome home;
+  const FreshDrop freshDrop;
+  TempDir src, out;
+  SaveOption("GigaAdvancedConversion", "0");
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_exs.py").string(), "kit",
+                                      (src / "kit.exs").string(), src.path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<std::string> files{(src / "kit.exs").string()};
+  ScriptedPrompter prompter;
+  CancelAtStatus sink("\r\nConverting ", 1);
+  prompter.ExpectMessage("Bulk translation paused", kNo);
+  prompter.ExpectMessage("Bulk translation cancelled: 0 of 1 files translated.", kOK);
+  BulkSummary summary;
+  int32_t r = 0;
+  {
+    ScopedPrompter scope(prompter, &sink);
+    r = RunBulkTranslation(files, ft::kGig, out.path().string(), src.path().string(), &summary);
+  }
+  EXPECT_TRUE(sink.pressed);
+  EXPECT_EQ(r, dr::kCancelled);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
 // The same Cancel in a file dropped on a Fantom card: the drop fails (as at a cancel from below), with no
 // other question and no sample written.
 TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {

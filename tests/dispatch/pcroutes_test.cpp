@@ -447,8 +447,8 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   EXPECT_EQ(SvdCount(card.path()), 1u);
 }
 
-// The files below a card: after a stopped translation only the card's sound file, which its output object
-// sets up when it is made (no sample, no temporary file).
+// The files below a folder, by name (after a stopped translation into a card, only the card's sound file,
+// which its output object sets up when it is made: no sample, no temporary file).
 std::vector<std::string> CardFiles(const fs::path& card) {
   std::vector<std::string> names;
   for (auto& e : fs::recursive_directory_iterator(card))
@@ -456,64 +456,57 @@ std::vector<std::string> CardFiles(const fs::path& card) {
   return names;
 }
 
-// The Cancel button pressed inside an SFZ driver's zone loop, answered No: the bulk run ends there as
-// cancelled, with its summary, nothing written for the file and the status window closed.
-TEST(BulkRunner, CancelInsideADriverEndsTheRunAsCancelled) {
-  testsupport::ScopedHome home;
-  const FreshDrop freshDrop;
-  TempDir src, card;
-  MakeCard(card.path());
-  for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
-  std::vector<std::string> files{(src / "a.sfz").string(), (src / "b.sfz").string()};
-  ScriptedPrompter prompter;
-  CancelAtStatus sink("Translating \"a\"", 2);  // after the sample step's status level closed
-  prompter.ExpectMessage("Bulk translation paused", kNo);
-  prompter.ExpectMessage("Bulk translation cancelled: 0 of 2 files translated.", kOK);
-  BulkSummary summary;
-  int32_t r = 0;
-  {
-    ScopedPrompter scope(prompter, &sink);
-    r = RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary);
+// The Cancel button pressed inside a translation, answered No: the bulk run ends there as cancelled, with
+// its summary, nothing written for the file and the status window closed. Pressed in an SFZ driver's zone
+// loop (after its sample step's status level closed), and while an EXS24 instrument's samples are pooled for
+// its direct .gig conversion.
+TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
+  struct Row {
+    const char* what;
+    int32_t target;
+    const char* words;  // the status text after which Cancel is pressed, at that window event
+    int event;
+    std::vector<std::string> left;  // the files below the destination afterwards
+  };
+  for (const Row& row : {Row{"SFZ into the Fantom", ft::kFantom, "Translating \"a\"", 2, {"fans.svd"}},
+                         Row{"EXS24 into .gig", ft::kGig, "\r\nConverting ", 1, {}}}) {
+    SCOPED_TRACE(row.what);
+    testsupport::ScopedHome home;
+    const FreshDrop freshDrop;
+    TempDir src, dest;
+    std::vector<std::string> files;
+    if (row.target == ft::kFantom) {
+      MakeCard(dest.path());
+      for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
+      files = {(src / "a.sfz").string(), (src / "b.sfz").string()};
+    } else {
+      SaveOption("GigaAdvancedConversion", "0");  // the direct conversion
+      const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_exs.py").string(), "kit",
+                                          (src / "kit.exs").string(), src.path().string()});
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      files = {(src / "kit.exs").string()};
+    }
+    const size_t count = files.size();
+    ScriptedPrompter prompter;
+    CancelAtStatus sink(row.words, row.event);
+    prompter.ExpectMessage("Bulk translation paused", kNo);
+    prompter.ExpectMessage("Bulk translation cancelled: 0 of " + std::to_string(count) + " files translated.", kOK);
+    BulkSummary summary;
+    int32_t r = 0;
+    {
+      ScopedPrompter scope(prompter, &sink);
+      r = RunBulkTranslation(files, row.target, dest.path().string(), src.path().string(), &summary);
+    }
+    EXPECT_TRUE(sink.pressed);
+    EXPECT_EQ(r, dr::kCancelled);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(summary.translated, 0);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(summary.notTranslated.empty());
+    EXPECT_EQ(prompter.remaining(), 0u);
+    EXPECT_EQ(StatusNestingCount(), 0);
+    EXPECT_EQ(CardFiles(dest.path()), row.left);
   }
-  EXPECT_TRUE(sink.pressed);
-  EXPECT_EQ(r, dr::kCancelled);
-  EXPECT_TRUE(summary.cancelled);
-  EXPECT_EQ(summary.translated, 0);
-  EXPECT_EQ(summary.failed, 0);
-  EXPECT_TRUE(summary.notTranslated.empty());
-  EXPECT_EQ(prompter.remaining(), 0u);
-  EXPECT_EQ(StatusNestingCount(), 0);
-  EXPECT_EQ(CardFiles(card.path()), std::vector<std::string>{"fans.svd"});
-}
-
-// The Cancel button while an EXS24 instrument's samples are pooled for its direct .gig conversion: the bulk
-// run ends as cancelled and no .gig is left.
-TEST(BulkRunner, CancelInsideADirectGigaConversionEndsTheRunAsCancelled) {
-  testsupport::ScopedHome home;
-  const FreshDrop freshDrop;
-  TempDir src, out;
-  SaveOption("GigaAdvancedConversion", "0");
-  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_exs.py").string(), "kit",
-                                      (src / "kit.exs").string(), src.path().string()});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
-  std::vector<std::string> files{(src / "kit.exs").string()};
-  ScriptedPrompter prompter;
-  CancelAtStatus sink("\r\nConverting ", 1);
-  prompter.ExpectMessage("Bulk translation paused", kNo);
-  prompter.ExpectMessage("Bulk translation cancelled: 0 of 1 files translated.", kOK);
-  BulkSummary summary;
-  int32_t r = 0;
-  {
-    ScopedPrompter scope(prompter, &sink);
-    r = RunBulkTranslation(files, ft::kGig, out.path().string(), src.path().string(), &summary);
-  }
-  EXPECT_TRUE(sink.pressed);
-  EXPECT_EQ(r, dr::kCancelled);
-  EXPECT_TRUE(summary.cancelled);
-  EXPECT_EQ(summary.failed, 0);
-  EXPECT_EQ(prompter.remaining(), 0u);
-  EXPECT_EQ(StatusNestingCount(), 0);
-  EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 // The same Cancel in a file dropped on a Fantom card: the drop fails (as at a cancel from below), with no

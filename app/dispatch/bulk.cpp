@@ -176,6 +176,11 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
           WriteLog("Bulk translation: " + file + ": " + e.description());
           failedOnly = true;
         }
+        if (r == kDriverCancelPressed) {
+          summary.cancelled = true;
+          result = dr::kCancelled;
+          break;
+        }
         // A driver that converted nothing of the file says so and goes on (2): the file is not translated.
         const std::string nothing = TakeNothingConverted();
         if (!failedOnly && r == dr::kFinished && !nothing.empty()) {

@@ -368,9 +368,15 @@ void ConvertPcSample(DropRun& r) {
   for (int32_t t : st.TargetTypes)
     if (!HasPcRoutine(SampleFileRoutine(t, r.gigaAdvanced))) throw NotSupported{};
   std::vector<std::string> fileList{r.sourcePath};
-  for (int32_t t : st.TargetTypes)
-    r.result = static_cast<uint8_t>(
-        RunSampleFileRoutine(t, r.gigaAdvanced, fileList, r.destPath, r.destDir.FileLoc, r.singleItem));
+  for (int32_t t : st.TargetTypes) {
+    const int32_t n = RunSampleFileRoutine(t, r.gigaAdvanced, fileList, r.destPath, r.destDir.FileLoc, r.singleItem);
+    // The Cancel button ends the drop as a cancel from below does.
+    if (n == kDriverCancelPressed) {
+      r.result = dr::kFailed;
+      return;
+    }
+    r.result = static_cast<uint8_t>(n);
+  }
 }
 
 // Any other file: the routine of the first target type.
@@ -382,10 +388,10 @@ void ConvertPcFile(DropRun& r) {
   std::unique_ptr<OutputObject> out;
   std::string machFive;
   int32_t target = r.st.TargetTypes.front();
-  r.result = static_cast<uint8_t>(TranslatePCFile(fileList, sourcePath, r.destPath, target, "", 0,
-                                                  GetFileType(sourcePath), catalogue, GetFolder(sourcePath), out,
-                                                  machFive, CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0,
-                                                  r.singleItem));
+  const int32_t n = TranslatePCFile(fileList, sourcePath, r.destPath, target, "", 0, GetFileType(sourcePath), catalogue,
+                                    GetFolder(sourcePath), out, machFive,
+                                    CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, r.singleItem);
+  r.result = n == kDriverCancelPressed ? dr::kFailed : static_cast<uint8_t>(n);
 }
 
 // A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.

@@ -145,12 +145,16 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   if (target == ft::kGig) {
     togiga::GigaConversionRun run;
     run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
+    // A Cancel pressed in a software instrument's conversion ends the walk as a driver's does.
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
-      return RouteNumber(CalleeOutcome(togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary)));
+      const int32_t r = togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary);
+      return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(r));
     }
-    if (o.softType == ft::kHalionProgram)
-      return RouteNumber(CalleeOutcome(togiga::HALionToGigasampler(o.copies.instrument, dest, run, false)));
+    if (o.softType == ft::kHalionProgram) {
+      const int32_t r = togiga::HALionToGigasampler(o.copies.instrument, dest, run, false);
+      return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(r));
+    }
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     if (o.IsAiff()) return 2;  // a lone sample makes no instrument
     return RouteNumber(CalleeOutcome(togiga::SampleCellToGigasampler(dest, o.image, dest, run, false)));
@@ -313,8 +317,9 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       WriteLog("SampleCellRecur: " + itemPath + ": " + e.what());
       throw;
     }
-    if (done == 3) {
-      result = 3;
+    // The Cancel button in a translation ends the walk at once, as a cancel from below does.
+    if (done == 3 || done == kDriverCancelPressed) {
+      result = done;
       break;
     }
     if (done != 2 && !GoOn()) {
@@ -360,7 +365,9 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
   try {
     for (const int32_t t : targets) {
       result = TranslateObject(o, t, dest, state);
-      if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3) break;
+      if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3 ||
+          result == kDriverCancelPressed)
+        break;
     }
   } catch (const Error& e) {
     WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());

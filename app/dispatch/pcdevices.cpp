@@ -157,7 +157,8 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
       if (i + 1 == files.size()) return NotSupportedHere();
       continue;
     }
-    if (r == dr::kFailed) return dr::kFailed;
+    // The Cancel button ends the drop as a cancel from below does.
+    if (r == dr::kFailed || r == kDriverCancelPressed) return dr::kFailed;
     result = r;
   }
   return static_cast<uint8_t>(result == dr::kFailed ? dr::kFailed : dr::kFinished);
@@ -247,6 +248,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
         continue;
       }
     }
+    if (r == kDriverCancelPressed) return dr::kFailed;  // the Cancel button: the drop ends, without the question
     if ((r == dr::kFailed || r == dr::kCancelled) &&
         Ask("Writing to Akai canceled or failed. Continue?", kYesNo | kQuestion) != kYes)
       return dr::kFailed;
@@ -383,6 +385,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
         continue;
       }
     }
+    if (r == kDriverCancelPressed) return dr::kFailed;  // the Cancel button ends the drop as a cancel from below does
     if (r == dr::kFailed || r == dr::kCancelled) return static_cast<uint8_t>(r);
     result = dr::kFinished;
   }

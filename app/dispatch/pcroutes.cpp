@@ -379,9 +379,9 @@ int32_t RunRecycleToGiga(PcJob& j) {
 // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem, [] {
-                    return OpenGigaSampleSearch(ProgramSampleSearch());
-                  }).result);
+  const togiga::GigaConversionRun run = togiga::ConvertToGiga(
+      j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
+  return run.cancelPressed ? kDriverCancelPressed : GigaCode(run.result);
 }
 
 int32_t RunAkaiToGiga(PcJob& j) {
@@ -403,24 +403,29 @@ int32_t RunRolandToGiga(PcJob& j) {
   return GigaCode(togiga::RolandToGigsampler(image, folder, run, j.singleItem, j.sourcePath));
 }
 
+// A software instrument's .gig conversion: a Cancel pressed in it ends as a driver's does.
+int32_t SoftGigaNumber(const togiga::GigaConversionRun& run) {
+  return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(run.result));
+}
+
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return RouteNumber(CalleeOutcome(run.result));
+  return SoftGigaNumber(run);
 }
 
 int32_t RunHalionToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   togiga::HALionToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return RouteNumber(CalleeOutcome(run.result));
+  return SoftGigaNumber(run);
 }
 
 int32_t RunKontaktToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return RouteNumber(CalleeOutcome(run.result));
+  return SoftGigaNumber(run);
 }
 
 int32_t RunSampleCellToGiga(PcJob& j) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "translate/driver_frame.h"
 #include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
@@ -53,7 +54,8 @@ std::string RoutingExtension(const std::string& sourcePath);
 
 // Translates one PC file. Results: 0 no rule applies or nothing was produced; 2 finished; 1 failed,
 // stopped, or the routine is not in this program (after the not-supported message); 3 the user cancelled
-// a folder choice; otherwise the code of the routine called.
+// a folder choice; kDriverCancelPressed the Cancel button stopped the routine, which the caller ends as it
+// ends a Cancelled exception from below it; otherwise the code of the routine called.
 int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath,
                         const std::string& destination, int32_t& targetType, const std::string& templatePath,
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,

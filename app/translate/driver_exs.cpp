@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/soft/exs_chunks.h"
@@ -179,9 +180,9 @@ void PrepareExsRunSamples(ExsRun& run) {
   run.frame.written = ExsSampleFilesWritten(run.waveMap, run.before);
 }
 
-// The zones of file b (loaded in run.image) over the entries prepared for its samples. endFile: the user
-// chose not to go on with this file at a missing sample.
-std::vector<CKontaktStruct> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTable& t, const std::string& objName,
+// The zones of file b (loaded in run.image) over the entries prepared for its samples; nothing when the
+// Cancel button was pressed. endFile: the user chose not to go on with this file at a missing sample.
+std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTable& t, const std::string& objName,
                                          bool& endFile) {
   ByteBuffer& image = run.image;
   const std::map<int32_t, int32_t>& entryOf = run.entryOf[b];
@@ -218,13 +219,13 @@ std::vector<CKontaktStruct> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTa
     if (!ZoneHasSample(kz)) continue;
     UseConvertedSample(kz, run.waveMap, run.targetType);
     zones.push_back(std::move(kz));
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return std::nullopt;
   }
   return zones;
 }
 
-// Zone pass of file b: its zones handed over with HandOverZones.
-void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
+// Zone pass of file b: its zones handed over with HandOverZones. False when the Cancel button stopped it.
+bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
   run.objectPath = run.objects[b];
   const std::string objName = StripExtension(fs::path(run.objectPath).filename().string());
   const std::string folderName = fs::path(run.objectPath).parent_path().filename().string();
@@ -234,16 +235,19 @@ void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
   if (run.image.Contains(12, 4) && run.image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(run.objectPath))
     DeleteFiles(run.objectPath);
   bool endFile = false;
-  std::vector<CKontaktStruct> zones = ReadExsZones(run, b, t, objName, endFile);
+  std::optional<std::vector<CKontaktStruct>> read = ReadExsZones(run, b, t, objName, endFile);
+  if (!read) return false;
+  std::vector<CKontaktStruct>& zones = *read;
   if (endFile || zones.empty()) {
     WriteLog("EXStoEXS: nothing of \"" + objName + "\" was handed over");
-    return;
+    return true;
   }
   HandOverZones(out, run.destFolder, folderName, objName, zones, run.targetType, static_cast<int32_t>(b),
                 static_cast<int32_t>(run.objects.size()) - 1, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis,
                 run.opt.motifMultis,
                 "Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "...");
   run.frame.anyAccepted = true;
+  return true;
 }
 
 // The frame's steps: the sample pass before the output object, then every file's zones.
@@ -278,7 +282,8 @@ class ExsDriver final : public DropObjectSteps {
   }
 
   DriverEnd HandOver(DriverRun& frame) override {
-    for (size_t b = 0; b < run_->objects.size(); ++b) HandOverExsFile(*run_, *frame.out, b);
+    for (size_t b = 0; b < run_->objects.size(); ++b)
+      if (!HandOverExsFile(*run_, *frame.out, b)) return DriverEnd::Stopped();
     return DriverEnd::Done();
   }
 
@@ -307,7 +312,7 @@ int32_t EXStoEXS(const DriverServices& services, const std::string& sourcePath, 
                  SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ExsDriver driver(sourcePath, selection);
   DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
-  return DriverEndNumber(RunDriverFrame(driver, run));
+  return DropObjectEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

@@ -488,6 +488,13 @@ void CloseRun(DriverRun& run, const DriverEnd& end) {
   }
 }
 
+// A run whose cancel is the caller's: its last step, what it made goes, and the output object goes.
+void EndForCaller(DriverSteps& steps, DriverRun& run) {
+  steps.Closing(run);
+  RemoveRunMade(run);
+  run.out.reset();
+}
+
 }  // namespace
 
 bool ObjectsWrittenOneByOne(const DriverRun& run) {
@@ -497,6 +504,10 @@ bool ObjectsWrittenOneByOne(const DriverRun& run) {
 }
 
 int32_t DriverEndNumber(const DriverEnd& end) { return end.outcome == Outcome::Done || end.goesOn ? 2 : 1; }
+
+int32_t DropObjectEndNumber(const DriverEnd& end) {
+  return end.outcome == Outcome::Cancelled && !end.goesOn ? kDriverCancelPressed : DriverEndNumber(end);
+}
 
 bool UndoesRun(const DriverEnd& end) {
   return !(end.outcome == Outcome::Done || (end.outcome == Outcome::Cancelled && end.goesOn));
@@ -560,15 +571,18 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
     if (end.Continues()) steps.Finish(run);
   } catch (const Cancelled&) {
     if (run.shape.cancel == CancelEnd::kRethrown) {
-      steps.Closing(run);
-      RemoveRunMade(run);
-      run.out.reset();
+      EndForCaller(steps, run);
       throw;
     }
     // A format routine ended the run: by default the drop goes on, and what was made stays.
     end = run.shape.cancel == CancelEnd::kStopped ? DriverEnd::Stopped() : DriverEnd::Kept();
   } catch (const Error& e) {
     end = steps.ReportError(run, e);
+  }
+  if (run.shape.cancel == CancelEnd::kRethrown && end.outcome == Outcome::Cancelled && !end.goesOn) {
+    // The Cancel button in a step ends the run as a cancel from below it does; the caller ends the drop.
+    EndForCaller(steps, run);
+    return end;
   }
   steps.Closing(run);
   CloseRun(run, end);

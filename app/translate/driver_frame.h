@@ -27,6 +27,9 @@ inline constexpr int32_t kDriverStop = 1;
 // The S-700 driver in a whole-disk run into the Fantom archive: the object began a new archive and wrote
 // nothing; the walk hands it over again.
 inline constexpr int32_t kDriverNewArchive = 4;
+// A driver over a drop's objects (EXS, Reason, SFZ) stopped by the Cancel button: each caller ends the drop
+// there as it ends a Cancelled exception from below it. Never a result of the drop itself.
+inline constexpr int32_t kDriverCancelPressed = 5;
 
 // Step 1 of the frame: the settings every driver reads (TranslateOptions::Load).
 using DriverOptions = TranslateOptions;

@@ -86,8 +86,9 @@ std::map<int32_t, size_t> PrepareReasonSamples(ReasonRun& run, const ByteBuffer&
   return rowOfReference;
 }
 
-// Every zone of the patch's BODY whose item names a prepared sample handed over; the number handed over.
-size_t HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const ReasonPatchBody& body,
+// Every zone of the patch's BODY whose item names a prepared sample handed over; the number handed over,
+// or nothing when the Cancel button stopped it.
+std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const ReasonPatchBody& body,
                            const std::map<int32_t, size_t>& rowOfReference) {
   const int64_t groups = body.recordStart;
   size_t handed = 0;
@@ -101,14 +102,14 @@ size_t HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const Reason
     if (AddReasonZone(*run.frame.out, run.targetType, image, run.waveMap, it->second, groups,
                       body.zoneStart + kReasonZoneRecordSize * j))
       ++handed;
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return std::nullopt;
   }
   return handed;
 }
 
-// Patch o translated into the output object (made with the first patch). False when the output object could
-// not be made: the run stops.
-bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o) {
+// Patch o translated into the output object (made with the first patch). Failed when the output object
+// could not be made, stopped at the Cancel button: the run ends.
+DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o) {
   const DriverOptions& opt = run.opt;
   DriverRun& frame = run.frame;
   run.objectPath = objectPath;
@@ -129,7 +130,7 @@ bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t 
   if (!frame.out) {
     frame.out = CreateOutputObject(frame.services.writer, run.targetType, ft::kReasonPatch, frame.fileLocation,
                                    run.name, run.destFolder, image);
-    if (!frame.out) return false;
+    if (!frame.out) return DriverEnd::Failed();
   }
   if (o == 0) {
     frame.folders.before.Take(run.destFolder);
@@ -147,14 +148,16 @@ bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t 
   HandOverPreparedWaves(*frame.out, run.waveMap, prep, run.targetType, firstRow);
   if (rowOfReference.empty()) {
     Ask("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
-    return true;
+    return DriverEnd::Done();
   }
-  const size_t handed = HandOverReasonZones(run, image, body, rowOfReference);
+  const std::optional<size_t> zonesHanded = HandOverReasonZones(run, image, body, rowOfReference);
+  if (!zonesHanded) return DriverEnd::Stopped();
+  const size_t handed = *zonesHanded;
   if (handed == 0) WriteLog("ReasonToEXS: \"" + run.name + "\" has no zone with a sample; it is not written");
   if (handed > 0 && ReturnTranslatedObject(*frame.out, run.targetType, opt.kontaktMultis, opt.motifMultis,
                                            run.destFolder, opt.prefix + run.name + opt.suffix) != kReturnRefused)
     frame.anyAccepted = true;
-  return true;
+  return DriverEnd::Done();
 }
 
 // The frame's steps: patch by patch, each making what it needs, into one output object.
@@ -178,7 +181,7 @@ class ReasonDriver final : public DropObjectSteps {
 
   DriverEnd HandOver(DriverRun&) override {
     for (size_t o = 0; o < objects_.size(); ++o)
-      if (!TranslateReasonPatch(*run_, objects_[o], o)) return DriverEnd::Failed();
+      if (const DriverEnd end = TranslateReasonPatch(*run_, objects_[o], o); !end.Continues()) return end;
     return DriverEnd::Done();
   }
 
@@ -221,7 +224,7 @@ int32_t ReasonToEXS(const DriverServices& services, const std::string& sourcePat
                     SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ReasonDriver driver(sourcePath, selection, catalogue);
   DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
-  return DriverEndNumber(RunDriverFrame(driver, run));
+  return DropObjectEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

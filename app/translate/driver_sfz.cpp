@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "foundation/filetypes.h"
@@ -47,12 +48,14 @@ std::vector<std::string> PrepareSfzSamples(const std::vector<std::string>& block
 }
 
 // Hands the output object a zone for each region with a usable sample, with the opcodes of the headers in
-// force before it. Returns the number of zones handed.
-size_t HandSfzZones(const std::string& text, const std::string& folder, const std::vector<std::string>& blocks,
+// force before it. Returns the number of zones handed, or nothing when the Cancel button stopped it.
+std::optional<size_t> HandSfzZones(const std::string& text, const std::string& folder, const std::vector<std::string>& blocks,
                     const std::vector<std::string>& unusable, WaveMap& waveMap, int32_t targetType,
                     OutputObject& out) {
   size_t handed = 0;
+  bool cancelled = false;
   ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
+    if (cancelled) return;
     if (const std::string value = SfzSampleValue(block); !value.empty()) {
       const std::string path = ResolveSfzSamplePath(folder, value);
       if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) return;
@@ -62,8 +65,9 @@ size_t HandSfzZones(const std::string& text, const std::string& folder, const st
     UseConvertedSample(zone, waveMap, targetType);
     out.AddSample(zone);
     ++handed;
-    if (CheckCancelPressed()) throw Cancelled();
+    cancelled = CheckCancelPressed();
   });
+  if (cancelled) return std::nullopt;
   return handed;
 }
 constexpr int32_t kSourceType = ft::kSfz;
@@ -79,11 +83,11 @@ class SfzDriver final : public DropObjectSteps {
   std::string Name() const override { return "SFZToEXS"; }
 
   DriverEnd HandOver(DriverRun& frame) override {
-    for (const std::string& object : objects_)
-      if (!TranslateObject(frame, object)) {
-        DropNotes(frame);
-        return DriverEnd::Failed();
-      }
+    for (const std::string& object : objects_) {
+      const DriverEnd end = TranslateObject(frame, object);
+      if (end.outcome == Outcome::Failed) DropNotes(frame);
+      if (!end.Continues()) return end;
+    }
     return DriverEnd::Done();
   }
 
@@ -109,8 +113,9 @@ class SfzDriver final : public DropObjectSteps {
     if (!anyAccepted_ && frame.showFinished) (void)TakeRunNotes();
   }
 
-  // One object: its folders, its samples and its zones. False when the output object could not be made.
-  bool TranslateObject(DriverRun& frame, const std::string& object) {
+  // One object: its folders, its samples and its zones. Failed when the output object could not be made,
+  // stopped at the Cancel button.
+  DriverEnd TranslateObject(DriverRun& frame, const std::string& object) {
     const TranslateOptions& opt = frame.options;
     DriverFolders& folders = frame.folders;
     objectPath_ = object;
@@ -131,7 +136,7 @@ class SfzDriver final : public DropObjectSteps {
       frame.out = CreateOutputObject(frame.services.writer, frame.target, kSourceType, frame.fileLocation, name_,
                                      destFolder, sourceBuffer);
       // The output object has told the user why (no free slot); nothing more to say.
-      if (!frame.out) return false;
+      if (!frame.out) return DriverEnd::Failed();
     }
     const std::string sampleFolder =
         GetTargetSampleFolder(WithSlash(destFolder), frame.target, name_, frame.dest, opt.folders);
@@ -153,7 +158,10 @@ class SfzDriver final : public DropObjectSteps {
     const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
     frame.written.insert(frame.written.end(), converted.begin(), converted.end());
     HandOverPreparedWaves(*frame.out, waveMap, prep, frame.target);
-    const size_t handed = HandSfzZones(text, folder, blocks, unusable, waveMap, frame.target, *frame.out);
+    const std::optional<size_t> zonesHanded =
+        HandSfzZones(text, folder, blocks, unusable, waveMap, frame.target, *frame.out);
+    if (!zonesHanded) return DriverEnd::Stopped();
+    const size_t handed = *zonesHanded;
     if (!unusable.empty()) {
       leftOut_ += leftOut_.empty() ? "" : ", ";
       for (size_t i = 0; i < unusable.size(); ++i)
@@ -163,7 +171,7 @@ class SfzDriver final : public DropObjectSteps {
       ReportNoRegion(unusable.empty());
       RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
       RemoveFoldersMade({folders.madeSamples, folders.madeOut}, frame.written, folders.before);
-      return true;
+      return DriverEnd::Done();
     }
     if (frame.out->ReturnObject(destFolder, opt.prefix + name_ + opt.suffix, true) != kReturnRefused)
       anyAccepted_ = true;
@@ -171,7 +179,7 @@ class SfzDriver final : public DropObjectSteps {
     // copies) go again.
     RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
     frame.written.clear();  // the object has had its answer: its files are named, or went above
-    return true;
+    return DriverEnd::Done();
   }
 
   // Nothing to write: no object, and no claim that it was converted.
@@ -197,7 +205,7 @@ int32_t SFZToEXS(const DriverServices& services, const std::string& sourcePath, 
   SfzDriver driver(sourcePath, selection);
   DriverRun run(services, targetType, destPath, fileLocation, showFinished, out);
   try {
-    return DriverEndNumber(RunDriverFrame(driver, run));
+    return DropObjectEndNumber(RunDriverFrame(driver, run));
   } catch (...) {
     out.reset();
     throw;

@@ -54,6 +54,9 @@ struct DriverEnd {
 
 // The number the drop's callers have always got: 2 the drop goes on, 1 it stops (also "nothing was done").
 int32_t DriverEndNumber(const DriverEnd& end);
+// The number of a driver whose cancel is its caller's (CancelEnd::kRethrown): DriverEndNumber, and
+// kDriverCancelPressed when the Cancel button stopped the run.
+int32_t DropObjectEndNumber(const DriverEnd& end);
 // True when the run removes what it made (unless the output object took an object).
 bool UndoesRun(const DriverEnd& end);
 
@@ -71,7 +74,7 @@ enum class CancelEnd : uint8_t {
   kKept,      // DriverEnd::Kept(): the drop goes on, and what was made stays
   kStopped,   // DriverEnd::Stopped(), as the Cancel button ends it
   kRethrown,  // the caller's end: what the run made goes (RemoveRunMade), the output object goes, and the
-              // exception goes on
+              // exception goes on; a step that returns DriverEnd::Stopped() ends the same way, returned
 };
 
 // The few places where drivers differ in the frame's own steps.

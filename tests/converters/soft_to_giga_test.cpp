@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "formats/giga/gigread.h"
 #include "converters/togiga/soft_to_giga.h"
@@ -16,6 +17,7 @@
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "foundation/templates.h"
 #include "gig_check.h"
 #include "support/halion_program.h"
@@ -381,6 +383,110 @@ namespace {
 
 // The probe's door, with the program's sample search installed: samples where the instrument says are
 // used without a question.
+namespace {
+
+// A status window whose Cancel button is pressed once, when the status first names a sample being
+// converted into the pool.
+class CancelAtFirstSample : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view text) override { seen_ = seen_ || text.find("\nConverting ") != std::string_view::npos; }
+  void SetPercent(std::string_view) override {}
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {
+    if (seen_ && !pressed) {
+      pressed = true;
+      SetCancelFlag(true);
+    }
+  }
+  bool pressed = false;
+
+ private:
+  bool seen_ = false;
+};
+
+// A HALion program of one sample file (byte 64 marks it, the program chunk holds the sample count).
+fs::path MakeHalionProgram(const fs::path& folder) {
+  namespace hf = halionfixture;
+  const fs::path wav = folder / "a.wav";
+  wavfixture::WriteWav(wav, 400);
+  hf::Program p = hf::Make({hf::Sample(wav.string(), "a", 0)});
+  constexpr int64_t kGrow = 248 - 16;
+  ByteBuffer grown = p.image.Slice(0, 84);
+  grown.append(ByteBuffer(static_cast<size_t>(kGrow)));
+  grown.append(p.image.Slice(84, static_cast<int64_t>(p.image.size()) - 84));
+  p.image = grown;
+  PutBE(p.image, 64, 248);
+  PutBE(p.image, 4, static_cast<int64_t>(p.image.size()));
+  PutBE(p.image, 76, 1);
+  const fs::path fxp = folder / "prog.fxp";
+  ts::WriteBytes(fxp, p.image.vec());
+  return fxp;
+}
+
+fs::path MakeKontaktInstrument(const fs::path& folder) {
+  namespace kf = kontaktfixture;
+  wavfixture::WriteWav(folder / "a.wav", 300);
+  ts::WriteText(folder / "i.xml", kf::Instrument("I", {kf::PlainGroup(0)}, {kf::Zone(0, "a.wav", 0, 127, 0, 127, 60)}));
+  const auto packed = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write",
+                               (folder / "i.nki").string(), (folder / "i.xml").string(), "7FA89012", "le"});
+  EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  return folder / "i.nki";
+}
+
+}  // namespace
+
+// The Cancel button pressed while the samples are pooled, answered No: each conversion ends as cancelled
+// for its caller (failed, and cancelPressed), with no .gig or temporary file and its status level closed.
+TEST_F(SoftToGiga, TheCancelButtonWhileTheSamplesArePooledEndsTheConversionAsCancelled) {
+  using Convert = int32_t (*)(const std::string&, const std::string&, GigaConversionRun&, bool);
+  struct Row {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;
+    Convert convert;
+  };
+  const Row rows[] = {
+      {"EXS24", [this](const fs::path& f) { return MakeKit(f, {}); },
+       [](const std::string& s, const std::string& d, GigaConversionRun& r, bool show) {
+         return EXSToGigasampler(s, d, r, show);
+       }},
+      {"HALion", MakeHalionProgram, HALionToGigasampler},
+      {"Kontakt", MakeKontaktInstrument, KontaktToGigasampler},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path src = dir_ / row.name / "src", out = dir_ / row.name / "out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    const fs::path source = row.make(src);
+    ScriptedPrompter script;
+    script.ExpectMessage("Bulk translation paused", kNo);
+    CancelAtFirstSample sink;
+    GigaConversionRun run;
+    int32_t result = 0;
+    {
+      ScopedPrompter scope(script, &sink);
+      try {
+        result = row.convert(source.string(), out.string() + "/", run, true);
+      } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+        ADD_FAILURE() << e.what();  // the conversion went on past the Cancel
+      } catch (const Cancelled&) {
+        ADD_FAILURE() << "the Cancel left the conversion as an exception";
+      }
+    }
+    SetCancelFlag(false);
+    EXPECT_TRUE(sink.pressed);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(result, kGigaFailed);
+    EXPECT_TRUE(run.cancelPressed);
+    EXPECT_TRUE(run.written.empty());
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+    EXPECT_EQ(StatusNestingCount(), 0);
+  }
+}
+
 TEST_F(SoftToGiga, GigaConvertTakesEXSInstruments) {
   const fs::path exs = MakeKit(dir_ / "src", {});
   fs::create_directories(dir_ / "out");

@@ -11,6 +11,8 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/matrix.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "support/services_fixture.h"
 #include "support/test_support.h"
 
@@ -48,6 +50,35 @@ class FreshDrop {
 
  private:
   testsupport::ScopedTranslateServices services_;
+};
+
+// A status window whose Cancel button is pressed once: at the given window event (a pass of pending events,
+// 1 the first) after its text first holds the given words. A status level opened resets the button, so the
+// press must come after the last one a step opens.
+class CancelAtStatus : public velunor::StatusSink {
+ public:
+  CancelAtStatus(std::string words, int event) : words_(std::move(words)), event_(event) {}
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view text) override {
+    if (!seen_ && text.find(words_) != std::string_view::npos) seen_ = true;
+  }
+  void SetPercent(std::string_view) override {}
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {
+    if (seen_ && !pressed && ++events_ == event_) {
+      pressed = true;
+      velunor::SetCancelFlag(true);
+    }
+  }
+  bool pressed = false;
+
+ private:
+  std::string words_;
+  int event_;
+  bool seen_ = false;
+  int events_ = 0;
 };
 
 inline size_t CountFiles(const fs::path& folder) {

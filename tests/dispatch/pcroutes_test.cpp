@@ -447,6 +447,98 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   EXPECT_EQ(SvdCount(card.path()), 1u);
 }
 
+// The files below a folder, by name (after a stopped translation into a card, only the card's sound file,
+// which its output object sets up when it is made: no sample, no temporary file).
+std::vector<std::string> CardFiles(const fs::path& card) {
+  std::vector<std::string> names;
+  for (auto& e : fs::recursive_directory_iterator(card))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The Cancel button pressed inside a translation, answered No: the bulk run ends there as cancelled, with
+// its summary, nothing written for the file and the status window closed. Pressed in an SFZ driver's zone
+// loop (after its sample step's status level closed), and while an EXS24 instrument's samples are pooled for
+// its direct .gig conversion.
+TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
+  struct Row {
+    const char* what;
+    int32_t target;
+    const char* words;  // the status text after which Cancel is pressed, at that window event
+    int event;
+    std::vector<std::string> left;  // the files below the destination afterwards
+  };
+  for (const Row& row : {Row{"SFZ into the Fantom", ft::kFantom, "Translating \"a\"", 2, {"fans.svd"}},
+                         Row{"EXS24 into .gig", ft::kGig, "\r\nConverting ", 1, {}}}) {
+    SCOPED_TRACE(row.what);
+    testsupport::ScopedHome home;
+    const FreshDrop freshDrop;
+    TempDir src, dest;
+    std::vector<std::string> files;
+    if (row.target == ft::kFantom) {
+      MakeCard(dest.path());
+      for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
+      files = {(src / "a.sfz").string(), (src / "b.sfz").string()};
+    } else {
+      SaveOption("GigaAdvancedConversion", "0");  // the direct conversion
+      const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_exs.py").string(), "kit",
+                                          (src / "kit.exs").string(), src.path().string()});
+      ASSERT_EQ(made.exitCode, 0) << made.err;
+      files = {(src / "kit.exs").string()};
+    }
+    const size_t count = files.size();
+    ScriptedPrompter prompter;
+    CancelAtStatus sink(row.words, row.event);
+    prompter.ExpectMessage("Bulk translation paused", kNo);
+    prompter.ExpectMessage("Bulk translation cancelled: 0 of " + std::to_string(count) + " files translated.", kOK);
+    BulkSummary summary;
+    int32_t r = 0;
+    {
+      ScopedPrompter scope(prompter, &sink);
+      r = RunBulkTranslation(files, row.target, dest.path().string(), src.path().string(), &summary);
+    }
+    EXPECT_TRUE(sink.pressed);
+    EXPECT_EQ(r, dr::kCancelled);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(summary.translated, 0);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(summary.notTranslated.empty());
+    EXPECT_EQ(prompter.remaining(), 0u);
+    EXPECT_EQ(StatusNestingCount(), 0);
+    EXPECT_EQ(CardFiles(dest.path()), row.left);
+  }
+}
+
+// The same Cancel in a file dropped on a Fantom card: the drop fails (as at a cancel from below), with no
+// other question and no sample written.
+TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {
+  testsupport::ScopedHome home;
+  const FreshDrop freshDrop;
+  TempDir src, card;
+  MakeCard(card.path());
+  MakeSfz(src.path(), "a");
+  ScriptedPrompter prompter;
+  CancelAtStatus sink("Translating \"a\"", 2);  // after the sample step's status level closed
+  prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom));
+  prompter.ExpectMessage("Bulk translation paused", kNo);
+  CDirectory source, dest;
+  source.Path = src.path().string();
+  dest.Path = card.path().string();
+  dest.FileType = ft::kFantom;
+  std::string tree = (src / "a.sfz").string(), text = "a.sfz";
+  bool single = true;
+  uint8_t r = 0;
+  {
+    ScopedPrompter scope(prompter, &sink);
+    r = TDistributor(source, dest, tree, text, single);
+  }
+  EXPECT_TRUE(sink.pressed);
+  EXPECT_EQ(r, dr::kFailed);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_EQ(CardFiles(card.path()), std::vector<std::string>{"fans.svd"});
+}
+
 TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   testsupport::ScopedHome home;
   const FreshDrop freshDrop;

@@ -32,6 +32,7 @@
 #include "translate/bulk_routes.h"
 #include "translate/ensoniq_instruments.h"
 #include "support/services_fixture.h"
+#include "dispatch_fixtures.h"
 
 using namespace velunor;
 using namespace velunor::dispatch;
@@ -399,6 +400,30 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnAkaiDisk) {
               row.written)
         << after;
   }
+}
+
+// The Cancel button pressed inside the driver that maps a sample file dropped on an Akai partition, answered
+// No: the drop fails as at a cancel from below, without the question whether to go on with the next file.
+TEST(WiredDeviceRoutes, CancelInsideADriverOntoAnAkaiDiskEndsTheDrop) {
+  testsupport::ScopedHome home;
+  Sources& s = Src();
+  testsupport::TempDir dir;
+  const fs::path disk = dir / "akai.img";
+  Fixture({"make_akai.py", "disk", "bulk", disk.string()});
+  CDirectory dest;
+  dest.Path = "{" + disk.string() + "}\\Partition A\\";
+  ScriptedPrompter prompter;
+  dispatchtest::CancelAtStatus sink("Translating \"kick\"", 2);  // after the sample step's status level closed
+  prompter.ExpectMessage("Bulk translation paused", kNo);
+  uint8_t r = 0;
+  {
+    ScopedPrompter scope(prompter, &sink);
+    r = PcFileOntoDevice(s.wav.string(), dest.Path, dest, 10, false);
+  }
+  EXPECT_TRUE(sink.pressed);
+  EXPECT_EQ(r, dr::kFailed);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(StatusNestingCount(), 0);
 }
 
 // The banks of an E-mu disk as a reader written apart counts them (it also checks the FAT and directories).

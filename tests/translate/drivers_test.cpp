@@ -324,7 +324,8 @@ class CancelAtSecondZone : public Recorder {
 }  // namespace
 
 // An SFZ instrument cancelled while its zones are handed over is not written: the samples converted for it
-// (named by no written object) and the sample folder made for it go again.
+// (named by no written object) and the sample folder made for it go again; the run answers the number its
+// callers end as a cancel.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
   testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancelAtSecondZone>(f.log); },
@@ -333,9 +334,10 @@ TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
-  EXPECT_THROW(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
-                              out),
-               Cancelled);
+  EXPECT_EQ(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
+                           out),
+            kDriverCancelPressed);
+  EXPECT_FALSE(out);
   EXPECT_EQ(script.remaining(), 0u);
   for (const std::string& l : f.log) EXPECT_FALSE(l.starts_with("ReturnObject")) << l;
   for (const auto& e : fs::recursive_directory_iterator(f.dest.path()))

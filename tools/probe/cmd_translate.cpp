@@ -594,6 +594,8 @@ int Translate(const probe::Args& args) {
   const std::string ext = GetExtension(run.source);
   try {
     if (!RunBankAndSoftwareDrivers(run, ext, call)) RunInstrumentDrivers(run, ext, call);
+    // The Cancel button in a driver over a drop's objects: the result of a cancel from below it.
+    if (call.result == kDriverCancelPressed) call.result = 1;
     if (call.exit) return *call.exit;
   } catch (const Cancelled&) {
     call.result = 1;

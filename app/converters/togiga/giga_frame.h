@@ -57,6 +57,9 @@ struct GigaConversionRun {
   // Opens the search for the samples a software instrument names, once per conversion; none given: a
   // sample is found where its reference says, or by its file name in the instrument's folder.
   std::function<GigaSampleFinder()> openSampleSearch;
+  // The Cancel button ended a software instrument's conversion (EXS24, HALion, Kontakt): the result is
+  // kGigaFailed, and its caller ends the drop as it ends a cancel from below.
+  bool cancelPressed = false;
 };
 
 // The end of a conversion: the status line it opened closes (GigaStatusCloser), the image its caller loaded

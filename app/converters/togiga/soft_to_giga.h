@@ -32,6 +32,9 @@ struct GigaTemporaryFiles {
   std::vector<std::string> files;
 };
 
+// The Cancel button while a conversion below pools its samples ends it with kGigaFailed and
+// run.cancelPressed set; nothing is written.
+//
 // The EXS24 instrument at source into destFolder/<file name>.gig. Settings: EXSNames (1: the instrument
 // takes the header's name), GigaFormat, ReplaceCharCaseSensitive and CatalogDisk (the search). Samples found
 // elsewhere than their chunk says are offered for relinking (Yes, Yes to All, Skip, Skip All, Rename,

@@ -138,7 +138,8 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
          EXPECT_EQ(r.kind, SingleResultKind::kCancelled);
          EXPECT_FALSE(r.written());
        }},
-      {"ConvertSingleFile", [&](const fs::path& out) { EXPECT_THROW(ConvertSingleFile(wav, ft::kMp3, out.string()), Cancelled); }},
+      {"ConvertSingleFile",
+       [&](const fs::path& out) { EXPECT_THROW(ConvertSingleFile(wav, ft::kMp3, out.string()), Cancelled); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -500,14 +500,15 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
   if (!extracted || sendable.empty()) WriteLog("SendSamplesToSmdi: no samples to send from source " + std::to_string(sourceCode));
   ShowStatus(1, "Sending files...");
   int32_t number = -1;
-  for (size_t i = 0; i < sendable.size(); ++i) {
+  bool cancelled = false;
+  for (size_t i = 0; i < sendable.size() && !cancelled; ++i) {
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
       SendSmdiSample(asker, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
                      sendable[i].name, objectName, caption);
     } catch (const Error& e) {
-      HandleError(e, "SendSamplesToSmdi");
+      cancelled = !HandleError(e, "SendSamplesToSmdi");
     }
     std::error_code ec;
     // Only files inside our own folder are removed.
@@ -517,6 +518,8 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
   ShowStatus(-1);
   std::error_code ec;
   fs::remove_all(folder, ec);
+  // The callers end a Cancel at the error box by catching it; the status and our folder are gone first.
+  if (cancelled) throw Cancelled();
   return 0;
 }
 

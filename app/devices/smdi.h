@@ -124,7 +124,9 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
 uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
                           const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
                           bool* success = nullptr);
-// Extracts the object's samples into a private temporary folder and sends them; 0.
+// Extracts the object's samples into a private temporary folder and sends them; 0. A sample that fails
+// goes to the non-fatal error box; Cancel there ends the transfer: the status window is closed, the folder
+// removed and Cancelled thrown for the caller that ends the run.
 int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
                           int32_t sourceCode, int32_t unused, const std::string& sourcePath = {},
                           const SmdiCaption& caption = {});

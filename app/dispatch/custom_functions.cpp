@@ -12,6 +12,7 @@
 #include "samples/samplefiletools.h"
 #include "dispatch/distributor.h"
 #include "dispatch/giga_tools.h"
+#include "dispatch/route_outcome.h"
 #include "formats/giga/giga_regions.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_tools.h"
@@ -145,8 +146,8 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
       return FixReferences(files, none, catalogue, rules, code == kToolReplaceReferences);
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
-    case kToolPadLoopEnds: return PadLoopEnds(files);
-    case kToolPitchAdjust: return PitchAdjustFiles(files);
+    case kToolPadLoopEnds: return PassCancelOn(PadLoopEnds(files));
+    case kToolPitchAdjust: return PassCancelOn(PitchAdjustFiles(files));
     case kToolSliceSamples: return SliceSampleFilesTool(files);
     case kToolSplitStereo: return SplitStereoFilesTool(files);
     case kToolCombineMono: return CombineMonoFilesTool(files);

@@ -443,7 +443,11 @@ int32_t RunSoundFontToGiga(PcJob& j) {
              : 1;
 }
 
-int32_t RunProcessSampleFiles(PcJob& j) { return ProcessSampleFiles(j.files, j.target); }
+// The Cancel button in the tools ends the drop as a driver's does.
+int32_t RunProcessSampleFiles(PcJob& j) {
+  const int32_t r = ProcessSampleFiles(j.files, j.target);
+  return CalleeOutcome(r) == Outcome::Cancelled ? kDriverCancelPressed : r;
+}
 
 // Single-sample mapping: into the destination, or a folder the user picks first when asked to.
 int32_t RunMapSingleSamples(PcJob& j) {
@@ -714,6 +718,7 @@ int32_t RunSingleSampleConvert(PcJob& j) {
   int32_t t = j.target;
   ByteBuffer buffer, scratch;
   const SingleResult r = SingleSampleConvert(source, j.destination, 1, t, buffer, scratch);
+  if (r.kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
   return r.kind == SingleResultKind::kFailed ? 1 : 2;
 }
 
@@ -873,7 +878,9 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
       std::string source = file;
       int32_t t = target;
       ByteBuffer buffer, scratch;
-      if (SingleSampleConvert(source, destination, 1, t, buffer, scratch).kind == SingleResultKind::kFailed) result = 1;
+      const SingleResultKind kind = SingleSampleConvert(source, destination, 1, t, buffer, scratch).kind;
+      if (kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
+      if (kind == SingleResultKind::kFailed) result = 1;
     }
     return result;
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/error.h"
 #include "foundation/outcome.h"
 
 namespace velunor::dispatch {
@@ -18,6 +19,15 @@ constexpr Outcome CalleeOutcome(int32_t calleeResult) { return FromDriverResult(
 constexpr int32_t RouteNumber(Outcome o) { return ToBulkResult(o); }
 // 2 converted, 3 cancelled, 1 not.
 constexpr int32_t RouteNumberKeepingCancel(Outcome o) { return o == Outcome::Cancelled ? 3 : ToBulkResult(o); }
+
+// A routine that gives its cancel back, called by a route whose callers still end a Cancel by catching
+// Cancelled: the cancel goes on to them as that exception. The number form takes the driver numbers (3
+// cancelled) and returns any other number as it is.
+[[noreturn]] inline void PassCancelOn() { throw Cancelled(); }
+inline int32_t PassCancelOn(int32_t calleeResult) {
+  if (CalleeOutcome(calleeResult) == Outcome::Cancelled) PassCancelOn();
+  return calleeResult;
+}
 
 // The same as the result byte of the hardware routes.
 constexpr uint8_t RouteByte(Outcome o) { return static_cast<uint8_t>(RouteNumber(o)); }

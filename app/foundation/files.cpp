@@ -151,7 +151,7 @@ namespace {
 // The step handler of SaveFile: the log line, then the non-fatal box (Cancel throws Cancelled).
 void ReportSaveError(const Error& e) {
   WriteLog("SaveFile Error: " + std::to_string(e.number()));
-  HandleError(e, "SaveFile");
+  HandleErrorThrowingCancel(e, "SaveFile");
 }
 
 int FdOfNumber(int fileNumber, std::string_view source) {

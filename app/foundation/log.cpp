@@ -197,10 +197,14 @@ void LogErrorReport(int32_t number, int32_t systemError, std::string_view descri
   WriteLog("Source: " + std::string(source), true);
 }
 
-void HandleError(const Error& e, std::string_view source) {
+bool HandleError(const Error& e, std::string_view source) {
   const std::string src = source.empty() ? e.source() : std::string(source);
   LogErrorReport(e.number(), e.systemError(), e.description(), src);
-  if (ShowNonFatalError(e.number(), e.systemError(), e.description(), src) == 2) throw Cancelled();
+  return ShowNonFatalError(e.number(), e.systemError(), e.description(), src) != 2;
+}
+
+void HandleErrorThrowingCancel(const Error& e, std::string_view source) {
+  if (!HandleError(e, source)) throw Cancelled();
 }
 
 bool GuardStep(std::string_view source, const std::function<void()>& step) {
@@ -208,7 +212,7 @@ bool GuardStep(std::string_view source, const std::function<void()>& step) {
     step();
     return true;
   } catch (const Error& e) {
-    HandleError(e, source);
+    HandleErrorThrowingCancel(e, source);
     return false;
   }
 }

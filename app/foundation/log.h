@@ -66,9 +66,13 @@ void NoteLeftOut(std::string_view text);
 void NoteNothingConverted(std::string_view message);
 std::string TakeNothingConverted();
 
-// The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
-// caller goes on with its next step); Cancel throws Cancelled.
-void HandleError(const Error& e, std::string_view source);
+// The handler of a routine: logs the four lines and asks the non-fatal question. True when the user chose
+// OK (the caller goes on with its next step); false on Cancel: the caller ends its run and gives back its
+// cancelled value.
+[[nodiscard]] bool HandleError(const Error& e, std::string_view source);
+// The same handler for a routine whose callers still end a Cancel by catching Cancelled (file saves, the
+// guarded steps below, the output object's calls): OK returns, Cancel throws Cancelled.
+void HandleErrorThrowingCancel(const Error& e, std::string_view source);
 
 // Runs one step of a routine under its handler. Returns true when the step succeeded, false when it failed
 // and the user chose OK (the step yields its failure value); throws Cancelled on Cancel.

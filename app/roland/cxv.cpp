@@ -404,7 +404,8 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
   if (!writable_) return;
   if (XVLike()) {
     if (!mods) {
-      HandleError(Error(err::kInvalidCall, "AddWaves needs the pitch-offset list for the XV-5080", "AddWaves"), "AddWaves");
+      const Error noList(err::kInvalidCall, "AddWaves needs the pitch-offset list for the XV-5080", "AddWaves");
+      HandleErrorThrowingCancel(noList, "AddWaves");
       return;
     }
     wavePitchOffsets_ = *mods;

@@ -15,6 +15,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
+#include "foundation/outcome.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -435,7 +436,7 @@ int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_
       try {
         ProcessSampleFile(paths[i], image, operation, 0);
       } catch (const Error& e) {
-        HandleError(e, "ProcessSampleFiles");
+        if (!HandleError(e, "ProcessSampleFiles")) return DriverResultNumber(Outcome::Cancelled);
       }
     }
   }

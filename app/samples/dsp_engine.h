@@ -77,7 +77,9 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
 
 // Runs one operation on each file of the list (status window with the file and the percentage; a file
 // that fails is reported through the non-fatal error box, whose Cancel stops the run, as does the status
-// window's Cancel between files), shows "Finished processing sample files." and clears the list. Returns 2.
+// window's Cancel between files), shows "Finished processing sample files." and clears the list. Returns 2;
+// 3 when the user chose Cancel at the error box: the status is closed, nothing more is shown and the list
+// is kept.
 int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation);
 int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation);
 

@@ -11,6 +11,7 @@
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
+#include "foundation/outcome.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -134,14 +135,16 @@ class ListStatus {
   }
 };
 
-// Runs one file's step under the non-fatal error box (OK: next file; Cancel: Cancelled).
+// Runs one file's step under the non-fatal error box. False when the user chose Cancel there (the run
+// ends); true when the step succeeded or the user chose OK (next file).
 template <typename F>
-void PerFile(const char* source, F step) {
+bool PerFile(const char* source, F step) {
   try {
     step();
   } catch (const Error& e) {
-    HandleError(e, source);
+    return HandleError(e, source);
   }
+  return true;
 }
 
 }  // namespace
@@ -211,7 +214,8 @@ int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& pat
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!ListStatus::Step("Processing Sample ", paths[i], i, paths.size())) break;
-      PerFile("PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); });
+      if (!PerFile("PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); }))
+        return DriverResultNumber(Outcome::Cancelled);
     }
   }
   asker.Message("Finished pitch adjusting sample files.", kOKOnly | kInformation);
@@ -252,7 +256,7 @@ int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!ListStatus::Step("Checking Sample ", paths[i], i, paths.size())) break;
-      PerFile("PadLoopEnds", [&] { PadLoopEnd(paths[i], P); });
+      if (!PerFile("PadLoopEnds", [&] { PadLoopEnd(paths[i], P); })) return DriverResultNumber(Outcome::Cancelled);
     }
   }
   asker.Message("Finished insuring data after Loop End.", kOKOnly | kInformation);

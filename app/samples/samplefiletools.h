@@ -23,7 +23,7 @@ class Asker;
 // with the header's rate unchanged, so the sample plays at another pitch; the loop points follow the data.
 // Status window per file; a failing file goes to the non-fatal error box (Cancel stops), as does the status
 // window's Cancel between files. Ends with "Finished pitch adjusting sample files."; the list is kept.
-// Returns 2.
+// Returns 2; 3 when the user chose Cancel at the error box (the status is closed, nothing more is shown).
 int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate);
 int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate);
 // The sample-tool menu's slicing, stereo-splitting and mono-combining entries: each reads every listed
@@ -43,7 +43,9 @@ void ReplaceSampleData(const std::string& path, ByteBuffer& image, SampleInfo& r
 
 // Makes the data after each listed looped file's loop end exactly as long as the loop (at most
 // LoopEndBuffSize frames), cutting what is longer and filling from the loop start what is shorter. Ends
-// with "Finished insuring data after Loop End." and clears the list. Returns 2.
+// with "Finished insuring data after Loop End." and clears the list. Returns 2; 3 when the user chose
+// Cancel at the non-fatal error box of a failing file (the status is closed, nothing more is shown and the
+// list is kept).
 int32_t PadLoopEnds(std::vector<std::string>& paths);
 int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths);
 // One file with frames of data wanted after the loop end; true when the file was rewritten (errors thrown).

@@ -421,8 +421,8 @@ SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, Sampl
 }
 
 // Encodes the written WAV file at path into an MP3 file beside it (path without its extension) and removes
-// the WAV file; no MP3 file at the end means the user stopped the encoder.
-void EncodeMp3ReplacingWav(const std::string& path) {
+// the WAV file. False when the user stopped the encoder: no MP3 file is left, nor the WAV file.
+bool EncodeMp3ReplacingWav(const std::string& path) {
   const std::string mp3Path = StripExtension(path);
   struct Remove {
     std::string p;
@@ -438,7 +438,7 @@ void EncodeMp3ReplacingWav(const std::string& path) {
     ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
     if (CheckCancelPressed()) cancel = true;
   });
-  if (!Exists(mp3Path)) throw Cancelled();
+  return Exists(mp3Path);
 }
 
 SingleResult Convert(std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
@@ -528,7 +528,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
     return WriteNumberedWavs(path, dest, r, header, data, chunk, mode, flavour);
 
   WriteWholeSampleFile(path, r, header, data, chunk, targetType);
-  if (mp3) EncodeMp3ReplacingWav(path);
+  if (mp3 && !EncodeMp3ReplacingWav(path)) return {SingleResultKind::kCancelled, path};
   return {SingleResultKind::kWritten, path};
 }
 
@@ -580,6 +580,8 @@ std::string ConvertSingleFile(const std::string& path, int32_t targetType, const
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;
   const SingleResult r = Convert(source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options, fantom);
+  // Its callers (the extractors' MP3 step among them) end a stopped encoder by catching the cancel.
+  if (r.kind == SingleResultKind::kCancelled) throw Cancelled();
   if (r.kind == SingleResultKind::kNotWritten)
     throw Error(err::kFileExists, "The file " + r.path + " was not written", "SingleSampleConvert");
   if (r.kind != SingleResultKind::kWritten)

@@ -33,6 +33,7 @@ enum class SingleResultKind {
   kNoData,      // a SampleCell sample file without sample data (Buffer cut to 8 bytes)
   kNotWritten,  // the target-file check refused the file; path: the planned path
   kFailed,      // an error (the error box has been shown)
+  kCancelled,   // the user stopped the MP3 encoder: neither the MP3 nor its temporary WAV is left; path: the WAV's
 };
 
 struct SingleResult {
@@ -57,7 +58,8 @@ SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& 
                                         int32_t options = 0);
 
 // Converts the PC file at path into folder (its own folder when empty) with the options; returns the file
-// the user gets (for 350 the MP3). Throws velunor::Error on failure and when the file was not written.
+// the user gets (for 350 the MP3). Throws velunor::Error on failure and when the file was not written, and
+// Cancelled when the user stopped the MP3 encoder.
 // A Fantom file (flavour 305) takes the next number above those the folder holds and fantom names.
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder = {},
                               int32_t options = 0, const FantomIndex& fantom = {});

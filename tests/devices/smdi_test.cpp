@@ -6,11 +6,13 @@
 
 #include "devices/fakescsi.h"
 #include "devices/smdi.h"
+#include "foundation/error.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/run_flags.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "samples/reader.h"
 #include "samples/smdi_files.h"
 #include "samples/writer.h"
@@ -419,6 +421,23 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   EXPECT_EQ(dev_.packets.size(), 2u);
   EXPECT_EQ(SmdiTypeForSource(12), kSmdiAiff);
   EXPECT_EQ(SmdiTypeForSource(1), 0);
+}
+
+// A sample that fails goes to the non-fatal error box; Cancel there ends the transfer before the next
+// sample: the status window is closed and the private folder removed before the cancel goes to the caller.
+TEST_F(Smdi, CancelAtTheErrorBoxClosesTheStatusAndRemovesTheFolder) {
+  files_.wav = Bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'};
+  ScriptedPrompter script;
+  script.ExpectMessage("non-fatal", kCancel);
+  ScopedPrompter p(script);
+  ByteBuffer image;
+  EXPECT_THROW(SendSamplesToSmdi(files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_FALSE(files_.extractFolder.empty());
+  EXPECT_FALSE(fs::exists(files_.extractFolder));
+  EXPECT_TRUE(dev_.packets.empty());
 }
 
 }  // namespace

@@ -96,6 +96,27 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   EXPECT_TRUE(done.empty());
 }
 
+// The handler gives the answer back: OK goes on, Cancel ends the caller's run, neither throws; the handler
+// for callers that end a Cancel by catching throws it.
+TEST(Log, HandlerReturnsTheAnswer) {
+  testsupport::ScopedHome home;
+  ScriptedPrompter script;
+  script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kCancel).ExpectMessage("non-fatal", kOK);
+  script.ExpectMessage("non-fatal", kCancel);
+  ScopedPrompter scope(script);
+  const Error e(53, "File not found", "SaveFile", 2);
+  bool goesOn = false;
+  EXPECT_NO_THROW(goesOn = HandleError(e, ""));
+  EXPECT_TRUE(goesOn);
+  EXPECT_NO_THROW(goesOn = HandleError(e, "Other"));
+  EXPECT_FALSE(goesOn);
+  EXPECT_NO_THROW(HandleErrorThrowingCancel(e, ""));
+  EXPECT_THROW(HandleErrorThrowingCancel(e, ""), Cancelled);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_NE(script.asked().at(1).find("Source: Other"), std::string::npos);
+  EXPECT_NE(script.asked().at(0).find("Source: SaveFile"), std::string::npos);
+}
+
 // The log stays open between entries, yet every entry is on disk as soon as it is written, and a log
 // deleted meanwhile (as the start of a run does) is made again with the next entry.
 TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -115,6 +116,46 @@ TEST_F(Mp3, RefusalsAndCancelLeaveNoMp3) {
   EXPECT_EQ(cLameEncoderVersion(rec).ReleaseDate(), "");
   rec[4] = 9;
   EXPECT_EQ(cLameEncoderVersion(rec).ReleaseDate(), "2020-03-09");
+}
+
+// Cancel pressed while the encoder runs: neither the MP3 nor the temporary WAV it was made from is left. The
+// conversion gives the stop back as its result; the one-file conversion, whose callers end a run by catching
+// the cancel, throws it.
+TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
+  const std::string wav = (dir_ / "song.wav").string();
+  Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"});
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> run;
+  };
+  const Case cases[] = {
+      {"SingleSampleConvert",
+       [&](const fs::path& out) {
+         std::string source = wav;
+         int32_t t = ft::kMp3;
+         ByteBuffer b1, b2;
+         const SingleResult r = SingleSampleConvert(source, out.string(), 1, t, b1, b2);
+         EXPECT_EQ(r.kind, SingleResultKind::kCancelled);
+         EXPECT_FALSE(r.written());
+       }},
+      {"ConvertSingleFile",
+       [&](const fs::path& out) { EXPECT_THROW(ConvertSingleFile(wav, ft::kMp3, out.string()), Cancelled); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir_ / c.name;
+    fs::create_directories(out);
+    ScriptedPrompter script;
+    script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
+    ScopedPrompter scope(script);
+    SetCancelFlag(true);
+    c.run(out);
+    SetCancelFlag(false);
+    EXPECT_EQ(script.remaining(), 0u) << "the cancel was not seen by the encoder";
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(out));
+  }
+  EXPECT_TRUE(fs::exists(wav));
 }
 
 TEST_F(Mp3, ExtractionWithTheMp3TargetWritesMp3Files) {

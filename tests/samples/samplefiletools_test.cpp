@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "platform/durnix_bind.h"
+#include "samples/dsp_engine.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/samplefiletools.h"
@@ -212,6 +215,41 @@ TEST(ReplaceSampleData, AiffHeaderFollowsTheNewData) {
   EXPECT_EQ(SoxSamples(f), (std::vector<int16_t>{111, 222, 333, 444, 555, 666}));
   const auto info = testsupport::Run({"sndfile-info", f.string()});
   EXPECT_EQ(info.out.find("rror"), std::string::npos) << info.out;
+}
+
+// Cancel at the non-fatal error box of a failing file ends each list tool with its cancelled number: the
+// status is closed, the files after it are not touched, no closing message is shown and the list is kept.
+TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
+  testsupport::ScopedHome home;
+  struct Case {
+    const char* name;
+    std::function<int32_t(std::vector<std::string>&)> run;
+  };
+  const Case cases[] = {
+      {"ProcessSampleFiles", [](std::vector<std::string>& l) { return ProcessSampleFiles(l, dspop::kInvert); }},
+      {"PitchAdjustSampleFiles", [](std::vector<std::string>& l) { return PitchAdjustSampleFiles(l, 4000); }},
+      {"PadLoopEnds", [](std::vector<std::string>& l) { return PadLoopEnds(l); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path bad = dir.path() / "bad.wav", good = dir.path() / "good.wav";
+    testsupport::WriteText(bad, "not a sample");
+    RampWithLoop(good, 1104, 100, 1099);
+    const auto goodBefore = testsupport::ReadBytes(good);
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kCancel);
+    ScopedPrompter scope(script);
+    std::vector<std::string> list{bad.string(), good.string()};
+    EXPECT_EQ(c.run(list), 3);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(StatusNestingCount(), 0);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(testsupport::ReadBytes(good), goodBefore);
+    EXPECT_EQ(testsupport::ReadText(bad), "not a sample");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  }
 }
 
 }  // namespace

@@ -349,11 +349,15 @@ void RunBlocks(Kernel kernel, Widen widen, int16_t* samples, size_t n, size_t st
   fill(0, -f.lead);
   for (size_t k0 = 0; k0 < n; k0 += kBlock) {
     const size_t count = std::min(kBlock, n - k0);
-    kernel({wd, wf}, weights, count, out);
     int16_t* dst = samples + k0 * stride;
-    if (stride == 1) std::memcpy(dst, out, count * sizeof(int16_t));
-    else
+    // The kernel reads only the window, which took every input up to k0 + W - lead - 1 (past the block's
+    // last output) before any is overwritten: a mono channel takes its outputs straight into place.
+    if (stride == 1) {
+      kernel({wd, wf}, weights, count, dst);
+    } else {
+      kernel({wd, wf}, weights, count, out);
       for (size_t i = 0; i < count; ++i) dst[i * stride] = out[i];
+    }
     if (count < kBlock) break;
     std::memmove(wd, wd + kBlock, (W - kBlock) * sizeof(double));
     std::memmove(wf, wf + kBlock, (W - kBlock) * sizeof(float));

@@ -148,12 +148,12 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     // A Cancel pressed in a software instrument's conversion ends the walk as a driver's does.
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
-      const int32_t r = togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary);
-      return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(r));
+      togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary);
+      return SoftGigaNumber(run);
     }
     if (o.softType == ft::kHalionProgram) {
-      const int32_t r = togiga::HALionToGigasampler(o.copies.instrument, dest, run, false);
-      return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(r));
+      togiga::HALionToGigasampler(o.copies.instrument, dest, run, false);
+      return SoftGigaNumber(run);
     }
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     if (o.IsAiff()) return 2;  // a lone sample makes no instrument

@@ -403,11 +403,6 @@ int32_t RunRolandToGiga(PcJob& j) {
   return GigaCode(togiga::RolandToGigsampler(image, folder, run, j.singleItem, j.sourcePath));
 }
 
-// A software instrument's .gig conversion: a Cancel pressed in it ends as a driver's does.
-int32_t SoftGigaNumber(const togiga::GigaConversionRun& run) {
-  return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(run.result));
-}
-
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
@@ -806,6 +801,10 @@ const PcRoutine* FindPcRoutine(std::string_view name) {
 }
 
 }  // namespace
+
+int32_t SoftGigaNumber(const togiga::GigaConversionRun& run) {
+  return run.cancelPressed ? kDriverCancelPressed : RouteNumber(CalleeOutcome(run.result));
+}
 
 PcRouteSettings ReadPcRouteSettings() {
   const DispatchOptions options = CurrentOptions<DispatchOptions>();

@@ -16,6 +16,10 @@
 #include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
+namespace velunor::togiga {
+struct GigaConversionRun;
+}  // namespace velunor::togiga
+
 namespace velunor::dispatch {
 
 struct PcRouteSettings {
@@ -39,6 +43,10 @@ bool HasSampleFileRoutes();
 // sure that the routine is in this program.
 int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
                              const std::string& destination, int32_t location, bool& singleItem);
+
+// The route number of a software instrument's conversion into .gig (EXS24, HALion, Kontakt):
+// kDriverCancelPressed when its Cancel button stopped it, else the number of its result.
+int32_t SoftGigaNumber(const togiga::GigaConversionRun& run);
 
 // Whether this program has the routine (an empty name counts as had: it does nothing).
 bool HasPcRoutine(std::string_view routine);

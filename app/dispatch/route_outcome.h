@@ -20,12 +20,11 @@ constexpr int32_t RouteNumber(Outcome o) { return ToBulkResult(o); }
 // 2 converted, 3 cancelled, 1 not.
 constexpr int32_t RouteNumberKeepingCancel(Outcome o) { return o == Outcome::Cancelled ? 3 : ToBulkResult(o); }
 
-// A routine that gives its cancel back, called by a route whose callers still end a Cancel by catching
-// Cancelled: the cancel goes on to them as that exception. The number form takes the driver numbers (3
-// cancelled) and returns any other number as it is.
-[[noreturn]] inline void PassCancelOn() { throw Cancelled(); }
+// The number of a routine that gives its cancel back (the driver numbers: 3 cancelled), called by a route
+// whose callers still end a Cancel by catching Cancelled: the cancel goes on to them as that exception, and
+// any other number is returned as it is.
 inline int32_t PassCancelOn(int32_t calleeResult) {
-  if (CalleeOutcome(calleeResult) == Outcome::Cancelled) PassCancelOn();
+  if (CalleeOutcome(calleeResult) == Outcome::Cancelled) throw Cancelled();
   return calleeResult;
 }
 

@@ -23,7 +23,6 @@ using namespace xutil;
 
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
-  (void)mode;  // headers are always built for a translation
   ExtractPass pass(mode, dest, table, target, opts);
   // The program's name, as the caller left it in row 0.
   pass.shown = table.Get(0, 0);

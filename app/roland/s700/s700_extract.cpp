@@ -375,7 +375,6 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
 
 int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
-  (void)mode;
   ExtractPass pass(mode, dest, table, target, opts);
   RolandSettings set;
   std::optional<RolandPass> state;

@@ -267,7 +267,7 @@ bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType) {
 std::unique_ptr<OutputObject> CreateOutputObject(const OutputWriter& writer, int32_t& targetType, int32_t sourceType,
                                                  int32_t fileLocation, const std::string& /*name*/,
                                                  const std::string& destFolder, const ByteBuffer& sourceBuffer) {
-  auto object = MakeOutputObjectFor(writer, targetType);
+  auto object = MakeOutputObject(writer);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
   if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A') {

@@ -61,8 +61,7 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
 // A name for the target in messages: its closing label, else its extension, else "file type N".
 std::string TargetDisplayName(int32_t targetType);
 
-// When no output object of the system (the run's writer, or a registered target's) writes the target:
-// tells the user and the log, and returns true. Called before any folder, sample or question.
+// When no output object of the system writes the target: tells the user and the log, and returns true. Called before any folder, sample or question.
 bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType);
 std::string NotSupportedMessage(int32_t targetType);
 

@@ -41,8 +41,8 @@ roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 // this search (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
 togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& search);
 
-// Puts the services in force. The folders' entry points are registered at the first call only (their
-// tables refuse a second entry); the sample tools are put in force at every call.
+// Registers the folders' entry points, at the first call only (their tables refuse a second entry). Nothing
+// of the services is held: callers hand them down.
 void InstallTranslateServices(const TranslateServices& services);
 
 }  // namespace velunor

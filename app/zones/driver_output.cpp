@@ -3,44 +3,19 @@
 #include <ostream>
 
 #include "foundation/json.h"
-#include "foundation/type_registry.h"
 #include "model/zone_json.h"
 
 namespace velunor {
 
-namespace {
-TypeRegistry<OutputFactory>& Outputs() {
-  static TypeRegistry<OutputFactory> outputs("output object");
-  return outputs;
-}
-std::unique_ptr<OutputObject> Wrapped(const OutputWriter& writer, std::unique_ptr<OutputObject> object) {
+std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer) {
+  if (!writer.create) return nullptr;
+  auto object = writer.create();
   if (object && writer.wrap) object = writer.wrap(std::move(object));
   return object;
 }
-}  // namespace
-
-std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer) {
-  if (!writer.create) return nullptr;
-  return Wrapped(writer, writer.create());
-}
 
 bool TargetHasWriter(const OutputWriter& writer, int32_t targetType) {
-  if (Outputs().Find(targetType)) return true;
   return writer.create && writer.writes && writer.writes(targetType);
-}
-
-void RegisterOutput(int32_t targetType, OutputFactory factory) { Outputs().Add(targetType, std::move(factory)); }
-const OutputFactory* FindOutput(int32_t targetType) { return Outputs().Find(targetType); }
-
-ScopedOutput::ScopedOutput(int32_t targetType, OutputFactory factory) : targetType_(targetType) {
-  RegisterOutput(targetType, std::move(factory));
-}
-ScopedOutput::~ScopedOutput() { Outputs().Remove(targetType_); }
-
-std::unique_ptr<OutputObject> MakeOutputObjectFor(const OutputWriter& writer, int32_t targetType) {
-  const OutputFactory* factory = Outputs().Find(targetType);
-  if (!factory || !*factory) return MakeOutputObject(writer);
-  return Wrapped(writer, (*factory)());
 }
 
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,

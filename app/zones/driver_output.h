@@ -94,7 +94,7 @@ class ForwardingOutput : public OutputObject {
 
 // What makes a translation's output objects, and the target types its objects write; the caller of a
 // translation builds it and hands it down (the program: the translation layer's output writers). wrap, when
-// set, wraps every object made for the run (the probe's trace), also those of a registered target's factory.
+// set, wraps every object made for the run (the probe's trace).
 using OutputWrap = std::function<std::unique_ptr<OutputObject>(std::unique_ptr<OutputObject>)>;
 struct OutputWriter {
   std::function<std::unique_ptr<OutputObject>()> create;
@@ -107,31 +107,9 @@ OutputWriter RolandOutputWriter();
 // An object of the writer, wrapped; nullptr when the writer makes none.
 std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer);
 
-// True when an output object of this system writes the target type (a registered target's factory, or
-// the writer).
+// True when the writer makes objects and they write the target type.
 bool TargetHasWriter(const OutputWriter& writer, int32_t targetType);
 
-// Output objects registered by target type: a folder whose format is written by an object of its own
-// registers the factory for its targets at start-up. Such a target's objects come from its factory (wrapped
-// as every object is), every other target's from the run's writer. A second factory for one target is
-// refused (Error).
-using OutputFactory = std::function<std::unique_ptr<OutputObject>()>;
-void RegisterOutput(int32_t targetType, OutputFactory factory);
-// The factory registered for the target; nullptr when none.
-const OutputFactory* FindOutput(int32_t targetType);
-// A factory registered for the life of the guard (tests).
-class ScopedOutput {
- public:
-  ScopedOutput(int32_t targetType, OutputFactory factory);
-  ~ScopedOutput();
-  ScopedOutput(const ScopedOutput&) = delete;
-  ScopedOutput& operator=(const ScopedOutput&) = delete;
-
- private:
-  int32_t targetType_;
-};
-// The object for a target: from its registered factory, else the writer's (MakeOutputObject).
-std::unique_ptr<OutputObject> MakeOutputObjectFor(const OutputWriter& writer, int32_t targetType);
 
 // Passes every call on to the inner object and writes it first as one JSON line:
 //   {"call":"SetType","RolandType":305,"DestDir":"...","EnterPatchNum":-1,"sourceBytes":0}

@@ -137,7 +137,8 @@ TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"kit"}));
 }
 
-TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
+// A target that only the run's writer knows: the drivers take its objects from that writer.
+TEST(DriverRegistry, TheRunsWriterMakesTheObjectsOfATargetItWrites) {
   const ts::ScopedHome home;
   const ts::TempDir dir;
   constexpr int32_t kTestType = 9003, kTestTarget = 9004;
@@ -148,26 +149,24 @@ TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
   const fs::path zones = dir / "kit.zl";
   std::ofstream(zones) << "Low.wav 36 47 40\n";
   drivertest::ZoneRecorder::Log log;
-  {
-    const ScopedOutput output(kTestTarget, [&log] { return std::make_unique<drivertest::TypedRecorder>(log); });
-    EXPECT_TRUE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));
-    EXPECT_THROW(RegisterOutput(kTestTarget, [] { return std::unique_ptr<OutputObject>(); }), Error);
-    ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    std::unique_ptr<OutputObject> out;
-    std::string dest = (dir / "out").string();
-    fs::create_directories(dest);
-    std::vector<std::string> selection{zones.string()};
-    int32_t location = -1;
-    bool show = false;
-    EXPECT_EQ(FindDriver(kTestType)->run(testsupport::Drivers(), zones.string(), dest, selection, location, kTestTarget,
-                                         nullptr, out, show),
-              kDriverDone);
-  }
+  DriverServices services = testsupport::Drivers();
+  services.writer.create = [&log] { return std::make_unique<drivertest::TypedRecorder>(log); };
+  services.writer.writes = [](int32_t t) { return t == kTestTarget; };
+  EXPECT_TRUE(TargetHasWriter(services.writer, kTestTarget));
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir / "out").string();
+  fs::create_directories(dest);
+  std::vector<std::string> selection{zones.string()};
+  int32_t location = -1;
+  bool show = false;
+  EXPECT_EQ(FindDriver(kTestType)->run(services, zones.string(), dest, selection, location, kTestTarget, nullptr, out,
+                                       show),
+            kDriverDone);
   ASSERT_EQ(log.zones.size(), 1u);
   EXPECT_EQ(log.zones[0].wInfo.HiKey, 47);
   EXPECT_EQ(log.returned, (std::vector<std::string>{"kit"}));
-  EXPECT_FALSE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));  // gone with its scope
 }
 
 }  // namespace

@@ -96,6 +96,20 @@ int32_t ReadZoneLines(const ZoneSource& source, std::vector<CKontaktStruct>& zon
   return count;
 }
 
+// Runs the driver on one zone list into a new folder, with a prompter that fails the test at any question.
+int32_t RunOnZoneList(const DriverEntry& driver, const DriverServices& services, const fs::path& zones,
+                      const fs::path& destFolder, int32_t target) {
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = destFolder.string();
+  fs::create_directories(dest);
+  std::vector<std::string> selection{zones.string()};
+  int32_t location = -1;
+  bool show = false;
+  return driver.run(services, zones.string(), dest, selection, location, target, nullptr, out, show);
+}
+
 TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   const ts::ScopedHome home;
   const ts::TempDir dir;
@@ -111,17 +125,7 @@ TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   const fs::path zones = dir / "kit.zl";
   std::ofstream(zones) << "Low.wav 36 47 40\nMissing.wav 48 59 50\n";
   drivertest::ScopedRecorder rec;
-  ScriptedPrompter prompter;  // any question fails the test
-  ScopedPrompter scope(prompter);
-  std::unique_ptr<OutputObject> out;
-  std::string dest = (dir / "out").string();
-  fs::create_directories(dest);
-  std::vector<std::string> selection{zones.string()};
-  int32_t location = -1;
-  bool show = false;
-  EXPECT_EQ(
-      driver->run(testsupport::Drivers(), zones.string(), dest, selection, location, ft::kFantom, nullptr, out, show),
-      kDriverDone);
+  EXPECT_EQ(RunOnZoneList(*driver, testsupport::Drivers(), zones, dir / "out", ft::kFantom), kDriverDone);
 
   // The zone whose sample is missing is left out; the other keeps its reader's keys and takes the sample's
   // header (rate, channels, the loop of its smpl chunk).
@@ -153,17 +157,7 @@ TEST(DriverRegistry, TheRunsWriterMakesTheObjectsOfATargetItWrites) {
   services.writer.create = [&log] { return std::make_unique<drivertest::TypedRecorder>(log); };
   services.writer.writes = [](int32_t t) { return t == kTestTarget; };
   EXPECT_TRUE(TargetHasWriter(services.writer, kTestTarget));
-  ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
-  std::unique_ptr<OutputObject> out;
-  std::string dest = (dir / "out").string();
-  fs::create_directories(dest);
-  std::vector<std::string> selection{zones.string()};
-  int32_t location = -1;
-  bool show = false;
-  EXPECT_EQ(FindDriver(kTestType)->run(services, zones.string(), dest, selection, location, kTestTarget, nullptr, out,
-                                       show),
-            kDriverDone);
+  EXPECT_EQ(RunOnZoneList(*FindDriver(kTestType), services, zones, dir / "out", kTestTarget), kDriverDone);
   ASSERT_EQ(log.zones.size(), 1u);
   EXPECT_EQ(log.zones[0].wInfo.HiKey, 47);
   EXPECT_EQ(log.returned, (std::vector<std::string>{"kit"}));

@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract_util.h"
@@ -146,7 +147,10 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
       return FixReferences(files, none, catalogue, rules, code == kToolReplaceReferences);
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
-    case kToolPadLoopEnds: return PassCancelOn(PadLoopEnds(files));
+    case kToolPadLoopEnds: {
+      PrompterAsker asker(CurrentPrompter());
+      return PassCancelOn(PadLoopEnds(asker, files));
+    }
     case kToolPitchAdjust: return PassCancelOn(PitchAdjustFiles(files));
     case kToolSliceSamples: return SliceSampleFilesTool(files);
     case kToolSplitStereo: return SplitStereoFilesTool(files);
@@ -192,7 +196,8 @@ int32_t PitchAdjustFiles(std::vector<std::string>& files) {
     WriteLog("PitchAdjustSampleFiles: no valid target rate given; nothing done");
     return 0;
   }
-  return PitchAdjustSampleFiles(files, rate);
+  PrompterAsker asker(CurrentPrompter());
+  return PitchAdjustSampleFiles(asker, files, rate);
 }
 
 std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }

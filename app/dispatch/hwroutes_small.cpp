@@ -22,6 +22,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "platform/cdaudio.h"
 #include "samples/cdrip.h"
@@ -236,7 +237,8 @@ void FillSmallCallees(HardwareCallees& c) {
     return static_cast<int32_t>(ReceiveSmdiSample(files, device, 2, folder, static_cast<int32_t>(sample), name));
   };
   c.ripCd = [](const std::string& folder, const std::string& source, int32_t target) {
-    return RipAudioCD(folder, source, target);
+    PrompterAsker asker(CurrentPrompter());
+    return RipAudioCD(asker, folder, source, target);
   };
 }
 

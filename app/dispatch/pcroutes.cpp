@@ -47,6 +47,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/s700/s700_extract.h"
 #include "roland/s700/s700_source.h"
@@ -440,7 +441,8 @@ int32_t RunSoundFontToGiga(PcJob& j) {
 
 // The Cancel button in the tools ends the drop as a driver's does.
 int32_t RunProcessSampleFiles(PcJob& j) {
-  const int32_t r = ProcessSampleFiles(j.files, j.target);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t r = ProcessSampleFiles(asker, j.files, j.target);
   return CalleeOutcome(r) == Outcome::Cancelled ? kDriverCancelPressed : r;
 }
 
@@ -712,7 +714,8 @@ int32_t RunSingleSampleConvert(PcJob& j) {
   std::string source = j.sourcePath;
   int32_t t = j.target;
   ByteBuffer buffer, scratch;
-  const SingleResult r = SingleSampleConvert(source, j.destination, 1, t, buffer, scratch);
+  PrompterAsker asker(CurrentPrompter());
+  const SingleResult r = SingleSampleConvert(asker, source, j.destination, 1, t, buffer, scratch);
   if (r.kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
   return r.kind == SingleResultKind::kFailed ? 1 : 2;
 }
@@ -877,7 +880,8 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
       std::string source = file;
       int32_t t = target;
       ByteBuffer buffer, scratch;
-      const SingleResultKind kind = SingleSampleConvert(source, destination, 1, t, buffer, scratch).kind;
+      PrompterAsker asker(CurrentPrompter());
+      const SingleResultKind kind = SingleSampleConvert(asker, source, destination, 1, t, buffer, scratch).kind;
       if (kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
       if (kind == SingleResultKind::kFailed) result = 1;
     }

@@ -54,10 +54,10 @@ std::shared_ptr<cDrive> OpenDrive(cCDRip& rip, const std::string& drive) {
 
 enum class TrackEnd { kDone, kSkipped, kStopped, kEnd };
 
-TrackEnd RipTrack(const cTocEntry& entry, const std::string& folder, const std::string& ext, int32_t target,
-                  const std::string& statusText) {
+TrackEnd RipTrack(Asker& asker, const cTocEntry& entry, const std::string& folder, const std::string& ext,
+                  int32_t target, const std::string& statusText) {
   std::string path = WithSlash(folder) + "Track " + TwoDigits(entry.TrackNumber()) + ext;
-  const int32_t answer = CheckTargetFile(path, ext, kYesNoCancel);
+  const int32_t answer = CheckTargetFile(asker, path, ext, kYesNoCancel);
   if (answer == tfc::kCancel) return TrackEnd::kEnd;
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return TrackEnd::kSkipped;
   SetStatusText(statusText + "\r\nRipping Track " + std::to_string(entry.TrackNumber()) + " to " + path + "...");
@@ -103,11 +103,6 @@ TrackEnd RipTrack(const cTocEntry& entry, const std::string& folder, const std::
 
 }  // namespace
 
-int32_t RipAudioCD(const std::string& destFolder, const std::string& source, int32_t targetType) {
-  PrompterAsker asker(CurrentPrompter());
-  return RipAudioCD(asker, destFolder, source, targetType);
-}
-
 int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::string& source, int32_t targetType) {
   if (targetType != ft::kWav && targetType != ft::kAif && targetType != ft::kTritonSample)
     throw Error(err::kInvalidCall, "Audio CD tracks rip into WAV, AIFF or .ksf files only", "RipAudioCD");
@@ -135,7 +130,7 @@ int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::strin
     ~Close() { ShowStatus(-1); }
   } close;
   for (int32_t n = first; n <= last; ++n) {
-    const TrackEnd end = RipTrack(toc->Entry(n), folder, ext, targetType, text);
+    const TrackEnd end = RipTrack(asker, toc->Entry(n), folder, ext, targetType, text);
     if (end == TrackEnd::kEnd) break;
     if (end == TrackEnd::kStopped &&
         asker.Message("Do you want to continue ripping thie Audio CD?", kOKCancel | kQuestion) != kOK)

@@ -19,7 +19,6 @@ namespace velunor {
 
 class Asker;
 
-int32_t RipAudioCD(const std::string& destFolder, const std::string& source, int32_t targetType);
 int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::string& source, int32_t targetType);
 
 }  // namespace velunor

@@ -419,11 +419,6 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
   return rc.value_or(2);
 }
 
-int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation) {
-  PrompterAsker asker(CurrentPrompter());
-  return ProcessSampleFiles(asker, paths, operation);
-}
-
 int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation) {
   {
     StatusLevel level("", true);  // Cancel stops the run between files

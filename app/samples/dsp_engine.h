@@ -80,7 +80,6 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
 // window's Cancel between files), shows "Finished processing sample files." and clears the list. Returns 2;
 // 3 when the user chose Cancel at the error box: the status is closed, nothing more is shown and the list
 // is kept.
-int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation);
 int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation);
 
 // Grows 16-bit data into a bidirectional loop: the loop end moves back to the nearest frame (after the loop

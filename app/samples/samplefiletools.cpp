@@ -204,11 +204,6 @@ void PitchAdjustSampleFile(const std::string& path, int32_t targetRate) {
   sfio::ReplaceFile(path, image.span());
 }
 
-int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate) {
-  PrompterAsker asker(CurrentPrompter());
-  return PitchAdjustSampleFiles(asker, paths, targetRate);
-}
-
 int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate) {
   {
     ListStatus status;
@@ -244,11 +239,6 @@ int32_t ReadHeadersOfList(std::vector<std::string>& paths, const char* tool) {
 int32_t SliceSampleFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "SliceSampleFilesTool"); }
 int32_t SplitStereoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "SplitStereoFilesTool"); }
 int32_t CombineMonoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "CombineMonoFilesTool"); }
-
-int32_t PadLoopEnds(std::vector<std::string>& paths) {
-  PrompterAsker asker(CurrentPrompter());
-  return PadLoopEnds(asker, paths);
-}
 
 int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
   const int64_t P = std::max<int64_t>(0, CurrentOptions<SampleOptions>().loopEndBuffSize);

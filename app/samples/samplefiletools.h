@@ -24,7 +24,6 @@ class Asker;
 // Status window per file; a failing file goes to the non-fatal error box (Cancel stops), as does the status
 // window's Cancel between files. Ends with "Finished pitch adjusting sample files."; the list is kept.
 // Returns 2; 3 when the user chose Cancel at the error box (the status is closed, nothing more is shown).
-int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate);
 int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate);
 // The sample-tool menu's slicing, stereo-splitting and mono-combining entries: each reads every listed
 // file's sample header (a header that cannot be read is logged and the file passed over), writes nothing,
@@ -46,7 +45,6 @@ void ReplaceSampleData(const std::string& path, ByteBuffer& image, SampleInfo& r
 // with "Finished insuring data after Loop End." and clears the list. Returns 2; 3 when the user chose
 // Cancel at the non-fatal error box of a failing file (the status is closed, nothing more is shown and the
 // list is kept).
-int32_t PadLoopEnds(std::vector<std::string>& paths);
 int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths);
 // One file with frames of data wanted after the loop end; true when the file was rewritten (errors thrown).
 bool PadLoopEnd(const std::string& path, int64_t frames);

@@ -540,12 +540,6 @@ SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& 
   return Convert(source, second, mode, targetType, buffer, buffer2, options);
 }
 
-SingleResult SingleSampleConvert(std::string& source, const std::string& second, int32_t mode,
-                                 int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
-  PrompterAsker asker(CurrentPrompter());
-  return SingleSampleConvert(asker, source, second, mode, targetType, buffer, buffer2, options);
-}
-
 SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::string& second, int32_t mode,
                                  int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
   const std::string shown = source;

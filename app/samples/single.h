@@ -44,9 +44,6 @@ struct SingleResult {
 
 // Source and TargetType are in/out (a .ksf that refers to another file sets Source to it; 350 becomes
 // 198). An empty second for a PC path asks for the result in the buffers.
-SingleResult SingleSampleConvert(std::string& source, const std::string& second, int32_t mode,
-                                 int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
-                                 int32_t options = 0);
 SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::string& second, int32_t mode,
                                  int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
                                  int32_t options = 0);

@@ -288,11 +288,6 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
   sfio::ReplaceFile(path, file.span());
 }
 
-std::optional<std::string> MergeStereoPair(const std::string& leftPath, const std::string& rightPath) {
-  PrompterAsker asker(CurrentPrompter());
-  return MergeStereoPair(asker, leftPath, rightPath);
-}
-
 std::optional<std::string> MergeStereoPair(Asker& asker, const std::string& leftPath,
                                            const std::string& rightPath) {
   const fs::path left(leftPath);

@@ -46,7 +46,6 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
 // Joins "<stem>-L.<ext>" and its right partner into the stereo file "<stem>.<ext>" and returns its path;
 // "" when the user declines to overwrite an existing file, nothing when the user cancels there. Throws
 // velunor::Error when the pair cannot be merged (no "-L" stem, different formats, not mono).
-std::optional<std::string> MergeStereoPair(const std::string& leftPath, const std::string& rightPath);
 std::optional<std::string> MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath);
 
 }  // namespace velunor

@@ -122,11 +122,6 @@ int64_t StripSoundFont(ByteBuffer& buf) {
 }
 }  // namespace
 
-int64_t StripSampleData(std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy) {
-  PrompterAsker asker(CurrentPrompter());
-  return StripSampleData(asker, path, buf, typeCode, writeCopy);
-}
-
 int64_t StripSampleData(Asker& asker, std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy) {
   const int32_t code = typeCode & 0xFF;
   std::string ext;

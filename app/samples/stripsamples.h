@@ -30,7 +30,6 @@ class Asker;
 // Fills the sample areas of buf. With writeCopy the result is also saved as "TestModeDOS" + the path's
 // extension in the data folder (the program's dumps never go beside the user's files). Returns the number of
 // bytes filled.
-int64_t StripSampleData(std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy = false);
 int64_t StripSampleData(Asker& asker, std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy = false);
 
 }  // namespace velunor

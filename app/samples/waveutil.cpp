@@ -247,11 +247,6 @@ bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd) {
   return true;
 }
 
-int64_t CheckWaveSize(const std::string& path) {
-  PrompterAsker asker(CurrentPrompter());
-  return CheckWaveSize(asker, path);
-}
-
 int64_t CheckWaveSize(Asker& asker, const std::string& path) {
   int64_t size = 0;
   try {

@@ -41,7 +41,6 @@ bool HasSmplChunk(const std::string& path);
 bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd);
 // The data size; 0 (with the message "Error in reading .WAV or .AIF file." / "Error: No Wave Size") when
 // there is none.
-int64_t CheckWaveSize(const std::string& path);
 int64_t CheckWaveSize(Asker& asker, const std::string& path);
 void GetLoopFromImage(const ByteBuffer& image, int32_t& rootKey, int32_t& loopStart, int32_t& loopEnd);
 void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);

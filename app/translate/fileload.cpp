@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -175,7 +176,8 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
                            : sourceType == ft::kAkaiS5000Program ? ft::kAkaiFamily
                            : IsKurzweilType(sourceType) ? ft::kKurzweilKrz
                            : sourceType;
-      StripSampleData("", buffer, code & 0xFF);
+      PrompterAsker asker(CurrentPrompter());
+      StripSampleData(asker, "", buffer, code & 0xFF);
     }
   }
   masterName = TrimSpaces(masterName);

@@ -9,6 +9,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/dsp_engine.h"
 #include "samples/reader.h"
@@ -305,7 +306,8 @@ TEST(Engine, ProcessSampleFilesRunsTheListAndReportsFailuresWithoutStopping) {
   script.ExpectMessage("Finished processing sample files.", kOK);
   ScopedPrompter scope(script);
   std::vector<std::string> list{a.string(), bad.string(), c.string()};
-  EXPECT_EQ(ProcessSampleFiles(list, dspop::kInvert), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ProcessSampleFiles(asker, list, dspop::kInvert), 2);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(SoxSamples(a), std::vector<int16_t>{-5});
   EXPECT_EQ(SoxSamples(c), std::vector<int16_t>{6});

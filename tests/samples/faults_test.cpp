@@ -12,6 +12,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "platform/waveout.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -243,14 +244,15 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   WriteSample(P("kick.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   WriteSample(P("ki.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   const auto before = testsupport::ReadBytes(P("ki.wav"));
-  EXPECT_THROW(velunor::MergeStereoPair(P("kick.wav"), P("kick.wav")), velunor::Error);
+  velunor::PrompterAsker batch(velunor::CurrentPrompter());
+  EXPECT_THROW(velunor::MergeStereoPair(batch, P("kick.wav"), P("kick.wav")), velunor::Error);
   EXPECT_EQ(testsupport::ReadBytes(P("ki.wav")), before);
 
   SampleInfo w = r;
   w.Bits = 24;
   WriteSample(P("pad-l.wav"), w, ft::kWav, 0, Sine(w, 101, false));
   WriteSample(P("pad-R.wav"), w, ft::kWav, 0, Sine(w, 101, false));
-  const std::string out = velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")).value();
+  const std::string out = velunor::MergeStereoPair(batch, P("pad-l.wav"), P("pad-R.wav")).value();
   EXPECT_EQ(out, P("pad.wav"));
   EXPECT_EQ(Soxi("-c", out), "2");
   EXPECT_EQ(Soxi("-b", out), "24");
@@ -262,8 +264,9 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("exists. Overwrite?", velunor::kNo).ExpectMessage("exists. Overwrite?", velunor::kCancel);
   velunor::ScopedPrompter scope(prompter);
-  EXPECT_EQ(velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")), std::optional<std::string>(""));
-  EXPECT_EQ(velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav")), std::nullopt);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::optional<std::string>(""));
+  EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::nullopt);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(testsupport::ReadBytes(out), merged);
 }

@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "samples/cdrip.h"
 #include "samples/mp3.h"
@@ -134,7 +135,8 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
          std::string source = wav;
          int32_t t = ft::kMp3;
          ByteBuffer b1, b2;
-         const SingleResult r = SingleSampleConvert(source, out.string(), 1, t, b1, b2);
+         PrompterAsker asker(CurrentPrompter());
+         const SingleResult r = SingleSampleConvert(asker, source, out.string(), 1, t, b1, b2);
          EXPECT_EQ(r.kind, SingleResultKind::kCancelled);
          EXPECT_FALSE(r.written());
        }},
@@ -217,7 +219,8 @@ TEST_F(Rip, WholeDiscIntoAudioCdFolderWithThePcmData) {
 
 TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
   const std::string source = (dir_ / "disc.cue").string() + "/Track 02";
-  EXPECT_EQ(RipAudioCD(dest_.string(), source, 199), 2);
+  PrompterAsker batch(CurrentPrompter());
+  EXPECT_EQ(RipAudioCD(batch, dest_.string(), source, 199), 2);
   const fs::path aif = dest_ / "Track 02.aif";
   EXPECT_EQ(Data(aif, "aiff"), pcm2_);  // sox reads the big-endian samples back to the PCM
   EXPECT_EQ(std::distance(fs::directory_iterator(dest_), fs::directory_iterator()), 1);
@@ -227,17 +230,19 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kNo).ExpectFile("", std::nullopt);  // no other name: the rip ends
     ScopedPrompter scope(prompter);
-    RipAudioCD(dest_.string(), source, 199);
+    PrompterAsker asker(CurrentPrompter());
+    RipAudioCD(asker, dest_.string(), source, 199);
   }
   EXPECT_EQ(testsupport::ReadText(aif), "mine");
   {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kYes);
     ScopedPrompter scope(prompter);
-    RipAudioCD(dest_.string(), source, 199);
+    PrompterAsker asker(CurrentPrompter());
+    RipAudioCD(asker, dest_.string(), source, 199);
   }
   EXPECT_EQ(Data(aif, "aiff"), pcm2_);
-  EXPECT_EQ(ErrorOf([&] { RipAudioCD(dest_.string(), source, 200); }), err::kInvalidCall);
+  EXPECT_EQ(ErrorOf([&] { RipAudioCD(batch, dest_.string(), source, 200); }), err::kInvalidCall);
 }
 
 // A status window whose Cancel is pressed at the first progress report of the rip.
@@ -256,7 +261,8 @@ TEST_F(Rip, CancelledTrackLeavesNoFileAndTheRipGoesOn) {
       .ExpectMessage("Do you want to continue ripping", kOK);
   CancelAtFirstPercent sink;
   ScopedPrompter scope(prompter, &sink);
-  EXPECT_EQ(RipAudioCD(dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(RipAudioCD(asker, dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
   const fs::path cd = dest_ / "Audio CD";
   EXPECT_EQ(std::distance(fs::directory_iterator(cd), fs::directory_iterator()), 1);
   EXPECT_EQ(Data(cd / "Track 02.wav", "wav"), pcm2_);

@@ -11,6 +11,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
@@ -65,7 +66,8 @@ TEST(PadLoopEnds, DataAfterTheLoopEndBecomesTheLoopsFirstFrames) {
   ScriptedPrompter script;
   script.ExpectMessage("Finished insuring data after Loop End.", kOK);
   ScopedPrompter scope(script);
-  EXPECT_EQ(PadLoopEnds(list), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(PadLoopEnds(asker, list), 2);
   EXPECT_TRUE(list.empty());
   for (const Case& c : cases) {
     const fs::path f = dir.path() / c.name;
@@ -196,7 +198,8 @@ TEST(PitchAdjust, ListRunReportsABadFileAndGoesOn) {
   script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
   ScopedPrompter scope(script);
   const std::vector<std::string> list{wide.string(), good.string()};
-  EXPECT_EQ(PitchAdjustSampleFiles(list, 4000), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(PitchAdjustSampleFiles(asker, list, 4000), 2);
   EXPECT_EQ(testsupport::ReadBytes(wide), wideBefore);
   EXPECT_NEAR(std::stoi(samplestest::Soxi("-s", good.string())), 400, 2);
 }
@@ -223,12 +226,14 @@ TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
   testsupport::ScopedHome home;
   struct Case {
     const char* name;
-    std::function<int32_t(std::vector<std::string>&)> run;
+    std::function<int32_t(Asker&, std::vector<std::string>&)> run;
   };
   const Case cases[] = {
-      {"ProcessSampleFiles", [](std::vector<std::string>& l) { return ProcessSampleFiles(l, dspop::kInvert); }},
-      {"PitchAdjustSampleFiles", [](std::vector<std::string>& l) { return PitchAdjustSampleFiles(l, 4000); }},
-      {"PadLoopEnds", [](std::vector<std::string>& l) { return PadLoopEnds(l); }},
+      {"ProcessSampleFiles",
+       [](Asker& a, std::vector<std::string>& l) { return ProcessSampleFiles(a, l, dspop::kInvert); }},
+      {"PitchAdjustSampleFiles",
+       [](Asker& a, std::vector<std::string>& l) { return PitchAdjustSampleFiles(a, l, 4000); }},
+      {"PadLoopEnds", [](Asker& a, std::vector<std::string>& l) { return PadLoopEnds(a, l); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,8 +245,9 @@ TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
     ScopedPrompter scope(script);
+    PrompterAsker asker(CurrentPrompter());
     std::vector<std::string> list{bad.string(), good.string()};
-    EXPECT_EQ(c.run(list), 3);
+    EXPECT_EQ(c.run(asker, list), 3);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(StatusNestingCount(), 0);

@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
 #include "samples/dsp_emphasis.h"
@@ -247,7 +248,8 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   std::string src = cut.string();
   int32_t t = 199;
   ByteBuffer b1, b2;
-  EXPECT_EQ(SingleSampleConvert(src, out.string(), 1, t, b1, b2).kind, SingleResultKind::kFailed);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(SingleSampleConvert(asker, src, out.string(), 1, t, b1, b2).kind, SingleResultKind::kFailed);
 }
 
 TEST_F(SingleConvert, SplitSingleSampleFilesReplacesCutFilesByTheirPieces) {

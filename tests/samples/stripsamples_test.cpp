@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/reader.h"
 #include "samples/stripsamples.h"
 #include "samples_test_util.h"
@@ -105,11 +106,12 @@ TEST(StripSampleData, FillsTheSampleAreasOfEachKind) {
   }
   cases.push_back({"Reality", 204, Pattern(900), {}});
 
+  PrompterAsker asker(CurrentPrompter());
   for (Case& c : cases) {
     ByteBuffer after = c.image;
     int64_t expected = 0;
     for (const Region& r : c.filled) expected += r.to - r.from;
-    EXPECT_EQ(StripSampleData("", after, c.code), expected) << c.what;
+    EXPECT_EQ(StripSampleData(asker, "", after, c.code), expected) << c.what;
     ExpectOnlyFilled(c.image, after, c.filled, c.what);
   }
 }
@@ -128,7 +130,8 @@ TEST(StripSampleData, WavDataAndTheCopyInTheDataFolder) {
   int32_t type = ft::kWav, pos = 0;
   ParseSampleHeader(image, info, type, pos);
   const ByteBuffer before = image;
-  EXPECT_EQ(StripSampleData(wav, image, 198, true), 1000);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(StripSampleData(asker, wav, image, 198, true), 1000);
   ExpectOnlyFilled(before, image, {{info.DataStart, info.DataStart + 1000}}, "WAV");
   const auto copy = home.path() / "TestModeDOS.wav";
   ASSERT_TRUE(fs::exists(copy));
@@ -144,7 +147,8 @@ TEST(StripSampleData, ObjectWithItsSamplesInATemporaryFileIsLeftAlone) {
   ByteBuffer image = Pattern(4096);
   ASSERT_TRUE(AttachSampleTempFile(image, MakeSampleTempFile(), 3584));
   const ByteBuffer before = image;
-  EXPECT_EQ(StripSampleData("", image, 211), 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(StripSampleData(asker, "", image, 211), 0);
   EXPECT_EQ(image, before);
   EXPECT_EQ(script.remaining(), 0u);
   DetachSampleTempFile(image);

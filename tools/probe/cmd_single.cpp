@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "probe.h"
 #include "roland/fantom/fantom_card.h"
 #include "samples/cdrip.h"
@@ -66,7 +67,8 @@ int Rip(const probe::Args& args) {
   std::string source = a[0].rfind("/dev/", 0) == 0 ? a[0] : probe::PcPath(a[0]);
   if (n > 0) source += "/Track " + std::string(n < 10 ? "0" : "") + std::to_string(n);
   try {
-    velunor::RipAudioCD(probe::PcPath(a[1]), source, code);
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::RipAudioCD(asker, probe::PcPath(a[1]), source, code);
     std::cout << "{\"result\":2}\n";
     return 0;
   } catch (const velunor::Error& e) {

@@ -231,8 +231,8 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
         SoundFontZoneLimits limits;
         ScanSoundFontPresetZone(src.image, start, bytes, limits);
         if (limits.instrumentGen == 0) continue;  // the preset's global zone places nothing
-        if (!ConfirmGigaLayerLimit(src.image, grid, ft::kEnsoniqEfe, nullptr, src.presetName, limits, c.inst, c.ibag,
-                                   c.igen, start, static_cast<int32_t>(bytes), limit))
+        if (!ConfirmGigaLayerLimit(asker, src.image, grid, ft::kEnsoniqEfe, nullptr, src.presetName, limits, c.inst,
+                                   c.ibag, c.igen, start, static_cast<int32_t>(bytes), limit))
           break;
       }
       if (limit.cancelled) {

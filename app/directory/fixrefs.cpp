@@ -21,6 +21,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -413,7 +414,10 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
       // The .gig keeps its sample names inside: the name tool rewrites them by the rules in place.
       std::vector<std::string> pairs;
       for (const RenameRule& r : run.renameRules) pairs.insert(pairs.end(), {r.first, r.second});
-      if (!pairs.empty()) giga::AdjustGigaNames(run.instrument, pairs, 1);
+      if (!pairs.empty()) {
+        PrompterAsker asker(CurrentPrompter());
+        giga::AdjustGigaNames(asker, run.instrument, pairs, 1);
+      }
     } else {
       WriteLog("The references of " + run.instrument + " are not examined here");
     }

@@ -131,14 +131,15 @@ bool AskRemapRules(std::string& rules) {
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   switch (code) {
     case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);
     case kToolZipUpMultiFiles: return ZipUpMultiFiles(files);
     case kToolListFiles: return ListFilesToFileList(files);
     case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
-    case kToolKontaktTemplate: return ApplyKontaktTemplate(files);
-    case kToolSwitchKontaktModWheel: return ConvertKontaktModWheels(files);
-    case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
+    case kToolKontaktTemplate: return ApplyKontaktTemplate(asker, files);
+    case kToolSwitchKontaktModWheel: return ConvertKontaktModWheels(asker, files);
+    case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(asker, files, State().BulkDestination);
     case kToolFixReferences:
     case kToolReplaceReferences: {
       ByteBuffer none;

@@ -27,6 +27,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_notes.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
@@ -226,7 +227,8 @@ bool BuildPcTargets(DropRun& r, int32_t kind, bool folder, bool confirm, bool li
     r.result = dr::kNothingDone;
     return false;
   }
-  PromptSampleTankTankName(st.TargetTypes);
+  PrompterAsker asker(CurrentPrompter());
+  PromptSampleTankTankName(asker, st.TargetTypes);
   if (st.TargetTypes.size() > kTargetLimit) {
     r.result = limitIsFinished ? dr::kFinished : dr::kFailed;
     return false;
@@ -446,7 +448,8 @@ void RouteHardwareSource(DropRun& r) {
       r.result = dr::kNothingDone;  // no target chosen
       return;
     }
-    PromptSampleTankTankName(st.TargetTypes);
+    PrompterAsker asker(CurrentPrompter());
+    PromptSampleTankTankName(asker, st.TargetTypes);
     st.TargetTypesKept = sourceFamily != family::kAudioCD;
   } else if (destFamily == family::kPC) {
     // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor::dispatch {
@@ -59,14 +60,15 @@ bool IsGigaToolJob(int32_t code) {
 }
 
 int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   switch (code) {
     case kCheck:
-      giga::CheckGigaIntegrity(files);
+      giga::CheckGigaIntegrity(asker, files);
       files.clear();
       return 2;
-    case kMerge: return giga::MergeGigaArticulationFile(files);
+    case kMerge: return giga::MergeGigaArticulationFile(asker, files);
     case giga::kGigaToMono:
-    case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(files, code, {}, {}, {});
+    case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(asker, files, code, {}, {}, {});
     case kImport:
       return RunEditTool(files, "Importing samples into Giga files...", "Finished importing the samples into the Giga files.",
                          [](const std::string& p) { return giga::ImportSamplesIntoGiga(p); });
@@ -87,7 +89,7 @@ int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
     case kNames:
       return RunEditTool(files, "Adjust naming in .gig files for MacOS 9 compatibility...",
                          "Finished adjusting the names in the Giga files.",
-                         [](const std::string& p) { return giga::AdjustGigaNames(p, {}, 0); });
+                         [&asker](const std::string& p) { return giga::AdjustGigaNames(asker, p, {}, 0); });
     default: return 0;
   }
 }

@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -116,13 +117,14 @@ bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap
 giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, bool byInstrument,
                                  const std::string& name, giga::LayerLimitState& state) {
   giga::SoundFontZoneGrid grid(kLayers);
+  PrompterAsker asker(CurrentPrompter());
   for (const auto* p : pairs) {
     giga::SoundFontZoneCell cell = p->cell;
     if (byInstrument) {
       cell.presetZone = 0;
       cell.presetLength = 0;
     }
-    if (!giga::PlaceSoundFontZone(grid, cell, p->loKey, p->hiKey, p->loVel, p->hiVel, name, state)) break;
+    if (!giga::PlaceSoundFontZone(asker, grid, cell, p->loKey, p->hiKey, p->loVel, p->hiVel, name, state)) break;
   }
   return grid;
 }

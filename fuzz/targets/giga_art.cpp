@@ -8,6 +8,7 @@
 
 #include "formats/giga/gigmerge.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile gigFile(gig, "merged.gig");
   std::vector<std::string> paths{gigFile.path()};
   try {
-    giga::MergeGigaArticulationFile(paths);
+    PrompterAsker asker(CurrentPrompter());
+    giga::MergeGigaArticulationFile(asker, paths);
   } catch (const Error&) {
   }
   return 0;

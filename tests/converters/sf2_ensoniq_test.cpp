@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "roland/roland_asker.h"
@@ -246,7 +247,8 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
     ScopedPrompter scope(prompts);
     giga::SoundFontZoneGrid grid(8);
     giga::LayerLimitState state;
-    EXPECT_EQ(giga::ConfirmGigaLayerLimit(image, grid, 192, nullptr, "Stack", limits, c.inst, c.ibag, c.igen,
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(giga::ConfirmGigaLayerLimit(asker, image, grid, 192, nullptr, "Stack", limits, c.inst, c.ibag, c.igen,
                                           c.pgen + 8, 4, state),
               answer == kOK);
     EXPECT_EQ(prompts.asked().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "formats/giga/gigcheck.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "answers.h"
 #include "probe.h"
 
@@ -22,9 +23,10 @@ int Check(const probe::Args& args) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(CurrentPrompter());
   giga::GigaCheckResult r;
   try {
-    giga::CheckGigaIntegrity(files, &r);
+    giga::CheckGigaIntegrity(asker, files, &r);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

@@ -22,6 +22,7 @@
 #include "foundation/settings.h"
 #include "json.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "probe.h"
 
@@ -137,8 +138,9 @@ int Names(const probe::Args& args) {
   };
   return RunTool("usage: giga-names FILE... --mode 0|1 [--pairs FILE | --lists JSON] [--answers FILE]",
                  [&](const std::string& path, const GigaWaveHook&) {
-                   if (!lists.empty()) return WriteGigaNameLists(path, lists[0], lists[1], lists[2]);
-                   return AdjustGigaNames(path, pairs, mode);
+                   PrompterAsker asker(CurrentPrompter());
+                   if (!lists.empty()) return WriteGigaNameLists(asker, path, lists[0], lists[1], lists[2]);
+                   return AdjustGigaNames(asker, path, pairs, mode);
                  },
                  args, true, option, [&] { return !bad && mode >= 0; });
 }

@@ -5,6 +5,7 @@
 #include "formats/giga/gigmerge.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "answers.h"
 #include "probe.h"
 
@@ -23,8 +24,9 @@ int Merge(const probe::Args& args) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(CurrentPrompter());
   try {
-    giga::MergeGigaArticulationFile(files);
+    giga::MergeGigaArticulationFile(asker, files);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   } catch (const Error& e) {

@@ -40,6 +40,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "json.h"
@@ -379,7 +380,8 @@ int WriteScript(const probe::Args& args) {
     }
 
     alerts = script.Str("alerts", "") + alerts;
-    const bool finished = FinishGigaFile(out, {}, table, pool, alerts, true);
+    PrompterAsker asker(CurrentPrompter());
+    const bool finished = FinishGigaFile(asker, out, {}, table, pool, alerts, true);
     if (!finished) {
       std::cout << "{\"written\": false, \"alerts\": " << probe::JsonString(alerts) << ", \"asked\": " << prompts.AskedJson() << "}\n";
       return 0;

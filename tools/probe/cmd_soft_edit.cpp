@@ -9,6 +9,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -119,7 +120,8 @@ int KontaktTool(const probe::Args& args) {
     return probe::Fail("usage: kontakt-tool template|modwheel FILE...");
   std::vector<std::string> files;
   for (size_t i = 1; i < args.size(); ++i) files.push_back(probe::PcPath(args[i]));
-  const int rc = args[0] == "template" ? ApplyKontaktTemplate(files) : ConvertKontaktModWheels(files);
+  PrompterAsker asker(CurrentPrompter());
+  const int rc = args[0] == "template" ? ApplyKontaktTemplate(asker, files) : ConvertKontaktModWheels(asker, files);
   std::cout << "{\"result\":" << rc << "}\n";
   return 0;
 }

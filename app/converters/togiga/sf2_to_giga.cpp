@@ -284,7 +284,8 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
       if (byInstrument) {
         SoundFontZoneLimits limits;
         limits.instrumentIndex = r;
-        ConfirmGigaLayerLimit(image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen, 0, 0, limit);
+        ConfirmGigaLayerLimit(run.questions(), image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen, 0, 0,
+                              limit);
       } else {
         const int64_t b0 = GetWordLE(image, rec + 24), b1 = GetWordLE(image, rec + kPhdrSize + 24);
         for (int64_t b = b0; b < b1 && b + 1 < c.nPbag; ++b) {
@@ -294,8 +295,8 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
           SoundFontZoneLimits limits;
           ScanSoundFontPresetZone(image, start, bytes, limits);
           if (limits.instrumentGen == 0) continue;  // the preset's global zone places nothing
-          if (!ConfirmGigaLayerLimit(image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen, start,
-                                     static_cast<int32_t>(bytes), limit))
+          if (!ConfirmGigaLayerLimit(run.questions(), image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen,
+                                     start, static_cast<int32_t>(bytes), limit))
             break;
         }
       }

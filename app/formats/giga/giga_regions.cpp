@@ -133,11 +133,6 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
   return target;
 }
 
-int32_t DecreaseGigaRegions(std::vector<std::string>& files, const std::string& destinationFolder) {
-  PrompterAsker asker(CurrentPrompter());
-  return DecreaseGigaRegions(asker, files, destinationFolder);
-}
-
 int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const std::string& destinationFolder) {
   ShowStatus(1, "Decreasing Regions...", true);
   size_t written = 0;

@@ -17,6 +17,5 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
 
 // The batch job: each .gig of the list, with status, cancel and one closing message; returns 2.
 int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const std::string& destinationFolder = {});
-int32_t DecreaseGigaRegions(std::vector<std::string>& files, const std::string& destinationFolder = {});
 
 }  // namespace velunor::giga

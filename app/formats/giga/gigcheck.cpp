@@ -240,11 +240,6 @@ class Checker {
 
 }  // namespace
 
-GigaCheckResult RunGigaIntegrityCheck(const std::vector<std::string>& paths) {
-  PrompterAsker asker(CurrentPrompter());
-  return RunGigaIntegrityCheck(asker, paths);
-}
-
 GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::string>& paths) {
   GigaCheckResult r;
   ShowStatus(1);
@@ -263,11 +258,6 @@ GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::strin
   }
   ShowStatus(-1);
   return r;
-}
-
-int32_t CheckGigaIntegrity(const std::vector<std::string>& paths, GigaCheckResult* result) {
-  PrompterAsker asker(CurrentPrompter());
-  return CheckGigaIntegrity(asker, paths, result);
 }
 
 int32_t CheckGigaIntegrity(Asker& asker, const std::vector<std::string>& paths, GigaCheckResult* result) {

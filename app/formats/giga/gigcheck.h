@@ -22,12 +22,10 @@ struct GigaCheckResult {
 // Checks the files in order until a cause stops the check. Pool-table mismatches ("HELP:") and region lists
 // of another kind ("ALERT at") are shown as messages and also go into the report. Shows progress.
 GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::string>& paths);
-GigaCheckResult RunGigaIntegrityCheck(const std::vector<std::string>& paths);  // asks the current prompter
 
 // The tool: runs the check, then shows the report, saves it as gigalog.txt in the data folder and offers to
 // move the file to the trash (default No), or says that the file is likely good. Returns 0; the check's
 // result goes to result when given.
 int32_t CheckGigaIntegrity(Asker& asker, const std::vector<std::string>& paths, GigaCheckResult* result = nullptr);
-int32_t CheckGigaIntegrity(const std::vector<std::string>& paths, GigaCheckResult* result = nullptr);
 
 }  // namespace velunor::giga

@@ -58,14 +58,11 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
 // waves counts the names changed.
 GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
                                int32_t mode);
-GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode);
 // Writes edited name lists (as GetGigaNameLists reads them) back in place: the k-th instrument, group (3gnm
 // chunk, the trailing unnamed ones not counted) and pool sample gets the k-th name of its list where its chunk has room for it (a name as long as
 // the room is written without NUL); lists whose lengths differ from the file's counts write nothing and say
 // so. waves counts the names written.
 GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const std::vector<std::string>& instruments,
-                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples);
-GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples);
 
 // Building blocks of the tools.

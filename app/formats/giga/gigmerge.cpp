@@ -64,11 +64,6 @@ bool Merge(Asker& asker, const std::string& gigPath, const std::string& artPath)
 
 }  // namespace
 
-int32_t MergeGigaArticulationFile(std::vector<std::string>& paths) {
-  PrompterAsker asker(CurrentPrompter());
-  return MergeGigaArticulationFile(asker, paths);
-}
-
 int32_t MergeGigaArticulationFile(Asker& asker, std::vector<std::string>& paths) {
   std::vector<fs::path> remembered;
   std::vector<std::string> merged;

@@ -16,6 +16,5 @@ namespace velunor::giga {
 // temporary file. A .art without "xref" or a .gig without a pool table is skipped with a message. Ends with
 // the closing message; returns 2 and clears the list.
 int32_t MergeGigaArticulationFile(Asker& asker, std::vector<std::string>& paths);
-int32_t MergeGigaArticulationFile(std::vector<std::string>& paths);  // asks the current prompter
 
 }  // namespace velunor::giga

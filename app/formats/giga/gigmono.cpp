@@ -261,12 +261,6 @@ std::string GigaMonoTarget(const std::string& path, const std::string& targetFla
   return (folder / name).string();
 }
 
-int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code, const std::string& targetFlag,
-                                   const std::string& targetFolder, const std::string& sourceRoot) {
-  PrompterAsker asker(CurrentPrompter());
-  return ConvertGigaFilesMonoStereo(asker, files, code, targetFlag, targetFolder, sourceRoot);
-}
-
 int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files, int32_t code,
                                    const std::string& targetFlag, const std::string& targetFolder,
                                    const std::string& sourceRoot) {

@@ -48,7 +48,5 @@ std::string GigaMonoTarget(const std::string& path, const std::string& targetFla
 int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files, int32_t code,
                                    const std::string& targetFlag, const std::string& targetFolder,
                                    const std::string& sourceRoot);
-int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code, const std::string& targetFlag,
-                                   const std::string& targetFolder, const std::string& sourceRoot);
 
 }  // namespace velunor::giga

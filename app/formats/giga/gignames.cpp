@@ -53,11 +53,6 @@ bool Adjust(Asker& asker, ByteBuffer& b, int64_t data, int64_t limit, const std:
 
 }  // namespace
 
-GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode) {
-  PrompterAsker asker(CurrentPrompter());
-  return AdjustGigaNames(asker, path, pairs, mode);
-}
-
 GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
                                int32_t mode) {
   const RunGigaOptions runOptions;
@@ -149,12 +144,6 @@ std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
 }
 
 }  // namespace
-
-GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
-                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteGigaNameLists(asker, path, instruments, groups, samples);
-}
 
 GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const std::vector<std::string>& instruments,
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples) {

@@ -336,13 +336,6 @@ bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::strin
   return true;
 }
 
-bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
-                    const std::string& poolPath, const std::string& alerts, bool last,
-                    std::span<const GigaDeferredData> deferred) {
-  PrompterAsker asker(CurrentPrompter());
-  return FinishGigaFile(asker, path, groups, poolTable, poolPath, alerts, last, deferred);
-}
-
 bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
                     const std::string& poolPath, const std::string& alerts, bool last,
                     std::span<const GigaDeferredData> deferred) {
@@ -793,12 +786,6 @@ bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& de
 }
 
 }  // namespace
-
-bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
-                    const std::vector<std::string>& pairs, int32_t mode) {
-  PrompterAsker asker(CurrentPrompter());
-  return AdjustGigaName(asker, buffer, position, name, pairs, mode);
-}
 
 bool AdjustGigaName(Asker& asker, ByteBuffer& buffer, int64_t position, const std::string& name,
                     const std::vector<std::string>& pairs, int32_t mode) {

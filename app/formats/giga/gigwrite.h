@@ -71,9 +71,6 @@ bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::strin
 bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
                     const std::string& poolPath, const std::string& alerts, bool last,
                     std::span<const GigaDeferredData> deferred = {});
-bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
-                    const std::string& poolPath, const std::string& alerts, bool last,
-                    std::span<const GigaDeferredData> deferred = {});  // asks the current prompter
 // The same finishing for a pool held in memory; no prompt, no fade-out, no removal.
 void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, const ByteBuffer& pool);
 // Removes the pool waves no sub-region uses (used: one flag per wave, or empty to find them here) and
@@ -119,8 +116,6 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
 // fits. True when the buffer changed.
 bool AdjustGigaName(Asker& asker, ByteBuffer& buffer, int64_t position, const std::string& name,
                     const std::vector<std::string>& pairs, int32_t mode);
-bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
-                    const std::vector<std::string>& pairs, int32_t mode);  // asks the current prompter
 
 // Walks an instrument list (the whole lins list from its "LIST" tag): for every sub-region k of every
 // region, visit(wlnkIndexPos or -1 after the first sub-region, tableEntryPos, subRegionPos). Positions are

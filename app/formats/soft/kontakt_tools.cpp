@@ -61,8 +61,7 @@ bool ReplaceKontaktParameterBlock(const std::string& path, const std::string& ta
   return changed && SaveKontaktXML(path, text) == 0;
 }
 
-int ApplyKontaktTemplate(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int ApplyKontaktTemplate(Asker& asker, std::vector<std::string>& files) {
   return ApplyKontaktTemplate(asker, SoftOptions::Current(), files);
 }
 
@@ -105,11 +104,6 @@ int ApplyKontaktTemplate(Asker& asker, const SoftOptions& options, std::vector<s
   asker.Message("Finished applying Kontakt template.");
   files.clear();
   return 2;
-}
-
-int ConvertKontaktModWheels(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
-  return ConvertKontaktModWheels(asker, files);
 }
 
 int ConvertKontaktModWheels(Asker& asker, std::vector<std::string>& files) {

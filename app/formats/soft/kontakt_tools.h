@@ -21,13 +21,11 @@ bool ReplaceKontaktParameterBlock(const std::string& path, const std::string& ta
 // Applies the parameter block named by the KontaktParamName setting, taken from the KontaktTemplateFile
 // instrument, to every file but the template itself. Returns 2; files is emptied.
 int ApplyKontaktTemplate(Asker& asker, const SoftOptions& options, std::vector<std::string>& files);
-// As above, with the current options, asking the program's prompter.
-int ApplyKontaktTemplate(std::vector<std::string>& files);
+// As above, with the current options.
+int ApplyKontaktTemplate(Asker& asker, std::vector<std::string>& files);
 // In every external modulator driven by cc 1 onto volume, each table value "tN" becomes 1 - its value.
 // Returns 2; files is emptied.
 int ConvertKontaktModWheels(Asker& asker, std::vector<std::string>& files);
-// As above, telling the program's prompter.
-int ConvertKontaktModWheels(std::vector<std::string>& files);
 
 // A sample reference of a map or kit file as an absolute path: a bare name lies in the "<file> samples"
 // folder beside the file, a Windows or host path stays, anything else is relative to the file's folder.

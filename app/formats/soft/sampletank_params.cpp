@@ -38,8 +38,7 @@ int64_t GetSampleTankEntrySize(const ByteBuffer& image, int64_t index) {
   return head + 24 * static_cast<int64_t>(GetDWordLE(image, at + head - 4)) + 24;
 }
 
-void PromptSampleTankTankName(const std::vector<int32_t>& targetTypes) {
-  PrompterAsker asker(CurrentPrompter());
+void PromptSampleTankTankName(Asker& asker, const std::vector<int32_t>& targetTypes) {
   PromptSampleTankTankName(asker, SoftOptions::Current(), targetTypes);
 }
 

@@ -51,7 +51,7 @@ int64_t GetSampleTankEntrySize(const ByteBuffer& image, int64_t index);
 // SampleTankPromptForTankName are both on; a non-empty answer is stored as SampleTankIDName_TankName
 // (section Setup). Cancel or an empty answer keeps the stored name.
 void PromptSampleTankTankName(Asker& asker, const SoftOptions& options, const std::vector<int32_t>& targetTypes);
-// As above, with the current options, asking the program's prompter.
-void PromptSampleTankTankName(const std::vector<int32_t>& targetTypes);
+// As above, with the current options.
+void PromptSampleTankTankName(Asker& asker, const std::vector<int32_t>& targetTypes);
 
 }  // namespace velunor

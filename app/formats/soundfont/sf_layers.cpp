@@ -46,8 +46,9 @@ void ScanSoundFontPresetZone(const ByteBuffer& img, int64_t start, int64_t bytes
   }
 }
 
-bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, int32_t loKey, int32_t hiKey,
-                        int32_t loVel, int32_t hiVel, const std::string& presetName, LayerLimitState& state) {
+bool PlaceSoundFontZone(Asker& asker, SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, int32_t loKey,
+                        int32_t hiKey, int32_t loVel, int32_t hiVel, const std::string& presetName,
+                        LayerLimitState& state) {
   if (state.cancelled) return false;
   loKey = std::clamp(loKey, 0, 127), hiKey = std::clamp(hiKey, 0, 127);
   loVel = std::clamp(loVel, 0, 127), hiVel = std::clamp(hiVel, 0, 127);
@@ -60,7 +61,6 @@ bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, 
   }
   if (state.asked) return true;
   state.asked = true;
-  PrompterAsker asker(CurrentPrompter());
   const int answer = asker.Message("The Preset \"" + presetName + "\" uses more than " +
                                        std::to_string(grid.slots()) +
                                        " layers of sound on a particular note. Gigasampler is not capable of "
@@ -71,7 +71,7 @@ bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, 
   return !state.cancelled;
 }
 
-bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int32_t targetType,
+bool ConfirmGigaLayerLimit(Asker& asker, const ByteBuffer& image, SoundFontZoneGrid& grid, int32_t targetType,
                            SoundFontSampleUse* use, const std::string& presetName, const SoundFontZoneLimits& limits,
                            int64_t instPos, int64_t ibagPos, int64_t igenPos, int64_t presetZone,
                            int32_t presetZoneBytes, LayerLimitState& state) {
@@ -107,7 +107,7 @@ bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int
     cell.presetLength = presetZoneBytes;
     cell.instZone = static_cast<int32_t>(start);
     cell.instLength = static_cast<int32_t>(bytes);
-    if (!PlaceSoundFontZone(grid, cell, std::max(lk, limits.loKey), std::min(hk, limits.hiKey),
+    if (!PlaceSoundFontZone(asker, grid, cell, std::max(lk, limits.loKey), std::min(hk, limits.hiKey),
                             std::max(lv, limits.loVel), std::min(hv, limits.hiVel), presetName, state))
       return false;
     if (targetType == ft::kGig && use) {

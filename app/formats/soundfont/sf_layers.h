@@ -12,6 +12,7 @@
 
 #include "formats/soundfont/soundfont.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -29,7 +30,8 @@ struct SoundFontZoneLimits {
 void ScanSoundFontPresetZone(const ByteBuffer& image, int64_t start, int64_t bytes, SoundFontZoneLimits& limits);
 
 // The layer-overflow question is asked at most once while asked stays set; callers clear it per preset.
-// cancelled records a Cancel answer: the placing stopped there. The question goes to the program's prompter.
+// cancelled records a Cancel answer: the placing stopped there. The question goes to the asker the placing
+// is handed.
 struct LayerLimitState {
   bool asked = false;
   bool cancelled = false;
@@ -43,15 +45,16 @@ struct SoundFontSampleUse {
 
 // Places one zone in the first layer free over the rectangle; when none is free asks once (OK goes on
 // without the zone, Cancel stops the placing). Returns false only after Cancel.
-bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, int32_t loKey, int32_t hiKey,
-                        int32_t loVel, int32_t hiVel, const std::string& presetName, LayerLimitState& state);
+bool PlaceSoundFontZone(Asker& asker, SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, int32_t loKey,
+                        int32_t hiKey, int32_t loVel, int32_t hiVel, const std::string& presetName,
+                        LayerLimitState& state);
 
 // The instrument zones (those ending with a sampleID record) of the instrument that limits names, cut to
 // the limits' key and velocity window, into the grid. presetZone and presetZoneBytes name the preset
 // zone's records (0 and 0 when an instrument is placed on its own). instPos, ibagPos and igenPos are the
 // chunks' tag offsets. For target 202 the samples used are numbered in use. Returns false when the user
 // cancelled.
-bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int32_t targetType,
+bool ConfirmGigaLayerLimit(Asker& asker, const ByteBuffer& image, SoundFontZoneGrid& grid, int32_t targetType,
                            SoundFontSampleUse* use, const std::string& presetName, const SoundFontZoneLimits& limits,
                            int64_t instPos, int64_t ibagPos, int64_t igenPos, int64_t presetZone,
                            int32_t presetZoneBytes, LayerLimitState& state);

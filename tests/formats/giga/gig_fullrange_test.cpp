@@ -13,6 +13,7 @@
 #include "formats/giga/gigwrite.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
@@ -94,7 +95,8 @@ TEST_P(GigFullRange, OneRegionOverEveryKeyAndVelocity) {
   }
 
   FinishGigaInstrument(gig_, at, 1, 0, 0, true);
-  ASSERT_TRUE(FinishGigaFile(gig_, {}, table, pool_, "", true));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(FinishGigaFile(asker, gig_, {}, table, pool_, "", true));
 
   if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
   const auto verify = testsupport::Run({"gigdump", "--verify", gig_.string()});

@@ -9,6 +9,7 @@
 #include "formats/giga/giga_regions.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,8 +39,9 @@ TEST(GigaRegions, OddRegionsGoAndTheirKeysMoveDown) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished decreasing regions in Giga file(s)...", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(CurrentPrompter());
   std::vector<std::string> files{gig.string()};
-  EXPECT_EQ(giga::DecreaseGigaRegions(files), 2);
+  EXPECT_EQ(giga::DecreaseGigaRegions(asker, files), 2);
   const fs::path out = dir / "waves DECREASED.gig";
   ASSERT_TRUE(fs::exists(out));
   const auto after = testsupport::Run({"gigdump", out.string()});
@@ -61,10 +63,11 @@ TEST(GigaRegions, DamagedAndForeignFilesAreReported) {
   prompter.ExpectMessage("could not be read", kOK);
   prompter.ExpectMessage("There were no .gig files to decrease Regions in.", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(CurrentPrompter());
   std::vector<std::string> files{(dir / "short.gig").string()};
-  giga::DecreaseGigaRegions(files);
+  giga::DecreaseGigaRegions(asker, files);
   std::vector<std::string> other{(dir / "note.txt").string()};
-  giga::DecreaseGigaRegions(other);
+  giga::DecreaseGigaRegions(asker, other);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_FALSE(fs::exists(dir / "short DECREASED.gig"));
 }

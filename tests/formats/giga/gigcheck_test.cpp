@@ -10,6 +10,7 @@
 
 #include "formats/giga/gigcheck.h"
 #include "foundation/log.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -51,10 +52,11 @@ class GigaCheck : public ::testing::Test {
     edit(b);
     const fs::path copy = dir_.path() / ("edited" + std::to_string(++copies_) + ".gig");
     WriteBytes(copy, b);
-    return RunGigaIntegrityCheck({copy.string()});
+    return RunGigaIntegrityCheck(asker_, {copy.string()});
   }
 
   testsupport::ScopedHome home_;
+  velunor::PrompterAsker asker_{velunor::CurrentPrompter()};
   testsupport::TempDir dir_;
   fs::path waves_ = dir_.path() / "waves.gig";
   fs::path dims_ = dir_.path() / "dims.gig";
@@ -63,7 +65,7 @@ class GigaCheck : public ::testing::Test {
 
 TEST_F(GigaCheck, HealthyFilesOfBothLayoutsHaveNoFaults) {
   for (const fs::path& f : {waves_, dims_}) {
-    const auto r = RunGigaIntegrityCheck({f.string()});
+    const auto r = RunGigaIntegrityCheck(asker_, {f.string()});
     EXPECT_EQ(r.report, "") << f;
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(r.lastPath, f.string());
@@ -84,7 +86,7 @@ TEST_F(GigaCheck, FileOfOurWriterHasNoFaults) {
   const fs::path ours = dir_.path() / "ours.gig";
   const auto w = testsupport::Probe({"giga-write", (dir_.path() / "script.json").string(), ours.string()});
   ASSERT_EQ(w.exitCode, 0) << w.err;
-  const auto r = RunGigaIntegrityCheck({ours.string()});
+  const auto r = RunGigaIntegrityCheck(asker_, {ours.string()});
   EXPECT_EQ(r.report, "");
   EXPECT_FALSE(r.stopped);
 }
@@ -155,7 +157,7 @@ TEST_F(GigaCheck, TheFirstDamagedFileEndsTheListAndIsNamed) {
   Put32(b, 4, U32(b, 4) + 2);
   const fs::path bad = dir_.path() / "bad.gig";
   WriteBytes(bad, b);
-  const auto r = RunGigaIntegrityCheck({bad.string(), "/nonexistent/never-opened.gig"});
+  const auto r = RunGigaIntegrityCheck(asker_, {bad.string(), "/nonexistent/never-opened.gig"});
   EXPECT_EQ(r.lastPath, bad.string());
   EXPECT_EQ(Count(r.report, "Corrupt .gig file."), 1u);
 }

@@ -12,6 +12,7 @@
 #include "formats/giga/gigedit.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "platform/durnix_bind.h"
 #include "foundation/status.h"
@@ -287,7 +288,8 @@ namespace {
 TEST_F(GigEdit, ReplacingNamesTouchesOnlyTheNamesTheSettingPicks) {
   SaveOption("RenameBitmap", "4");
   const auto before = testsupport::ReadBytes(gig_);
-  const GigaEditResult r = AdjustGigaNames(gig_.string(), {"a", "4", "Tone", "Hum"}, 1);
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = AdjustGigaNames(asker, gig_.string(), {"a", "4", "Tone", "Hum"}, 1);
   EXPECT_TRUE(r.changed);
   const auto after = testsupport::ReadBytes(gig_);
   ASSERT_EQ(after.size(), before.size());
@@ -316,7 +318,8 @@ TEST_F(GigEdit, ShorteningAsksOnlyForNamesOverTwentySevenCharacters) {
   ScriptedPrompter script;
   script.ExpectInput("greater that 27", std::string("Short Pad"));
   ScopedPrompter scope(script);
-  const GigaEditResult r = AdjustGigaNames(gig_.string(), {}, 0);
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = AdjustGigaNames(asker, gig_.string(), {}, 0);
   EXPECT_TRUE(r.changed);
   const auto samples = GigDumpSamples(gig_);
   EXPECT_EQ(samples[0].name, "Short Pad");

@@ -15,6 +15,7 @@
 #include "formats/giga/gigwalk.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
@@ -154,8 +155,9 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("There were no stereo samples in the .gig files you chose to convert.", kOK);
     ScopedPrompter scope(script);
+    PrompterAsker asker(CurrentPrompter());
     std::vector<std::string> files{mono.string()};
-    EXPECT_EQ(ConvertGigaFilesMonoStereo(files, kGigaToMono, "", "", ""), 2);
+    EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
     EXPECT_TRUE(files.empty());
     EXPECT_FALSE(fs::exists(dir_ / "Mono MONO.gig"));
   }
@@ -163,8 +165,9 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("not supported", kOK);
     ScopedPrompter scope(script);
+    PrompterAsker asker(CurrentPrompter());
     std::vector<std::string> files{gig_.string()};
-    EXPECT_EQ(ConvertGigaFilesMonoStereo(files, kGigaToStereo, "", "", ""), 2);
+    EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToStereo, "", "", ""), 2);
     EXPECT_FALSE(fs::exists(dir_ / "Stereo MONO.gig"));
   }
   {
@@ -195,8 +198,9 @@ TEST_F(GigMono, TheToolNamesTheFileAndFollowsTheFolderBelowTheRoot) {
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting Giga file(s) to mono.", kOK);
   ScopedPrompter scope(script);
+  PrompterAsker asker(CurrentPrompter());
   std::vector<std::string> files{gig_.string()};
-  EXPECT_EQ(ConvertGigaFilesMonoStereo(files, kGigaToMono, "", "", ""), 2);
+  EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
   const auto raw = RawWords(gig_.string() + ".0.raw");
   EXPECT_EQ(GigExtract(dir_ / "Stereo MONO.gig", dir_ / "tool")[0][1], raw[2]);
 }
@@ -282,12 +286,14 @@ TEST_F(GigMono, NameListsGoBackIntoTheirRoom) {
     ScriptedPrompter script;
     script.ExpectMessage("The incoming names do not match this file. Names will not be written", kOK);
     ScopedPrompter scope(script);
-    const GigaEditResult r = WriteGigaNameLists(gig_.string(), ins, {"One"}, samples);
+    PrompterAsker asker(CurrentPrompter());
+    const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), ins, {"One"}, samples);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(testsupport::Sha256(gig_), sha);
   }
   const auto before = testsupport::ReadBytes(gig_);
-  const GigaEditResult r = WriteGigaNameLists(gig_.string(), {"Strings"}, {"Soft", "Hard"}, {"PadL", "Tone"});
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), {"Strings"}, {"Soft", "Hard"}, {"PadL", "Tone"});
   EXPECT_TRUE(r.changed);
   EXPECT_EQ(r.waves, 5);
   EXPECT_EQ(fs::file_size(gig_), before.size());  // in place

@@ -15,6 +15,7 @@
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "samples/gigstrip.h"
@@ -132,7 +133,8 @@ class GigWriter : public ::testing::Test {
     Instrument("Piano", {Region(0, 59, 0, -1, false, waves[0], kNoTime, 0),
                          Region(60, 127, 1, 1, false, waves[1], kNoTime, 0)});
     Instrument("Strings", {Region(0, 127, 2, -1, true, waves[2], 0, 0)});
-    finished_ = FinishGigaFile(gig_, {}, table, pool_, alerts, true);
+    PrompterAsker asker(CurrentPrompter());
+    finished_ = FinishGigaFile(asker, gig_, {}, table, pool_, alerts, true);
   }
 
   static std::vector<WaveSpec> StandardWaves() {
@@ -402,14 +404,16 @@ TEST_F(GigWriter, AdjustName) {
   PutLE(b, 0, 40);
   const std::string shortName = "A name of 27 characters ok.";
   ASSERT_EQ(shortName.size(), 27u);
-  EXPECT_FALSE(AdjustGigaName(b, 4, shortName, {}, 0));
-  EXPECT_TRUE(AdjustGigaName(b, 4, "Grand Piano", {"piano", "Pno"}, 1));
+  PrompterAsker batch(CurrentPrompter());
+  EXPECT_FALSE(AdjustGigaName(batch, b, 4, shortName, {}, 0));
+  EXPECT_TRUE(AdjustGigaName(batch, b, 4, "Grand Piano", {"piano", "Pno"}, 1));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 4), "Grand Pno");
-  EXPECT_FALSE(AdjustGigaName(b, 4, "Grand Piano", {"organ", "Org"}, 1));
+  EXPECT_FALSE(AdjustGigaName(batch, b, 4, "Grand Piano", {"organ", "Org"}, 1));
   ScriptedPrompter p;
   p.ExpectInput("greater that 27", std::string("Short"));
   ScopedPrompter scope(p);
-  EXPECT_TRUE(AdjustGigaName(b, 4, std::string(30, 'x'), {}, 0));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(AdjustGigaName(asker, b, 4, std::string(30, 'x'), {}, 0));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 4), "Short");
 }
 

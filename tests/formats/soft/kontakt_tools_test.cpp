@@ -8,6 +8,7 @@
 
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -64,7 +65,8 @@ TEST(KontaktTools, TemplateReachesTheOtherFiles) {
   const auto tmplTime = ts::fs::last_write_time(tmpl);
   const auto tmplSize = ts::fs::file_size(tmpl);
   std::vector<std::string> files{tmpl, a, b, none};
-  EXPECT_EQ(ApplyKontaktTemplate(files), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ApplyKontaktTemplate(asker, files), 2);
   EXPECT_TRUE(files.empty());
   for (const std::string& f : {a, b, tmpl}) {
     const std::string values = ParsedValues(dir, f);
@@ -84,7 +86,8 @@ TEST(KontaktTools, ModWheelTurnsOnlyTheCc1VolumeTable) {
   const std::string plain = Pack(dir, "plain.nki", Program("1", ExtMod(0, "2", "0.5")));
   const std::string plainBefore = LoadKontaktXML(plain);
   std::vector<std::string> files{file, plain};
-  EXPECT_EQ(ConvertKontaktModWheels(files), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ConvertKontaktModWheels(asker, files), 2);
   std::setlocale(LC_ALL, "C");
   const std::string values = ParsedValues(dir, file);
   // The first modulator: 1 - 0.25 and 1 - 1; the second (cc 2) as it was.

@@ -8,6 +8,7 @@
 
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -90,7 +91,8 @@ TEST(SampleTankParams, TankNamePrompt) {
     SaveOption("SampleTankIDName", "0");
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    PromptSampleTankTankName({256});
+    PrompterAsker asker(CurrentPrompter());
+    PromptSampleTankTankName(asker, {256});
     EXPECT_TRUE(none.asked().empty());
   }
   SaveOption("SampleTankIDName", "1");
@@ -98,7 +100,8 @@ TEST(SampleTankParams, TankNamePrompt) {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string()).ExpectInput("TankName", std::nullopt);
     ScopedPrompter scope(p);
-    PromptSampleTankTankName({225, 256, 256});
+    PrompterAsker asker(CurrentPrompter());
+    PromptSampleTankTankName(asker, {225, 256, 256});
     EXPECT_EQ(p.remaining(), 0u);
     EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Old Tank") << "empty and cancel keep it";
   }
@@ -106,13 +109,15 @@ TEST(SampleTankParams, TankNamePrompt) {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string("Strings"));
     ScopedPrompter scope(p);
-    PromptSampleTankTankName({206, 256});
+    PrompterAsker asker(CurrentPrompter());
+    PromptSampleTankTankName(asker, {206, 256});
     EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Strings");
   }
   {
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    PromptSampleTankTankName({225});
+    PrompterAsker asker(CurrentPrompter());
+    PromptSampleTankTankName(asker, {225});
     EXPECT_TRUE(none.asked().empty()) << "no SampleTank target";
   }
 }

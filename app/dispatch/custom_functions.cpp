@@ -148,10 +148,7 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
       return FixReferences(files, none, catalogue, rules, code == kToolReplaceReferences);
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
-    case kToolPadLoopEnds: {
-      PrompterAsker asker(CurrentPrompter());
-      return PassCancelOn(PadLoopEnds(asker, files));
-    }
+    case kToolPadLoopEnds: return PassCancelOn(PadLoopEnds(asker, files));
     case kToolPitchAdjust: return PassCancelOn(PitchAdjustFiles(files));
     case kToolSliceSamples: return SliceSampleFilesTool(files);
     case kToolSplitStereo: return SplitStereoFilesTool(files);

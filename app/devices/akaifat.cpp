@@ -71,12 +71,6 @@ bool IsAkaiDirEntry(const ByteBuffer& b, int64_t offset) {
   return true;
 }
 
-bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header, int32_t firstBlock,
-                           int32_t blocksPerCluster) {
-  PrompterAsker asker(CurrentPrompter());
-  return CheckAkaiPartitionFat(asker, devicePath, fat, header, firstBlock, blocksPerCluster);
-}
-
 bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header,
                            int32_t firstBlock, int32_t blocksPerCluster) {
   std::vector<int32_t> owner(fat.size() / 2, 0);

@@ -33,12 +33,9 @@ bool IsAkaiDirEntry(const ByteBuffer& buffer, int64_t offset);
 
 // Follows every chain; reports "crosslinked files", orphans ("Cluster N is an orphan.", cleared in fat) and
 // lost claims ("Cluster N claims it exists."). False after "BAD FAT CHAIN". A file of length 0 has no
-// chain. Nothing is written to the device. The reports go to the asker; the form without one puts them to
-// the program's prompter.
+// chain. Nothing is written to the device. The reports go to the asker.
 bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header,
                            int32_t firstBlock, int32_t blocksPerCluster);
-bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header, int32_t firstBlock,
-                           int32_t blocksPerCluster);
 // The highest / first-from cluster whose entry is 0; 0 with "No available Clusters" when none is free.
 int32_t FindLastFreeCluster(Asker& asker, const ByteBuffer& fat, int32_t entrySize);
 int32_t FindFreeClusterFrom(Asker& asker, const ByteBuffer& fat, int32_t entrySize, int32_t firstCluster);

@@ -141,11 +141,6 @@ std::string ChooseImageFile(Asker& asker, std::string_view fileName, std::string
 
 }  // namespace
 
-int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock) {
-  PrompterAsker asker(CurrentPrompter());
-  return GetCopyBlockCount(asker, path, startBlock, endBlock);
-}
-
 int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock) {
   (void)startBlock;
   (void)endBlock;
@@ -173,12 +168,6 @@ bool RemoveImageFiles(const std::string& imagePath) {
   fs::remove(imagePath, ec);
   for (int k = 1; fs::exists(ImagePartPath(imagePath, k), ec); ++k) fs::remove(ImagePartPath(imagePath, k), ec);
   return !fs::exists(imagePath, ec) && !fs::exists(ImagePartPath(imagePath, 1), ec);
-}
-
-ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string& imagePath, int32_t blocks,
-                                  std::string_view driveText) {
-  PrompterAsker asker(CurrentPrompter());
-  return CopyBlocksToImage(asker, asker.prompter().IsInteractive(), sourcePath, imagePath, blocks, driveText);
 }
 
 ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_view sourcePath,
@@ -296,11 +285,6 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
   return result;
 }
 
-int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText, VirtualDriveTree* tree) {
-  PrompterAsker asker(CurrentPrompter());
-  return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, driveText, tree);
-}
-
 int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
                                 std::string_view driveText, VirtualDriveTree* tree) {
   WriteLog("DeviceCode before Read Capacity: " + std::string(devicePath));
@@ -347,11 +331,6 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
   return 0;
 }
 
-bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePath) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteImageToDevice(asker, imagePath, devicePath);
-}
-
 bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath) {
   const std::string image = "{" + imagePath + "}";
   int32_t s = 0, e = 0;
@@ -396,11 +375,6 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
     }
   }
   return ok;
-}
-
-int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteVirtualDriveToDrive(asker, devicePath, deviceCaption);
 }
 
 int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption) {

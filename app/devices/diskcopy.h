@@ -18,13 +18,11 @@ namespace velunor {
 class Asker;
 class VirtualDriveTree;
 
-// Every routine that asks puts its questions to the asker it is given; the forms without one put them to the
-// program's prompter (and take "someone sees the questions" from it).
+// Every routine that asks puts its questions to the asker it is given.
 
 // Blocks to copy from a device path or "{image}" path: GetBlockCount as a 32-bit number. The two
 // arguments are left unchanged.
 int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock);
-int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock);
 
 struct ImageCopyResult {
   int32_t blocks = 0;         // blocks of the source
@@ -40,8 +38,6 @@ struct ImageCopyResult {
 // The viewer of the copy log is offered only when someone sees the questions (interactive).
 ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_view sourcePath,
                                   const std::string& imagePath, int32_t blocks, std::string_view driveText);
-ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string& imagePath, int32_t blocks,
-                                  std::string_view driveText);
 
 // Every file of an image: the base file and the part files that follow it without a gap.
 std::vector<std::string> ImageFiles(const std::string& imagePath);
@@ -52,14 +48,10 @@ bool RemoveImageFiles(const std::string& imagePath);
 // 1 when the device reports no blocks or the user cancels at the free-space question, else 0.
 int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
                                 std::string_view driveText, VirtualDriveTree* tree = nullptr);
-int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText,
-                                VirtualDriveTree* tree = nullptr);
 // Asks for an image and writes it onto the device (after checking that it fits); always 0.
 int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption);
-int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption);
 // The write-back without the dialogs: false when the image does not fit and the user declined, or when a
 // write failed and the user stopped.
 bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath);
-bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePath);
 
 }  // namespace velunor

@@ -451,12 +451,6 @@ ByteBuffer BuildRolandUnitTable(int32_t megabytes) {
   return fat;
 }
 
-uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
-                             int32_t flags, const FormatRoutes& routes) {
-  PrompterAsker asker(CurrentPrompter());
-  return FormatDriveForFamily(asker, devicePath, familyCode, size, akaiPartitionMB, flags, routes);
-}
-
 uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
                              int32_t akaiPartitionMB, int32_t flags, const FormatRoutes& routes) {
   if (familyCode == family::kKurzweil || familyCode == family::kYamaha) return 2;

@@ -46,12 +46,9 @@ inline constexpr int32_t kAkaiPartitionTemplateBytes = 40960;
 // question was cancelled, or a write failed (after a message naming the block).
 // size: in megabytes (0 = the whole medium); on return, the blocks used. On success a numeric device path
 // carries the new family: (code And 63) Or family * 64 (both E-mu kinds as 11). The questions and messages go
-// to the asker; the form without one puts them to the program's prompter. An Ensoniq format takes its
-// operating-system file chooser and file writer from routes.
+// to the asker. An Ensoniq format takes its operating-system file chooser and file writer from routes.
 uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
                              int32_t akaiPartitionMB, int32_t flags, const FormatRoutes& routes = {});
-uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
-                             int32_t flags, const FormatRoutes& routes = {});
 
 // The pieces, for the format and its tests.
 struct AkaiLayout {

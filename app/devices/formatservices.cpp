@@ -106,15 +106,11 @@ int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo
   return ReadEmuHeader(&asker, devicePath, info, fat, folder);
 }
 
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
-}
-
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
                           bool mayRepair) {
-  if (mayRepair) return ReadEmuDiskHeader(devicePath, info, fat, folder);
-  return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
+  if (!mayRepair) return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
+  PrompterAsker asker(CurrentPrompter());
+  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
 }
 
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
@@ -123,13 +119,6 @@ bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
   if (!m) return false;
   std::copy(m, m + 4, mark);
   return true;
-}
-
-int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
-                         std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
-                         int32_t& firstBlock) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
 }
 
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,

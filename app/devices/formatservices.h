@@ -46,12 +46,11 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
 bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // Reads block 0, the FAT and the folder area; tests the checksum and, as ChecksumWarn says (1 or 2 ask,
 // 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
-// read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker;
-// the form without one puts it to the program's prompter.
+// read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker.
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder);
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
-// The same read for reports: mayRepair false never asks and never writes.
+// The same read for reports: mayRepair false never asks and never writes; mayRepair true puts the repair
+// question to the program's prompter.
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
                           bool mayRepair);
 
@@ -66,11 +65,8 @@ bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]);
 // written (the reason is logged or shown). Only operating-system files into the root directory are handled
 // here; anything else is refused with 1. firstBlock receives the first block of the file.
 // The Ensoniq module's full writer (any file type, any directory) takes its place where a caller passes it.
-// The no-space message goes to the asker; the form without one puts it to the program's prompter.
+// The no-space message goes to the asker.
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
-                         std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
-                         int32_t& firstBlock);
-int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
 using EnsoniqFileWriter = std::function<int32_t(std::string_view devicePath, std::string_view pcFilePath,

@@ -197,14 +197,6 @@ bool SmdiPauseElapsed() {
   return !g_sent || std::chrono::steady_clock::now() - g_lastSend > SmdiTimes().sendPause;
 }
 
-uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
-                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
-                       const std::string& sampleName, const std::string& displayName, const SmdiCaption& caption) {
-  PrompterAsker asker(CurrentPrompter());
-  return SendSmdiSample(asker, files, devicePath, samplePath, sourceCode, sampleNumber, fileType, showSuccess, sampleName,
-                        displayName, caption);
-}
-
 uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
                        const std::string& sampleNameIn, const std::string& displayNameIn,
@@ -323,13 +315,6 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   ShowStatus(-1);
   if (showSuccess) asker.Message("\"" + display + "\" transferred successfully to " + caption + ".");
   return kDone;
-}
-
-uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
-                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
-                          bool* success) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReceiveSmdiSample(asker, files, devicePath, headerFlags, destinationFolder, sampleNumber, itemText, success);
 }
 
 uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
@@ -468,12 +453,6 @@ int32_t SmdiTypeForSource(int32_t code) {
     default:
       return 0;
   }
-}
-
-int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
-                          int32_t unused, const std::string& sourcePath, const SmdiCaption& caption) {
-  PrompterAsker asker(CurrentPrompter());
-  return SendSamplesToSmdi(asker, files, devicePath, image, sourceCode, unused, sourcePath, caption);
 }
 
 int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,

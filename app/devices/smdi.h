@@ -106,22 +106,14 @@ int32_t SmdiSampleHeaderRequest(std::string_view devicePath, int32_t sampleNumbe
 // when every number up to 999 has one.
 int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption);
 
-// The transfers put their questions and messages to the asker; the forms without one put them to the
-// program's prompter.
+// The transfers put their questions and messages to the asker.
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.
 uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
                        int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
                        const std::string& sampleName = {}, const std::string& displayName = {},
                        const SmdiCaption& caption = {});
-uint8_t SendSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
-                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
-                       const std::string& sampleName = {}, const std::string& displayName = {},
-                       const SmdiCaption& caption = {});
 // 2 done, 1 failed or cancelled; success (when given) is cleared on a failed transfer.
 uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
-                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
-                          bool* success = nullptr);
-uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
                           const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
                           bool* success = nullptr);
 // Extracts the object's samples into a private temporary folder and sends them; 0. A sample that fails
@@ -130,8 +122,6 @@ uint8_t ReceiveSmdiSample(SmdiSampleFiles& files, std::string_view devicePath, i
 int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
                           int32_t sourceCode, int32_t unused, const std::string& sourcePath = {},
                           const SmdiCaption& caption = {});
-int32_t SendSamplesToSmdi(SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
-                          int32_t unused, const std::string& sourcePath = {}, const SmdiCaption& caption = {});
 // The file type sent for a source code (198 WAV, 199 AIFF), 0 for codes that have none.
 int32_t SmdiTypeForSource(int32_t sourceCode);
 

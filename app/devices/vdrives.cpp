@@ -74,11 +74,6 @@ std::string VirtualDriveGroupText(int32_t code) {
   }
 }
 
-bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode, VirtualDriveTree* tree) {
-  PrompterAsker asker(CurrentPrompter());
-  return AddVirtualDrive(asker, imagePath, addNode, familyCode, tree);
-}
-
 bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode,
                      VirtualDriveTree* tree) {
   const std::string ext = GetExtension(imagePath);

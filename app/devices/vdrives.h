@@ -33,11 +33,9 @@ std::string VirtualDriveGroupText(int32_t familyCode);
 
 // Registers the image; with addNode 1, a family and a tree (the window's), adds its node to the tree. True
 // only when a node was added.
-// A corrupted Ensoniq image is refused with "<name> is a corrupted Disk Image." (to the asker; the form
-// without one puts it to the program's prompter) and not registered.
+// A corrupted Ensoniq image is refused with "<name> is a corrupted Disk Image." (to the asker) and not
+// registered.
 bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0,
-                     VirtualDriveTree* tree = nullptr);
-bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0,
                      VirtualDriveTree* tree = nullptr);
 // Deletes the registration (the tree is the caller's to refresh).
 void RemoveVirtualDriveSetting(std::string_view imagePath);

@@ -21,6 +21,7 @@
 #include "platform/durnix_bind.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_layout.h"
 #include "samples/dsp_emphasis.h"
@@ -431,7 +432,8 @@ PreviewSound LoadSoundDesignerFork(const PreviewRequest& rq) {
   std::error_code ec;
   // The block layer names an image file in braces.
   const std::string device = std::filesystem::is_regular_file(rq.path, ec) ? "{" + rq.path + "}" : rq.path;
-  const int64_t mdb = FindHFSMasterDirectoryBlock(device);
+  PrompterAsker asker(CurrentPrompter());
+  const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
   if (mdb <= 0) ThrowFormat("No Macintosh volume found on " + device);
   const HfsCatalogue cat = OpenHfsCatalogue(device, mdb);
   const int64_t block = static_cast<int64_t>(rq.location);

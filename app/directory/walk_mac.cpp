@@ -10,6 +10,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 
@@ -36,7 +37,8 @@ int32_t FileTypeOfMacType(std::string_view type) {
 DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart) {
   const std::string dev = BracedDevicePart(devicePart);
   const bool all = CurrentOptions<DirectoryOptions>().allMacFiles;
-  const int64_t mdb = FindHFSMasterDirectoryBlock(dev);
+  PrompterAsker asker(CurrentPrompter());
+  const int64_t mdb = FindHFSMasterDirectoryBlock(asker, dev);
   if (mdb == 0) return {};
   const HfsCatalogue cat = OpenHfsCatalogue(dev, mdb);
   const HfsVolume& vol = cat.volume;

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/numbers.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -205,7 +206,10 @@ std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services, VirtualDr
     return {};
   }
   const std::string image = services.rebuild(folder);
-  if (!image.empty()) AddVirtualDrive(image, 1, family::kAkai, tree);
+  if (!image.empty()) {
+    PrompterAsker asker(CurrentPrompter());
+    AddVirtualDrive(asker, image, 1, family::kAkai, tree);
+  }
   return image;
 }
 

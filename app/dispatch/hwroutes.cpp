@@ -26,6 +26,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -111,7 +112,8 @@ HardwareCallees ProgramCallees() {
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily, const SmdiCaption& caption) {
     SampleLayerSmdiFiles files;
-    return SendSamplesToSmdi(files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
+    PrompterAsker asker(CurrentPrompter());
+    return SendSamplesToSmdi(asker, files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
   };
   FillEmuCallees(c);
   FillEnsoniqCallees(c);

@@ -234,7 +234,9 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.receiveSmdi = [](const std::string& device, const std::string& folder, int64_t sample, const std::string& name) {
     SampleLayerSmdiFiles files;
-    return static_cast<int32_t>(ReceiveSmdiSample(files, device, 2, folder, static_cast<int32_t>(sample), name));
+    PrompterAsker asker(CurrentPrompter());
+    return static_cast<int32_t>(
+        ReceiveSmdiSample(asker, files, device, 2, folder, static_cast<int32_t>(sample), name));
   };
   c.ripCd = [](const std::string& folder, const std::string& source, int32_t target) {
     PrompterAsker asker(CurrentPrompter());

@@ -24,6 +24,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -239,7 +240,8 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   dest = WithSlash(dest);
   const std::string shown = LastComponent(sourcePath);
   if (!state.open) {
-    const int64_t mdb = FindHFSMasterDirectoryBlock(device);
+    PrompterAsker asker(CurrentPrompter());
+    const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
     if (mdb <= 0) return 1;
     state.catalogue = OpenHfsCatalogue(device, mdb);
     state.open = true;

@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
 #include "foundation/textfields.h"
@@ -108,7 +109,8 @@ Registration Register(const std::vector<std::string>& files, VirtualDriveTree* t
       continue;
     }
     ++r.registered;
-    if (!AddVirtualDrive(file, 1, fam, tree)) r.refresh = true;
+    PrompterAsker asker(CurrentPrompter());
+    if (!AddVirtualDrive(asker, file, 1, fam, tree)) r.refresh = true;
   }
   return r;
 }
@@ -303,7 +305,8 @@ constexpr uint8_t kEmuLast = 64;
 int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t& entryOffset) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  if (fmtsvc::ReadEmuDiskHeader(devicePath, info, fat, folder) != 0 || folder.empty()) {
+  PrompterAsker asker(CurrentPrompter());
+  if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, info, fat, folder) != 0 || folder.empty()) {
     Ask("The folder area of this E-mu disk could not be read; nothing was written.", kOKOnly | kExclamation);
     return 1;
   }

@@ -32,6 +32,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -78,17 +79,19 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
   int32_t number = -1;
   int32_t kind = 1;
   SampleLayerSmdiFiles smdiFiles;
+  PrompterAsker asker(CurrentPrompter());
   for (const std::string& file : files) {
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
     if (IsSampleFile(fs::path(file).filename().string())) {
-      if (SendSmdiSample(smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2)
+      if (SendSmdiSample(asker, smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2)
         return dr::kFailed;
       continue;
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file, caption);
+      SendSamplesToSmdi(asker, smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file,
+                        caption);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -106,7 +109,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
       withHead.append(image);
       image = std::move(withHead);
     }
-    SendSamplesToSmdi(smdiFiles, dev, image, kind, singleItem, file, caption);
+    SendSamplesToSmdi(asker, smdiFiles, dev, image, kind, singleItem, file, caption);
   }
   return dr::kFinished;
 }

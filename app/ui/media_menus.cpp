@@ -26,6 +26,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
 #include "translate/bulk_routes.h"
@@ -275,7 +276,10 @@ void MediaMenus::RebuildToolsMenu() {
     img->setObjectName(QString("mnuDriveI_%1").arg(i++));
     connect(img, &QAction::triggered, this, [caption] {
       const std::string path = DevicePathOfCaption(caption);
-      if (!path.empty()) CopyDriveToVirtualDrive(path, caption.toStdString(), LiveVirtualDriveTree());
+      if (path.empty()) return;
+      PrompterAsker asker(CurrentPrompter());
+      CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), path, caption.toStdString(),
+                              LiveVirtualDriveTree());
     });
     QAction* kz = kurzweilMenu_->addAction(caption);
     kz->setObjectName(QString("mnuDriveR_%1").arg(r));
@@ -379,11 +383,18 @@ void MediaMenus::RunDriveCommand(int32_t (*command)(std::string_view devicePath,
 
 void MediaMenus::CreateVirtualDriveFromNode() {
   RunDriveCommand([](std::string_view devicePath, std::string_view caption) {
-    return CopyDriveToVirtualDrive(devicePath, caption, LiveVirtualDriveTree());
+    PrompterAsker asker(CurrentPrompter());
+    return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, caption,
+                                   LiveVirtualDriveTree());
   });
 }
 
-void MediaMenus::WriteVirtualDriveToNode() { RunDriveCommand(WriteVirtualDriveToDrive); }
+void MediaMenus::WriteVirtualDriveToNode() {
+  RunDriveCommand([](std::string_view devicePath, std::string_view caption) {
+    PrompterAsker asker(CurrentPrompter());
+    return WriteVirtualDriveToDrive(asker, devicePath, caption);
+  });
+}
 
 void MediaMenus::FormatNode() {
   QTreeWidgetItem* node = PopupNode();
@@ -467,7 +478,8 @@ void MediaMenus::FormatDevice(std::string path) {
           kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return;
   int32_t size = 0;
-  if (FormatDriveForFamily(path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
+  PrompterAsker asker(CurrentPrompter());
+  if (FormatDriveForFamily(asker, path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
                            ensoniq::EnsoniqFormatRoutes()) == 1)
     Refresh();
 }

@@ -5,6 +5,7 @@
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -16,18 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile image(in.rest, ensoniq ? "disk.ede" : "disk.img");
   const std::string drive = "{" + image.path() + "}";
   try {
+    PrompterAsker asker(CurrentPrompter());
     GetBlockCount(drive);
     ByteBuffer head;
     ReadSCSIBlocks(drive, in.selector & 3, 2, head, kNoStatusDisplay);
     if (ensoniq) {
-      AddVirtualDrive(image.path(), 0);
+      AddVirtualDrive(asker, image.path(), 0);
       RemoveVirtualDriveSetting(image.path());
     }
     // The FAT of an Akai partition follows its 4-block header; clusters of 1..16 blocks.
     ByteBuffer fat;
     ReadSCSIBlocks(drive, 4, 16, fat, kNoStatusDisplay);
     ByteBuffer header;
-    CheckAkaiPartitionFat(drive, fat, header, 0, 1 + ((in.selector >> 2) & 15));
+    CheckAkaiPartitionFat(asker, drive, fat, header, 0, 1 + ((in.selector >> 2) & 15));
   } catch (const Error&) {
   }
   return 0;

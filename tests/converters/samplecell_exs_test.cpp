@@ -11,6 +11,7 @@
 #include "formats/samplecell/mac_index.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -59,7 +60,8 @@ class MacExs : public ::testing::Test {
     Run(argv);
   }
   SampleCellSource Source(const std::string& name) {
-    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(img));
+    PrompterAsker asker(CurrentPrompter());
+    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(asker, img));
     SampleCellSource s;
     s.device = img;
     s.treePath = "{" + img + "}\\Instruments\\" + name;

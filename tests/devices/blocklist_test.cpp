@@ -5,6 +5,7 @@
 
 #include "devices/blocklist.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
 
@@ -40,7 +41,8 @@ TEST(BlockList, RunsOfConsecutiveClustersAreOneRequest) {
   FakeMedium medium;
   ByteBuffer out;
   int32_t first = 100, cluster = 1024;
-  ASSERT_EQ(ReadDeviceBlockList("650\\", out, {7, 8, 9, 20}, 4, first, cluster, medium.Reader()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadDeviceBlockList(asker, "650\\", out, {7, 8, 9, 20}, 4, first, cluster, medium.Reader()), 2);
   ASSERT_EQ(medium.requests.size(), 2u);
   EXPECT_EQ(medium.requests[0].start, 100 + 7 * 2);
   EXPECT_EQ(medium.requests[0].count, 6);
@@ -63,7 +65,8 @@ TEST(BlockList, FormatsFixTheirLayout) {
     FakeMedium medium;
     ByteBuffer out;
     int32_t first = 0, cluster = 0;
-    ASSERT_EQ(ReadDeviceBlockList("650\\", out, {3}, c.format, first, cluster, medium.Reader()), 2) << c.format;
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(ReadDeviceBlockList(asker, "650\\", out, {3}, c.format, first, cluster, medium.Reader()), 2) << c.format;
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(cluster, c.cluster);
     EXPECT_EQ(out.size(), c.size);
@@ -73,7 +76,8 @@ TEST(BlockList, FormatsFixTheirLayout) {
   FakeMedium medium;
   ByteBuffer out;
   int32_t first = 0, cluster = 0;
-  ASSERT_EQ(ReadDeviceBlockList("{/img/disk.GKH}\\", out, {4}, 1, first, cluster, medium.Reader()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadDeviceBlockList(asker, "{/img/disk.GKH}\\", out, {4}, 1, first, cluster, medium.Reader()), 2);
   EXPECT_EQ(medium.requests.at(0).count, 2);
   EXPECT_EQ(out[512], Expected(4, 58));
 }
@@ -85,17 +89,18 @@ TEST(BlockList, FailedReadsAndBadLayoutsReturnOne) {
   medium.failAt = 30;
   ByteBuffer out;
   int32_t first = 0, cluster = 512;
-  EXPECT_EQ(ReadDeviceBlockList("650\\", out, {1, 2, 40, 41}, 0, first, cluster, medium.Reader()), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {1, 2, 40, 41}, 0, first, cluster, medium.Reader()), 1);
   EXPECT_EQ(medium.requests.size(), 2u) << "the walk ends at the failed run";
   EXPECT_EQ(out[600], Expected(2, 600 - 512)) << "the run before it was read";
   EXPECT_EQ(out[2 * 512 + 10], 0) << "clusters not read stay zero";
 
   cluster = 1000;  // not whole blocks
-  EXPECT_EQ(ReadDeviceBlockList("650\\", out, {1}, 0, first, cluster, medium.Reader()), 1);
+  EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {1}, 0, first, cluster, medium.Reader()), 1);
   cluster = 512;
-  EXPECT_EQ(ReadDeviceBlockList("650\\", out, {-5}, 0, first, cluster, medium.Reader()), 1);
+  EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {-5}, 0, first, cluster, medium.Reader()), 1);
   first = 0x7FFFFFF0;
-  EXPECT_EQ(ReadDeviceBlockList("650\\", out, {100}, 0, first, cluster, medium.Reader()), 1);
+  EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {100}, 0, first, cluster, medium.Reader()), 1);
 }
 
 TEST(BlockList, CancelAsksBeforeTheNextRun) {
@@ -115,7 +120,8 @@ TEST(BlockList, CancelAsksBeforeTheNextRun) {
   };
   ByteBuffer out;
   int32_t first = 0, cluster = 512;
-  EXPECT_EQ(ReadDeviceBlockList("650\\", out, {1, 5, 9}, 0, first, cluster, pressing), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {1, 5, 9}, 0, first, cluster, pressing), 1);
   EXPECT_EQ(reads, 2) << "No read on with the next run, Yes stopped before the third";
   EXPECT_EQ(script.remaining(), 0u);
   SetCancelFlag(false);

@@ -80,9 +80,10 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   InteractiveScript script;
   script.ExpectMessage("There were errors reading this device", kNo);
   ScopedPrompter p(script);
+  PrompterAsker asker(CurrentPrompter());
   int32_t s = 0, e = 0;
-  ASSERT_EQ(GetCopyBlockCount("641", s, e), 1001);
-  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  ASSERT_EQ(GetCopyBlockCount(asker, "641", s, e), 1001);
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.readErrors);
   EXPECT_FALSE(r.cancelled);
@@ -117,7 +118,9 @@ TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
     BatchPrompter batchPrompter;
     ScriptedPrompter script;  // no question expected: one would throw
     ScopedPrompter p(batch ? static_cast<Prompter&>(batchPrompter) : script);
-    const auto r = CopyBlocksToImage("641", (dir_ / "batch.img").string(), 1001, "Fake disk");
+    PrompterAsker asker(CurrentPrompter());
+    const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "batch.img").string(),
+                                     1001, "Fake disk");
     EXPECT_TRUE(r.readErrors);
     EXPECT_TRUE(r.kept);
     EXPECT_TRUE(batchPrompter.asked().empty());
@@ -143,7 +146,9 @@ TEST_F(DiskCopy, ReadErrorsShownOnRequestStartTheViewer) {
   script.ExpectMessage("Click Yes to view it.", kYes);
   {
     ScopedPrompter p(script);
-    const auto r = CopyBlocksToImage("641", (dir_ / "shown.img").string(), 1001, "Fake disk");
+    PrompterAsker asker(CurrentPrompter());
+    const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "shown.img").string(),
+                                     1001, "Fake disk");
     EXPECT_TRUE(r.readErrors);
   }
   ::setenv("PATH", saved.c_str(), 1);
@@ -160,7 +165,8 @@ TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
       .ExpectMessage("Do you want to keep this Virtual Drive?", kNo);
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
-  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  PrompterAsker asker(CurrentPrompter());
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.kept);
@@ -173,7 +179,8 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   script.ExpectMessage("cancel", kYes).ExpectMessage("keep", kYes);
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
-  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  PrompterAsker asker(CurrentPrompter());
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.kept);
   const auto got = testsupport::ReadBytes(image);
@@ -240,7 +247,8 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   std::vector<uint8_t> img(300 * 512);
   for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i % 251);
   testsupport::WriteBytes(image, img);
-  ASSERT_TRUE(WriteImageToDevice(image, "641"));
+  PrompterAsker program(CurrentPrompter());
+  ASSERT_TRUE(WriteImageToDevice(program, image, "641"));
   auto dev = testsupport::ReadBytes(dir_ / "device.img");
   EXPECT_TRUE(std::equal(img.begin(), img.end(), dev.begin()));
   EXPECT_EQ(dev.size(), data_.size());
@@ -251,7 +259,8 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   ScriptedPrompter script;
   script.ExpectMessage("but the device holds only 1001 blocks", kCancel);
   ScopedPrompter p(script);
-  EXPECT_FALSE(WriteImageToDevice(image, "641"));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(WriteImageToDevice(asker, image, "641"));
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
 }
 

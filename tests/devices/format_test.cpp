@@ -9,6 +9,7 @@
 #include "devices/format.h"
 #include "devices/formatservices.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
@@ -45,7 +46,8 @@ class Format : public ::testing::Test {
     return p.string();
   }
   uint8_t Run(std::string& path, int32_t fam, int32_t& size, int32_t partMB = 60) {
-    return FormatDriveForFamily(path, fam, size, partMB, 0);
+    PrompterAsker asker(CurrentPrompter());
+    return FormatDriveForFamily(asker, path, fam, size, partMB, 0);
   }
   testsupport::ScopedHome home_;
   TempDir dir_;
@@ -140,7 +142,8 @@ TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
   ScopedPrompter p(none);
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  fmtsvc::ReadEmuDiskHeader(path, info, fat, folder);
+  PrompterAsker asker(CurrentPrompter());
+  fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
   EXPECT_EQ(info.ClusterBlocks, 128);
   EXPECT_EQ(fat.size(), 7u * 512);
   EXPECT_EQ(folder.size(), 512u);
@@ -191,7 +194,8 @@ TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
     ScopedPrompter p(script);
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
-    fmtsvc::ReadEmuDiskHeader("{" + file + "}", info, fat, folder);
+    PrompterAsker asker(CurrentPrompter());
+    fmtsvc::ReadEmuDiskHeader(asker, "{" + file + "}", info, fat, folder);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(script.asked().size(), stored == 0x809B ? 0u : 1u);
     EXPECT_EQ(testsupport::ReadBytes(file), img);
@@ -330,14 +334,16 @@ TEST_F(Format, RefusalsWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("Are you sure you want to format this drive to Akai format?", kCancel);
     ScopedPrompter p(script);
-    EXPECT_EQ(FormatDriveForFamily(path, family::kAkai, size, 60, kFormatConfirm), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, kFormatConfirm), 2);
   }
   {
     ScriptedPrompter script;
     script.ExpectMessage("approximately 10.00mb, and the drive's maximum capacity is 2.00mb.", kCancel);
     ScopedPrompter p(script);
     size = 10;
-    EXPECT_EQ(FormatDriveForFamily(path, family::kAkai, size, 60, 0), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, 0), 2);
   }
   {
     SaveOption("PromptDriveLabel", "1");
@@ -345,9 +351,11 @@ TEST_F(Format, RefusalsWriteNothing) {
     script.ExpectInput("Roland Drive Label", std::nullopt);
     ScopedPrompter p(script);
     size = 0;
-    EXPECT_EQ(FormatDriveForFamily(path, family::kRoland, size, 60, 0), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FormatDriveForFamily(asker, path, family::kRoland, size, 60, 0), 2);
   }
-  EXPECT_EQ(FormatDriveForFamily(path, family::kKurzweil, size, 60, 0), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FormatDriveForFamily(asker, path, family::kKurzweil, size, 60, 0), 2);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   EXPECT_TRUE(std::all_of(img.begin(), img.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -365,7 +373,8 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
     ScriptedPrompter script;
     script.ExpectMessage("Emu format complete!", kOK);
     ScopedPrompter p(script);
-    ASSERT_EQ(FormatDriveForFamily(path, family::kEmu, size, 0, kFormatReportDone), 1);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 1);
   }
   EXPECT_EQ(path, "707");  // (67 And 63) Or 704
   EXPECT_EQ(size, 204800);
@@ -377,7 +386,8 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   for (int i = 0; i < 20; ++i) script.ExpectMessage("", kOK);
   ScopedPrompter p(script);
   path = "67";
-  EXPECT_EQ(FormatDriveForFamily(path, family::kEmu, size, 0, kFormatReportDone), 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 0);
   EXPECT_EQ(path, "67");
   bool reported = false;
   for (const auto& q : script.asked()) reported = reported || q.find("Emu format failed") != std::string::npos;

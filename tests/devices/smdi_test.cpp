@@ -197,7 +197,8 @@ TEST_F(Smdi, ReceivesAStereoSampleIntoAWavFile) {
   script.ExpectMessage("transferred successfully as PIANO C3.", kOK);
   ScopedPrompter p(script);
   bool ok = true;
-  ASSERT_EQ(ReceiveSmdiSample(files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
   EXPECT_TRUE(ok);
   const fs::path wav = dir_ / "PIANO C3.wav";
   ASSERT_TRUE(fs::exists(wav));
@@ -238,7 +239,8 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     if (r.reject >= 0) script.ExpectMessage("SMDI transfer error #0x0", kOK);
     ScopedPrompter p(script);
     bool ok = true;
-    EXPECT_EQ(ReceiveSmdiSample(files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
     EXPECT_FALSE(ok) << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;
     for (const auto& f : fs::directory_iterator(dir_.path()))
@@ -290,7 +292,8 @@ TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {
   script.ExpectMessage("\"kick\" transferred successfully", kOK);
   ScopedPrompter p(script);
   int32_t number = 7;
-  ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
   EXPECT_EQ(number, 8);
   const Bytes& h = dev_.lastHeader;
   EXPECT_EQ(BE(h, 11, 3), 7u);
@@ -324,7 +327,8 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
     ScriptedPrompter script;
     ScopedPrompter p(script);
     int32_t number = 0;
-    ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
     ASSERT_EQ(dev_.packets.size(), 7u);
     EXPECT_EQ(dev_.packets[0].size(), 16014u);
     EXPECT_EQ(dev_.packets[6].size(), 4000u + 14);
@@ -335,7 +339,8 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   script.ExpectMessage("did not accept packet 1", kOK);
   ScopedPrompter p(script);
   int32_t number = 0;
-  EXPECT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
   EXPECT_EQ(dev_.packets.size(), 2u);
   EXPECT_EQ(dev_.endOfProcedure, 1);  // only the first send's
   EXPECT_EQ(number, 0);
@@ -346,7 +351,8 @@ TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
   ScriptedPrompter script;
   ScopedPrompter p(script);
   int32_t number = 0;
-  ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
   EXPECT_EQ(dev_.lastHeader[14], 16);
   EXPECT_EQ(BE(dev_.lastHeader, 19, 4), 4u);
   ASSERT_EQ(dev_.packets.size(), 1u);
@@ -401,7 +407,10 @@ TEST_F(Smdi, SendNamesTheDeviceByTheCallersCaption) {
     script.ExpectMessage("\"s\" transferred successfully to " + c.named + ".", kOK);
     ScopedPrompter p(script);
     int32_t number = -1;
-    ASSERT_EQ(SendSmdiSample(files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {}, c.caption), 2)
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(
+        SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {}, c.caption),
+        2)
         << c.named;
     EXPECT_EQ(BE(dev_.lastHeader, 11, 3), c.number) << c.named;
   }
@@ -414,7 +423,8 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   script.ExpectMessage("transferred successfully", kOK);
   ScopedPrompter p(script);
   ByteBuffer image;
-  EXPECT_EQ(SendSamplesToSmdi(files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
   EXPECT_EQ(files_.extractFolder.rfind(GetTempFolder(), 0), 0u) << files_.extractFolder;
   EXPECT_FALSE(fs::exists(files_.extractFolder));
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "S0.wav"), (Bytes{1, 2, 3}));
@@ -431,7 +441,8 @@ TEST_F(Smdi, CancelAtTheErrorBoxClosesTheStatusAndRemovesTheFolder) {
   script.ExpectMessage("non-fatal", kCancel);
   ScopedPrompter p(script);
   ByteBuffer image;
-  EXPECT_THROW(SendSamplesToSmdi(files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(script.asked().size(), 1u);
   EXPECT_EQ(StatusNestingCount(), 0);

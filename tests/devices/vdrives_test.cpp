@@ -7,6 +7,7 @@
 #include "devices/vdrives.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -39,19 +40,20 @@ TEST_F(VirtualDrives, AddListRemove) {
   const std::string a = (dir_ / "akai.img").string(), b = (dir_ / "other.img").string();
   testsupport::WriteBytes(a, std::vector<uint8_t>(1024));
   testsupport::WriteBytes(b, std::vector<uint8_t>(1024));
-  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai, &tree_));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(AddVirtualDrive(asker, a, 1, family::kAkai, &tree_));
   ASSERT_EQ(tree_.added.size(), 1u);
   EXPECT_EQ(tree_.added[0].first, "Akai");
   EXPECT_EQ(tree_.added[0].second.Path, "{" + a + "}");
   EXPECT_EQ(tree_.added[0].second.Name, "akai.img");
   EXPECT_EQ(tree_.added[0].second.FileType, 10);
-  EXPECT_FALSE(AddVirtualDrive(b, 1, family::kPC, &tree_));  // no group for PC media: registered, no node
-  EXPECT_FALSE(AddVirtualDrive(b, 0, family::kMacHFS));
+  EXPECT_FALSE(AddVirtualDrive(asker, b, 1, family::kPC, &tree_));  // no group for PC media: registered, no node
+  EXPECT_FALSE(AddVirtualDrive(asker, b, 0, family::kMacHFS));
   EXPECT_EQ(ListVirtualDrives(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(GetOption("{" + a + "}", "x", "Images"), "0");
-  EXPECT_TRUE(AddVirtualDrive(a, 1, family::kAkai, &tree_));  // twice: a second node, the same value
+  EXPECT_TRUE(AddVirtualDrive(asker, a, 1, family::kAkai, &tree_));  // twice: a second node, the same value
   EXPECT_EQ(tree_.added.size(), 2u);
-  EXPECT_FALSE(AddVirtualDrive(a, 1, family::kAkai));  // no tree given: registered, no node
+  EXPECT_FALSE(AddVirtualDrive(asker, a, 1, family::kAkai));  // no tree given: registered, no node
   EXPECT_EQ(tree_.added.size(), 2u);
   EXPECT_EQ(ListVirtualDrives().size(), 2u);
   RemoveVirtualDriveSetting(a);
@@ -76,8 +78,9 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
   ScriptedPrompter script;
   script.ExpectMessage("bad.eda is a corrupted Disk Image.", kOK);
   ScopedPrompter p(script);
-  EXPECT_TRUE(AddVirtualDrive(good, 1, family::kAkai, &tree_));
-  EXPECT_FALSE(AddVirtualDrive(bad, 1, family::kAkai, &tree_));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(AddVirtualDrive(asker, good, 1, family::kAkai, &tree_));
+  EXPECT_FALSE(AddVirtualDrive(asker, bad, 1, family::kAkai, &tree_));
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(ListVirtualDrives(), (std::vector<std::string>{good}));
 }
@@ -85,14 +88,16 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
 TEST_F(VirtualDrives, LargeEnsoniqImagesMustHoldEveryBlock) {
   const std::string ede = (dir_ / "big.ede").string();
   WriteEnsoniq(ede, 5001, 5000, 8, 160);  // the map is not counted from 5000 blocks on
-  EXPECT_FALSE(AddVirtualDrive(ede, 0));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(AddVirtualDrive(asker, ede, 0));
   EXPECT_EQ(ListVirtualDrives().size(), 1u);
   const std::string short1 = (dir_ / "short.ede").string();
   WriteEnsoniq(short1, 5000, 5000, 8, 160);
   ScriptedPrompter script;
   script.ExpectMessage("corrupted", kOK);
   ScopedPrompter p(script);
-  AddVirtualDrive(short1, 0);
+  PrompterAsker scripted(CurrentPrompter());
+  AddVirtualDrive(scripted, short1, 0);
   EXPECT_EQ(ListVirtualDrives().size(), 1u);
 }
 

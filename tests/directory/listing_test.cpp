@@ -15,6 +15,7 @@
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "foundation/filetypes.h"
@@ -460,7 +461,8 @@ TEST_F(ListingTest, VirtualDrivesGroupTheRegisteredImagesByFamily) {
       testsupport::Run({"python3", (testsupport::FixturesDir() / "family_images.py").string(), dir.path().string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string image = (dir / "10-akai-partition.img").string();
-  AddVirtualDrive(image, 0);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, image, 0);
   auto r = testsupport::Probe({"list", "Virtual Drives"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto rows = Rows(r.out);

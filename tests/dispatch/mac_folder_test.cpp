@@ -12,6 +12,7 @@
 #include "formats/akai/mesa.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -67,7 +68,9 @@ class MacFolder : public ::testing::Test {
   // The first block of the data fork of the file of that name, the tag the disk's listing gives it.
   int64_t FirstBlock(const std::string& name) const {
     int64_t block = 0;
-    const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    const velunor::HfsCatalogue cat =
+        velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(asker, img));
     velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
       for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
         if (rec.name == name) block = rec.data.FirstBlock(cat.volume);

@@ -20,6 +20,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -235,7 +236,8 @@ TEST_F(Media, PropertiesOfUnreadableOrForeignMedia) {
 
 TEST_F(Media, DeleteVirtualDriveNoKeepsTheFileCancelChangesNothing) {
   const std::string img = Formatted("akai", 2048);
-  AddVirtualDrive(img, 0, 10);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, img, 0, 10);
   script_.ExpectMessage("Do you really want to delete this Virtual Drive (" + img + ")?", kCancel);
   EXPECT_FALSE(DeleteVirtualDriveCommand("{" + img + "}"));
   EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{img});
@@ -380,7 +382,8 @@ TEST_F(WriteSectors, AnEmptyAnswerOrACancelWritesNothing) {
 }
 
 TEST_F(Media, EraseReferences) {
-  AddVirtualDrive("/x/a.img", 0);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, "/x/a.img", 0);
   script_.ExpectMessage("Delete all Virtual Drive References?", kCancel);
   EXPECT_FALSE(EraseVirtualDriveReferences());
   EXPECT_EQ(ListVirtualDrives().size(), 1u);

@@ -8,6 +8,7 @@
 #include "devices/vdrives.h"
 #include "dispatch/media_menus.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -186,8 +187,9 @@ TEST(ToolsMenu, DeviceListsFollowTheBusesAndSettings) {
   SaveOption("HAException", "2");
   const auto image = dir / "kept.img";
   std::ofstream(image) << "x";
-  AddVirtualDrive(image.string(), 0);
-  AddVirtualDrive((dir / "gone.img").string(), 0);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, image.string(), 0);
+  AddVirtualDrive(asker, (dir / "gone.img").string(), 0);
 
   const ToolDeviceLists lists = CollectToolDevices();
   ASSERT_EQ(lists.devices.size(), 2u);

@@ -12,6 +12,7 @@
 
 #include "devices/format.h"
 #include "roland/s700/s700_image.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
@@ -162,7 +163,8 @@ inline Disk BlankDisk(const fs::path& path) {
   fs::resize_file(path, static_cast<uintmax_t>(kImageBlocks) * 512);
   std::string dev = "{" + path.string() + "}";
   int32_t size = 20;
-  EXPECT_EQ(velunor::FormatDriveForFamily(dev, 14, size, 60, 0), 1);  // 1: formatted
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  EXPECT_EQ(velunor::FormatDriveForFamily(asker, dev, 14, size, 60, 0), 1);  // 1: formatted
   velunor::SetTemplateFilePath({});
   Disk d = Disk::Load(path);
   d.b.resize(static_cast<size_t>(kImageBlocks) * 512);

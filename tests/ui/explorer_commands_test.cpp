@@ -22,6 +22,7 @@
 #include "roland/s700_fixture.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "ui/explorer.h"
@@ -95,7 +96,8 @@ class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
 
   // The image registered under "Virtual Drives"; returns its node (the KITS volume comes under it).
   QTreeWidgetItem* ImageNode(MainWindow& w, const std::string& img) {
-    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     for (int i = 0; i < t->topLevelItemCount(); ++i) {
       QTreeWidgetItem* drives = t->topLevelItem(i);
@@ -376,7 +378,8 @@ TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) 
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
-  ASSERT_TRUE(AddVirtualDrive(img.string(), 1, family::kRoland, ui::LiveVirtualDriveTree()));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(AddVirtualDrive(asker, img.string(), 1, family::kRoland, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* node = nullptr;
   for (int i = 0; i < w.tree()->topLevelItemCount(); ++i)
     if (w.tree()->topLevelItem(i)->text(0) == "Virtual Drives") node = w.tree()->topLevelItem(i);

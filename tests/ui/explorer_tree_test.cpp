@@ -20,6 +20,7 @@
 #include "foundation/files.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
@@ -69,7 +70,8 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
   MakeImages();
   const std::string first = (dir_.path() / "10-akai-partition.img").string();
   const std::string second = (dir_.path() / "10-akai-volume.img").string();
-  AddVirtualDrive(first, 0);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, first, 0);
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
@@ -88,7 +90,8 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
   EXPECT_EQ(Children(g), QStringList{"10-akai-partition.img"});
 
   // A new image with add-node 1 appears at once, and only once.
-  EXPECT_TRUE(AddVirtualDrive(second, 1, family::kAkai, ui::LiveVirtualDriveTree()));
+  PrompterAsker windowAsker(CurrentPrompter());
+  EXPECT_TRUE(AddVirtualDrive(windowAsker, second, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   EXPECT_EQ(Children(g), (QStringList{"10-akai-partition.img", "10-akai-volume.img"}));
   w.close();
 }
@@ -98,7 +101,9 @@ TEST_F(ExplorerTreeTest, NewImageIsAddedWhileItsGroupIsStillUnlisted) {
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   // No image registered at the refresh: no group yet.
-  EXPECT_TRUE(AddVirtualDrive((dir_.path() / "14-roland-s770.img").string(), 1, 14, ui::LiveVirtualDriveTree()));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(
+      AddVirtualDrive(asker, (dir_.path() / "14-roland-s770.img").string(), 1, 14, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   const QString group = QString::fromStdString(VirtualDriveGroupText(14));
   ASSERT_EQ(Children(drives), QStringList{group});
@@ -115,7 +120,8 @@ TEST_F(ExplorerTreeTest, RegisteringAnImageKeepsTheSelectionAndTheOpenNodes) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", akai});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  AddVirtualDrive(akai, 0);
+  PrompterAsker asker(CurrentPrompter());
+  AddVirtualDrive(asker, akai, 0);
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
@@ -176,7 +182,8 @@ TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
-  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   drives->setExpanded(true);
   ASSERT_EQ(drives->childCount(), 1);
@@ -471,7 +478,8 @@ TEST_F(ExplorerTreeTest, EveryRegisteredDriveShowsItsOwnPicture) {
       {"14-roland-s770.img", 14},  {"15-hfs-mdb.img", 15},         {"16-yamaha.img", 16},
       {"24-fairlight-aste.img", 24}, {"25-peavey.img", 25},        {"26-roland-s550.img", 26},
       {"26-roland-s50.img", 26},   {"27-emulator2.img", 27},       {"352-waveframe-over-emu.img", 352}};
-  for (const auto& [file, family] : images) AddVirtualDrive((dir_.path() / file).string(), 0);
+  PrompterAsker asker(CurrentPrompter());
+  for (const auto& [file, family] : images) AddVirtualDrive(asker, (dir_.path() / file).string(), 0);
   const QImage unknown(QString::fromStdString((std::filesystem::path(VELUNOR_SOURCE_DIR) / "data" / "icons" /
                                                IconFileName(19)).string()));
   ASSERT_FALSE(unknown.isNull());

@@ -11,6 +11,7 @@
 #include "devices/vdrives.h"
 #include "explorer_window_fixture.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "ui/explorer.h"
 #include "ui/explorer_input.h"
@@ -34,7 +35,8 @@ class MediaEditsUi : public uitest::ExplorerWindowTest {
   // The partition node of the image, expanded, selected and listed.
   QTreeWidgetItem* OpenPartition(MainWindow& w, const std::string& img) {
     EXPECT_TRUE(w.Load(options_));
-    EXPECT_TRUE(AddVirtualDrive(img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     QTreeWidgetItem* drives = nullptr;
     for (int i = 0; i < t->topLevelItemCount(); ++i)

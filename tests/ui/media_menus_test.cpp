@@ -21,6 +21,7 @@
 #include "directory/cdirectory.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "ui/explorer_tree.h"
@@ -56,7 +57,8 @@ QAction* Action(QMenu* m, const QString& name) {
 
 // Registers the image as a virtual drive of the family and prepares the popup of its node.
 MediaMenus* DrivePopup(MainWindow& w, const std::string& img, int32_t fam) {
-  if (!AddVirtualDrive(img, 1, fam, ui::LiveVirtualDriveTree())) return nullptr;
+  PrompterAsker asker(CurrentPrompter());
+  if (!AddVirtualDrive(asker, img, 1, fam, ui::LiveVirtualDriveTree())) return nullptr;
   QTreeWidgetItem* node = FindNode(w.tree(), QString::fromStdString(std::filesystem::path(img).filename().string()));
   MediaMenus* menus = MediaMenus::Of(w);
   return node && menus && menus->SetupMenu(node) ? menus : nullptr;

@@ -30,6 +30,7 @@
 #include "devices/format.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "ui/about_box.h"
 #include "ui/card_locator.h"
 #include "ui/forms.h"
@@ -228,7 +229,8 @@ int main(int argc, char** argv) {
     velunor::ScopedPrompter scope(batch);
     std::string path = "{" + img + "}";
     int32_t size = 0;
-    velunor::FormatDriveForFamily(path, velunor::family::kEnsoniq, size, 60, 0,
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::FormatDriveForFamily(asker, path, velunor::family::kEnsoniq, size, 60, 0,
                                   velunor::ensoniq::EnsoniqFormatRoutes());
     if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
       ok &= Shoot(folder, "device_properties_ensoniq");

@@ -7,6 +7,7 @@
 #include "devices/detect.h"
 #include "devices/diskcopy.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace {
@@ -75,11 +76,13 @@ int CopyImage(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: copy-image SOURCE IMAGE");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   const std::string source = BlockPathOf(a[0]);
   int32_t s = 0, e = 0;
-  const int32_t blocks = velunor::GetCopyBlockCount(source, s, e);
+  const int32_t blocks = velunor::GetCopyBlockCount(asker, source, s, e);
   if (blocks <= 0) return probe::Fail("the source reports no blocks");
-  const auto r = velunor::CopyBlocksToImage(source, probe::PcPath(a[1]), blocks, a[0]);
+  const auto r = velunor::CopyBlocksToImage(asker, asker.prompter().IsInteractive(), source, probe::PcPath(a[1]),
+                                            blocks, a[0]);
   std::cout << "{\"blocks\":" << r.blocks << ",\"readErrors\":" << (r.readErrors ? "true" : "false")
             << ",\"files\":[";
   for (size_t i = 0; i < r.files.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(r.files[i]);

@@ -16,6 +16,7 @@
 #include "formats/akai/akai_volume.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -61,7 +62,8 @@ class AkaiVolumes : public ::testing::Test {
     const ByteBuffer header = ReadAkaiPartitionHeader(image, p);
     ByteBuffer fat = header.Slice(kFatBase, 2 * (p.blocks / 16));
     ByteBuffer h;
-    EXPECT_TRUE(CheckAkaiPartitionFat(image, fat, h, static_cast<int32_t>(p.start), 16)) << image;
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(CheckAkaiPartitionFat(asker, image, fat, h, static_cast<int32_t>(p.start), 16)) << image;
     EXPECT_TRUE(none.asked().empty()) << none.asked().front();
   }
 };

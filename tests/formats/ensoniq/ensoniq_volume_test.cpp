@@ -149,7 +149,8 @@ TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
   testsupport::ScopedHome home;
   for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
     EXPECT_EQ(GetDeviceType(Device(form)), family::kEnsoniq) << form;
-    AddVirtualDrive(File(form), 0, family::kEnsoniq);
+    PrompterAsker asker(CurrentPrompter());
+    AddVirtualDrive(asker, File(form), 0, family::kEnsoniq);
   }
   EXPECT_EQ(ListVirtualDrives().size(), 4u);
   // A map that leaves out a block the image still holds does not add up: refused as corrupted.
@@ -157,7 +158,8 @@ TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
   ScriptedPrompter script;
   script.ExpectMessage("vol.ede is a corrupted Disk Image.", kOK);
   ScopedPrompter p(script);
-  EXPECT_FALSE(AddVirtualDrive(File("vol.ede"), 0, family::kEnsoniq));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(AddVirtualDrive(asker, File("vol.ede"), 0, family::kEnsoniq));
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(ListVirtualDrives().size(), 4u);
 }

@@ -11,6 +11,7 @@
 #include "formats/samplecell/mac_index.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/recording_asker.h"
 #include "samples/fileio.h"
@@ -89,7 +90,8 @@ class SampleCellDisk : public ::testing::Test {
   }
   // The record of that name (in the root unless a folder id is given).
   HfsRecord Record(const std::string& name, uint32_t parent = 0) {
-    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(img));
+    PrompterAsker asker(CurrentPrompter());
+    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(asker, img));
     HfsRecord out;
     ForEachHfsLeafNode(cat, [&](int64_t n) {
       for (const HfsRecord& r : HfsLeafRecords(cat.nodes, n))
@@ -166,7 +168,8 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
   bytes[64 * 512 + 1024 + 5] ^= 1;  // another creation date
   const std::string mapped = File("mapped.img");
   testsupport::WriteBytes(mapped, bytes);
-  EXPECT_EQ(FindHFSMasterDirectoryBlock(mapped), 66);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FindHFSMasterDirectoryBlock(asker, mapped), 66);
   MacDisk a, b;
   ASSERT_EQ(IndexSampleCellDisk(img, a), "Cells");
   ASSERT_EQ(IndexSampleCellDisk(mapped, b), "Cells");

@@ -198,8 +198,8 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
   }
   {
     int32_t choice = 0;
-    PrompterAsker asker(CurrentPrompter());
     MacSampleQuery q = Query("AIFF", "Amb", 999);  // two of the name, neither in folder A
+    PrompterAsker asker(CurrentPrompter());
     EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), 0);
   }
   struct Case {

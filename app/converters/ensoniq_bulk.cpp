@@ -95,7 +95,7 @@ std::string AkaiVolumeFor(Asker& asker, const std::string& destination, const st
   }
   ByteBuffer scratch;
   int64_t directoryBlock = 0;
-  if (akai::CreateAkaiVolume(partition, -1, scratch, name, directoryBlock) != 2) return {};
+  if (akai::CreateAkaiVolume(asker, partition, -1, scratch, name, directoryBlock) != 2) return {};
   return partition + "\\" + RTrim(name);
 }
 
@@ -246,14 +246,6 @@ struct Walk {
 };
 
 }  // namespace
-
-int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
-                                  int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
-                                  std::vector<std::string>* written) {
-  PrompterAsker asker(CurrentPrompter());
-  return TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, devicePath, sourcePath, directoryBlock, family, destPath,
-                                   targets, written);
-}
 
 int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, const std::string& devicePath,
                                   const std::string& sourcePath, int32_t directoryBlock, int32_t family,

@@ -46,9 +46,5 @@ int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, 
                                   const std::string& sourcePath, int32_t directoryBlock, int32_t family,
                                   const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);
-// The same without routes (this layer's own targets only), asking the prompter in force.
-int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
-                                  int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
-                                  std::vector<std::string>* written = nullptr);
 
 }  // namespace velunor::ensoniq

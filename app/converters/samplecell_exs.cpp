@@ -159,7 +159,7 @@ class ExsReader {
   int32_t FetchSamples() {
     const ScopedByteOrderMode order(ExsByteOrder(image_));
     MacDisk disk;
-    if (!IndexSampleCellDisk2(s_.device, disk)) return 1;
+    if (!IndexSampleCellDisk2(asker_, s_.device, disk)) return 1;
     const std::string treeFolder = [&] {
       const size_t cut = s_.treePath.find_last_of('\\');
       return cut == std::string::npos ? std::string() : s_.treePath.substr(0, cut);
@@ -182,7 +182,7 @@ class ExsReader {
       q.instrument = instrument;
       q.sample = sample;
       q.type = type;
-      const int64_t found = FindIndexedMacSample(disk, q, choice_);
+      const int64_t found = FindIndexedMacSample(asker_, disk, q, choice_);
       WriteLog("EXS Read");
       WriteLog("Sample", true);
       WriteLog("FileLoc: " + std::to_string(found), true);

@@ -14,6 +14,8 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -123,7 +125,8 @@ void ShowProgramZones(const std::string& dev, const Fat16Volume& vol, const CDir
   int64_t body = kurzweil::ObjectBody(area, node.FileLoc);
   const kurzweil::AssemblyInputs inputs;
   bool assigned = false, visited = false;
-  if (!kurzweil::AssembleKurzweilProgram(area, node.FileLoc, body, grid, inputs, assigned, visited)) return;
+  PrompterAsker asker(CurrentPrompter());
+  if (!kurzweil::AssembleKurzweilProgram(asker, area, node.FileLoc, body, grid, inputs, assigned, visited)) return;
   const auto sampleAt = [&](int32_t velocity, int32_t key, int32_t slot) { return grid.at(velocity, key, slot).sample; };
   SampleGridWidths widths{};
   int32_t rows = 0;

@@ -54,7 +54,8 @@ int32_t DeleteAkaiVolumeCommand(std::string_view volumePath) {
   if (Ask("Do you want to delete this Akai Volume?", kOKCancel | kQuestion) != kOK) return kCmdNothing;
   try {
     const AkaiItemPlace place = LocateAkaiItem(item);
-    return DeleteAkaiVolume(item.device, place.partition, place.directoryBlock) == 0 ? kCmdDone : kCmdFailed;
+    PrompterAsker asker(CurrentPrompter());
+    return DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kCmdDone : kCmdFailed;
   } catch (const Error& e) {
     Ask(e.description(), kOKOnly | kExclamation, "Akai");
     return kCmdFailed;
@@ -99,7 +100,8 @@ AkaiDriveServices DefaultAkaiDriveServices() {
     request.mode = mode;
     request.recordParent = std::string(recordFolder);
     request.stripConfirmed = mode == AkaiScanMode::kStrip;
-    if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(request)) return 3;
+    PrompterAsker asker(CurrentPrompter());
+    if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(asker, request)) return 3;
     try {
       const AkaiScanResult r = ScanAkaiDrive(device, request);
       if (r.cancelled) return 3;
@@ -245,7 +247,8 @@ const AkaiImageEntry* FirstProgram(const std::vector<AkaiImageEntry>& entries) {
 }
 
 int BlockOf(const ByteBuffer& image, int64_t program) {
-  return GetAkaiProgramType(image, program) == kTypeS1000Program ? kS1000Block : kS3000Block;
+  PrompterAsker asker(CurrentPrompter());
+  return GetAkaiProgramType(asker, image, program) == kTypeS1000Program ? kS1000Block : kS3000Block;
 }
 
 // Writes the links of a program's header and keygroups in the layout of its block size.
@@ -340,7 +343,9 @@ int32_t OnAkaiItem(std::string_view path, bool volume, Body body) {
 
 // A program read alone from its volume, with its entry in the image; false when it did not read.
 bool ReadProgramAlone(const ProgramPlace& pp, std::string_view path, ByteBuffer& image, AkaiImageEntry& entry) {
-  if (ReadAkai(pp.item.device, image, path, pp.place.directoryBlock, pp.place.fileType, true) != kAkaiDone) return false;
+  PrompterAsker asker(CurrentPrompter());
+  if (ReadAkai(asker, pp.item.device, image, path, pp.place.directoryBlock, pp.place.fileType, true) != Outcome::Done)
+    return false;
   const auto listed = ListAkaiImageEntries(image, GetAkaiDirSize(image));
   const AkaiImageEntry* first = FirstProgram(listed);
   if (!first) return false;
@@ -369,7 +374,9 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
       MakeProgramMono(image, entry->objectOffset(), BlockOf(image, entry->objectOffset()));
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
-    if (WriteAkai(pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) != kAkaiDone)
+    PrompterAsker asker(CurrentPrompter());
+    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) !=
+        Outcome::Done)
       return kCmdFailed;
     SortVolumeDirectory(pp);
     newName = report.names.empty() ? name : report.names.front();
@@ -383,7 +390,9 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
     ByteBuffer vol;
     CurrentStatusSink().Show();
     CurrentStatusSink().SetText("Reading Akai Volume...");
-    const int32_t read = ReadAkai(pp.item.device, vol, volumePath, pp.place.partition.start, kAkaiItemVolume, true);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t read = AkaiResultNumber(
+        ReadAkai(asker, pp.item.device, vol, volumePath, pp.place.partition.start, kAkaiItemVolume, true));
     CurrentStatusSink().Hide();
     if (read != kAkaiDone) return kCmdFailed;
     struct Program {
@@ -451,11 +460,13 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
         PutAkaiDirEntry(image, 0, name, s3000 ? kTypeS3000Program : kTypeS1000Program,
                         static_cast<int64_t>(combined.size()), area, mark);
         RelinkProgram(image, area, block);
-        CleanUpAkaiProgram(image, true);
+        PrompterAsker asker(CurrentPrompter());
+        CleanUpAkaiProgram(asker, image, true);
         RelinkProgram(image, area, block);
         int64_t location = pp.place.directoryBlock;
         AkaiWriteReport report;
-        if (WriteAkai(pp.item.device, {}, image, volumePath, location, kAkaiItemVolume, {}, true, &report) == kAkaiDone) {
+        if (WriteAkai(asker, pp.item.device, {}, image, volumePath, location, kAkaiItemVolume, {}, true, &report) ==
+            Outcome::Done) {
           SortVolumeDirectory(pp);
           for (auto written : report.names) {
             while (!written.empty() && written.back() == ' ') written.pop_back();
@@ -474,7 +485,9 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
   return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
     // The whole volume, so that the clean-up sees which samples the program's zones can name.
     ByteBuffer vol;
-    if (ReadAkai(pp.item.device, vol, pp.volumePath, pp.place.partition.start, kAkaiItemVolume, false) != kAkaiDone)
+    PrompterAsker asker(CurrentPrompter());
+    if (ReadAkai(asker, pp.item.device, vol, pp.volumePath, pp.place.partition.start, kAkaiItemVolume, false) !=
+        Outcome::Done)
       return kCmdFailed;
     const int32_t dirSize = GetAkaiDirSize(vol);
     const std::string own = pp.item.object;
@@ -485,7 +498,7 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
       if (!EqualNoCase(n, own))
         for (int64_t i = 0; i < kEntrySize; ++i) vol[e.offset + i] = 0;
     }
-    if (CleanUpAkaiProgram(vol, false)) {
+    if (CleanUpAkaiProgram(asker, vol, false)) {
       Ask("This program would be split into several programs by the clean-up; it is left as it is.",
           kOKOnly | kExclamation, "Akai");
       return kCmdFailed;
@@ -544,7 +557,8 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
     const AkaiImageEntry* entry = &program;
     const std::string original = entry->name;
     const int32_t before = image[entry->objectOffset() + kProgramKeygroupCount];
-    if (!ExpandAkaiKeygroups(image)) return kCmdFailed;
+    PrompterAsker asker(CurrentPrompter());
+    if (!ExpandAkaiKeygroups(asker, image)) return kCmdFailed;
     const auto expanded = ListAkaiImageEntries(image, GetAkaiDirSize(image));
     const AkaiImageEntry* now = FirstProgram(expanded);
     if (!now || image[now->objectOffset() + kProgramKeygroupCount] == before) {
@@ -555,11 +569,12 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
     // write leaves the original as it was.
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
-    if (WriteAkai(pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) != kAkaiDone ||
+    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) !=
+            Outcome::Done ||
         report.names.empty())
       return kCmdFailed;
     const std::string written = report.names.front();
-    if (DeleteAkaiItem(pp.item.device, pp.place, original) != 0) {
+    if (DeleteAkaiItem(asker, pp.item.device, pp.place, original) != 0) {
       Ask("The expanded program was written as " + written + "; the original was kept.", kOKOnly | kInformation, "Akai");
       return kCmdDone;
     }

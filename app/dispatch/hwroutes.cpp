@@ -57,7 +57,8 @@ HardwareCallees ProgramCallees() {
   c.readAkai = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t kind) {
     const AkaiItemPlace place = PlaceOf(itemPath);
     const int64_t location = kind == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
-    return ReadAkai(device, image, RemoveBackslash(itemPath), location, kind);
+    PrompterAsker asker(CurrentPrompter());
+    return AkaiResultNumber(ReadAkai(asker, device, image, RemoveBackslash(itemPath), location, kind));
   };
   c.writeAkai = [](const std::string& destPath, ByteBuffer& image, int32_t destKind, const std::string& name) {
     AkaiItemPath item;
@@ -65,23 +66,30 @@ HardwareCallees ProgramCallees() {
     if (!ParseAkaiItemPath(path, item)) throw Error(err::kBadFormat, "not an Akai item: " + destPath, "TDistributor");
     const AkaiItemPlace place = LocateAkaiItem(item);
     int64_t location = destKind == kAkaiItemPartition ? place.partition.start : place.directoryBlock;
-    return WriteAkai(item.device, {}, image, path, location, destKind, name, true);
+    PrompterAsker asker(CurrentPrompter());
+    return AkaiResultNumber(WriteAkai(asker, item.device, {}, image, path, location, destKind, name, true));
   };
   c.bulkAkai = [](const std::string& device, std::string& folder, const std::string& sourcePath, int32_t target) {
-    return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, device, folder, RemoveBackslash(sourcePath),
-                             target);
+    PrompterAsker asker(CurrentPrompter());
+    return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, folder,
+                             RemoveBackslash(sourcePath), target);
   };
   c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
     return emu::AkaiToESi(dest, image, name);
   };
   c.writePulsar = [](const std::string& folder, const ByteBuffer& image) { return WritePulsarFiles(folder, image); };
   c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
-    return AkaiToAKP(folder, image, singleItem);
+    PrompterAsker asker(CurrentPrompter());
+    return AkaiToAKP(asker, folder, image, singleItem);
   };
   c.writeAkaiImage = [](const std::string& folder, ByteBuffer& image, int32_t target) {
-    return WriteAkaiImageFile(folder, image, target);
+    PrompterAsker asker(CurrentPrompter());
+    return WriteAkaiImageFile(asker, folder, image, target);
   };
-  c.writeMesa = [](const ByteBuffer& image, const std::string& folder) { return WriteMESAFiles(image, folder); };
+  c.writeMesa = [](const ByteBuffer& image, const std::string& folder) {
+    PrompterAsker asker(CurrentPrompter());
+    return AkaiResultNumber(WriteMESAFiles(asker, image, folder));
+  };
   c.akaiToEnsoniq = [](const std::string& dest, const ByteBuffer& image) {
     int32_t folderBlock = 0;
     return ensoniq::AkaiToEnsoniq(dest, image, folderBlock);

@@ -478,13 +478,14 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.bulkKurzweil = [](const HardwareRoute& r, int32_t target) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
+    PrompterAsker asker(CurrentPrompter());
     if (r.itemKind == ft::kKurzweilFolder)
-      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices()).kurzweil, device,
+      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device,
                                              RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
                                              static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
     return kurzweil::BulkTranslateKurzweil(
-        BuildBulkRoutes(ProgramDriverServices()).kurzweil, device, MakeLegalName(r.itemText), r.destPath, r.destPath,
-        static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
+        BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device, MakeLegalName(r.itemText), r.destPath,
+        r.destPath, static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;

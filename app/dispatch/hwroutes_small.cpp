@@ -164,12 +164,16 @@ void FillSmallCallees(HardwareCallees& c) {
     s.treePath = StripPath(r.sourcePath);
     s.startBlock = r.itemTag;
     std::string name = StripPath(r.sourcePath);
-    const int32_t code = ReadSampleCell(s, image, name);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t code = ReadSampleCell(asker, s, image, name);
     // A sound file alone reaches the sample converters as a one-sample image.
     if (code == 2) image = SampleCellImageOfLoneSample(image, name);
     return code;
   };
-  c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) { return WriteSampleCellFiles(folder, image); };
+  c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
+    return WriteSampleCellFiles(asker, folder, image);
+  };
   c.sampleCellToGiga = [](const std::string& folder, ByteBuffer& image) {
     togiga::GigaConversionRun run;
     return togiga::SampleCellToGigasampler(folder, image, folder, run, false);
@@ -226,7 +230,8 @@ void FillSmallCallees(HardwareCallees& c) {
     return MPCToEXS(ProgramDriverServices(), std::string(), program, dest, -1, target, out, true);
   };
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
-    const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);
+    PrompterAsker asker(CurrentPrompter());
+    const akai::SynclavierResult result = akai::TranslateSynclavierDisk(asker, device, dest, item, target);
     // Cancel at an overwrite question ends the drop as failed, without the failures' lines.
     if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);

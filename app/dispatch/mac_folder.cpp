@@ -140,7 +140,8 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     std::string folder = SafeChildPath(dest, LegalObjectName(o.name));
     MakeFolder(folder, true);
-    WriteSampleCellFiles(folder, o.image);
+    PrompterAsker asker(CurrentPrompter());
+    WriteSampleCellFiles(asker, folder, o.image);
     return 2;
   }
   if (target == ft::kGig) {
@@ -229,7 +230,8 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
       s.dataBlock = r.data.FirstBlock(cat.volume);
       s.dataLength = r.data.length;
     }
-    read = ReadSampleCell(s, o.image, o.name);
+    PrompterAsker asker(CurrentPrompter());
+    read = ReadSampleCell(asker, s, o.image, o.name);
   }
   return read;
 }

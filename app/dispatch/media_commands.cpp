@@ -375,7 +375,8 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     ByteBuffer header;
     std::string name;
     int64_t directoryBlock = 0;
-    if (akai::CreateAkaiVolume(cur, -1, header, name, directoryBlock) != akai::kAkaiDone) {
+    PrompterAsker asker(CurrentPrompter());
+    if (akai::CreateAkaiVolume(asker, cur, -1, header, name, directoryBlock) != akai::kAkaiDone) {
       Ask("Volume write failed.", kOKOnly | kExclamation);
       return out;
     }

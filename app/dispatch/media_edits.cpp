@@ -264,7 +264,8 @@ MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
 MediaDelete DeleteAkaiVolumeNode(const CDirectory& node) {
   const std::string dev = DeviceOf(node);
   const akai::AkaiPartition p = AkaiPartitionAt(dev, node.ParentLoc);
-  if (akai::DeleteAkaiVolume(dev, p, int64_t(node.ParentLoc) + node.FileLoc) != 0)
+  PrompterAsker asker(CurrentPrompter());
+  if (akai::DeleteAkaiVolume(asker, dev, p, int64_t(node.ParentLoc) + node.FileLoc) != 0)
     Refuse("The Akai volume was not deleted.");
   return MediaDelete::kDeleted;
 }

@@ -170,16 +170,17 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
 // An Akai-family file as a volume image to write as it is; false when it is no such file (ok tells whether
 // its reader succeeded, the reader said why when not).
 bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuffer& image, bool& ok) {
+  PrompterAsker asker(CurrentPrompter());
   if (ext == ".ak1" || ext == ".ak3") {
     ok = LoadFile(file, image) == 0 && !image.empty();
   } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
-    ok = akai::ReadMESAFile(file, image, ft::kMesaS3p) == akai::kAkaiDone;
+    ok = akai::ReadMESAFile(asker, file, image, ft::kMesaS3p) == Outcome::Done;
   } else if (ext == ".sts" || ext == ".p" || ext == ".s") {
-    ok = akai::ReadPulsar(file, image, akai::kPulsarPreference) == akai::kAkaiDone;
+    ok = akai::ReadPulsar(asker, file, image, akai::kPulsarPreference) == Outcome::Done;
   } else if (ext == ".akp") {
     std::string sampleFile;
     std::vector<std::string> list{file};
-    ok = akai::S5000ToAkai(file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2;
+    ok = akai::S5000ToAkai(asker, file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2;
   } else {
     return false;
   }
@@ -207,7 +208,8 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
                               : StripExtension(StripPath(sourcePath, 100000));
     ByteBuffer header;
     int64_t directory = 0;
-    if (akai::CreateAkaiVolume(dest, -1, header, name, directory) != 2) return dr::kFailed;
+    PrompterAsker asker(CurrentPrompter());
+    if (akai::CreateAkaiVolume(asker, dest, -1, header, name, directory) != 2) return dr::kFailed;
     dest += "\\" + name;
     place.fileType = akai::kAkaiItemVolume;
     place.directoryBlock = directory;
@@ -231,7 +233,9 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
       // An image written onto the partition makes a volume named after its file.
       const std::string volume =
           place.fileType == akai::kAkaiItemPartition ? StripExtension(StripPath(file, 100000)) : std::string();
-      r = read && akai::WriteAkai(item.device, {}, image, dest, location, place.fileType, volume) == akai::kAkaiDone
+      PrompterAsker asker(CurrentPrompter());
+      r = read && akai::WriteAkai(asker, item.device, {}, image, dest, location, place.fileType, volume) ==
+                      Outcome::Done
               ? dr::kFinished
               : dr::kFailed;
     } else if (IsSampleFile(ext)) {
@@ -429,7 +433,8 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
     } else if (ext == ".akp") {
       std::string sampleFile;
       std::vector<std::string> list{file};
-      r = akai::S5000ToAkai(file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
+      PrompterAsker asker(CurrentPrompter());
+      r = akai::S5000ToAkai(asker, file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
               ? ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single)
               : dr::kFailed;
     } else if (LoadFile(file, image) != 0 || image.empty()) {

@@ -276,8 +276,9 @@ bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuff
     Ask("Cannot read " + path + ".", kOKOnly | kCritical);
     return false;
   }
-  if (IsPulsar(ext)) return akai::ReadPulsar(path, image, 0) == akai::kAkaiDone;
-  return akai::ReadMESAFile(path, image, ft::kMesaS3p) == akai::kAkaiDone;
+  PrompterAsker asker(CurrentPrompter());
+  if (IsPulsar(ext)) return akai::ReadPulsar(asker, path, image, 0) == Outcome::Done;
+  return akai::ReadMESAFile(asker, path, image, ft::kMesaS3p) == Outcome::Done;
 }
 
 // The same for every Akai-family source: an S5000 program is built into a volume image with its samples.
@@ -285,7 +286,8 @@ bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuff
                          std::vector<std::string>& files) {
   if (ext != ".akp") return LoadAkaiSourceImage(path, ext, image);
   std::string sampleFile;
-  return akai::S5000ToAkai(path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
+  PrompterAsker asker(CurrentPrompter());
+  return akai::S5000ToAkai(asker, path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
 }
 
 
@@ -569,37 +571,43 @@ int32_t RunKurzweilToExs(PcJob& j) {
 int32_t RunReadMesaFile(PcJob& j) {
   ByteBuffer image;
   const int32_t type = j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target;
-  return RouteNumber(CalleeOutcome(akai::ReadMESAFile(j.sourcePath, image, type)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(akai::ReadMESAFile(asker, j.sourcePath, image, type));
 }
 
 int32_t RunReadPulsar(PcJob& j) {
   ByteBuffer image;
-  return RouteNumber(CalleeOutcome(akai::ReadPulsar(j.sourcePath, image, akai::kPulsarSaveImage)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(akai::ReadPulsar(asker, j.sourcePath, image, akai::kPulsarSaveImage));
 }
 
 int32_t RunWriteMesaFiles(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return RouteNumber(CalleeOutcome(akai::WriteMESAFiles(image, j.outFolder)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(akai::WriteMESAFiles(asker, image, j.outFolder));
 }
 
 int32_t RunWriteAkaiImageFile(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.outFolder, image, j.target)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(asker, j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToAkp(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return RouteNumber(CalleeOutcome(akai::AkaiToAKP(j.outFolder, image, j.singleItem)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(akai::AkaiToAKP(asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunS5000ToAkai(PcJob& j) {
   ByteBuffer image;
   std::string sampleFile;
-  if (akai::S5000ToAkai(j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
-  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.outFolder, image, j.target)));
+  PrompterAsker asker(CurrentPrompter());
+  if (akai::S5000ToAkai(asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(asker, j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToReaktorMap(PcJob& j) {
@@ -694,7 +702,8 @@ int32_t RunAkaiToReality(PcJob& j) {
   reality::RealityRun run;
   if (j.ext == ".akp") {
     std::string sampleFile;
-    if (akai::S5000ToAkai(j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
+    PrompterAsker asker(CurrentPrompter());
+    if (akai::S5000ToAkai(asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
   } else if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) {
     return 1;
   }

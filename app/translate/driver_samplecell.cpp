@@ -180,7 +180,8 @@ int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& so
     return kDriverStop;
   }
   out.reset();
-  if (WriteSampleCellFiles(folder, image) != 2) return 3;
+  PrompterAsker asker(CurrentPrompter());
+  if (WriteSampleCellFiles(asker, folder, image) != 2) return 3;
   ShowTranslationFinished(kType, name, showFinished);
   return kDriverDone;
 }
@@ -243,7 +244,8 @@ std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuf
     SampleCellSource s;
     s.pcPath = sourcePath;
     s.treePath = sourcePath;
-    const int32_t read = ReadSampleCell(s, image, name);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t read = ReadSampleCell(asker, s, image, name);
     if (read != 2) return read == 3 ? 3 : kDriverStop;
     source = fs::path(sourcePath).parent_path().string();
   }

@@ -289,7 +289,10 @@ ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const 
   ByteBuffer image = akai::AssembleS3000ProgramImage(std::move(program), akai::MakeAkaiName(name), samples.objects,
                                                      samples.spill, kMaxKeygroups);
   // A program of more than 99 keygroups becomes programs of 99 through the volume clean-up.
-  if (split) akai::CleanUpAkaiProgram(image, true);
+  if (split) {
+    PrompterAsker asker(CurrentPrompter());
+    akai::CleanUpAkaiProgram(asker, image, true);
+  }
   if (S1000Form(targetType)) akai::ConvertAkaiImageToS1000(image);
   return image;
 }
@@ -343,8 +346,9 @@ class AkaiOutput : public OutputObject {
                                              "\" (the object was not written)");
       return kReturnRefused;
     };
+    PrompterAsker asker(CurrentPrompter());
     if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
-      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : notWritten();
+      return akai::WriteAkaiImageFile(asker, DirPath, image, type_) == 2 ? 2 : notWritten();
     std::string itemPath = DirPath;
     while (!itemPath.empty() && (itemPath.back() == '/' || itemPath.back() == '\\')) itemPath.pop_back();
     akai::AkaiItemPath item;
@@ -352,9 +356,9 @@ class AkaiOutput : public OutputObject {
       throw Error(err::kBadFormat, DirPath + " names no partition of an Akai medium", "AkaiOutput");
     const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
     int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
-    const int32_t r = akai::WriteAkai(item.device, {}, image, itemPath, location, place.fileType,
+    const Outcome r = akai::WriteAkai(asker, item.device, {}, image, itemPath, location, place.fileType,
                                       akai::MakeAkaiName(name));
-    return r == akai::kAkaiDone ? 2 : notWritten();
+    return r == Outcome::Done ? 2 : notWritten();
   }
   void WriteFiles(const std::string&, const std::string&) override {}
   // Every sample file made for the objects was converted into the volumes written; none is kept.

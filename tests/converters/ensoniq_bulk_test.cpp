@@ -58,7 +58,10 @@ TEST_F(EnsoniqBulkTest, DirectoryTreeBecomesFoldersOfEfeFiles) {
   const fs::path out = dir / "out";
   fs::create_directories(out);
   std::vector<std::string> written;
-  ASSERT_EQ(TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyPC, out.string(), {192}, &written), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyPC,
+                                      out.string(), {192}, &written),
+            2);
   const std::set<std::string> expect = {"SET", "SET/CHOIR.efe", "SET/SUB", "SET/SUB/DRUM 1.efe", "SET/SUB/DRUM 2.efe",
                                         "SET/SUB/DRUM 3.efe", "SET/SUB/DRUM 4.efe", "SET/SUB/DRUM 5.efe"};
   EXPECT_EQ(Tree(out), expect);
@@ -71,7 +74,9 @@ TEST_F(EnsoniqBulkTest, DirectoryTreeBecomesFoldersOfEfeFiles) {
   // The root of the volume is named after the volume's label.
   const fs::path all = dir / "all";
   fs::create_directories(all);
-  ASSERT_EQ(TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\", 0, kFamilyPC, all.string(), {192}), 2);
+  ASSERT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\", 0, kFamilyPC,
+                                      all.string(), {192}),
+            2);
   EXPECT_TRUE(fs::exists(all / "VELUNOR" / "PIANO.efe"));
   EXPECT_TRUE(fs::exists(all / "VELUNOR" / "SET" / "SUB" / "DRUM 5.efe"));
 }
@@ -86,7 +91,9 @@ TEST_F(EnsoniqBulkTest, OntoAVolumeEveryFileIsCopied) {
   const std::string dst = (dir / "dst" / "vol.img").string();
   ASSERT_EQ(testsupport::Probe({"ensoniq-delete", dst, "SET"}).exitCode, 0);
   std::vector<std::string> written;
-  ASSERT_EQ(TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyEnsoniq, "{" + dst + "}\\", {192},
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyEnsoniq,
+                                      "{" + dst + "}\\", {192},
                                       &written),
             2);
   EXPECT_EQ(written.size(), 6u);

@@ -59,7 +59,8 @@ class AkaiCommands : public ::testing::Test {
     EXPECT_TRUE(ParseAkaiItemPath(programPath, item));
     const AkaiItemPlace place = LocateAkaiItem(item);
     ByteBuffer image;
-    EXPECT_EQ(ReadAkai(item.device, image, programPath, place.directoryBlock, place.fileType, true), kAkaiDone);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ReadAkai(asker, item.device, image, programPath, place.directoryBlock, place.fileType, true), Outcome::Done);
     at = ListAkaiImageEntries(image, GetAkaiDirSize(image)).front().objectOffset();
     return image;
   }
@@ -129,7 +130,8 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
   int64_t location = LocateAkaiItem(item).directoryBlock;
   ByteBuffer image;
-  ASSERT_EQ(WriteAkai(item.device, two, image, volume, location, kAkaiItemVolume, {}, true), kAkaiDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteAkai(asker, item.device, two, image, volume, location, kAkaiItemVolume, {}, true), Outcome::Done);
   const size_t before = Entries(volume).size();
   script_.ExpectInput("Please name your new combined Akai Program, based out of MIDI Channel 1 and Program Number 1",
                       "both");
@@ -144,7 +146,7 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
     }
   int64_t at = 0;
   const ByteBuffer both = Program(volume + "\\BOTH", at);
-  EXPECT_EQ(GetAkaiProgramType(both, at), kTypeS1000Program);
+  EXPECT_EQ(GetAkaiProgramType(asker, both, at), kTypeS1000Program);
   EXPECT_GE(both[at + kProgramKeygroupCount], 2);
 }
 
@@ -156,7 +158,8 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
   int64_t location = LocateAkaiItem(item).directoryBlock;
   ByteBuffer image;
-  ASSERT_EQ(WriteAkai(item.device, exp, image, volume, location, kAkaiItemVolume, {}, true), kAkaiDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, kAkaiItemVolume, {}, true), Outcome::Done);
   int64_t at = 0;
   ASSERT_EQ(Program(volume + "\\EXP", at)[at + kProgramKeygroupCount], 2);
   ASSERT_EQ(ExpandAkaiProgram(volume + "\\EXP"), kCmdDone);

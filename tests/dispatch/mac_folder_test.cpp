@@ -175,7 +175,8 @@ TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   velunor::LoadFile(File("piano.ak1"), volume);
   const fs::path mesa = dir / "mesa";
   fs::create_directories(mesa);
-  ASSERT_EQ(velunor::akai::WriteMESAFiles(volume, mesa.string()), 2);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  ASSERT_EQ(velunor::akai::WriteMESAFiles(asker, volume, mesa.string()), velunor::Outcome::Done);
   std::vector<std::string> make{"python3", Fixture("make_mac_disk.py"), File("mesa.img"), "Cells", "4096"};
   std::set<std::string> wavs;
   for (const auto& e : fs::directory_iterator(mesa)) {

@@ -328,7 +328,9 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
-  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, device, dest, device, ft::kXv5080),
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, dest, device,
+                                    ft::kXv5080),
             2);
   EXPECT_FALSE(AskedFor(batch, "not supported"));
   EXPECT_GE(Count(dir / "xv", ".svd"), 1u);

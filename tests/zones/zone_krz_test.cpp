@@ -42,7 +42,8 @@ Assembled Assemble(const std::function<void(ByteBuffer&, int64_t)>& patch) {
   in.targetType = ft::kFantom;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  EXPECT_TRUE(kurzweil::AssembleKurzweilProgram(p.image, prog, body, p.grid, in, assigned, visited));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(kurzweil::AssembleKurzweilProgram(asker, p.image, prog, body, p.grid, in, assigned, visited));
   EXPECT_TRUE(assigned);
   return p;
 }

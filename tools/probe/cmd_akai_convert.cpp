@@ -12,6 +12,7 @@
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_volume.h"
 #include "formats/akai/akai_wav.h"
 #include "formats/akai/akp_convert.h"
 #include "formats/akai/akp_volume.h"
@@ -122,11 +123,12 @@ int AkaiExport(const probe::Args& a) {
                       const std::string dest = probe::PcPath(o.dest);
                       std::error_code ec;
                       fs::create_directories(dest, ec);
-                      if (target == ft::kAkaiS5000Program) return AkaiToAKP(dest, image, false);
+                      PrompterAsker asker(CurrentPrompter());
+                      if (target == ft::kAkaiS5000Program) return AkaiToAKP(asker, dest, image, false);
                       if (target == ft::kPulsarProgram || target == ft::kStsProgram || target == ft::kAkaiS3000Image ||
                           target == ft::kAkaiS1000Image)
-                        return WriteAkaiImageFile(dest, image, target);
-                      if (InSet(target, TypeSet::kMesa)) return WriteMESAFiles(image, dest);
+                        return WriteAkaiImageFile(asker, dest, image, target);
+                      if (InSet(target, TypeSet::kMesa)) return AkaiResultNumber(WriteMESAFiles(asker, image, dest));
                       if (!IsSampleFile(target)) throw std::invalid_argument("akai-export has no target " + o.target);
                       SampleNameTable table(3000, 3);
                       std::string folder = WithSlash(dest);
@@ -146,12 +148,13 @@ int AkaiImport(const probe::Args& a) {
         std::vector<std::string> files{source};
         const std::string ext = GetExtension(source);
         int32_t result = 0;
+        PrompterAsker asker(CurrentPrompter());
         if (ext == ".p" || ext == ".sts" || ext == ".s")
-          result = ReadPulsar(source, image, kPulsarPreference);
+          result = AkaiResultNumber(ReadPulsar(asker, source, image, kPulsarPreference));
         else if (ext == ".s3p" || ext == ".prg")
-          result = ReadMESAFile(source, image, 223);
+          result = AkaiResultNumber(ReadMESAFile(asker, source, image, 223));
         else
-          result = S5000ToAkai(source, image, std::stoi(o.mode), sampleFile, files, !o.longNames);
+          result = S5000ToAkai(asker, source, image, std::stoi(o.mode), sampleFile, files, !o.longNames);
         if (result != 2) return result;
         if (!SaveWholeAkaiFile(out, image)) throw std::runtime_error("cannot write " + out);
         // The wave pool of the Giga mode goes beside the image.
@@ -189,8 +192,10 @@ int AkaiBulkCommand(const probe::Args& a) {
                       const size_t cut = source.find("\\Partition ");
                       const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
-                      return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices()).akai, device, dest,
-                                               device + (cut == std::string::npos ? "" : source.substr(cut)), target);
+                      PrompterAsker asker(CurrentPrompter());
+                      return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices()).akai, asker, device,
+                                               dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
+                                               target);
                     });
 }
 

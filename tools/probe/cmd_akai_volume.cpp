@@ -94,7 +94,8 @@ velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
     if (item.volume.empty()) throw Error(err::kInvalidCall, "name an Akai volume or an object of it: " + arg);
     const AkaiItemPlace place = LocateAkaiItem(item);
     const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
-    if (ReadAkai(item.device, image, path, location, place.fileType, false) != kAkaiDone)
+    PrompterAsker asker(CurrentPrompter());
+    if (ReadAkai(asker, item.device, image, path, location, place.fileType, false) != Outcome::Done)
       throw std::runtime_error("cannot read the Akai volume " + arg);
     return image;
   }
@@ -119,7 +120,8 @@ int AkaiRead(const probe::Args& a) {
     const AkaiItemPlace place = LocateAkaiItem(item);
     if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
     const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
-    result = ReadAkai(item.device, image, path, location, place.fileType, a.size() == 3);
+    PrompterAsker asker(CurrentPrompter());
+    result = AkaiResultNumber(ReadAkai(asker, item.device, image, path, location, place.fileType, a.size() == 3));
   } catch (const std::exception& e) {
     Ask(e.what(), kOKOnly, "Akai");
   }
@@ -154,7 +156,9 @@ int AkaiWrite(const probe::Args& a) {
     for (const std::string& f : files) {
       ByteBuffer image;
       int64_t location = place.fileType == kAkaiItemVolume ? place.directoryBlock : place.partition.start;
-      result = WriteAkai(item.device, f, image, path, location, place.fileType, {}, false, &report);
+      PrompterAsker asker(CurrentPrompter());
+      result = AkaiResultNumber(
+          WriteAkai(asker, item.device, f, image, path, location, place.fileType, {}, false, &report));
       if (result != kAkaiDone) break;
     }
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
@@ -182,7 +186,8 @@ int AkaiMkvol(const probe::Args& a) {
   int64_t block = 0;
   try {
     ByteBuffer header;
-    result = CreateAkaiVolume(path, -1, header, name, block);
+    PrompterAsker asker(CurrentPrompter());
+    result = CreateAkaiVolume(asker, path, -1, header, name, block);
   } catch (const std::exception& e) {
     Ask(e.what(), kOKOnly, "Akai");
   }
@@ -199,10 +204,11 @@ int AkaiDelete(const probe::Args& a) {
   try {
     const AkaiItemPlace place = LocateAkaiItem(item);
     if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
+    PrompterAsker asker(CurrentPrompter());
     if (place.fileType == kAkaiItemVolume) {
-      result = DeleteAkaiVolume(item.device, place.partition, place.directoryBlock) == 0 ? kAkaiDone : kAkaiFailed;
+      result = DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kAkaiDone : kAkaiFailed;
     } else {
-      result = DeleteAkaiItem(item.device, place, item.object) == 0 ? kAkaiDone : kAkaiFailed;
+      result = DeleteAkaiItem(asker, item.device, place, item.object) == 0 ? kAkaiDone : kAkaiFailed;
     }
   } catch (const std::exception& e) {
     Ask(e.what(), kOKOnly, "Akai");
@@ -223,11 +229,12 @@ int ImageTool(const probe::Args& a, bool clean) {
   try {
     if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty())
       throw std::invalid_argument("cannot read " + a[0]);
+    PrompterAsker asker(CurrentPrompter());
     if (clean) {
-      extra = std::string(",\"split\":") + (CleanUpAkaiProgram(image, nameRule) ? "true" : "false");
+      extra = std::string(",\"split\":") + (CleanUpAkaiProgram(asker, image, nameRule) ? "true" : "false");
       result = kAkaiDone;
     } else {
-      result = ExpandAkaiKeygroups(image) ? kAkaiDone : kAkaiFailed;
+      result = ExpandAkaiKeygroups(asker, image) ? kAkaiDone : kAkaiFailed;
     }
   } catch (const std::exception& e) {
     Ask(e.what(), kOKOnly, "Akai");

@@ -89,7 +89,8 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   s.startBlock = node.FileLoc;
   std::string name = node.Name;
   ByteBuffer image;
-  if (ReadSampleCell(s, image, name) != 2 || image.empty()) {
+  PrompterAsker asker(CurrentPrompter());
+  if (ReadSampleCell(asker, s, image, name) != 2 || image.empty()) {
     const std::string error = LastReportedError();
     return probe::Fail(error.empty() ? "cannot read " + item.printed : error);
   }

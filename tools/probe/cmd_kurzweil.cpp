@@ -200,7 +200,8 @@ int KrzDump(const probe::Args& args) {
     const int64_t d = GetIntBE(f, p + 8);
     int64_t body = p + 8 + d + (d & 1);
     bool assigned = false, visited = false;
-    AssembleKurzweilProgram(f, p, body, g, AssemblyInputs{}, assigned, visited);
+    PrompterAsker asker(CurrentPrompter());
+    AssembleKurzweilProgram(asker, f, p, body, g, AssemblyInputs{}, assigned, visited);
     out += ",\n \"grid\": " + GridJson(f, g);
   }
   std::cout << out << "}\n";
@@ -214,7 +215,8 @@ int KrzJoin(const probe::Args& args) {
   if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  const bool joined = JoinKurzweilSplitFiles(path, image);
+  PrompterAsker asker(CurrentPrompter());
+  const bool joined = JoinKurzweilSplitFiles(asker, path, image);
   if (!SaveTextFile(probe::PcPath(args[1]), "") ||
       (!image.empty() && WriteBufferWithSampleTempFile(probe::PcPath(args[1]), image) != 2))
     return probe::Fail("cannot write " + args[1]);
@@ -231,7 +233,8 @@ int MacDump(const probe::Args& args) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   std::string listing;
-  DumpKurzweilDisk("", image, listing);
+  PrompterAsker asker(CurrentPrompter());
+  DumpKurzweilDisk(asker, "", image, listing);
   std::ostringstream o;
   o << "{\"records\": " << batch.asked().size() - 1 << ", \"messages\": [";
   for (size_t i = 0; i < batch.asked().size(); ++i) o << (i ? ", " : "") << probe::JsonString(batch.asked()[i]);
@@ -270,7 +273,8 @@ int KrzBulk(const probe::Args& args) {
   KurzweilBulkState state;
   int32_t result = 1;
   try {
-    result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices()).kurzweil, device,
+    PrompterAsker asker(CurrentPrompter());
+    result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices()).kurzweil, asker, device,
                                    whole ? device : path, "", probe::PcPath(dest), block, target, state,
                                    whole ? kSourceDisk : kSourceFolder);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {

@@ -48,7 +48,8 @@ int Index(const probe::Args& in) {
   const std::string image = probe::PcPath(args[0]);
   try {
     MacDisk disk;
-    const bool ok = folders ? IndexSampleCellDisk2(image, disk) : !IndexSampleCellDisk(image, disk).empty();
+    PrompterAsker asker(CurrentPrompter());
+    const bool ok = folders ? IndexSampleCellDisk2(asker, image, disk) : !IndexSampleCellDisk(image, disk).empty();
     if (!ok) return probe::Fail(args[0] + ": no HFS volume");
     std::cout << "#key\t" << disk.indexKey << "\n";
     for (const auto& [name, value] : ReadSettingsSection(SettingsRoot(), disk.indexKey))
@@ -83,7 +84,8 @@ int Find(const probe::Args& in) {
     q.instrument = args[3];
     q.identifier = id.empty() ? 0 : std::stoll(id);
     int32_t choice = InitialMacSampleChoice();
-    const int64_t result = FindIndexedMacSample(disk, q, choice);
+    PrompterAsker asker(CurrentPrompter());
+    const int64_t result = FindIndexedMacSample(asker, disk, q, choice);
     SetPrompter(nullptr);
     std::ostringstream o;
     o << "{\"result\":" << result << ",\"type\":" << probe::JsonString(q.type) << ",\"choice\":" << choice;
@@ -142,7 +144,8 @@ int Read(const probe::Args& in) {
   }
   SetPrompter(prompter.chosen);
   ByteBuffer image;
-  const int32_t status = ReadSampleCell(s, image, name);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t status = ReadSampleCell(asker, s, image, name);
   SetPrompter(nullptr);
   if (status == 2) sfio::ReplaceFile(probe::PcPath(out), image.span());
   std::cout << "{\"status\":" << status << ",\"name\":" << probe::JsonString(name) << "," << ImageJson(image)
@@ -154,7 +157,8 @@ int Write(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: samplecell-write IMG DEST");
   try {
     ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
-    const int32_t status = WriteSampleCellFiles(probe::PcPath(args[1]), image);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t status = WriteSampleCellFiles(asker, probe::PcPath(args[1]), image);
     std::cout << "{\"status\":" << status << "}\n";
     return status == 2 ? 0 : probe::Fail("nothing was written");
   } catch (const Error& e) {
@@ -175,7 +179,8 @@ int FileList(const probe::Args& in) {
   try {
     const ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
     SampleNameTable table;
-    const int32_t r = SampleCellToWAV(image, 1, probe::PcPath(args[1]), table, t,
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t r = SampleCellToWAV(asker, image, 1, probe::PcPath(args[1]), table, t,
                                       ExtractOptions::Number(o, roland::FantomNumbering()),
                                       beside.empty() ? std::string() : probe::PcPath(beside));
     for (size_t row : table.FilledRows()) {

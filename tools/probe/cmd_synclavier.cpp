@@ -39,7 +39,8 @@ int SynclavierBulk(const probe::Args& a) {
   MakeFolder(dest, true);
   akai::SynclavierResult r;
   try {
-    r = akai::TranslateSynclavierDisk(device, dest, item, target);
+    PrompterAsker asker(CurrentPrompter());
+    r = akai::TranslateSynclavierDisk(asker, device, dest, item, target);
   } catch (const Cancelled&) {
     return probe::Fail("the translation was cancelled");  // Cancel at a sample writer's error box
   }

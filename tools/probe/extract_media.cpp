@@ -48,7 +48,8 @@ bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32
   if (place.fileType == kAkaiItemPartition)
     throw velunor::Error(velunor::err::kInvalidCall, "name an Akai volume or object", "extract");
   const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
-  if (ReadAkai(item.device, image, path, location, place.fileType) != kAkaiDone)
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  if (ReadAkai(asker, item.device, image, path, location, place.fileType) != velunor::Outcome::Done)
     throw velunor::Error(velunor::err::kBadFormat, "the Akai item " + source + " could not be read", "extract");
   const bool s1000 = place.fileType == kAkaiItemS1000Program || place.fileType == kAkaiItemS1000Sample ||
                      (place.fileType == kAkaiItemVolume && image.size() > 16 && (image[16] & 0x80) == 0);

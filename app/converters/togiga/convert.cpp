@@ -89,7 +89,7 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
     SampleCellToGigasampler(source, image, destFolder, run, showFinished);
   } else if (!load()) {
     // the error is in run
-  } else if (is({".krz", ".k25", ".k26"}) && !kurzweil::JoinKurzweilSplitFiles(source, image)) {
+  } else if (is({".krz", ".k25", ".k26"}) && !kurzweil::JoinKurzweilSplitFiles(run.questions(), source, image)) {
     run.result = kGigaFailed;
     run.error = source + ": a part of a split Kurzweil file set that was not joined";
   } else {

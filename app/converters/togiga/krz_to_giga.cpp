@@ -226,7 +226,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       AssemblyInputs inputs;
       inputs.sampleNames = &table;
       inputs.targetType = ft::kGig;
-      AssembleKurzweilProgram(image, g, body, grid, inputs, entered, visited);
+      AssembleKurzweilProgram(run.questions(), image, g, body, grid, inputs, entered, visited);
       if (CheckCancelPressed()) {
         cancelled = true;
         break;

@@ -294,7 +294,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
       from.pcPath = source;
       from.treePath = source;
       std::string read = fs::path(source).stem().string();
-      const int32_t got = ReadSampleCell(from, image, read);
+      const int32_t got = ReadSampleCell(run.questions(), from, image, read);
       if (got != 2) {
         run.error = source + (got == 3 ? ": cancelled" : ": the SampleCell file could not be read");
         return run.result = kGigaFailed;

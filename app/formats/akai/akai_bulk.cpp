@@ -88,9 +88,9 @@ struct Bulk {
                                    .string();
       return SaveImageChecked(file, image, wholeVolume ? 3 : 128) == 2 ? 2 : -1;
     }
-    if (target == ft::kAkaiS5000Program) return AkaiToAKP(folder, image, false, name);
+    if (target == ft::kAkaiS5000Program) return AkaiToAKP(*asker, folder, image, false, name);
     if (IsPulsarTarget(target)) return WritePulsarFiles(folder, image);
-    if (IsMesaTarget(target)) return WriteMESAFiles(image, folder);
+    if (IsMesaTarget(target)) return AkaiResultNumber(WriteMESAFiles(*asker, image, folder));
     if (IsSampleFile(target)) {
       std::string dest = WithSlash(folder);
       int32_t t = target;
@@ -111,7 +111,7 @@ struct Bulk {
   int32_t Item(const std::string& item, int64_t location, int32_t kind, const std::string& work,
                const std::string& name, bool wholeVolume) {
     ByteBuffer image;
-    const int32_t read = AfterRead(ReadAkai(device, image, item, location, kind));
+    const int32_t read = AfterRead(AkaiResultNumber(ReadAkai(*asker, device, image, item, location, kind)));
     if (read != 2) return read == 0 ? 2 : read;
     SetStatusText("Translating and writing " + name);
     const int32_t r = Convert(image, work, name, wholeVolume);
@@ -174,12 +174,6 @@ struct Bulk {
 bool IsAkaiBulkOwnTarget(int32_t target) {
   return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS5000Program ||
          IsPulsarTarget(target) || IsMesaTarget(target) || IsSampleFile(target);
-}
-
-int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
-                          const std::string& sourcePath, int32_t target) {
-  PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateAkai(routes, asker, devicePath, destination, sourcePath, target);
 }
 
 int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
@@ -255,11 +249,6 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
   return result;
 }
 
-int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t target) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteAkaiImageFile(asker, path, image, target);
-}
-
 int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t target) {
   const std::string ext = target == ft::kAkaiS1000Image   ? ".ak1"
                           : target == ft::kAkaiS3000Image ? ".ak3"
@@ -289,11 +278,6 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
   }
   asker.Message("Finished converting \"" + first + "\" to Akai Image " + out + ".", kOKOnly);
   return 2;
-}
-
-int32_t CopyAkaiNamesFromDrive(const std::string& devicePath, const std::string& secondPath) {
-  PrompterAsker asker(CurrentPrompter());
-  return CopyAkaiNamesFromDrive(asker, devicePath, secondPath);
 }
 
 int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath) {

@@ -36,22 +36,15 @@ bool IsAkaiBulkOwnTarget(int32_t target);
 // Questions go to asker.
 int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
                           std::string& destination, const std::string& sourcePath, int32_t target);
-// The same, asking the program's prompter.
-int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
-                          const std::string& sourcePath, int32_t target);
 
 // Saves the image as .ak1 (208) / .ak3 (207) or as Pulsar files (201, 259). path: a folder (the file is
 // named after the image's first entry), an .ak1/.ak3 file being converted (loaded first; the output takes
 // its name with the new extension) or any other file path. 2 done, 0 when the target-file check declines,
 // 1 when the write failed.
 int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t target);
-// As above, asking the program's prompter.
-int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t target);
 
 // Copies the volume names, program entry names and program header names of every partition and volume
 // present on both drives from the second to the first. 2 done, 1 failed.
 int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath);
-// As above, telling the program's prompter.
-int32_t CopyAkaiNamesFromDrive(const std::string& devicePath, const std::string& secondPath);
 
 }  // namespace velunor::akai

@@ -289,11 +289,6 @@ void SplitLongProgram(Asker& asker, ByteBuffer& image, const Program& p, int32_t
 
 }  // namespace
 
-bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
-  PrompterAsker asker(CurrentPrompter());
-  return CleanUpAkaiProgram(asker, image, nameRule);
-}
-
 bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
   if (IsAkpData(image)) {
     SortAkpKeygroups(image);
@@ -392,11 +387,6 @@ void CheckAkaiCompliance(ByteBuffer& image) {
     }
   }
   ShowStatus(-1);
-}
-
-bool ExpandAkaiKeygroups(ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return ExpandAkaiKeygroups(asker, image);
 }
 
 bool ExpandAkaiKeygroups(Asker& asker, ByteBuffer& image) {

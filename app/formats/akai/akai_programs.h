@@ -14,10 +14,8 @@ inline constexpr int kAkaiMaxProgramKeygroups = 99;
 // low key (false). nameRule: a zone is used when it names anything (else:
 // when it names a sample of the image, and zones naming missing samples are emptied; CheckAkaiCompliance
 // runs last). True when a program was split. A split that needs more directory entries than are free is
-// refused with a message (the program keeps its keygroups), put to the asker (the form without one: to the
-// current prompter).
+// refused with a message (the program keeps its keygroups), put to the asker.
 bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule = false);
-bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule = false);
 // Samples that only key-tracking zones play get root key 60; every zone playing them is retuned by
 // (60 - old root) * 256.
 void CheckAkaiCompliance(ByteBuffer& image);
@@ -26,6 +24,5 @@ void CheckAkaiCompliance(ByteBuffer& image);
 // program's keygroups (objects behind the program move back by whole clusters). A result above 255
 // keygroups (the count is one byte) is refused with a message: false, image unchanged.
 bool ExpandAkaiKeygroups(Asker& asker, ByteBuffer& image);
-bool ExpandAkaiKeygroups(ByteBuffer& image);
 
 }  // namespace velunor::akai

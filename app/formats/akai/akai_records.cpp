@@ -145,11 +145,6 @@ uint8_t GetAkaiProgramType(Asker& asker, const ByteBuffer& image, int64_t progra
   return 0;
 }
 
-uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program) {
-  PrompterAsker asker(CurrentPrompter());
-  return GetAkaiProgramType(asker, image, program);
-}
-
 void SetAkaiSampleDefaults(ByteBuffer& h, int64_t at) {
   if (Get(h, at, sample::kLoops) == 0 && Get(h, at, sample::kPlaybackMode) < 2) Put(h, at, sample::kPlaybackMode, 2);
   if (WordIsZero(h, at, sample::kHold)) Put(h, at, sample::kHold, 39 * 256 + 15);

@@ -60,10 +60,9 @@ int GetAkaiBlockSize(uint8_t type);
 // target: S1000 for 201, 259, 208, 35 and 0x70; S3000 for 207, 34, 232 and 0xF0; nothing for other codes.
 void SetAkaiKeygroupLink(ByteBuffer& buf, int64_t block, int32_t index, int32_t target);
 // 0x70 when every keygroup has id 2 at 150-byte steps, else 0xF0 at 192-byte steps, else the message
-// "Akai Program Type corrupted." (put to the asker; without one, to the current prompter) and 0. Keygroups
+// "Akai Program Type corrupted." (put to the asker) and 0. Keygroups
 // outside the image count as not matching.
 uint8_t GetAkaiProgramType(Asker& asker, const ByteBuffer& image, int64_t program);
-uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program);
 // Completes a sample header taken from a file (no-loop mode, hold, partner and rate defaults).
 void SetAkaiSampleDefaults(ByteBuffer& header, int64_t at = 0);
 

@@ -327,12 +327,6 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
 
 // ---- Reading ------------------------------------------------------------------------------------------
 
-int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_view itemPath, int64_t location,
-                 int32_t fileType, bool programsOnly) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(ReadAkai(asker, devicePath, image, itemPath, location, fileType, programsOnly));
-}
-
 Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
                  int64_t location, int32_t fileType, bool programsOnly) {
   WriteLog("Entering ReadAkai");
@@ -553,12 +547,6 @@ int32_t ResolveAkaiNameClash(Asker& asker, std::string& name, int mode, ByteBuff
 
 // ---- Deleting -----------------------------------------------------------------------------------------
 
-int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header, int32_t partitionClusters,
-                         ByteBuffer& directory, int32_t dirEntries) {
-  PrompterAsker asker(CurrentPrompter());
-  return DeleteAkaiObject(asker, name, type, header, partitionClusters, directory, dirEntries);
-}
-
 int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, ByteBuffer& header,
                          int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries) {
   const int64_t e = FindEntry(directory, dirEntries, name, KindType(type));
@@ -574,11 +562,6 @@ int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, Byte
   }
   for (int64_t i = 0; i < kEntrySize; ++i) directory[e + i] = 0;
   return 0;
-}
-
-int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
-  PrompterAsker asker(CurrentPrompter());
-  return DeleteAkaiItem(asker, devicePath, place, name);
 }
 
 int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
@@ -619,11 +602,6 @@ void DefaultSlot(ByteBuffer& header, int k) {
   PutIntLE(header, SlotAt(k) + 14, 0);
 }
 }  // namespace
-
-int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock) {
-  PrompterAsker asker(CurrentPrompter());
-  return DeleteAkaiVolume(asker, devicePath, partition, directoryBlock);
-}
 
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
                          int64_t directoryBlock) {
@@ -671,12 +649,6 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
 }
 
 // ---- Volumes ------------------------------------------------------------------------------------------
-
-int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
-  PrompterAsker asker(CurrentPrompter());
-  return CreateAkaiVolume(asker, itemPath, partitionStart, header, volumeName, directoryBlock, directoryOut);
-}
 
 int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
                          std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
@@ -923,14 +895,6 @@ void WriteObjectBody(std::string_view devicePath, const AkaiPartition& part, con
 
 }  // namespace
 
-int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
-                  std::string_view itemPath, int64_t& location, int32_t destFileType, std::string newVolumeName,
-                  bool keepProgramNumbers, AkaiWriteReport* report) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(WriteAkai(asker, devicePath, filePath, image, itemPath, location, destFileType,
-                                    std::move(newVolumeName), keepProgramNumbers, report));
-}
-
 Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType, std::string newVolumeName,
                   bool keepProgramNumbers, AkaiWriteReport* report) {
@@ -1044,11 +1008,6 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
 }
 
 // ---- Partition shift ----------------------------------------------------------------------------------
-
-int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart) {
-  PrompterAsker asker(CurrentPrompter());
-  return ShiftAkaiPartitionClusters(asker, devicePath, partitionStart);
-}
 
 int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
   bool statusOpen = false;

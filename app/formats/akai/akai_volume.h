@@ -11,8 +11,7 @@
 // marks free, and only then are the allocation table and the directory written; a failure before that
 // leaves the partition as it was. Deleting writes the directory first and the allocation table after it.
 //
-// Each routine that tells the user something or asks takes the Asker it puts that to; the forms without one
-// put it to the current prompter.
+// Each routine that tells the user something or asks takes the Asker it puts that to.
 #pragma once
 
 #include <cstdint>
@@ -69,12 +68,10 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item);
 // Reads the selected object as a volume image: a volume (fileType 33, location = its partition's first
 // block; every program and multi, then every sample), a program (34, 35; location = its volume's directory
 // block; the program, then each sample its zones name, once) or a sample (36, 37; with its stereo partner).
-// Every entry's first cluster is its object's image offset / 8192. 2 done, 1 failed (one message), 3
-// cancelled.
+// Every entry's first cluster is its object's image offset / 8192. Done, Failed (one message) or
+// Cancelled.
 Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
                  int64_t location, int32_t fileType, bool programsOnly = false);
-int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_view itemPath, int64_t location,
-                 int32_t fileType, bool programsOnly = false);
 
 // Cluster allocation: the earliest run of n free clusters, else the first n free clusters. The clusters go
 // into out; the result is the first one, or -1 (out empty) when fewer than n are free. The contiguous
@@ -96,12 +93,9 @@ struct AkaiWriteReport {
 };
 // Writes the objects of the image (or of the .ak1/.ak3/sample file filePath) into the volume whose directory
 // lies at location; for destFileType 32 (a partition, location its first block) a new volume is made first
-// and location becomes its directory block. 2 written, 1 failed or cancelled (one message; nothing of the
-// volume changed).
+// and location becomes its directory block. Done when written, else Failed, also when cancelled (one
+// message; nothing of the volume changed).
 Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
-                  std::string_view itemPath, int64_t& location, int32_t destFileType = kAkaiItemVolume,
-                  std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
-int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType = kAkaiItemVolume,
                   std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
 
@@ -111,25 +105,19 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
 // the header that names it. 2 done, 1 failed.
 int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
                          std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
-int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
 
 // Deletes one object (by name and type byte) from a directory buffer, freeing its chain in the header's
 // allocation table; the caller writes both. 0 done, 1 not found or a damaged chain (message given, buffers
 // unchanged).
 int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, ByteBuffer& header,
                          int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries);
-int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header, int32_t partitionClusters,
-                         ByteBuffer& directory, int32_t dirEntries);
 // Deletes the volume whose directory lies at directoryBlock (absolute) with every object in it, compacts
 // the volume slots and writes the header. 0 done, 1 not found or damaged (nothing written).
 // Deletes the object name of the item's volume from the medium: the directory is written first, then the
 // allocation table. 0 done, 1 not found or damaged (message given, nothing written).
 int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
-int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
                          int64_t directoryBlock);
-int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock);
 
 // Moves the free clusters at the end of the partition to its start: every used cluster from 3 on moves up
 // by the number of free clusters at the end, and the volume slots, directories and allocation table follow.
@@ -137,7 +125,6 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
 // interruption part-way leaves it damaged, which the question says. 2 done, 1 refused, failed or nothing
 // to move.
 int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart);
-int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart);
 
 // The directory of the volume of a located item as it lies on the medium (8192 bytes for S1000, 12288 for
 // S3000, from place.directoryBlock), with its entry count; the clusters are checked as ReadAkai checks them.

@@ -122,11 +122,6 @@ bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf) {
   return true;
 }
 
-int32_t ApplyAkaiPreference(ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(ApplyAkaiPreference(asker, image));
-}
-
 Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image) {
   const bool s1000 = CurrentOptions<SampleOptions>().akaiPreference == "35";
   const uint8_t t = image[16];

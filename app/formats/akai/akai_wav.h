@@ -50,9 +50,8 @@ bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf);
 
 // The AkaiPreference step of the single-program readers ("35" S1000, anything else S3000): an S1000 image
 // becomes S3000 at once; an S3000 image under the S1000 preference asks the asker whether to convert (Cancel:
-// failed). The form without an asker asks the current prompter and gives the Akai numbers (Cancel: 1).
+// failed).
 Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image);
-int32_t ApplyAkaiPreference(ByteBuffer& image);
 
 // The sample path of keygroup (1-based) and zone (0..3) in an STS trailer; "" when the trailer gives none
 // or ends first. Every length is bounded by the trailer.

@@ -354,12 +354,6 @@ void WriteAkpPrograms(const fs::path& destFolder, const std::vector<AkpProgramFi
   }
 }
 
-int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool showFinish, std::string sourceName,
-                  const AkaiDetachedData& detached) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiToAKP(asker, destPath, image, showFinish, std::move(sourceName), detached);
-}
-
 int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& image, bool showFinish,
                   std::string sourceName, const AkaiDetachedData& detached) {
   ShowStatus(1, "Converting to Akai S-5000 format, please wait...");

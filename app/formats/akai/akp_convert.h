@@ -38,11 +38,8 @@ void WriteAkpPrograms(const std::filesystem::path& destFolder, const std::vector
 // (destPath itself when it is a folder, else its folder part), then the program files beside them. A
 // finish message is shown when showFinish is set; sourceName (default: the name of the image's first entry)
 // names the source in it. 2 when finished, 1 when the sample export failed or was cancelled, or an error
-// stopped the run (logged and shown in the "Translation Error" box). Both boxes go to the asker; the form
-// without one puts them to the current prompter.
+// stopped the run (logged and shown in the "Translation Error" box). Both boxes go to the asker.
 int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& image, bool showFinish = true,
-                  std::string sourceName = {}, const AkaiDetachedData& detached = {});
-int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool showFinish = true,
                   std::string sourceName = {}, const AkaiDetachedData& detached = {});
 
 }  // namespace velunor::akai

@@ -288,12 +288,6 @@ ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name
   return image;
 }
 
-int32_t S5000ToAkai(const std::string& akpPath, ByteBuffer& image, int32_t mode, std::string& sampleFile,
-                    std::vector<std::string>& fileList, bool shortNames) {
-  PrompterAsker asker(CurrentPrompter());
-  return S5000ToAkai(asker, akpPath, image, mode, sampleFile, fileList, shortNames);
-}
-
 int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image, int32_t mode,
                     std::string& sampleFile, std::vector<std::string>& fileList, bool shortNames) {
   image.clear();

@@ -62,10 +62,8 @@ ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name
 // image is then empty). sampleFile: "" in mode 0; in mode 202 the temporary file holding the wave-pool
 // entries, recorded as the image's sample temporary file (objectbuffers.h). Every .wav used is removed from
 // fileList. shortNames: 12-character Akai names; otherwise long names travel as placeholders.
-// The messages go to the asker; the form without one puts them to the current prompter.
+// The messages go to the asker.
 int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image, int32_t mode,
                     std::string& sampleFile, std::vector<std::string>& fileList, bool shortNames);
-int32_t S5000ToAkai(const std::string& akpPath, ByteBuffer& image, int32_t mode, std::string& sampleFile,
-                    std::vector<std::string>& fileList, bool shortNames);
 
 }  // namespace velunor::akai

@@ -417,11 +417,6 @@ void RepairAkaiSampleHeader(ByteBuffer& r) {
   if (GetDWordLE(r, 34) == 0) PutLE(r, 34, static_cast<int64_t>(GetDWordLE(r, 26)) - 1);
 }
 
-bool AskAkaiScanQuestions(AkaiScanRequest& req) {
-  PrompterAsker asker(CurrentPrompter());
-  return AskAkaiScanQuestions(asker, req);
-}
-
 bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& req) {
   if (req.mode == AkaiScanMode::kEdit) return true;
   req.samples = AkaiSampleRecords::kNone;

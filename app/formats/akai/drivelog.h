@@ -53,10 +53,9 @@ struct AkaiScanResult {
   bool cancelled = false;             // strip: the Cancel button stopped it (what was stripped stays so)
 };
 
-// The drive commands' questions, put to the asker (the form without one: to the current prompter): "Record
+// The drive commands' questions, put to the asker: "Record
 // samples?" and "Strip samples?" (log), the strip confirmation. False when the user cancelled the strip.
 bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& request);
-bool AskAkaiScanQuestions(AkaiScanRequest& request);
 
 // Runs the scan on a device or drive image. Throws velunor::Error when the drive has no readable Akai
 // partition table or the record folder cannot be made; damage inside a partition is reported in problems

@@ -149,11 +149,6 @@ Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, 
 
 }  // namespace
 
-int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetType) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(ReadMESAFile(asker, path, image, targetType));
-}
-
 Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t targetType) {
   ByteBuffer file;
   if (LoadFile(path, file) != 0) {
@@ -209,11 +204,6 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
     if (CheckTargetFile(out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image)) return Outcome::Failed;
   }
   return Outcome::Done;
-}
-
-int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(WriteMESAFiles(asker, image, folder));
 }
 
 Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string& folder) {

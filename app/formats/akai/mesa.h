@@ -16,14 +16,12 @@ namespace velunor::akai {
 // sample per named sample, found in the file's folder or an alternate folder the user chooses) in the
 // preferred S1000/S3000 form. Targets 201/259 write Pulsar files beside the file; a MESA target (223, 224,
 // 274) keeps the image; any other target saves it as an .ak1/.ak3 beside the file. A truncated file or a
-// record running past the end fails with one message and writes nothing. 2 done, 1 cancelled or failed.
+// record running past the end fails with one message and writes nothing. Done, or Failed when cancelled or
+// failed.
 Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t targetType);
-int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetType);
 
 // Writes every program of a volume image into folder as NAME.s3p (unique names) and its samples as
-// 16-bit WAV files. 2 done, 1 failed. The messages go to the asker; the forms without one put them to the
-// current prompter and give the Akai numbers.
+// 16-bit WAV files. Done or Failed. The messages go to the asker.
 Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string& folder);
-int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder);
 
 }  // namespace velunor::akai

@@ -191,12 +191,6 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
 
 }  // namespace
 
-int32_t ReadPulsar(const std::string& path, ByteBuffer& image, int32_t mode, const std::string& devicePath,
-                   int64_t location) {
-  PrompterAsker asker(CurrentPrompter());
-  return AkaiResultNumber(ReadPulsar(asker, path, image, mode, devicePath, location));
-}
-
 Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode,
                    const std::string& devicePath, int64_t location) {
   const std::string lower = Lower(path);

@@ -19,13 +19,10 @@ inline constexpr int32_t kPulsarPreference = 0x100;  // apply AkaiPreference
 
 // Reads a .p or .sts program with the sample files it names (in the program's folder only) into a volume
 // image: the directory at 0, the program at 16384, the samples behind it at whole clusters. A lone ".s"
-// file comes back padded to 8192 bytes. 2 done, 1 cancelled, declined or failed (one message). The messages
-// and questions go to the asker (the outcome: done or failed); the form without one puts them to the current
-// prompter and gives the Akai numbers.
+// file comes back padded to 8192 bytes. Done, or Failed when cancelled, declined or failed (one message).
+// The messages and questions go to the asker.
 Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode = 0,
                    const std::string& devicePath = {}, int64_t location = 0);
-int32_t ReadPulsar(const std::string& path, ByteBuffer& image, int32_t mode = 0, const std::string& devicePath = {},
-                   int64_t location = 0);
 
 // Writes every object of a volume image into folder as NAME.p / NAME.s, names made unique 12-character
 // Akai names and the programs' zones following their samples' new names. Each file appears complete or not

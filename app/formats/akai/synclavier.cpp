@@ -160,12 +160,6 @@ std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device,
 
 }  // namespace
 
-SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::string& dest,
-                                         const std::string& itemPath, int32_t target) {
-  PrompterAsker asker(CurrentPrompter());
-  return TranslateSynclavierDisk(asker, device, dest, itemPath, target);
-}
-
 SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, const std::string& dest,
                                          const std::string& itemPath, int32_t target) {
   SynclavierResult result;

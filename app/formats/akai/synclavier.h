@@ -55,10 +55,8 @@ struct SynclavierResult {
 // Writes the sound files of every category (an item path whose last part is empty) or of the category the
 // item path names into dest / disk name / category / NAME.ext as sample files of the target type. A file
 // already there is replaced only when the user answers Yes to "... exists. Overwrite?" (No keeps it and goes
-// on, Cancel stops). The questions go to the asker; the form without one puts them to the current prompter.
+// on, Cancel stops). The questions go to the asker.
 SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, const std::string& dest,
-                                         const std::string& itemPath, int32_t target);
-SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::string& dest,
                                          const std::string& itemPath, int32_t target);
 
 // Writes the one sound file of that name whose header starts at firstBlock into dest as NAME.ext (code 0

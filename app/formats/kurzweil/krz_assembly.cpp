@@ -138,8 +138,8 @@ bool SameEntry(const ByteBuffer& image, int64_t a, int64_t b, int32_t size) {
 
 }  // namespace
 
-bool AssembleKurzweilProgram(const ByteBuffer& image, int64_t programObject, int64_t& body, ZoneGrid& grid,
-                             const AssemblyInputs& in, bool& assigned, bool& visited) {
+bool AssembleKurzweilProgram(Asker& asker, const ByteBuffer& image, int64_t programObject, int64_t& body,
+                             ZoneGrid& grid, const AssemblyInputs& in, bool& assigned, bool& visited) {
   const int64_t programBody = body;
   const std::vector<KurzweilLayer> layers = ReadKurzweilLayers(image, programBody);
   for (const KurzweilLayer& l : layers) {
@@ -155,8 +155,6 @@ bool AssembleKurzweilProgram(const ByteBuffer& image, int64_t programObject, int
         const std::string text = "Too many Layers in \"" + ObjectName(image, programObject) + "\" (" +
                                  std::to_string(image[programBody + 2]) +
                                  "). Continue assembling on this KeyMap?";
-        PrompterAsker current(CurrentPrompter());
-        Asker& asker = in.asker ? *in.asker : current;
         if (asker.Message(text, kYesNo | kQuestion | kDefaultButton2, "Kurzweil Assembly Error") == kNo) return false;
         break;  // nothing more for this layer
       }

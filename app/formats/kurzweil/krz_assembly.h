@@ -91,12 +91,12 @@ struct AssemblyInputs {
   const SampleNameTable* sampleNames = nullptr;       // column 1 by sample ID: the name extracted ("" none)
   const std::vector<std::string>* usedNames = nullptr;  // Giga: names already used
   int32_t targetType = ft::kKurzweilKrz;
-  Asker* asker = nullptr;  // where "Too many Layers" is asked; none: the current prompter
 };
 // Assembles the program into the grid. body: the program body on entry, the last layer segment visited on
 // return. assigned is set when a cell was filled, visited when a key of a keymap was visited (neither is
-// cleared). Returns false when the user ended the assembly of this program ("Too many Layers" answered No).
-bool AssembleKurzweilProgram(const ByteBuffer& image, int64_t programObject, int64_t& body, ZoneGrid& grid,
-                             const AssemblyInputs& inputs, bool& assigned, bool& visited);
+// cleared). Returns false when the user ended the assembly of this program ("Too many Layers", asked
+// through the asker, answered No).
+bool AssembleKurzweilProgram(Asker& asker, const ByteBuffer& image, int64_t programObject, int64_t& body,
+                             ZoneGrid& grid, const AssemblyInputs& inputs, bool& assigned, bool& visited);
 
 }  // namespace velunor::kurzweil

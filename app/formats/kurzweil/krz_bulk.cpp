@@ -161,15 +161,6 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 
 }  // namespace
 
-int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath,
-                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
-                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
-                              bool nested) {
-  PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateKurzweil(routes, asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
-                               dirBlock, targetType, state, sourceKind, nested);
-}
-
 int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std::string_view devicePath,
                               const std::string& sourceName, std::string sampleFolder, std::string destFolder, int32_t dirBlock, int32_t targetType,
                               KurzweilBulkState& state, int32_t sourceKind, bool nested) {
@@ -223,11 +214,6 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
 }
 
 // ---- .mac listing ----------------------------------------------------------------------------------------------
-
-int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing) {
-  PrompterAsker asker(CurrentPrompter());
-  return DumpKurzweilDisk(asker, devicePath, image, listing);
-}
 
 int32_t DumpKurzweilDisk(Asker& asker, std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
   listing.clear();

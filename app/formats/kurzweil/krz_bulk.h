@@ -48,16 +48,9 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, Asker& asker, std
                               const std::string& sourceName, std::string sampleFolder, std::string destFolder,
                               int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
                               bool nested = false);
-// The same, asking the program's prompter.
-int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath,
-                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
-                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
-                              bool nested = false);
 
 // Lists the references of a .mac file image (with its name block) into listing, one message per record and
 // "DONE" at the end; returns 1 (nothing is translated).
 int32_t DumpKurzweilDisk(Asker& asker, std::string_view devicePath, const ByteBuffer& image, std::string& listing);
-// As above, telling the program's prompter.
-int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing);
 
 }  // namespace velunor::kurzweil

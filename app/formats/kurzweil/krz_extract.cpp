@@ -12,6 +12,8 @@
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/bidiloop.h"
@@ -394,8 +396,11 @@ void RegisterKurzweilExtractors() {
                          int32_t& target, const ExtractOptions& opts) {
                         if (src.image) return ExtractKurzweilSamples(*src.image, mode, dest, table, target, opts);
                         ByteBuffer img = sfio::LoadWhole(src.path);
-                        // A split set is joined from its parts; a later part alone gives nothing.
-                        if (!JoinKurzweilSplitFiles(src.path, img)) return kExtractNothing;
+                        // A split set is joined from its parts; a later part alone gives nothing. The
+                        // extractor table hands no asker: the missing parts are asked for through the
+                        // program's prompter.
+                        PrompterAsker asker(CurrentPrompter());
+                        if (!JoinKurzweilSplitFiles(asker, src.path, img)) return kExtractNothing;
                         table.SetName(0, StemOf(src.path));
                         return ExtractKurzweilSamples(img, mode, dest, table, target, opts);
                       });

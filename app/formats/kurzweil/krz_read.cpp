@@ -292,11 +292,6 @@ int32_t PartNumber(const ByteBuffer& image) {
 
 }  // namespace
 
-bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return JoinKurzweilSplitFiles(asker, path, image);
-}
-
 bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& image) {
   if (CurrentOptions<FoundationOptions>().kurzweilIgnoreSplitFileCheck) return true;
   const int32_t part = PartNumber(image);

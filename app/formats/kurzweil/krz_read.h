@@ -38,8 +38,7 @@ int32_t ReadKurzweilObject(std::string_view devicePath, const std::string& pcPat
 
 // True when the image is complete (not split, the check off, or joined); false when the user gave up or the
 // file is a later part of a set (the image is then emptied). The next parts not found beside the file are
-// asked for through the asker; without one, through the current prompter.
+// asked for through the asker.
 bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& image);
-bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image);
 
 }  // namespace velunor::kurzweil

@@ -171,11 +171,6 @@ std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
   return disk.volume.name;
 }
 
-bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk) {
-  PrompterAsker asker(CurrentPrompter());
-  return IndexSampleCellDisk2(asker, device, disk);
-}
-
 bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) {
   if (!OpenDisk(device, disk)) return false;
   if (IsIndexed(disk)) return true;
@@ -192,11 +187,6 @@ bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) 
     return false;
   }
   return true;
-}
-
-int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& choice) {
-  PrompterAsker asker(CurrentPrompter());
-  return FindIndexedMacSample(asker, disk, q, choice);
 }
 
 int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& q, int32_t& choice) {

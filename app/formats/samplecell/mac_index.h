@@ -41,8 +41,6 @@ std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk);
 // The folder pass over the whole volume from its root; false when no master directory block was found. A
 // volume indexed by either pass is not indexed again. A failure is told through the asker.
 bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk);
-// As above, telling the program's prompter.
-bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk);
 
 // What the caller looks for and, once found, where its forks lie.
 struct MacSampleQuery {
@@ -69,7 +67,5 @@ int32_t InitialMacSampleChoice();  // from the current options
 // program's missing-sample box. Returns the first block of the data fork; 0 when not found or the user
 // cancelled (the caller stops); 1 to skip this sample. The questions go to the asker.
 int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& query, int32_t& choice);
-// As above, asking the program's prompter.
-int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& query, int32_t& choice);
 
 }  // namespace velunor

@@ -59,9 +59,11 @@ std::string GetSampleCellFILPName(const ByteBuffer& image, int64_t entry, int64_
 // AIFF file of that name in instrumentFolder). Samples of at most SCBlankSampleThreshold x 50 bytes are
 // skipped. Options 6 and 2 give XV-5080 partials WAVs (a stereo one split into two numbered mono files,
 // rows "-L" and "-R"); otherwise the target type (an AIFF target takes the AIFF as it is). Rows: file,
-// name, running number. 2 when a sample was written, else 1 (an error is logged and shown).
-int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string& folder, SampleNameTable& table,
-                        int32_t target, const ExtractOptions& opts = {}, const std::string& instrumentFolder = {});
+// name, running number. 2 when a sample was written, else 1 (an error is logged and shown). The target-file
+// questions and the error box go to the asker.
+int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, const std::string& folder,
+                        SampleNameTable& table, int32_t target, const ExtractOptions& opts = {},
+                        const std::string& instrumentFolder = {});
 
 // Inserts at pos the bank of one that holds the instrument there (196 bytes, then its dfID chunk):
 // volume "Mac", identifier -78, the instrument's own type (its bytes 8 to 11), MIDI channel 1, keys 21 to
@@ -88,8 +90,6 @@ struct SampleCellSource {
 // Reads the object into image as a SampleCell image (a sample becomes an AIFF image of its own); name is the
 // object's name in, its legal form out. 2 done, 1 failed or stopped (the reason shown), 3 cancelled.
 int32_t ReadSampleCell(Asker& asker, const SampleCellSource& source, ByteBuffer& image, std::string& name);
-// As above, asking the program's prompter.
-int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name);
 
 // A Sound Designer II (type "Sd2f"/"Sd2a": data and resource fork), Sound Designer I or SampleCell sample
 // ("SFIL": the file in data) or WAV ("WAVE") sample from a Macintosh disk as an AIFF image; a SampleCell
@@ -109,7 +109,5 @@ ByteBuffer ConvertRiffSampleCell(const std::string& path);
 // legal and kept inside the folder; each file written through a temporary file). 2 done, 1 when nothing
 // was written (no instrument, the file refused or cancelled).
 int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBuffer& image);
-// As above, asking the program's prompter.
-int32_t WriteSampleCellFiles(const std::string& destFolder, ByteBuffer& image);
 
 }  // namespace velunor

@@ -355,11 +355,6 @@ ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer 
   return data;
 }
 
-int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReadSampleCell(asker, source, image, name);
-}
-
 int32_t ReadSampleCell(Asker& asker, const SampleCellSource& source, ByteBuffer& image, std::string& name) {
   try {
     if (source.device.empty()) return ReadPcFile(asker, source, image, name);

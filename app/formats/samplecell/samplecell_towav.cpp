@@ -53,10 +53,9 @@ int64_t NextSampleChunk(const ByteBuffer& image, int64_t at) {
 
 }  // namespace
 
-int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string& folder, SampleNameTable& table,
-                        int32_t target, const ExtractOptions& opts, const std::string& instrumentFolder) {
-  // The caller hands no asker yet: the questions go to the program's prompter.
-  PrompterAsker asker(CurrentPrompter());
+int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, const std::string& folder,
+                        SampleNameTable& table, int32_t target, const ExtractOptions& opts,
+                        const std::string& instrumentFolder) {
   const std::string instrument = image.Contains(0, 512) ? xutil::RTrim(xutil::CutNul(image.Slice(0, 512).ToString())) : "";
   const int64_t blank = SampleCellOptions::Current().blankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;

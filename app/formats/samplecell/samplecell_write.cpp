@@ -59,11 +59,6 @@ std::vector<Instrument> InstrumentsOf(const ByteBuffer& image) {
 
 }  // namespace
 
-int32_t WriteSampleCellFiles(const std::string& destFolder, ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteSampleCellFiles(asker, destFolder, image);
-}
-
 int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBuffer& image) {
   const std::vector<Instrument> instruments = InstrumentsOf(image);
   if (instruments.empty()) {

@@ -159,7 +159,8 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   ASSERT_TRUE(SaveFile(std::string_view(second), b, 0, true));
   BatchPrompter prompter;
   ScopedPrompter scope(prompter);
-  ASSERT_EQ(CopyAkaiNamesFromDrive("{" + disk + "}", "{" + second + "}"), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(CopyAkaiNamesFromDrive(asker, "{" + disk + "}", "{" + second + "}"), 2);
   ByteBuffer after;
   ASSERT_EQ(LoadFile(disk, after), 0);
   EXPECT_EQ(after, b);

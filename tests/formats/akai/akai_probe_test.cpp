@@ -260,7 +260,8 @@ TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
     if (!IsAkaiProgramType(e.type)) continue;
     EXPECT_EQ(e.type, kTypeS3000Program);
     const int64_t p = e.objectOffset();
-    EXPECT_EQ(GetAkaiProgramType(img, p), kTypeS3000Program);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(GetAkaiProgramType(asker, img, p), kTypeS3000Program);
     EXPECT_EQ(img[p + 1], 12);
     EXPECT_EQ(img[p + 2], 0x90);
     EXPECT_EQ(img[p + 73], 44);  // S1000 byte 39 (the fixture writes 40 + its place in the list)

@@ -104,7 +104,8 @@ TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStay
   ScriptedPrompter script;
   script.ExpectMessage("left whole", kOK);
   ScopedPrompter scope(script);
-  EXPECT_FALSE(CleanUpAkaiProgram(image, true));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(CleanUpAkaiProgram(asker, image, true));
   EXPECT_EQ(script.remaining(), 0u);
   const std::string out = (dir / "full-out.ak1").string();
   ASSERT_TRUE(SaveFile(out, image));
@@ -142,7 +143,8 @@ TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothin
   ScriptedPrompter script;
   script.ExpectMessage("280 keygroups", kOK);
   ScopedPrompter scope(script);
-  EXPECT_FALSE(ExpandAkaiKeygroups(image));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(ExpandAkaiKeygroups(asker, image));
   EXPECT_TRUE(image == before);
   EXPECT_EQ(script.remaining(), 0u);
 }

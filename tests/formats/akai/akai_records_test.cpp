@@ -103,18 +103,20 @@ TEST(AkaiRecords, ProgramTypeFromKeygroupIdentifiers) {
   p[0] = 1;
   p[42] = 2;
   p[150] = p[300] = 2;
-  EXPECT_EQ(GetAkaiProgramType(p, 0), kTypeS1000Program);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(GetAkaiProgramType(asker, p, 0), kTypeS1000Program);
   p[150] = p[300] = 0;
   p[192] = p[384] = 2;
-  EXPECT_EQ(GetAkaiProgramType(p, 0), kTypeS3000Program);
+  EXPECT_EQ(GetAkaiProgramType(asker, p, 0), kTypeS3000Program);
   p[384] = 0;
   ScriptedPrompter pr;
   pr.ExpectMessage("Akai Program Type corrupted.", kOK);
   ScopedPrompter scope(pr);
-  EXPECT_EQ(GetAkaiProgramType(p, 0), 0);
+  PrompterAsker scripted(CurrentPrompter());
+  EXPECT_EQ(GetAkaiProgramType(scripted, p, 0), 0);
   EXPECT_EQ(pr.remaining(), 0u);
   ByteBuffer none(43);
-  EXPECT_EQ(GetAkaiProgramType(none, 0), kTypeS1000Program);  // no keygroups
+  EXPECT_EQ(GetAkaiProgramType(scripted, none, 0), kTypeS1000Program);  // no keygroups
 }
 
 TEST(AkaiRecords, SampleDefaults) {
@@ -205,7 +207,8 @@ TEST(AkaiRecords, ImageToS1000MovesKeygroupsAndRelinks) {
     EXPECT_EQ(img[p + 150 * k + 3], 30 + k);
     EXPECT_EQ(GetAkaiName(img, p + 150 * k + 34), "KICK");
   }
-  EXPECT_EQ(GetAkaiProgramType(img, p), kTypeS1000Program);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(GetAkaiProgramType(asker, img, p), kTypeS1000Program);
   // Sample headers cut to 150 bytes with the words behind them; the first 150 header bytes kept.
   for (int smp = 0; smp < 2; ++smp) {
     const int64_t h = 16384 + 8192 * (smp + 1);

@@ -146,8 +146,9 @@ TEST_F(AkaiVolumes, TestModeBlanksSampleWordsFromTheirOwnHeaderSizeAndWritesTheC
     ASSERT_TRUE(ParseAkaiItemPath(disk + "\\Partition A\\" + volume, item));
     const AkaiItemPlace place = LocateAkaiItem(item);
     ByteBuffer image;
-    ASSERT_EQ(ReadAkai(disk, image, disk + "\\Partition A\\" + volume, place.partition.start, kAkaiItemVolume),
-              kAkaiDone);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(ReadAkai(asker, disk, image, disk + "\\Partition A\\" + volume, place.partition.start, kAkaiItemVolume),
+              Outcome::Done);
     int samples = 0;
     for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image))) {
       if (e.type != 0x73 && e.type != 0xF3) continue;
@@ -368,7 +369,8 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   yes.ExpectMessage("Akai partition A", kYes).ExpectMessage("extra Clusters", kOK).ExpectMessage("Done!", kOK);
   {
     ScopedPrompter scope(yes);
-    EXPECT_EQ(ShiftAkaiPartitionClusters(disk, 0), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 2);
   }
   EXPECT_EQ(yes.remaining(), 0u);
   ExpectFatSound(disk, 0);

@@ -79,7 +79,8 @@ class AkpVolume : public ::testing::Test {
   int32_t Import(const std::string& akp, ByteBuffer& image, int32_t mode = 0, bool shortNames = true) {
     std::string sampleFile;
     std::vector<std::string> files{akp};
-    return S5000ToAkai(akp, image, mode, sampleFile, files, shortNames);
+    PrompterAsker asker(CurrentPrompter());
+    return S5000ToAkai(asker, akp, image, mode, sampleFile, files, shortNames);
   }
   static std::vector<AkaiImageEntry> Entries(const ByteBuffer& image) {
     return ListAkaiImageEntries(image, GetAkaiDirSize(image));
@@ -303,7 +304,8 @@ TEST_F(AkpVolume, GigaModeWritesOnePoolEntryPerWav) {
   ByteBuffer image;
   std::string pool;
   std::vector<std::string> files{akp, (dir / "PAD.wav").string(), (dir / "other.wav").string()};
-  ASSERT_EQ(S5000ToAkai(akp, image, kS5000ImportGiga, pool, files, true), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(S5000ToAkai(asker, akp, image, kS5000ImportGiga, pool, files, true), 2);
   EXPECT_EQ(files, (std::vector<std::string>{akp, (dir / "other.wav").string()}));
   ASSERT_FALSE(pool.empty());
   EXPECT_EQ(SampleTempFileOf(image), pool);
@@ -431,7 +433,8 @@ open(p, "wb").write(d)
   ByteBuffer image;
   std::string pool;
   std::vector<std::string> files;
-  ASSERT_EQ(S5000ToAkai(Akp("tuned", {{"TUNED"}}), image, kS5000ImportGiga, pool, files, true), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(S5000ToAkai(asker, Akp("tuned", {{"TUNED"}}), image, kS5000ImportGiga, pool, files, true), 2);
   ByteBuffer entry;
   ASSERT_EQ(LoadFile(pool, entry), 0);
   const int64_t tail = 128 + GetDWordLE(entry, 124);

@@ -376,7 +376,8 @@ TEST_F(AkaiDrive, QuestionsChooseTheRecordsAndGuardTheStrip) {
     ScopedPrompter scope(script);
     akai::AkaiScanRequest req;
     req.mode = c.mode;
-    EXPECT_EQ(akai::AskAkaiScanQuestions(req), c.go);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(akai::AskAkaiScanQuestions(asker, req), c.go);
     EXPECT_EQ(req.samples, c.samples);
     EXPECT_EQ(req.stripConfirmed, c.mode == akai::AkaiScanMode::kStrip && c.go);
     EXPECT_EQ(script.remaining(), 0u);

@@ -67,7 +67,8 @@ TEST_F(Mesa, WrittenProgramHasItsRecordsAndReadsBackWithItsSamples) {
   const ByteBuffer source = Image("piano-s3000");
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  ASSERT_EQ(WriteMESAFiles(source, out.string()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteMESAFiles(asker, source, out.string()), Outcome::Done);
   const auto r = testsupport::Run({"python3", "-c", kRecords, (out / "PIANO.s3p").string()});
   EXPECT_EQ(r.out, "PSYSSS30 392:F0F7 393:F0F7 393:F0F7 393:F0F7 True\n") << r.err;
   for (const char* f : {"PIANO C2.wav", "PIANO C3.wav", "PIANO C4.wav"}) {
@@ -77,7 +78,7 @@ TEST_F(Mesa, WrittenProgramHasItsRecordsAndReadsBackWithItsSamples) {
   }
 
   ByteBuffer image;
-  ASSERT_EQ(ReadMESAFile((out / "PIANO.s3p").string(), image, 223), 2);
+  ASSERT_EQ(ReadMESAFile(asker, (out / "PIANO.s3p").string(), image, 223), Outcome::Done);
   ASSERT_EQ(image[16], kTypeS3000Program);
   const int64_t src = GetWordLE(source, 20) * kClusterBytes;
   EXPECT_EQ(Plain(image, kClusterBytes, 192, 4), Plain(source, src, 192, 4));
@@ -89,7 +90,8 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
   const ByteBuffer source = Image("piano-s3000");
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  ASSERT_EQ(WriteMESAFiles(source, out.string()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteMESAFiles(asker, source, out.string()), Outcome::Done);
   // The program's zone PIANO C3 becomes the stereo name "PIANO C3  -L", found as PIANO C3.wav (24-bit).
   ByteBuffer s3p;
   LoadFile((out / "PIANO.s3p").string(), s3p);
@@ -108,7 +110,7 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
                                       (out / "PIANO C3.wav").string(), "synth", "0.05", "sine", "440"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   ByteBuffer image;
-  ASSERT_EQ(ReadMESAFile((out / "STEREO.s3p").string(), image, 223), 2);
+  ASSERT_EQ(ReadMESAFile(asker, (out / "STEREO.s3p").string(), image, 223), Outcome::Done);
   AkaiSampleSummary left, right;
   ASSERT_TRUE(GetAkaiSampleInfo(image, "PIANO C3  -L", left));
   ASSERT_TRUE(GetAkaiSampleInfo(image, "PIANO C3  -R", right));
@@ -123,7 +125,8 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
     if (c.lengthAt > 0) PutBE(bad, c.lengthAt, 0x7FFFFFF0);
     testsupport::WriteBytes(out / c.name, bad.vec());
     prompter.ExpectMessage("", kOK);
-    EXPECT_EQ(ReadMESAFile((out / c.name).string(), image, 208), 1) << c.name;
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ReadMESAFile(asker, (out / c.name).string(), image, 208), Outcome::Failed) << c.name;
   }
   for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().extension(), ".ak1") << e.path();
 }

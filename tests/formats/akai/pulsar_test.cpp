@@ -58,7 +58,8 @@ TEST_F(Pulsar, ProgramRoundTripKeepsTheProgramBytesAndFindsEverySample) {
   for (const char* f : {"PIANO.p", "PIANO C2.s", "PIANO C3.s", "PIANO C4.s"}) EXPECT_TRUE(fs::exists(out / f)) << f;
 
   ByteBuffer image;
-  ASSERT_EQ(ReadPulsar((out / "PIANO.p").string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadPulsar(asker, (out / "PIANO.p").string(), image), Outcome::Done);
   const int64_t program = 0x4000;
   ASSERT_EQ(image[16], kTypeS1000Program);
   EXPECT_EQ(GetWordLE(image, 20) * kClusterBytes, program);
@@ -94,7 +95,8 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
 
   prompter.ExpectMessage("1 sample file(s)", kYes);
   ByteBuffer image;
-  ASSERT_EQ(ReadPulsar((out / "PULSE.p").string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadPulsar(asker, (out / "PULSE.p").string(), image), Outcome::Done);
   EXPECT_EQ(image[0x4000 + kProgramKeygroupCount], 3);  // GONE's keygroup removed
   EXPECT_EQ(GetLE(image, 17, 3), 150 * 4);
   const auto zones = Zones(image, 0x4000, 150);
@@ -102,7 +104,7 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
   EXPECT_EQ(zones[5], "PIANO     -R");
   EXPECT_EQ(zones[8], "KICK");
   EXPECT_EQ(zones[9], "PIANO     -L");
-  EXPECT_EQ(GetAkaiProgramType(image, 0x4000), kTypeS1000Program);  // links of the moved keygroups right
+  EXPECT_EQ(GetAkaiProgramType(asker, image, 0x4000), kTypeS1000Program);  // links of the moved keygroups right
   std::vector<std::string> samples;
   for (const auto& e : ListAkaiImageEntries(image, GetAkaiDirSize(image)))
     if (IsAkaiSampleType(e.type)) samples.push_back(e.name);
@@ -114,14 +116,15 @@ TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
   ASSERT_EQ(WritePulsarFiles(out.string(), Image("pulsar")), 2);
   prompter.ExpectMessage("do not exist", kNo);
   ByteBuffer image;
-  EXPECT_EQ(ReadPulsar((out / "PULSE.p").string(), image), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ReadPulsar(asker, (out / "PULSE.p").string(), image), Outcome::Failed);
 
   ByteBuffer bad;
   LoadFile((out / "PULSE.p").string(), bad);
   bad[150] = 9;  // the first keygroup's id
   testsupport::WriteBytes(out / "BAD.p", bad.vec());
   prompter.ExpectMessage("Akai Program Type corrupted.", kOK);
-  EXPECT_EQ(ReadPulsar((out / "BAD.p").string(), image), 1);
+  EXPECT_EQ(ReadPulsar(asker, (out / "BAD.p").string(), image), Outcome::Failed);
 }
 
 TEST_F(Pulsar, LoneSampleFileIsPaddedAndReadAsItIs) {
@@ -129,7 +132,8 @@ TEST_F(Pulsar, LoneSampleFileIsPaddedAndReadAsItIs) {
   ASSERT_EQ(WritePulsarFiles(out.string(), Image("piano")), 2);
   ByteBuffer raw, image;
   LoadFile((out / "PIANO C2.s").string(), raw);
-  ASSERT_EQ(ReadPulsar((out / "PIANO C2.s").string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadPulsar(asker, (out / "PIANO C2.s").string(), image), Outcome::Done);
   EXPECT_EQ(image.size() % kClusterBytes, 0u);
   EXPECT_EQ(image.Slice(0, static_cast<int64_t>(raw.size())), raw);
 }
@@ -189,7 +193,8 @@ TEST_F(Pulsar, TrailerNamesAreBoundedAndOnlyTheFileNamePartIsUsed) {
   sts.append(Trailer({{"D:/elsewhere/PIANO C2.s"}, {"/nowhere/PIANO C3.s"}, {"x\\PIANO C4.s"}}));
   testsupport::WriteBytes(out / "PIANO.sts", sts.vec());
   ByteBuffer image;
-  ASSERT_EQ(ReadPulsar((out / "PIANO.sts").string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadPulsar(asker, (out / "PIANO.sts").string(), image), Outcome::Done);
   EXPECT_EQ(CountAkaiSamples(image), 3);
 }
 

@@ -26,7 +26,8 @@ struct Assembled {
 Assembled Assemble(ByteBuffer file, int slots = 16, AssemblyInputs in = {}) {
   Assembled a{std::move(file), ZoneGrid(slots)};
   int64_t body = ObjectBody(a.file, 32);
-  a.ok = AssembleKurzweilProgram(a.file, 32, body, a.grid, in, a.assigned, a.visited);
+  PrompterAsker asker(CurrentPrompter());
+  a.ok = AssembleKurzweilProgram(asker, a.file, 32, body, a.grid, in, a.assigned, a.visited);
   return a;
 }
 

@@ -107,7 +107,8 @@ class SampleCellDisk : public ::testing::Test {
     s.treePath = "{" + img + "}\\Piano";
     s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(img, 2));
     std::string name = "Piano";
-    return ReadSampleCell(s, image, name);
+    PrompterAsker asker(CurrentPrompter());
+    return ReadSampleCell(asker, s, image, name);
   }
   std::string Dump(const ByteBuffer& image) {
     const std::string p = File("dump.bin");
@@ -147,7 +148,8 @@ TEST_F(SampleCellDisk, NamePassStoresTheFoldersHlsShowsOnceAndKeepsTheStoreOnASe
 
 TEST_F(SampleCellDisk, FolderPassNamesValuesByTheirPcFolder) {
   MacDisk disk;
-  ASSERT_TRUE(IndexSampleCellDisk2(img, disk));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(IndexSampleCellDisk2(asker, img, disk));
   EXPECT_FALSE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|" + img + "\\Sub\\|0|Tone", "").empty());
   EXPECT_FALSE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|" + img + "\\|0|Tone2", "").empty());
   // One pass indexes the volume for both.
@@ -179,7 +181,8 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
             std::stoll(GetSetting(SettingsRoot(), a.indexKey, key, "0")) + 64);
   int32_t choice = 0;
   MacSampleQuery q = Query("AIFF", "Tone2", 2);
-  EXPECT_EQ(FindIndexedMacSample(b, q, choice), Record("Tone2").data.FirstBlock(a.volume) + 64);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FindIndexedMacSample(asker, b, q, choice), Record("Tone2").data.FirstBlock(a.volume) + 64);
 }
 
 TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousNames) {
@@ -192,13 +195,15 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
     int32_t choice = 0;
     MacSampleQuery q = Query("SCss", "Dual", 2);
     prompter.ExpectMessage("(Sd2f instead of SCss)", kYes);
-    EXPECT_EQ(FindIndexedMacSample(disk, q, choice), Record("Dual", 2).data.FirstBlock(disk.volume));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), Record("Dual", 2).data.FirstBlock(disk.volume));
     EXPECT_EQ(q.type, "Sd2f");
   }
   {
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Amb", 999);  // two of the name, neither in folder A
-    EXPECT_EQ(FindIndexedMacSample(disk, q, choice), 0);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), 0);
   }
   struct Case {
     int answer;
@@ -209,26 +214,29 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
     prompter.ExpectVexaBox("Object \"Gone\", included in SampleCell", c.answer);
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Gone", 7, "Piano");
-    EXPECT_EQ(FindIndexedMacSample(disk, q, choice), c.result);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), c.result);
     EXPECT_EQ(choice, c.answer);
   }
   {
     // Indexed by both passes, Tone2 has two values naming one file: still found by its name alone.
     SaveSetting(SettingsRoot(), disk.indexKey, "Initialize", "-1");
     MacDisk both;
-    ASSERT_TRUE(IndexSampleCellDisk2(img, both));
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_TRUE(IndexSampleCellDisk2(asker, img, both));
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Tone2", 999, "Piano");
-    EXPECT_EQ(FindIndexedMacSample(disk, q, choice), Record("Tone2").data.FirstBlock(disk.volume));
+    EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), Record("Tone2").data.FirstBlock(disk.volume));
     MacSampleQuery amb = Query("AIFF", "Amb", 999);
-    EXPECT_EQ(FindIndexedMacSample(disk, amb, choice), 0);
+    EXPECT_EQ(FindIndexedMacSample(asker, disk, amb, choice), 0);
   }
   // Ignore All, or the setting, skips without asking.
   SaveOption("SampleCellMissingSamples", "1");
   int32_t choice = InitialMacSampleChoice();
   MacSampleQuery q = Query("AIFF", "Gone", 7, "Piano");
   const size_t asked = prompter.asked().size();
-  EXPECT_EQ(FindIndexedMacSample(disk, q, choice), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), 1);
   EXPECT_EQ(prompter.asked().size(), asked);
 }
 
@@ -241,7 +249,8 @@ TEST_F(SampleCellDisk, ReindexAnswerRunsTheFolderPassAndFindsTheSampleThen) {
   int32_t choice = 0;
   MacSampleQuery q = Query("AIFF", "Tone2", 2, "Elsewhere");
   q.folderB = "Nowhere";
-  EXPECT_EQ(FindIndexedMacSample(disk, q, choice), Record("Tone2").data.FirstBlock(disk.volume));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), Record("Tone2").data.FirstBlock(disk.volume));
 }
 
 TEST_F(SampleCellDisk, InstrumentFromTheDiskBecomesABankOfOneWithItsSamples) {
@@ -307,7 +316,8 @@ TEST_F(SampleCellDisk, WriterGivesAnInsAndAiffFilesSoxiReads) {
   ASSERT_EQ(ReadPiano(image), 2);
   const fs::path dest = dir / "out";
   fs::create_directories(dest);
-  ASSERT_EQ(WriteSampleCellFiles(dest.string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteSampleCellFiles(asker, dest.string(), image), 2);
   EXPECT_TRUE(fs::exists(dest / "Piano.ins"));
   // Rate and frames as the fixture's own files have them.
   for (const auto& [written, source] : {std::pair{"Tone.aif", "tone.aiff"}, std::pair{"Tone2.aif", "tone2.aiff"}}) {
@@ -326,7 +336,7 @@ TEST_F(SampleCellDisk, WriterGivesAnInsAndAiffFilesSoxiReads) {
   ByteBuffer again;
   std::string n;
   prompter.ExpectMessage("Gone is referenced in SampleCell file", kOK);
-  EXPECT_EQ(ReadSampleCell(pc, again, n), 1);  // Gone was never written
+  EXPECT_EQ(ReadSampleCell(asker, pc, again, n), 1);  // Gone was never written
 }
 
 }  // namespace
@@ -408,10 +418,11 @@ TEST_F(SampleCellFiles, PcInstrumentFindsItsSamplesInItsFolderAndNamesStayInside
   std::string name;
   // "../x" is not a file of the folder: the read stops with the message.
   prompter.ExpectMessage("../x is referenced", kOK);
-  EXPECT_EQ(ReadSampleCell(s, image, name), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ReadSampleCell(asker, s, image, name), 1);
   // Without it: Bell by "Bell.*", Pad.wav by name; the repeated identifier goes up by one.
   Make({"instrument", File("Keys.ins"), "--samples", "Bell,Pad.wav", "--ids", "3,3", "--types", "SCin,WAVE"});
-  ASSERT_EQ(ReadSampleCell(s, image, name), 2);
+  ASSERT_EQ(ReadSampleCell(asker, s, image, name), 2);
   EXPECT_GT(FindSampleCellSampleData(image, "SCin", 3, "Bell"), 0);
   EXPECT_GT(FindSampleCellSampleData(image, "WAVE", 4, "Pad.wav"), 0);
   EXPECT_GT(FindSampleCellSampleData(image, "SCin", kWrappedInstrumentId, "Keys"), 0);
@@ -428,7 +439,8 @@ TEST_F(SampleCellFiles, WriterKeepsHostileSampleNamesInsideTheFolder) {
   image.append(PrependSampleCellFileID("AIFF", 1, "../x", sfio::LoadWhole(File("a.aif"))));
   const fs::path dest = dir / "dest";
   fs::create_directories(dest);
-  ASSERT_EQ(WriteSampleCellFiles(dest.string(), image), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(WriteSampleCellFiles(asker, dest.string(), image), 2);
   std::vector<std::string> inside;
   for (const auto& e : fs::directory_iterator(dest)) inside.push_back(e.path().filename().string());
   std::sort(inside.begin(), inside.end());

@@ -166,7 +166,8 @@ TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
       PrompterAsker asker(CurrentPrompter());
       ByteBuffer image;
       int32_t block = 0, size = 0, contiguous = 0;
-      ASSERT_EQ(ReadEnsoniq(asker, Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous, name),
+      ASSERT_EQ(ReadEnsoniq(asker, Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous,
+                            name),
                 2);
       EXPECT_EQ(size, 20);
       EXPECT_EQ(contiguous, std::string(name) == "BIG" ? 20 : 1);
@@ -227,7 +228,8 @@ TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
   ASSERT_EQ(Write("rs.img", inst, "SUB", &first), 2) << (batch.asked().empty() ? "" : batch.asked().back());
   ByteBuffer back;
   int32_t block = 0, size = 0, contiguous = 0;
-  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""), 2);
+  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""),
+            2);
   EXPECT_EQ(back, inst);
   EXPECT_EQ(block, first);
   const auto v = Check("rs.img", "SUB\\NEW ONE");
@@ -371,7 +373,8 @@ TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
   PrompterAsker asker(CurrentPrompter());
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
-  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"), 2);
+  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"),
+            2);
   SaveOption("TestMode", "0");
   for (int n = 1; n <= 4; ++n) {
     const int64_t w = WavesampleOffset(image, n);

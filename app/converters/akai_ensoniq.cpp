@@ -193,7 +193,7 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
         std::string inner = destination.substr(std::min(destination.size(), GetDevicePart(destination).size()));
         while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/')) inner.erase(0, 1);
         int32_t dir = folderBlock >= 1 ? folderBlock : 0, first = 0;
-        if (WriteEnsoniqFile(device, "", a.image, folderBlock >= 1 ? std::string() : inner, 0, dir, first) != 2) {
+        if (WriteEnsoniqFile(asker, device, "", a.image, folderBlock >= 1 ? std::string() : inner, 0, dir, first) != 2) {
           result = 1;  // the writer said why
           continue;
         }

@@ -148,8 +148,8 @@ void AkaiProgram::Register(RealityBank& bank, const AkaiSampleSummary& s, int32_
 
 }  // namespace
 
-int32_t AkaiToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run, bool showFinished,
-                      int64_t entryOffset) {
+int32_t AkaiToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
+                      bool showFinished, int64_t entryOffset) {
   std::optional<AkaiProgram> program;
   auto open = [&] {
     for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image)))
@@ -162,10 +162,12 @@ int32_t AkaiToReality(const ByteBuffer& image, const std::string& folder, Realit
     return program->name();
   };
   auto build = [&](RealityBank& bank, std::string& alerts) { program->Build(bank, alerts); };
-  return RunRealityConversion(run, kRoutine, "Akai program", folder, showFinished, open, build, RealitySource::kAkai);
+  return RunRealityConversion(asker, run, kRoutine, "Akai program", folder, showFinished, open, build,
+                              RealitySource::kAkai);
 }
 
-int32_t AkaiImageToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run, bool showFinished) {
+int32_t AkaiImageToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
+                           bool showFinished) {
   std::vector<int64_t> programs;
   try {
     for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image)))
@@ -174,11 +176,11 @@ int32_t AkaiImageToReality(const ByteBuffer& image, const std::string& folder, R
     programs.clear();
   }
   // No program (or an unreadable directory): the conversion of no entry reports why.
-  if (programs.empty()) return AkaiToReality(image, folder, run, showFinished, -1);
+  if (programs.empty()) return AkaiToReality(asker, image, folder, run, showFinished, -1);
   run.result = kRealityDone;
   for (int64_t at : programs) {
     RealityRun one;
-    AkaiToReality(image, folder, one, showFinished, at);
+    AkaiToReality(asker, image, folder, one, showFinished, at);
     run.written.insert(run.written.end(), one.written.begin(), one.written.end());
     if (one.result == kRealityFailed) {
       run.result = kRealityFailed;

@@ -14,13 +14,14 @@ namespace velunor::reality {
 
 // Converts the program of the directory entry at entryOffset (0: the image's first entry, as an object image
 // has it) into folder/<program name>.bnk. Returns run.result: kRealityDone, kRealityFailed (the error was
-// shown, no bank is left), or kRealityNothing when the user declined the target file.
-int32_t AkaiToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run, bool showFinished = true,
-                      int64_t entryOffset = 0);
+// shown, no bank is left), or kRealityNothing when the user declined the target file. The questions and
+// messages go to the asker.
+int32_t AkaiToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
+                      bool showFinished = true, int64_t entryOffset = 0);
 
 // Every program of a volume or object image, one bank each: kRealityDone when all were written (or declined),
 // kRealityFailed after the first failure or when the image holds no program.
-int32_t AkaiImageToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run,
+int32_t AkaiImageToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
                            bool showFinished = true);
 
 }  // namespace velunor::reality

@@ -124,7 +124,7 @@ struct Walk {
         WriteFileReplacing(file, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "TranslateEnsoniqDirectory"); });
         if (written) written->push_back(file);
       } else if (t == ft::kAsrxSound) {
-        r = WriteASRXSound(dest, image, false, dest);
+        r = WriteASRXSound(*asker, dest, image, false, dest);
       } else if (IsSampleFile(t)) {
         SampleNameTable table(3, 1000);
         std::string d = dest + "/";
@@ -175,7 +175,8 @@ struct Walk {
       const int32_t parent = inner.empty() ? kRootBlock : out.Resolve(inner).first;
       if (!out.Find(parent, legal, kTypeDirectory)) {
         int32_t first = 0;
-        if (MakeEnsoniqSubDirectory(GetDevicePart(destParent) + "\\", parent, legal, first) != 2 && !Continue(*asker))
+        if (MakeEnsoniqSubDirectory(*asker, GetDevicePart(destParent) + "\\", parent, legal, first) != 2 &&
+            !Continue(*asker))
           return 1;
       }
       dest = GetDevicePart(destParent) + "\\" + (inner.empty() ? "" : inner + "\\") + legal;
@@ -208,7 +209,7 @@ struct Walk {
         }
       } else {
         int32_t first = e.first, size = e.size, contiguous = e.contiguous;
-        r = ReadEnsoniq(GetDevicePart(device) + "\\", "", image, "", first, e.type,
+        r = ReadEnsoniq(*asker, GetDevicePart(device) + "\\", "", image, "", first, e.type,
                         family == kFamilyAkai ? kLoopsConvert : kLoopsKeep, size, contiguous, e.name);
       }
       if (r != 2) {
@@ -219,7 +220,8 @@ struct Walk {
       if (family == kFamilyEnsoniq) {
         SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
         int32_t dir = 0, written1 = 0;
-        const int32_t w = WriteEnsoniqFile(GetDevicePart(dest) + "\\", "", image, InnerPath(dest), 0, dir, written1);
+        const int32_t w =
+            WriteEnsoniqFile(*asker, GetDevicePart(dest) + "\\", "", image, InnerPath(dest), 0, dir, written1);
         if (w != 2) {
           if (!Continue(*asker)) return 1;
         } else if (written) {

@@ -506,7 +506,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
         std::string folder = InnerOfEnsoniqPath(destination);
         if (spread) folder += (folder.empty() ? "" : "\\") + base + " " + std::to_string(l / kPerDirectory + 1);
         int32_t dir = folder.empty() ? folderBlock : 0, first = 0;
-        result = WriteEnsoniqFile(VolumeOfEnsoniqPath(destination), "", e.image, folder, 0, dir, first);
+        result = WriteEnsoniqFile(asker, VolumeOfEnsoniqPath(destination), "", e.image, folder, 0, dir, first);
         if (result != 2) break;
         if (written) written->push_back(folder + "\\" + e.name);
       } else {

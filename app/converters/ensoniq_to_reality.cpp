@@ -146,11 +146,12 @@ void EnsoniqInstrument::Zone(RealityBank& bank, int32_t w, int32_t patch, int32_
 
 }  // namespace
 
-int32_t EnsoniqToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run, bool showFinished) {
+int32_t EnsoniqToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
+                         bool showFinished) {
   std::optional<EnsoniqInstrument> instrument;
   auto open = [&] { return instrument.emplace(image).name(); };
   auto build = [&](RealityBank& bank, std::string& alerts) { instrument->Build(bank, alerts); };
-  return RunRealityConversion(run, kRoutine, "Ensoniq instrument", folder, showFinished, open, build,
+  return RunRealityConversion(asker, run, kRoutine, "Ensoniq instrument", folder, showFinished, open, build,
                               RealitySource::kEnsoniq);
 }
 

@@ -12,8 +12,8 @@
 namespace velunor::reality {
 
 // image: the instrument as an EFE image (its 512-byte file header first). Writes folder/<instrument
-// name>.bnk; results as AkaiToReality.
-int32_t EnsoniqToReality(const ByteBuffer& image, const std::string& folder, RealityRun& run,
+// name>.bnk; results as AkaiToReality. The questions and messages go to the asker.
+int32_t EnsoniqToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
                          bool showFinished = true);
 
 }  // namespace velunor::reality

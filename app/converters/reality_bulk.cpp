@@ -5,14 +5,14 @@
 
 namespace velunor::reality {
 
-int32_t AkaiBulkToReality(const ByteBuffer& image, const std::string& folder) {
+int32_t AkaiBulkToReality(Asker& asker, const ByteBuffer& image, const std::string& folder) {
   RealityRun run;
-  return AkaiImageToReality(image, folder, run, false) == kRealityFailed ? 1 : 2;
+  return AkaiImageToReality(asker, image, folder, run, false) == kRealityFailed ? 1 : 2;
 }
 
-int32_t EnsoniqBulkToReality(const ByteBuffer& image, const std::string& folder) {
+int32_t EnsoniqBulkToReality(Asker& asker, const ByteBuffer& image, const std::string& folder) {
   RealityRun run;
-  return EnsoniqToReality(image, folder, run, false) == kRealityFailed ? 1 : 2;
+  return EnsoniqToReality(asker, image, folder, run, false) == kRealityFailed ? 1 : 2;
 }
 
 }  // namespace velunor::reality

@@ -260,7 +260,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
         const std::string inner = ensoniq::InnerOfEnsoniqPath(target);
         const bool here = target == destination && folderBlock >= 1;
         int32_t dir = here ? folderBlock : 0, first = 0;
-        result = ensoniq::WriteEnsoniqFile(ensoniq::VolumeOfEnsoniqPath(target), "", inst,
+        result = ensoniq::WriteEnsoniqFile(asker, ensoniq::VolumeOfEnsoniqPath(target), "", inst,
                                            here ? std::string() : inner, 0, dir, first);
         if (result != 2) {
           asker.Message("ALERT", kOKOnly);

@@ -113,7 +113,8 @@ HardwareCallees ProgramCallees() {
   };
   c.akaiToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
-    return reality::AkaiImageToReality(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
+    PrompterAsker asker(CurrentPrompter());
+    return reality::AkaiImageToReality(asker, image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
   c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
     return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);

@@ -319,7 +319,8 @@ void FillEmuCallees(HardwareCallees& c) {
     return code;
   };
   c.bulkEmu = [](const std::string& source, const std::string& dest, int32_t target) {
-    return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices()).emu, source, dest, target);
+    PrompterAsker asker(CurrentPrompter());
+    return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices()).emu, asker, source, dest, target);
   };
   c.writeEmuBank = [](const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;

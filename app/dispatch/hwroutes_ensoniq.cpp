@@ -192,7 +192,8 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
-    return reality::EnsoniqToReality(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
+    PrompterAsker asker(CurrentPrompter());
+    return reality::EnsoniqToReality(asker, image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
   c.ensoniqToGiga = [](const std::string& folder, const ByteBuffer& image) {
     ByteBuffer instrument = image;
@@ -200,8 +201,10 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;
-    return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, ft::kEnsoniqInstrumentEntry,
-                                                     loops, size, contiguous, StripPath(itemPath)));
+    PrompterAsker asker(CurrentPrompter());
+    return static_cast<int32_t>(ensoniq::ReadEnsoniq(asker, AddBackslash(device), "", image, itemPath, block,
+                                                     ft::kEnsoniqInstrumentEntry, loops, size, contiguous,
+                                                     StripPath(itemPath)));
   };
   c.extractEnsoniqSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
@@ -211,10 +214,12 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.ensoniqWavesampleToWav = [](const std::string& device, const std::string& itemPath, const std::string& folder) {
     const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);
-    return ensoniq::ConvertEnsoniqWavesampleToWAV(folder, wavesample);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::ConvertEnsoniqWavesampleToWAV(asker, folder, wavesample);
   };
   c.writeASRX = [](const std::string& folder, const ByteBuffer& image) {
-    return static_cast<int32_t>(ensoniq::WriteASRXSound(folder, image, true, folder));
+    PrompterAsker asker(CurrentPrompter());
+    return static_cast<int32_t>(ensoniq::WriteASRXSound(asker, folder, image, true, folder));
   };
   c.ensoniqToReaktorMap = [](const std::string& folder, const ByteBuffer& image) {
     return reaktor::EnsoniqToReaktorMap(RemoveBackslash(folder), image, true);
@@ -230,7 +235,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     std::string folder = RemoveBackslash(dest).substr(std::min(device.size(), dest.size()));
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
     int32_t directory = 0, first = 0;
-    return ensoniq::WriteEnsoniqFile(AddBackslash(device), "", image, folder, 0, directory, first);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::WriteEnsoniqFile(asker, AddBackslash(device), "", image, folder, 0, directory, first);
   };
   // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
   auto onto = [](int32_t target) {

@@ -163,7 +163,8 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   }
   std::string into = dest;
   if (target == ft::kMachFive && CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank == 1) {
-    state.machFiveBank = machfive::GetMachFiveBankPath(state.machFiveBank, dest, "SampleCell Bulk");
+    PrompterAsker asker(CurrentPrompter());
+    state.machFiveBank = machfive::GetMachFiveBankPath(asker, state.machFiveBank, dest, "SampleCell Bulk");
     machfive::MakeMachFiveFolders(state.machFiveBank);
     into = state.machFiveBank;
   } else if (!IsInstrumentTargetType(target)) {

@@ -412,7 +412,8 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     const std::string name = ensoniq::MakeEnsoniqLegalName(xutil::Upper(answer->substr(0, 12)));
     int32_t firstBlock = 0;
     // The writer shows its own message when the directory cannot be made.
-    const int32_t r = ensoniq::MakeEnsoniqSubDirectory(device, parent.fileLoc, name, firstBlock);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t r = ensoniq::MakeEnsoniqSubDirectory(asker, device, parent.fileLoc, name, firstBlock);
     if (r != 2) {
       // A directory of that name gives its block and 1 without a message of its own.
       if (firstBlock > 0) Ask("The directory " + name + " exists already.", kOKOnly | kInformation);

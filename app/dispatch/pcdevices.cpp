@@ -378,7 +378,8 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
       const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       int64_t bankEntry = -1;
       int32_t kind = kEmuNewBank;
-      return emu::WriteWavsToESiBank(folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
+      PrompterAsker asker(CurrentPrompter());
+      return emu::WriteWavsToESiBank(asker, folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
     } else {
       // The bank type the preference names: E3/ESi for 1 to 3, EOS for 4, the Emax II's otherwise.
       const int32_t type = preference & 7;
@@ -421,7 +422,9 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       // The whole drop's sample files at once.
       std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       ByteBuffer instrument;
-      return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
+      PrompterAsker asker(CurrentPrompter());
+      return ensoniq::WaveToEnsoniq(asker, destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished
+                                                                                            : dr::kFailed;
     }
     const bool known = IsListedExtension(ext, TypeSet::kPcOntoEnsoniq);
     if (!known) {
@@ -447,7 +450,8 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       r = ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single);
     } else {
       SetStatusText("Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
-      r = ensoniq::SaveEnsoniqInstrument(destPath, image);
+      PrompterAsker asker(CurrentPrompter());
+      r = ensoniq::SaveEnsoniqInstrument(asker, destPath, image);
     }
     if (r != dr::kFinished) return dr::kFailed;
   }

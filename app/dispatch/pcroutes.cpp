@@ -627,26 +627,32 @@ int32_t RunEnsoniqToReaktorMap(PcJob& j) {
 
 int32_t RunEosToEnsoniqPlaceholder(PcJob& j) {
   ByteBuffer bank;
-  return ensoniq::EOSToEnsoniqPlaceholder(j.outFolder, bank, 0, j.singleItem);
+  PrompterAsker asker(CurrentPrompter());
+  return ensoniq::EOSToEnsoniqPlaceholder(asker, j.outFolder, bank, 0, j.singleItem);
 }
 
 int32_t RunWaveToEnsoniq(PcJob& j) {
   std::vector<std::string> list = j.files.empty() ? std::vector<std::string>{j.sourcePath} : j.files;
   ByteBuffer instrument;
-  return ensoniq::WaveToEnsoniq(j.destination, instrument, list, "", 0, -1, -1);
+  PrompterAsker asker(CurrentPrompter());
+  return ensoniq::WaveToEnsoniq(asker, j.destination, instrument, list, "", 0, -1, -1);
 }
 
 int32_t RunWriteAsrxSound(PcJob& j) {
   ByteBuffer image;
   if (!LoadWholeFile(j.sourcePath, image)) return 1;
-  return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(j.sourcePath, image, j.singleItem, j.outFolder)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(asker, j.sourcePath, image, j.singleItem, j.outFolder)));
 }
 
 int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
 
 int32_t RunEosToEsi(PcJob& j) { return emu::EOSFileToESi(j.sourcePath, j.outFolder); }
 
-int32_t RunSoundFontToEsi(PcJob& j) { return emu::SoundFontToESi(j.sourcePath, j.outFolder); }
+int32_t RunSoundFontToEsi(PcJob& j) {
+  PrompterAsker asker(CurrentPrompter());
+  return emu::SoundFontToESi(asker, j.sourcePath, j.outFolder);
+}
 
 // A program file is first built into a volume image with its samples.
 bool LoadAkaiVolume(PcJob& j, ByteBuffer& volume) {
@@ -693,8 +699,10 @@ int32_t RunEnsoniqToReality(PcJob& j) {
     Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
-  return reality::EnsoniqToReality(image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed ? 1
-                                                                                                               : 2;
+  PrompterAsker asker(CurrentPrompter());
+  return reality::EnsoniqToReality(asker, image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
+             ? 1
+             : 2;
 }
 
 int32_t RunAkaiToReality(PcJob& j) {
@@ -707,7 +715,9 @@ int32_t RunAkaiToReality(PcJob& j) {
   } else if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) {
     return 1;
   }
-  return reality::AkaiImageToReality(image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
+  PrompterAsker asker(CurrentPrompter());
+  return reality::AkaiImageToReality(asker, image, WithSlash(j.outFolder), run, j.singleItem) ==
+                 reality::kRealityFailed
              ? 1
              : 2;
 }
@@ -880,7 +890,8 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
     // The instrument builder takes the files it handles off its list: it gets a copy.
     std::vector<std::string> list = files;
     ByteBuffer instrument;
-    return ensoniq::WaveToEnsoniq(destination, instrument, list, "", 0, -1, -1);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::WaveToEnsoniq(asker, destination, instrument, list, "", 0, -1, -1);
   }
   if (routine == "SingleSampleConvert") {
     // Each file on its own; one that is not written fails the route (the conversion said why).

@@ -80,7 +80,10 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
   r.translate = [services](int32_t target, const std::string& dest, const std::string& root,
                            const ByteBuffer& image) -> int32_t {
     // First the Reality and Reaktor map converters, then the .gig converter or the driver.
-    if (target == ft::kRealityPatch) return reality::EnsoniqBulkToReality(image, dest);
+    if (target == ft::kRealityPatch) {
+      PrompterAsker asker(CurrentPrompter());
+      return reality::EnsoniqBulkToReality(asker, image, dest);
+    }
     if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
     if (DirectGiga(target)) {
       ByteBuffer instrument = image;
@@ -108,7 +111,10 @@ akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
   r.translate = [services](ByteBuffer& image, int32_t target, const std::string& folder,
                            const std::string& name) -> int32_t {
     // First the Reality and Reaktor map converters, then the ESi, .gig, driver and Ensoniq routes.
-    if (target == ft::kRealityPatch) return reality::AkaiBulkToReality(image, folder);
+    if (target == ft::kRealityPatch) {
+      PrompterAsker asker(CurrentPrompter());
+      return reality::AkaiBulkToReality(asker, image, folder);
+    }
     if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
     if (target == 11) return ToBulkResult(emu::AkaiToESi(folder, image, name));
     if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
@@ -150,7 +156,10 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
       return code == 2 || code == 3 ? code : 1;
     }
-    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
+    if (eos) {
+      PrompterAsker asker(CurrentPrompter());
+      return ensoniq::EOSToEnsoniqPlaceholder(asker, dest, bank, 0, false);
+    }
     int32_t folderBlock = 0;
     return ToBulkResult(ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false));
   };

@@ -112,8 +112,10 @@ void MediaMenus::BuildPopups() {
     // The listing of the disk or folder, saved where the user says.
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
     const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
+    PrompterAsker asker(CurrentPrompter());
     if (!path.empty() &&
-        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, path, "", emu::kBulkList) == 2)
+        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, path, "",
+                              emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
   // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.
@@ -412,7 +414,9 @@ void MediaMenus::RepairEmuNode(bool fromScratch) {
     if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node)) path = GetDevicePart(data->Path);
   path = WithoutTrailingSeparators(std::move(path));
   if (path.empty()) return;
-  const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(path) : emu::AutoRepairEmuDisk(path);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t done =
+      fromScratch ? emu::RepairEmuDiskFromScratch(asker, path) : emu::AutoRepairEmuDisk(asker, path);
   if (done == 2) Refresh();
 }
 
@@ -423,7 +427,9 @@ void MediaMenus::RepairEmuImage(bool fromScratch) {
   const std::string file = CurrentPrompter().ChooseFile(request);
   if (file.empty()) return;
   const std::string image = "{" + file + "}";
-  const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(image) : emu::AutoRepairEmuDisk(image);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t done =
+      fromScratch ? emu::RepairEmuDiskFromScratch(asker, image) : emu::AutoRepairEmuDisk(asker, image);
   if (done == 2) Refresh();
 }
 
@@ -480,7 +486,7 @@ void MediaMenus::FormatDevice(std::string path) {
   int32_t size = 0;
   PrompterAsker asker(CurrentPrompter());
   if (FormatDriveForFamily(asker, path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
-                           ensoniq::EnsoniqFormatRoutes()) == 1)
+                           ensoniq::EnsoniqFormatRoutes(asker)) == 1)
     Refresh();
 }
 

@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const fuzz::InputFile file(in.rest, "disk.img");
     const std::string device = "{" + file.path() + "}";
+    PrompterAsker asker(CurrentPrompter());
     try {
       if (in.selector & 1)
-        emu::RepairEmuDiskFromScratch(device);
+        emu::RepairEmuDiskFromScratch(asker, device);
       else
-        emu::AutoRepairEmuDisk(device);
+        emu::AutoRepairEmuDisk(asker, device);
     } catch (const Error&) {
     }
   }

@@ -93,7 +93,8 @@ void Instrument(const ByteBuffer& image) {
   }
   copy = image;
   try {
-    if (copy.size() >= 1168) RemoveEnsoniqLoopFractions(copy);
+    PrompterAsker asker(CurrentPrompter());
+    if (copy.size() >= 1168) RemoveEnsoniqLoopFractions(copy, asker);
   } catch (const Error&) {
   }
 }
@@ -110,13 +111,14 @@ ByteBuffer SmallInstrument() {
 
 void Writes(const std::string& device) {
   try {
+    PrompterAsker asker(CurrentPrompter());
     ByteBuffer image = SmallInstrument();
     int32_t dir = 0, first = 0;
-    WriteEnsoniqFile(device, "", image, "", 0, dir, first);
+    WriteEnsoniqFile(asker, device, "", image, "", 0, dir, first);
     image = SmallInstrument();
     dir = 0;
-    WriteEnsoniqFile(device, "", image, "NEW\\DEEP", 0, dir, first);
-    MakeEnsoniqSubDirectory(device, kRootBlock, "OTHER", first);
+    WriteEnsoniqFile(asker, device, "", image, "NEW\\DEEP", 0, dir, first);
+    MakeEnsoniqSubDirectory(asker, device, kRootBlock, "OTHER", first);
   } catch (const Error&) {
   }
 }
@@ -167,7 +169,8 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
       if (files <= 4) {
         ByteBuffer read;
         int32_t first = 0, size = 0, contiguous = 0;
-        ReadEnsoniq(device, "", read, path, first, e.type, kLoopsConvert, size, contiguous, e.name);
+        PrompterAsker asker(CurrentPrompter());
+        ReadEnsoniq(asker, device, "", read, path, first, e.type, kLoopsConvert, size, contiguous, e.name);
         for (int n : {1, 2}) {
           try {
             ExtractEnsoniqWavesample(device, "", path + "\\W (" + std::to_string(n) + ")");

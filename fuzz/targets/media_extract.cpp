@@ -11,6 +11,7 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -40,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: emu::ExtractEOSSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
       case 3: emu::ExtractESiSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
       case 4: ensoniq::ExtractEnsoniqSamples(image, 2, dest, table, target, ExtractOptions::Number(3)); break;
-      case 5: ensoniq::ConvertEnsoniqWavesampleToWAV(dest, image); break;
+      case 5: {
+        PrompterAsker asker(CurrentPrompter());
+        ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, image);
+        break;
+      }
       default:
         kurzweil::ExtractKurzweilSamples(image, 2, dest, table, target,
                                          ExtractOptions::Number((in.selector & 1) ? 6 : 3));

@@ -2,6 +2,7 @@
 // written as WAV files.
 #include "formats/reality/reality_extract.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -13,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dest = out.path();
   SampleNameTable table(1, 3);
   int32_t target = 198;
+  PrompterAsker asker(CurrentPrompter());
   try {
-    reality::ExtractRealitySamples(bank.path(), dest, table, target, false, ExtractOptions::Number(0));
+    reality::ExtractRealitySamples(asker, bank.path(), dest, table, target, false, ExtractOptions::Number(0));
   } catch (const Error&) {
   }
   return 0;

@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchFolder out;
   const ByteBuffer image(in.rest);
   reality::RealityRun run;
+  PrompterAsker asker(CurrentPrompter());
   try {
-    if (in.selector % 2 == 0) reality::AkaiImageToReality(image, out.path() + "/", run, false);
-    else reality::EnsoniqToReality(image, out.path() + "/", run, false);
+    if (in.selector % 2 == 0) reality::AkaiImageToReality(asker, image, out.path() + "/", run, false);
+    else reality::EnsoniqToReality(asker, image, out.path() + "/", run, false);
   } catch (const Error&) {
   }
   return 0;

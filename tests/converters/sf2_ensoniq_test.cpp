@@ -143,6 +143,7 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
                                    dir.path().string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string volume = "{" + (dir / "vol.img").string() + "}\\";
+  PrompterAsker asker(CurrentPrompter());
   // Ten entries in a new directory DEST.
   for (int i = 0; i < 10; ++i) {
     ByteBuffer efe;
@@ -150,7 +151,7 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
     for (int c = 0; c < 12; ++c) efe[522 + 2 * c] = static_cast<uint8_t>(("FILL " + std::to_string(i) + "       ")[c]);
     for (int c = 0; c < 12; ++c) efe[18 + c] = efe[522 + 2 * c];
     int32_t dirBlock = 0, first = 0;
-    ASSERT_EQ(ensoniq::WriteEnsoniqFile(volume, "", efe, "DEST", 0, dirBlock, first), 2);
+    ASSERT_EQ(ensoniq::WriteEnsoniqFile(asker, volume, "", efe, "DEST", 0, dirBlock, first), 2);
   }
   const fs::path sf2 = MakeSf2(dir, "many", ManyPresets(40));
   const std::string before = testsupport::Sha256(dir / "vol.img");

@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
     velunor::ScopedPrompter scope(batch);
     std::string path = "{" + img + "}";
     int32_t size = 0;
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::PrompterAsker asker(batch);
     velunor::FormatDriveForFamily(asker, path, velunor::family::kEnsoniq, size, 60, 0,
-                                  velunor::ensoniq::EnsoniqFormatRoutes());
+                                  velunor::ensoniq::EnsoniqFormatRoutes(asker));
     if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
       ok &= Shoot(folder, "device_properties_ensoniq");
       info->close();

@@ -52,9 +52,9 @@ int Format(const probe::Args& a) {
   if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
   LabelPrompter prompter(label);
   velunor::ScopedPrompter scope(prompter);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
-  const uint8_t r =
-      velunor::FormatDriveForFamily(asker, path, fam, size, partition, 0, velunor::ensoniq::EnsoniqFormatRoutes());
+  velunor::PrompterAsker asker(prompter);
+  const uint8_t r = velunor::FormatDriveForFamily(asker, path, fam, size, partition, 0,
+                                                  velunor::ensoniq::EnsoniqFormatRoutes(asker));
   std::cout << "{\"result\":" << int{r} << ",\"blocks\":" << size << ",\"path\":" << probe::JsonString(path)
             << "}\n";
   return r == 1 ? 0 : 1;

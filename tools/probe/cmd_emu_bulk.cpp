@@ -42,7 +42,8 @@ int EmuBulkCommand(const probe::Args& args) {
   ScopedPrompter scope(*prompts.chosen);
   int32_t result = 1;
   try {
-    result = emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, source, dest, target);
+    PrompterAsker asker(CurrentPrompter());
+    result = emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, source, dest, target);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

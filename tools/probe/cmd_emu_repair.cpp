@@ -29,7 +29,8 @@ int EmuRepair(const probe::Args& args) {
   int32_t result = 0;
   try {
     const std::string path = "{" + probe::PcPath(image) + "}";
-    result = scratch ? emu::RepairEmuDiskFromScratch(path) : emu::AutoRepairEmuDisk(path);
+    PrompterAsker asker(CurrentPrompter());
+    result = scratch ? emu::RepairEmuDiskFromScratch(asker, path) : emu::AutoRepairEmuDisk(asker, path);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

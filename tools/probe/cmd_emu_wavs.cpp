@@ -43,7 +43,8 @@ int EmuWavs(const probe::Args& args) {
   int64_t entry = -1;
   int32_t result = 1;
   try {
-    result = emu::WriteWavsToESiBank(path, wavs, entry, kind, false, bank);
+    PrompterAsker asker(CurrentPrompter());
+    result = emu::WriteWavsToESiBank(asker, path, wavs, entry, kind, false, bank);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

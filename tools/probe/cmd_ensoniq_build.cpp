@@ -45,7 +45,8 @@ int WavToEnsoniq(const probe::Args& a) {
   BatchPrompter p;
   ScopedPrompter scope(p);
   ByteBuffer instrument;
-  const uint8_t r = WaveToEnsoniq(Destination(a[0]), instrument, files, "", 0, lo, hi);
+  PrompterAsker asker(p);
+  const uint8_t r = WaveToEnsoniq(asker, Destination(a[0]), instrument, files, "", 0, lo, hi);
   PrintAsked(p);
   if (r != 2) return probe::Fail(p.asked().empty() ? "no instrument was written" : p.asked().back());
   std::cout << "{\"left\": " << files.size() << "}\n";
@@ -59,7 +60,8 @@ int Asrx(const probe::Args& a) {
   BatchPrompter p;
   ScopedPrompter scope(p);
   std::string sou;
-  if (WriteASRXSound(probe::PcPath(a[0]), image, false, probe::PcPath(a[1]), &sou) != 2)
+  PrompterAsker asker(p);
+  if (WriteASRXSound(asker, probe::PcPath(a[0]), image, false, probe::PcPath(a[1]), &sou) != 2)
     return probe::Fail(p.asked().empty() ? "the sound was not written" : p.asked().back());
   std::cout << "{\"sou\": " << probe::JsonString(sou) << "}\n";
   return 0;

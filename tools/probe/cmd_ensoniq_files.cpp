@@ -43,7 +43,8 @@ int EnsoniqRead(const probe::Args& a) {
   // The file by its entry, as the listing placed it.
   int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
   const int loops = a.size() == 5 && a[4] == "convert" ? kLoopsConvert : kLoopsKeep;
-  const int r = ReadEnsoniq(DevicePath(a[0]), "", image, "", block, e.type, loops, size, contiguous, e.name);
+  PrompterAsker asker(CurrentPrompter());
+  const int r = ReadEnsoniq(asker, DevicePath(a[0]), "", image, "", block, e.type, loops, size, contiguous, e.name);
   if (r != 2) return Refused(p, "cannot read " + item.printed);
   Save(a[2], image);
   std::cout << "{\"size\": " << size << ", \"contiguous\": " << contiguous << ", \"first\": " << block
@@ -82,7 +83,8 @@ int EnsoniqWrite(const probe::Args& a) {
   const int32_t block = FolderBlock(a[0], a[1]);
   int32_t dir = block > 0 ? block : 0, first = 0;
   const std::string folder = block >= 0 ? std::string() : a[1];
-  if (WriteEnsoniqFile(DevicePath(a[0]), "", image, folder, 0, dir, first) != 2)
+  PrompterAsker asker(CurrentPrompter());
+  if (WriteEnsoniqFile(asker, DevicePath(a[0]), "", image, folder, 0, dir, first) != 2)
     return Refused(p, "the file was not written");
   std::cout << "{\"directory\": " << dir << ", \"first\": " << first << "}\n";
   return 0;
@@ -108,7 +110,8 @@ int EnsoniqMkdir(const probe::Args& a) {
     }
   }
   int32_t first = 0;
-  if (MakeEnsoniqSubDirectory(DevicePath(a[0]), parent, name, first) != 2)
+  PrompterAsker asker(CurrentPrompter());
+  if (MakeEnsoniqSubDirectory(asker, DevicePath(a[0]), parent, name, first) != 2)
     return Refused(p, first > 0 ? a[1] + " exists already" : "the directory was not made");
   std::cout << "{\"first\": " << first << "}\n";
   return 0;

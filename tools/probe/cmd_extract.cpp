@@ -56,7 +56,8 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
     int32_t written = 0;
     {
       ScopedPrompter scope(prompts);
-      written = ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample);
+      PrompterAsker asker(prompts);
+      written = ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, wavesample);
     }
     if (written != 2) {
       for (const std::string& asked : prompts.asked())

@@ -95,8 +95,10 @@ int GigaConvert(const probe::Args& args) {
       ensoniq::EnsoniqVolume volume(volumePath);
       const ensoniq::EnsoniqEntry e = volume.Resolve(path);
       int32_t block = 0, size = 0, contiguous = 0;
+      PrompterAsker asker(CurrentPrompter());
       if (e.type == ensoniq::kTypeDirectory ||
-          ensoniq::ReadEnsoniq(volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2)
+          ensoniq::ReadEnsoniq(asker, volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous,
+                               e.name) != 2)
         return probe::Fail("cannot read the Ensoniq instrument " + source);
       togiga::ConvertImageToGiga(".efe", source, item, folder, true, 0, &run);
     } else if (probe::FindRolandObject(source, image, kind, location)) {

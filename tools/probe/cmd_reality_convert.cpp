@@ -34,6 +34,7 @@ int RealityConvert(const probe::Args& args) {
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest) + "/";
   reality::RealityRun run;
+  PrompterAsker asker(CurrentPrompter());
   try {
     ByteBuffer image;
     int32_t type = 0;
@@ -41,15 +42,15 @@ int RealityConvert(const probe::Args& args) {
       if (!probe::ReadMediaSource(probe::BracedPath(source), image, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
         return probe::Fail(source + ": no Reality conversion for this item");
-      reality::AkaiImageToReality(image, folder, run, true);
+      reality::AkaiImageToReality(asker, image, folder, run, true);
     } else {
       const std::string path = probe::PcPath(source);
       const std::string ext = GetExtension(path);
       const bool akai = ext == ".ak1" || ext == ".ak3";
       if (!akai && ext != ".efe" && ext != ".efa") return probe::Fail(source + ": no Reality conversion for this file");
       if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
-      if (akai) reality::AkaiImageToReality(image, folder, run, true);
-      else reality::EnsoniqToReality(image, folder, run, true);
+      if (akai) reality::AkaiImageToReality(asker, image, folder, run, true);
+      else reality::EnsoniqToReality(asker, image, folder, run, true);
     }
   } catch (const Error& e) {
     return probe::Fail(e.description());

@@ -76,7 +76,9 @@ void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
     ensoniq::EnsoniqVolume volume(device);
     const ensoniq::EnsoniqEntry e = volume.Resolve(item);
     int32_t block = 0, size = 0, contiguous = 0;
-    if (ensoniq::ReadEnsoniq(device, "", image, item, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+    PrompterAsker asker(CurrentPrompter());
+    if (ensoniq::ReadEnsoniq(asker, device, "", image, item, block, e.type, ensoniq::kLoopsKeep, size, contiguous,
+                             e.name) != 2 ||
         image.empty())
       throw Error(err::kFileNotFound, "cannot read the instrument " + source, "translate");
     return;

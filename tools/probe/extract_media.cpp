@@ -264,7 +264,9 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
     if (e.first != node.FileLoc || e.type != ft::kEnsoniqInstrumentEntry) continue;
     int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
-    if (ensoniq::ReadEnsoniq(device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+    PrompterAsker asker(CurrentPrompter());
+    if (ensoniq::ReadEnsoniq(asker, device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous,
+                             e.name) != 2 ||
         image.empty())
       break;
     return;

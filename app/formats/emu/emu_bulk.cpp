@@ -167,12 +167,6 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
 
 }  // namespace
 
-int32_t BulkTranslateEmu(const EmuBulkHooks& routes, const std::string& source, const std::string& destination,
-                         int32_t target, std::string* listing) {
-  PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateEmu(routes, asker, source, destination, target, listing);
-}
-
 int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
                          const std::string& destination, int32_t target, std::string* listing) {
   const bool list = target == kBulkList;

@@ -32,8 +32,5 @@ struct EmuBulkHooks {
 // Questions go to asker.
 int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
                          const std::string& destination, int32_t target, std::string* listing = nullptr);
-// The same, asking the program's prompter.
-int32_t BulkTranslateEmu(const EmuBulkHooks& routes, const std::string& source, const std::string& destination,
-                         int32_t target, std::string* listing = nullptr);
 
 }  // namespace velunor::emu

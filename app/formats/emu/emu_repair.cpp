@@ -126,11 +126,6 @@ bool ValidBank(std::string_view device, int64_t block, std::string& name, int64_
   return true;
 }
 
-int32_t RepairEmuDiskFromScratch(const std::string& imagePath) {
-  PrompterAsker asker(CurrentPrompter());
-  return RepairEmuDiskFromScratch(asker, imagePath);
-}
-
 int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
   asker.Message("The Emu EOS DiskFixer is a handy utility for restoring an Emu EOS (not E3 or ESi) disk that has it's header "
       "blocks, FAT table, and directory information written over, usually by an accidental format or other data "
@@ -294,11 +289,6 @@ bool AllBytes(const ByteBuffer& b, int64_t at, int64_t n, uint8_t v) {
 }
 
 }  // namespace
-
-int32_t AutoRepairEmuDisk(const std::string& imagePath) {
-  PrompterAsker asker(CurrentPrompter());
-  return AutoRepairEmuDisk(asker, imagePath);
-}
 
 int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   const std::string device = EmuDevicePart(imagePath);

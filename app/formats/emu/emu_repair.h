@@ -38,12 +38,10 @@ bool ValidBank(std::string_view devicePath, int64_t block, std::string& name, in
 // "{IMAGE}". 2 written, 1 declined or nothing to do, 0 the disk does not read; with the directories lost
 // too it offers the repair from scratch and gives its result.
 int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath);
-int32_t AutoRepairEmuDisk(const std::string& imagePath);
 
 // imagePath: "{IMAGE}". 2 done (written or declined), 1 stopped at the first question, 0 cancelled during
 // the search, no bank found, or the disk cannot be described (reason shown). Both repairs put their
-// questions and messages to the asker; the forms without one ask through the current prompter.
+// questions and messages to the asker.
 int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath);
-int32_t RepairEmuDiskFromScratch(const std::string& imagePath);
 
 }  // namespace velunor::emu

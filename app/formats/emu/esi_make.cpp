@@ -134,11 +134,6 @@ int32_t SoundFontToESi(Asker& asker, std::string_view, std::string_view) {
   return 1;
 }
 
-int32_t SoundFontToESi(std::string_view source, std::string_view destination) {
-  PrompterAsker asker(CurrentPrompter());
-  return SoundFontToESi(asker, source, destination);
-}
-
 int32_t WriteESiImage(std::string_view destination, ByteBuffer& image, const std::string& dirName,
                       std::string* error, std::string* fileOut) {
   const auto fail = [&](const std::string& why) {

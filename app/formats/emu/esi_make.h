@@ -51,7 +51,6 @@ void SetESiBankTotals(ByteBuffer& image, int64_t dataStart, int64_t sampleBytes)
 
 // SoundFont banks are not translated into ESi banks: says so and returns 1; nothing is read or written.
 int32_t SoundFontToESi(Asker& asker, std::string_view source, std::string_view destination);
-int32_t SoundFontToESi(std::string_view source, std::string_view destination);  // asks the current prompter
 
 // Puts an ESi image (prefix included) on an E-mu disk (destination = device path with its folder; the bank
 // gets dirName) or into the PC folder destination as dirName.esi (legal name, temporary file and rename).

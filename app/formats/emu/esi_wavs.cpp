@@ -325,13 +325,6 @@ int64_t ReplaceSample(Bank& bank, int32_t replace, const ByteBuffer& obj, int64_
 
 }  // namespace
 
-int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std::string>& files, int64_t& bankEntry,
-                           int32_t& kind, bool showFinalMessage, const std::string& newBankName,
-                           const EmuBlockWriter& writer) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteWavsToESiBank(asker, destination, files, bankEntry, kind, showFinalMessage, newBankName, writer);
-}
-
 int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const std::vector<std::string>& files,
                            int64_t& bankEntry, int32_t& kind, bool showFinalMessage, const std::string& newBankName,
                            const EmuBlockWriter& writer) {

@@ -37,12 +37,9 @@ using EmuBlockWriter = std::function<int32_t(std::string_view, int32_t, int32_t,
 
 // 2 when every file was handled, 1 when stopped (no bank name, a failed write, no room) or when a file was
 // refused (its message shown). Cancel at a same-name question skips that file. The questions and messages
-// go to the asker; the form without one puts them to the current prompter.
+// go to the asker.
 int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const std::vector<std::string>& files,
                            int64_t& bankEntry, int32_t& kind, bool showFinalMessage = true,
                            const std::string& newBankName = {}, const EmuBlockWriter& writer = {});
-int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std::string>& files, int64_t& bankEntry,
-                           int32_t& kind, bool showFinalMessage = true, const std::string& newBankName = {},
-                           const EmuBlockWriter& writer = {});
 
 }  // namespace velunor::emu

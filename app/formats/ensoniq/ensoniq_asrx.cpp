@@ -548,12 +548,6 @@ ASRXSound BuildASRXSound(const ByteBuffer& image, const std::string& souPath) {
   }
 }
 
-int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
-                   const std::string& chosenFolder, std::string* souPathOut) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteASRXSound(asker, sourcePath, image, showMessage, chosenFolder, souPathOut);
-}
-
 int WriteASRXSound(Asker& asker, const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
                    const std::string& chosenFolder, std::string* souPathOut) {
   (void)sourcePath;

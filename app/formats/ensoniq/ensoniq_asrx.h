@@ -51,9 +51,7 @@ inline bool IsASRXSoundFile(const std::string&) { return true; }
 // Writes the sound of image into chosenFolder (its "sounds" and "WAVES" folders are made; a folder that is
 // itself named sounds takes the .sou and gets WAVES beside it). souPath receives the .sou path. 2 written,
 // 1 not (the reason shown). showMessage: the closing message.
-// The closing message and the reason go to the asker; the form without one uses the current prompter.
-int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
-                   const std::string& chosenFolder, std::string* souPath = nullptr);
+// The closing message and the reason go to the asker.
 int WriteASRXSound(Asker& asker, const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
                    const std::string& chosenFolder, std::string* souPath = nullptr);
 

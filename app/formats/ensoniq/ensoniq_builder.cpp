@@ -337,11 +337,6 @@ int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high) {
   return 0;
 }
 
-int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return RemoveEnsoniqLoopFractions(image, asker);
-}
-
 int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker) {
   int32_t changed = 0;
   for (int n = 1; n <= 127; ++n) {

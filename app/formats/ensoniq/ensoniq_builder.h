@@ -65,7 +65,6 @@ void CompactEnsoniqInstrument(ByteBuffer& image);
 // wavesample through the asker; the image is compacted and finished when anything changed. Returns the
 // number of wavesamples stretched; a damaged wavesample throws.
 int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker);
-int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image);  // through the current prompter
 bool IsEnsoniqStereoLayer(const ByteBuffer& image, int64_t tableOffset);
 // The first key from low to high unused in layer (1 to 8), 0 when all are used.
 int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high);

@@ -186,11 +186,6 @@ void UnwrapEnsoniqDiskImage(ByteBuffer& image) {
   image = std::move(out);
 }
 
-std::string ChooseEnsoniqOSFile() {
-  PrompterAsker asker(CurrentPrompter());
-  return ChooseEnsoniqOSFile(asker);
-}
-
 std::string ChooseEnsoniqOSFile(Asker& asker) {
   for (;;) {
     Question choose;

@@ -37,9 +37,7 @@ std::string CheckEnsoniqFileImage(const ByteBuffer& image);
 void UnwrapEnsoniqDiskImage(ByteBuffer& image);
 
 // Asks for an operating-system file (.efe or .efa whose type byte at 50 is 1, 27 or 32) until the user
-// chooses one or gives up (""); "Not an Ensoniq OS File; try again?" after any other file. The form without
-// an asker asks through the current prompter.
+// chooses one or gives up (""); "Not an Ensoniq OS File; try again?" after any other file.
 std::string ChooseEnsoniqOSFile(Asker& asker);
-std::string ChooseEnsoniqOSFile();
 
 }  // namespace velunor::ensoniq

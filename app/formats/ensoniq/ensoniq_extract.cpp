@@ -289,9 +289,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
   return RunExtractorFrame(pass, steps);
 }
 
-int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& ws) {
-  // The caller hands no asker yet: the questions go to the program's prompter.
-  PrompterAsker asker(CurrentPrompter());
+int32_t ConvertEnsoniqWavesampleToWAV(Asker& asker, const std::string& dest, const ByteBuffer& ws) {
   std::string name, path;
   try {
     name = WideName(ws, 10);

@@ -23,8 +23,9 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& image, int32_t mode, std::string
 
 // Writes the wavesample file image (the wavesample fields from byte 0, data from 288) as dest/NAME.wav,
 // asking before an existing file is replaced. "Finished converting ..." is shown only when the file was
-// written. Returns 2 written, 1 not written (declined or an error, shown).
-int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& wavesample);
+// written. Returns 2 written, 1 not written (declined or an error, shown). The question and the messages go
+// to the asker.
+int32_t ConvertEnsoniqWavesampleToWAV(Asker& asker, const std::string& dest, const ByteBuffer& wavesample);
 
 // The frames by which the extraction (any code but 5) moves wavesample n's points in the file it writes:
 // the layer's delay written as leading silence, less the start trim. Zones that play the file move their

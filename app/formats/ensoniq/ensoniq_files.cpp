@@ -238,14 +238,6 @@ void CloseStatus(bool opened) {
 void SetEnsoniqReplaceAnswer(std::string answer) { ReplaceAnswer() = std::move(answer); }
 const std::string& EnsoniqReplaceAnswer() { return ReplaceAnswer(); }
 
-int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
-                const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
-                int32_t& contiguous, const std::string& statusName) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReadEnsoniq(asker, devicePath, pcFilePath, image, itemPath, block, fileType, loops, size, contiguous,
-                     statusName);
-}
-
 int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                 const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
                 int32_t& contiguous, const std::string& statusName) {
@@ -350,14 +342,6 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
   return 2;
 }
 
-int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
-                         const std::string& folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
-                         int32_t& firstBlock) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock,
-                          firstBlock);
-}
-
 int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
                          ByteBuffer& image, const std::string& folderPath, int32_t firstBlockHint,
                          int32_t& directoryBlock, int32_t& firstBlock) {
@@ -389,12 +373,6 @@ int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std:
   }
 }
 
-int32_t MakeEnsoniqSubDirectory(const std::string& devicePath, int32_t parentBlock, const std::string& name,
-                                int32_t& firstBlock) {
-  PrompterAsker asker(CurrentPrompter());
-  return MakeEnsoniqSubDirectory(asker, devicePath, parentBlock, name, firstBlock);
-}
-
 int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int32_t parentBlock,
                                 const std::string& name, int32_t& firstBlock) {
   const std::string legal = MakeEnsoniqLegalName(Upper(RTrim(name))).substr(0, 12);
@@ -412,11 +390,6 @@ int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int
   }
   int32_t dir = parentBlock == 0 ? kRootBlock : parentBlock;
   return WriteEnsoniqFile(asker, devicePath, "", image, "", 0, dir, firstBlock);
-}
-
-int32_t SaveEnsoniqInstrument(const std::string& target, const ByteBuffer& image) {
-  PrompterAsker asker(CurrentPrompter());
-  return SaveEnsoniqInstrument(asker, target, image);
 }
 
 int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const ByteBuffer& image) {
@@ -514,13 +487,13 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
   return out;
 }
 
-FormatRoutes EnsoniqFormatRoutes() {
+FormatRoutes EnsoniqFormatRoutes(Asker& asker) {
   FormatRoutes routes;
-  routes.chooseEnsoniqOSFile = [] { return ChooseEnsoniqOSFile(); };
-  routes.writeEnsoniqFile = [](std::string_view device, std::string_view pcFile, ByteBuffer& image,
-                               std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
-    return WriteEnsoniqFile(std::string(device), std::string(pcFile), image, std::string(folder), hint, dirBlock,
-                            first);
+  routes.chooseEnsoniqOSFile = [&asker] { return ChooseEnsoniqOSFile(asker); };
+  routes.writeEnsoniqFile = [&asker](std::string_view device, std::string_view pcFile, ByteBuffer& image,
+                                     std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
+    return WriteEnsoniqFile(asker, std::string(device), std::string(pcFile), image, std::string(folder), hint,
+                            dirBlock, first);
   };
   return routes;
 }

@@ -13,7 +13,7 @@
 // before anything is written, and then the volume's staged blocks are committed at once (ensoniq_volume.h).
 // Results: 2 done, 1 not done (the reason shown or logged); ReadEnsoniq gives 0 when the blocks of a file
 // stored in pieces could not be read. The reasons shown and the questions asked go to the asker a routine is
-// given; the forms without one put them to the current prompter.
+// given.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,6 @@ const std::string& EnsoniqReplaceAnswer();
 // devicePath: the volume ("{IMAGE}\" or a device); pcFilePath: a PC file to read whole instead (the
 // volume is then not used); itemPath: the file inside the volume, or "" to read from block with the given
 // size and contiguous count. block, size and contiguous receive the entry's values.
-int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
-                const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
-                int32_t& contiguous, const std::string& statusName);
 int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                 const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
                 int32_t& contiguous, const std::string& statusName);
@@ -50,23 +47,17 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
 // folderPath: "" for the directory at directoryBlock (0 = the root), else a path from the root whose
 // missing directories are created with the file (in the same commit). firstBlock receives the file's first
 // block; a directory that exists already gives its first block and result 1.
-int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
-                         const std::string& folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
-                         int32_t& firstBlock);
 int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
                          ByteBuffer& image, const std::string& folderPath, int32_t firstBlockHint,
                          int32_t& directoryBlock, int32_t& firstBlock);
 
 // A directory named name (at most 12 characters, made a legal upper-case Ensoniq name) in the directory at
 // parentBlock; firstBlock receives its block. The result of WriteEnsoniqFile.
-int32_t MakeEnsoniqSubDirectory(const std::string& devicePath, int32_t parentBlock, const std::string& name,
-                                int32_t& firstBlock);
 int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int32_t parentBlock,
                                 const std::string& name, int32_t& firstBlock);
 
 // target: a device path (the folder inside it is the destination) or a PC folder. Device: the result of
 // WriteEnsoniqFile; PC folder: 0 written (as NAME.efe, a free numbered name when NAME.efe exists), 1 not.
-int32_t SaveEnsoniqInstrument(const std::string& target, const ByteBuffer& image);
 int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const ByteBuffer& image);
 
 // The wavesample named by the last element of itemPath ("NAME (n)" or "NAME (n, Copy of m)": wavesample
@@ -81,8 +72,8 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
 // The wavesample number an item name carries (0 without one).
 int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName);
 
-// The routes of an Ensoniq drive format: ChooseEnsoniqOSFile over the prompter in force and WriteEnsoniqFile as
-// the operating system's writer.
-FormatRoutes EnsoniqFormatRoutes();
+// The routes of an Ensoniq drive format: ChooseEnsoniqOSFile and WriteEnsoniqFile as the operating system's
+// writer, both with their questions put to asker (which must outlive the routes).
+FormatRoutes EnsoniqFormatRoutes(Asker& asker);
 
 }  // namespace velunor::ensoniq

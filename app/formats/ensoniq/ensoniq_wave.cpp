@@ -55,12 +55,6 @@ ByteBuffer LoadEnsoniqSampleData(const std::string& path, SampleInfo& info) {
   return data;
 }
 
-uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, std::vector<std::string>& files,
-                      const std::string& ignoredText, int32_t ignoredNumber, int32_t loKey, int32_t hiKey) {
-  PrompterAsker asker(CurrentPrompter());
-  return WaveToEnsoniq(asker, destination, instrument, files, ignoredText, ignoredNumber, loKey, hiKey);
-}
-
 uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& instrument,
                       std::vector<std::string>& files, const std::string& ignoredText, int32_t ignoredNumber,
                       int32_t loKey, int32_t hiKey) {
@@ -172,12 +166,6 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
   DeleteFileList(pieces);
   ShowStatus(-1);
   return result;
-}
-
-int32_t EOSToEnsoniqPlaceholder(const std::string& destination, const ByteBuffer& source, int32_t folderBlock,
-                                bool showMessage) {
-  PrompterAsker asker(CurrentPrompter());
-  return EOSToEnsoniqPlaceholder(asker, destination, source, folderBlock, showMessage);
 }
 
 int32_t EOSToEnsoniqPlaceholder(Asker& asker, const std::string& destination, const ByteBuffer& source,

@@ -23,16 +23,12 @@ namespace velunor::ensoniq {
 
 // 2 done, 1 when the list holds no sample file, an instrument could not be written or the user stopped.
 // Every file handled leaves the list; instrument is the buffer being built (cleared between instruments).
-// The files skipped are named through the asker; the form without one uses the current prompter.
-uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, std::vector<std::string>& files,
-                      const std::string& ignoredText, int32_t ignoredNumber, int32_t loKey, int32_t hiKey);
+// The files skipped are named through the asker.
 uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& instrument,
                       std::vector<std::string>& files, const std::string& ignoredText, int32_t ignoredNumber,
                       int32_t loKey, int32_t hiKey);
 
 // The entry for E-mu EOS sources with an Ensoniq target: the work-in-progress message; 1.
-int32_t EOSToEnsoniqPlaceholder(const std::string& destination, const ByteBuffer& source, int32_t folderBlock,
-                                bool showMessage);
 int32_t EOSToEnsoniqPlaceholder(Asker& asker, const std::string& destination, const ByteBuffer& source,
                                 int32_t folderBlock, bool showMessage);
 

@@ -69,12 +69,6 @@ ByteBuffer MakeEntry(std::string_view key, std::string_view data) {
 
 }  // namespace
 
-std::string GetMachFiveBankPath(const std::string& bankPath, const std::string& destFolder,
-                                const std::string& defaultName) {
-  PrompterAsker asker(CurrentPrompter());
-  return GetMachFiveBankPath(asker, bankPath, destFolder, defaultName);
-}
-
 std::string GetMachFiveBankPath(Asker& asker, const std::string& bankPath, const std::string& destFolder,
                                 const std::string& defaultName) {
   if (!bankPath.empty()) return bankPath;

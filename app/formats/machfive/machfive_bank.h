@@ -27,9 +27,6 @@ inline constexpr const char* kPlugSoundIndexFile = "PlugSound Indexes.ini";
 // The bank never lies outside destFolder.
 std::string GetMachFiveBankPath(Asker& asker, const std::string& bankPath, const std::string& destFolder,
                                 const std::string& defaultName);
-// As above, asking the program's prompter.
-std::string GetMachFiveBankPath(const std::string& bankPath, const std::string& destFolder,
-                                const std::string& defaultName);
 // Creates the bank folder (with missing parents) and its four subfolders. A failure throws velunor::Error.
 void MakeMachFiveFolders(const std::string& bankPath);
 

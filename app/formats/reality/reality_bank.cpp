@@ -248,11 +248,6 @@ ByteBuffer RealityBank::Assemble(const std::string& sourceName, RealitySource ki
   return bank;
 }
 
-std::string RealityTargetPath(const std::string& folder, const std::string& name) {
-  PrompterAsker asker(CurrentPrompter());
-  return RealityTargetPath(asker, folder, name);
-}
-
 std::string RealityTargetPath(Asker& asker, const std::string& folder, const std::string& name) {
   std::string path = SafeChildPath(folder, name + ".bnk");
   const int32_t r = CheckTargetFile(asker, path, ".bnk", 0);
@@ -277,14 +272,6 @@ void ShowRealityError(Asker& asker, RealityRun& run, const std::string& routine,
 }
 
 }  // namespace
-
-int32_t RunRealityConversion(RealityRun& run, const std::string& routine, const std::string& fallback,
-                             const std::string& folder, bool showFinished, const std::function<std::string()>& open,
-                             const std::function<void(RealityBank&, std::string& alerts)>& build,
-                             RealitySource kind) {
-  PrompterAsker asker(CurrentPrompter());
-  return RunRealityConversion(asker, run, routine, fallback, folder, showFinished, open, build, kind);
-}
 
 int32_t RunRealityConversion(Asker& asker, RealityRun& run, const std::string& routine, const std::string& fallback,
                              const std::string& folder, bool showFinished, const std::function<std::string()>& open,

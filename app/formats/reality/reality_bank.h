@@ -120,7 +120,6 @@ class RealityBank {
 // The bank's path for a source named name in folder: name made legal + ".bnk", checked against an existing
 // file; "" when the user declines.
 std::string RealityTargetPath(Asker& asker, const std::string& folder, const std::string& name);
-std::string RealityTargetPath(const std::string& folder, const std::string& name);
 
 // Writes the bank through a temporary file in the target's folder and puts it in place.
 void WriteRealityBank(const std::string& path, const ByteBuffer& bank);
@@ -129,11 +128,6 @@ void WriteRealityBank(const std::string& path, const ByteBuffer& bank);
 // its name (the bank's name; fallback when empty), build fills the bank (and the alerts text, reported with
 // the finished message). An error anywhere is logged under routine and shown, and leaves no bank.
 int32_t RunRealityConversion(Asker& asker, RealityRun& run, const std::string& routine, const std::string& fallback,
-                             const std::string& folder, bool showFinished, const std::function<std::string()>& open,
-                             const std::function<void(RealityBank&, std::string& alerts)>& build,
-                             RealitySource kind);
-// As above, asking the program's prompter.
-int32_t RunRealityConversion(RealityRun& run, const std::string& routine, const std::string& fallback,
                              const std::string& folder, bool showFinished, const std::function<std::string()>& open,
                              const std::function<void(RealityBank&, std::string& alerts)>& build,
                              RealitySource kind);

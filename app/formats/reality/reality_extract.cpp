@@ -39,10 +39,8 @@ struct Reader {
 };
 }  // namespace
 
-int32_t ExtractRealitySamples(const std::string& path, std::string& dest, SampleNameTable& table, int32_t& target,
-                              bool announce, const ExtractOptions& opts) {
-  // The caller hands no asker yet: the questions go to the program's prompter.
-  PrompterAsker asker(CurrentPrompter());
+int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string& dest, SampleNameTable& table,
+                              int32_t& target, bool announce, const ExtractOptions& opts) {
   const int32_t value = opts.isText ? 0 : opts.value;
   int32_t post = 0;
   if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
@@ -135,8 +133,12 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
 }
 
 void RegisterRealityExtractors() {
+  // The extractor table hands its extractors no asker: the questions go to the program's prompter.
   auto run = [](const ExtractSource& src, int32_t, std::string& dest, SampleNameTable& table, int32_t& target,
-                const ExtractOptions& opts) { return ExtractRealitySamples(src.path, dest, table, target, false, opts); };
+                const ExtractOptions& opts) {
+    PrompterAsker asker(CurrentPrompter());
+    return ExtractRealitySamples(asker, src.path, dest, table, target, false, opts);
+  };
   RegisterExtractor(ft::kRealityBank, "Reality", run);
   RegisterExtractor(ft::kRealityPatch, "Reality", run);
 }

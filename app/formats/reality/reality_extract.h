@@ -15,9 +15,9 @@
 namespace velunor::reality {
 
 // Returns 2 when at least one sample was written, 1 after an error or when nothing was written. Only WAV
-// (198) and the ACID/ReCycle remaps are written here.
-int32_t ExtractRealitySamples(const std::string& path, std::string& dest, SampleNameTable& table, int32_t& target,
-                              bool announce, const ExtractOptions& opts);
+// (198) and the ACID/ReCycle remaps are written here. The questions and messages go to the asker.
+int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string& dest, SampleNameTable& table,
+                              int32_t& target, bool announce, const ExtractOptions& opts);
 
 void RegisterRealityExtractors();
 

@@ -61,8 +61,9 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
   ScriptedPrompter script;
   script.ExpectFile("", file);
   ScopedPrompter scope(script);
+  PrompterAsker asker(CurrentPrompter());
   std::string listing;
-  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", "", kBulkList, &listing), 2);
+  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", "", kBulkList, &listing), 2);
   EXPECT_EQ(testsupport::ReadText(file), listing);
   // Without the object lines, the folders and banks as planned.
   std::istringstream in(listing);
@@ -89,9 +90,10 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
 TEST_F(EmuBulkTest, CopiesEveryBankIntoFilesOrOntoABlankDisk) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", out.string(), 44, nullptr), 2);
+  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), 44, nullptr), 2);
   size_t files = 0;
   for (const auto& f : fs::recursive_directory_iterator(out)) files += f.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 21u);
@@ -103,7 +105,7 @@ TEST_F(EmuBulkTest, CopiesEveryBankIntoFilesOrOntoABlankDisk) {
   const std::string blank = (dir / "blank.img").string();
   ASSERT_EQ(testsupport::Run({"truncate", "-s", "64M", blank}).exitCode, 0);
   ASSERT_EQ(testsupport::Probe({"format", blank, "emu"}).exitCode, 0);
-  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}\\Banks", "{" + blank + "}\\", 44, nullptr), 2);
+  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}\\Banks", "{" + blank + "}\\", 44, nullptr), 2);
   const std::string copy = (dir / "copy.bin").string();
   const auto r = testsupport::Probe({"emu-read", "{" + blank + "}\\Banks\\EOS NoToc", copy});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -129,9 +131,10 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
   testsupport::WriteBytes(img, b);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const fs::path inner = out / "inner";
   fs::create_directories(inner);
-  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", inner.string(), 44, nullptr), 2);
+  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", inner.string(), 44, nullptr), 2);
   fs::path found;
   for (const auto& f : fs::recursive_directory_iterator(inner))
     if (f.path().filename() == "EOS Toc.e4b") found = f.path();
@@ -155,7 +158,8 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
     ScriptedPrompter script;
     script.ExpectMessage(out.string() + " already exists.", kCancel);
     ScopedPrompter scope(script);
-    EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(script.remaining(), 0u);
   }
@@ -166,7 +170,8 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
         .ExpectMessage((dir / "taken").string() + " already exists.", kNo)
         .ExpectInput("Please input new directory name.", "fresh");
     ScopedPrompter scope(script);
-    ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_NE(std::find(script.asked().begin(), script.asked().end(),
                         "New Directory for Emu Disk: Please input new directory name."),
@@ -180,7 +185,8 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
     ScriptedPrompter script;
     script.ExpectMessage("Click Yes if you want to merge into this directory.", kYes);
     ScopedPrompter scope(script);
-    ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::exists(out / "Banks" / "B.000-EOS Toc.e4b"));
   }
 }
@@ -193,8 +199,9 @@ TEST_F(EmuBulkTest, EmaxBanksAreSavedLabelled) {
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "emax", bank}).exitCode, 0);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const fs::path out = dir / "made";  // missing: made without a question
-  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, "{" + emax + "}", out.string(), ft::kEmaxBank, nullptr), 2);
+  ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + emax + "}", out.string(), ft::kEmaxBank, nullptr), 2);
   const std::vector<uint8_t> got = testsupport::ReadBytes(out / "Last" / "Emax Bank.em1");
   const std::vector<uint8_t> want = testsupport::ReadBytes(bank);
   const auto lf = std::find(got.begin(), got.end(), '\n');

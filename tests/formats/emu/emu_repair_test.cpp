@@ -96,7 +96,8 @@ TEST_F(EmuRepairDisk, RebuiltBlocksFindEveryBank) {
   script.ExpectMessage("Write new assembled Emu Bank directory", kYes).ExpectMessage("Disk Fix Completed!", kOK);
   SilentStatusSink sink;
   ScopedPrompter scope(script, &sink);
-  ASSERT_EQ(RepairEmuDiskFromScratch("{" + img + "}"), 2);
+  PrompterAsker asker(script);
+  ASSERT_EQ(RepairEmuDiskFromScratch(asker, "{" + img + "}"), 2);
   EXPECT_EQ(script.remaining(), 0u);
   const auto check = testsupport::Run({"python3", (testsupport::FixturesDir() / "check_emu.py").string(), img});
   EXPECT_EQ(check.exitCode, 0) << check.err;
@@ -128,7 +129,8 @@ TEST_F(EmuRepairDisk, DecliningWritesNothing) {
   script.ExpectMessage("Write new assembled Emu Bank directory", kNo).ExpectMessage("no information was written", kOK);
   SilentStatusSink sink;
   ScopedPrompter scope(script, &sink);
-  EXPECT_EQ(RepairEmuDiskFromScratch("{" + img + "}"), 2);
+  PrompterAsker declining(script);
+  EXPECT_EQ(RepairEmuDiskFromScratch(declining, "{" + img + "}"), 2);
   EXPECT_EQ(testsupport::Sha256(img), before);
   EXPECT_TRUE(fs::exists(DataFolder() / "testemu.eos"));
   EXPECT_FALSE(fs::exists(DataFolder() / "Backup.1"));
@@ -156,7 +158,8 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     script.ExpectMessage("Folder data area has been corrupted, but the Bank Directory area is intact", kOK);
     script.ExpectMessage("Write", kOK).ExpectMessage("Finished repairing Emu disk!", kOK);
     ScopedPrompter scope(script, &sink);
-    ASSERT_EQ(AutoRepairEmuDisk("{" + img + "}"), 2);
+    PrompterAsker asker(script);
+    ASSERT_EQ(AutoRepairEmuDisk(asker, "{" + img + "}"), 2);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(Read("Folder 1\\First Bank"), first);
     EXPECT_EQ(Read("Folder 1\\Second Bank"), second);
@@ -169,7 +172,8 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     script.ExpectMessage("Folder data area is intact", kOK);
     script.ExpectMessage("Write recovered information to disk?", kOK).ExpectMessage("Finished repairing Emu disk!", kOK);
     ScopedPrompter scope(script, &sink);
-    ASSERT_EQ(AutoRepairEmuDisk("{" + img + "}"), 2);
+    PrompterAsker asker(script);
+    ASSERT_EQ(AutoRepairEmuDisk(asker, "{" + img + "}"), 2);
     EXPECT_EQ(script.remaining(), 0u);
     const std::vector<uint8_t> after = testsupport::ReadBytes(img);
     ASSERT_EQ(after.size(), original.size());
@@ -188,7 +192,8 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     ScriptedPrompter no;
     no.ExpectMessage("Folder data area is intact", kOK).ExpectMessage("Write recovered information", kCancel);
     ScopedPrompter scope2(no, &sink);
-    EXPECT_EQ(AutoRepairEmuDisk("{" + img + "}"), 1);
+    PrompterAsker declining(no);
+    EXPECT_EQ(AutoRepairEmuDisk(declining, "{" + img + "}"), 1);
     EXPECT_EQ(testsupport::Sha256(img), before);
   }
 }

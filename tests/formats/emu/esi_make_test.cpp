@@ -112,7 +112,8 @@ TEST(ESiBuilder, EmptyBankAndAssembly) {
 TEST(ESiBuilder, SoundFontIsNotTranslated) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  EXPECT_EQ(SoundFontToESi("/usr/share/sounds/sf2/TimGM6mb.sf2", dir.path().string()), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(SoundFontToESi(asker, "/usr/share/sounds/sf2/TimGM6mb.sf2", dir.path().string()), 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -56,7 +56,8 @@ class ESiWavs : public ::testing::Test {
     int32_t kind = kWavTargetNewBank;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    EXPECT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false, name), 2);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false, name), 2);
     EXPECT_EQ(kind, kWavTargetBank);
     return entry;
   }
@@ -118,9 +119,10 @@ TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
   ScriptedPrompter script;
   script.ExpectInput("Please name this new ESi Bank", std::string("Wav Bank"));
   ScopedPrompter scope(script);
+  PrompterAsker asker(CurrentPrompter());
   int64_t entry = -1;
   int32_t kind = kWavTargetNewBank;
-  ASSERT_EQ(WriteWavsToESiBank(Folder(), {mono, stereo}, entry, kind, false), 2);
+  ASSERT_EQ(WriteWavsToESiBank(asker, Folder(), {mono, stereo}, entry, kind, false), 2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(kind, kWavTargetBank);
   EXPECT_GT(entry, 0);
@@ -169,7 +171,8 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
     // Into the same bank again, by its entry: the chain grows by the clusters the stereo file needs.
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    ASSERT_EQ(WriteWavsToESiBank(Folder(), {stereo}, entry, kind, false), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(WriteWavsToESiBank(asker, Folder(), {stereo}, entry, kind, false), 2);
   }
   EXPECT_EQ(testsupport::Run({"python3", checker, img}).err, emptyFindings);
   const ByteBuffer bank = ReadBank("Grow");
@@ -185,7 +188,8 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
   script.ExpectMessage("65,535 Hz", kOK);
   script.ExpectMessage("16-bit", kOK);
   ScopedPrompter scope(script);
-  EXPECT_EQ(WriteWavsToESiBank(Folder() + "\\Grow", {fast, wide}, entry = -1, kind = kWavTargetBank, false), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(WriteWavsToESiBank(asker, Folder() + "\\Grow", {fast, wide}, entry = -1, kind = kWavTargetBank, false), 1);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(testsupport::Sha256(img), before);
 }
@@ -211,6 +215,7 @@ TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
   const int64_t entry = NewMonoBank("Keep");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const std::vector<uint8_t> original = testsupport::ReadBytes(img);
   const auto expect = SoxChannels(mono, 1);
   int failures = 0;
@@ -224,7 +229,7 @@ TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
     };
     int64_t e = entry;
     int32_t k = kWavTargetBank;
-    const int32_t r = WriteWavsToESiBank(Folder(), {stereo}, e, k, false, {}, failing);
+    const int32_t r = WriteWavsToESiBank(asker, Folder(), {stereo}, e, k, false, {}, failing);
     if (failAt >= calls) {
       EXPECT_EQ(r, 2);  // fewer writes than failAt: nothing failed
       break;

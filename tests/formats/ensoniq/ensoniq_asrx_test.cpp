@@ -27,6 +27,7 @@ class EnsoniqAsrx : public ::testing::Test {
   testsupport::TempDir dir;
   BatchPrompter batch;
   ScopedPrompter scope{batch};
+  PrompterAsker asker{batch};
 
   void SetUp() override { SetTemplateFilePath(testsupport::BinDir() / "sampler.dat"); }
   void TearDown() override { SetTemplateFilePath({}); }
@@ -81,7 +82,7 @@ class EnsoniqAsrx : public ::testing::Test {
 TEST_F(EnsoniqAsrx, SoundAndWaveFilesReadBackApart) {
   const ByteBuffer image = Instrument(1);
   std::string sou;
-  ASSERT_EQ(WriteASRXSound("", image, false, dir.path().string(), &sou), 2)
+  ASSERT_EQ(WriteASRXSound(asker, "", image, false, dir.path().string(), &sou), 2)
       << (batch.asked().empty() ? "" : batch.asked().back());
   EXPECT_EQ(sou, (dir / "sounds" / "PIANO.sou").string());
   const auto v = Read(sou);
@@ -118,18 +119,18 @@ TEST_F(EnsoniqAsrx, SoundAndWaveFilesReadBackApart) {
 
 TEST_F(EnsoniqAsrx, ACorruptInstrumentLeavesNothing) {
   const ByteBuffer image = Instrument(0);  // a header-only wavesample that copies nothing
-  EXPECT_EQ(WriteASRXSound("", image, false, dir.path().string()), 1);
+  EXPECT_EQ(WriteASRXSound(asker, "", image, false, dir.path().string()), 1);
   ASSERT_FALSE(batch.asked().empty());
   EXPECT_NE(batch.asked().back().find("cannot be translated - file corrupt."), std::string::npos);
   EXPECT_EQ(Files(dir.path()), 0u);
   // A rate code without a correction, the same.
   ByteBuffer slow = Instrument(1);
   slow[WavesampleOffset(slow, 2) + 272] = 99;
-  EXPECT_EQ(WriteASRXSound("", slow, false, dir.path().string()), 1);
+  EXPECT_EQ(WriteASRXSound(asker, "", slow, false, dir.path().string()), 1);
   EXPECT_EQ(Files(dir.path()), 0u);
   // A chosen folder named sounds takes the .sou; WAVES is made beside it.
   fs::create_directories(dir / "x" / "sounds");
-  ASSERT_EQ(WriteASRXSound("", Instrument(1), false, (dir / "x" / "sounds").string()), 2);
+  ASSERT_EQ(WriteASRXSound(asker, "", Instrument(1), false, (dir / "x" / "sounds").string()), 2);
   EXPECT_TRUE(fs::exists(dir / "x" / "sounds" / "PIANO.sou"));
   EXPECT_TRUE(fs::exists(dir / "x" / "WAVES" / "PIANO.aif"));
 }

@@ -139,8 +139,9 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
   const std::string osPath = (dir / "Eps OS.efe").string(), instPath = (dir / "piano.efe").string();
   testsupport::WriteBytes(osPath, os);
   testsupport::WriteBytes(instPath, inst);
-  const FormatRoutes routes = EnsoniqFormatRoutes();
   ScriptedPrompter script;
+  PrompterAsker asker(script);
+  const FormatRoutes routes = EnsoniqFormatRoutes(asker);
   script.ExpectFile("Open File", instPath)
       .ExpectMessage("Not an Ensoniq OS File; try again?", kYes)
       .ExpectFile("Open File", osPath);

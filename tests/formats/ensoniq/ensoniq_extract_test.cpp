@@ -105,7 +105,8 @@ TEST_F(EnsoniqExtract, WavesampleFileConversionSaysFinishedOnlyAfterWriting) {
     ScriptedPrompter p;
     p.ExpectMessage("Finished converting \"BIDI.wav\"", kOK);
     ScopedPrompter scope(p);
-    EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(dest, ws), kExtractWritten);
+    PrompterAsker asker(p);
+    EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, ws), kExtractWritten);
   }
   SampleInfo r;
   ASSERT_TRUE(GetWAVInfo(dest + "BIDI.wav", r));
@@ -116,7 +117,8 @@ TEST_F(EnsoniqExtract, WavesampleFileConversionSaysFinishedOnlyAfterWriting) {
   // Declined: No, and no other name chosen. No "Finished" box follows.
   p.ExpectMessage("exists. Overwrite?", kNo).ExpectFile("", std::nullopt);
   ScopedPrompter scope(p);
-  EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(dest, ws), kExtractNothing);
+  PrompterAsker asker(p);
+  EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, ws), kExtractNothing);
   EXPECT_EQ(p.remaining(), 0u);
   EXPECT_EQ(p.asked().size(), 2u);
 }

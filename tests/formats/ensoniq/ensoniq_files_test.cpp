@@ -87,8 +87,9 @@ class EnsoniqFiles : public ::testing::Test {
     return image;
   }
   int32_t Write(const std::string& image, ByteBuffer file, const std::string& folder, int32_t* first = nullptr) {
+  PrompterAsker asker(CurrentPrompter());
     int32_t dirBlock = 0, firstBlock = 0;
-    const int32_t r = WriteEnsoniqFile(Device(image), "", file, folder, 0, dirBlock, firstBlock);
+    const int32_t r = WriteEnsoniqFile(asker, Device(image), "", file, folder, 0, dirBlock, firstBlock);
     if (first) *first = firstBlock;
     return r;
   }
@@ -162,9 +163,11 @@ TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
       SilentStatusSink sink;
       BatchPrompter batch;
       ScopedPrompter scope(batch, &sink);
+      PrompterAsker asker(CurrentPrompter());
       ByteBuffer image;
       int32_t block = 0, size = 0, contiguous = 0;
-      ASSERT_EQ(ReadEnsoniq(Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous, name),
+      ASSERT_EQ(ReadEnsoniq(asker, Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous,
+                            name),
                 2);
       EXPECT_EQ(size, 20);
       EXPECT_EQ(contiguous, std::string(name) == "BIG" ? 20 : 1);
@@ -184,14 +187,15 @@ TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("Cannot support multiple files at this time.", kOK);
   ScopedPrompter scope(script, &sink);
+  PrompterAsker asker(CurrentPrompter());
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
-  EXPECT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "BIG", block, 3, kLoopsKeep, size, contiguous, "BIG"), 1);
+  EXPECT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "BIG", block, 3, kLoopsKeep, size, contiguous, "BIG"), 1);
   EXPECT_EQ(sink.shown, 0);
-  EXPECT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "NOPE", block, 3, kLoopsKeep, size, contiguous, "NOPE"), 1);
+  EXPECT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "NOPE", block, 3, kLoopsKeep, size, contiguous, "NOPE"), 1);
   EXPECT_EQ(script.remaining(), 0u);
   // From a PC file: no status window.
-  EXPECT_EQ(ReadEnsoniq("", File("big.efe"), image, "", block, 3, kLoopsKeep, size, contiguous, "BIG"), 2);
+  EXPECT_EQ(ReadEnsoniq(asker, "", File("big.efe"), image, "", block, 3, kLoopsKeep, size, contiguous, "BIG"), 2);
   EXPECT_EQ(sink.shown, 0);
 }
 
@@ -218,12 +222,14 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
 TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const ByteBuffer inst = Built("NEW ONE");
   int32_t first = 0;
   ASSERT_EQ(Write("rs.img", inst, "SUB", &first), 2) << (batch.asked().empty() ? "" : batch.asked().back());
   ByteBuffer back;
   int32_t block = 0, size = 0, contiguous = 0;
-  ASSERT_EQ(ReadEnsoniq(Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""), 2);
+  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""),
+            2);
   EXPECT_EQ(back, inst);
   EXPECT_EQ(block, first);
   const auto v = Check("rs.img", "SUB\\NEW ONE");
@@ -302,10 +308,11 @@ TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
 TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   EnsoniqVolume before(Device("rs.img"));
   const int32_t sub = before.Find(kRootBlock, "SUB", kTypeDirectory)->first;
   int32_t first = 0;
-  ASSERT_EQ(MakeEnsoniqSubDirectory(Device("rs.img"), sub, "inner", first), 2);
+  ASSERT_EQ(MakeEnsoniqSubDirectory(asker, Device("rs.img"), sub, "inner", first), 2);
   {
     EnsoniqVolume v(Device("rs.img"));
     const ByteBuffer made = v.ReadDirectory(first);
@@ -320,12 +327,12 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   // A directory that exists: its block and 1, nothing written.
   const std::string sha = Sha("rs.img");
   int32_t again = 0;
-  EXPECT_EQ(MakeEnsoniqSubDirectory(Device("rs.img"), sub, "INNER", again), 1);
+  EXPECT_EQ(MakeEnsoniqSubDirectory(asker, Device("rs.img"), sub, "INNER", again), 1);
   EXPECT_EQ(again, first);
   EXPECT_EQ(Sha("rs.img"), sha);
 
   // An operating-system file through the drive format's writer: slot 0 of the root and the mark.
-  const FormatRoutes routes = EnsoniqFormatRoutes();
+  const FormatRoutes routes = EnsoniqFormatRoutes(asker);
   ByteBuffer os(512 + 3 * 512);
   os[50] = 27;
   TextToBytes(os, 18, 12, 1, "EPS OS      ");
@@ -345,16 +352,17 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
 TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const ByteBuffer inst = Built("SAVED");
-  EXPECT_EQ(SaveEnsoniqInstrument(dir.path().string(), inst), 0);
-  EXPECT_EQ(SaveEnsoniqInstrument(dir.path().string(), inst), 0);
+  EXPECT_EQ(SaveEnsoniqInstrument(asker, dir.path().string(), inst), 0);
+  EXPECT_EQ(SaveEnsoniqInstrument(asker, dir.path().string(), inst), 0);
   EXPECT_EQ(testsupport::ReadBytes(dir / "SAVED.efe"), std::vector<uint8_t>(inst.begin(), inst.end()));
   int numbered = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     if (e.path().filename().string().rfind("SAVED", 0) == 0) ++numbered;
   EXPECT_EQ(numbered, 2);
   // Onto a volume: the folder part of the device path.
-  EXPECT_EQ(SaveEnsoniqInstrument(Device("rs.img") + "SUB", inst), 2);
+  EXPECT_EQ(SaveEnsoniqInstrument(asker, Device("rs.img") + "SUB", inst), 2);
   EXPECT_EQ(Int(Check("rs.img"), "dir:SUB:count"), 1);
 }
 
@@ -362,9 +370,11 @@ TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
   SaveOption("TestMode", "1");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
-  ASSERT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"), 2);
+  ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"),
+            2);
   SaveOption("TestMode", "0");
   for (int n = 1; n <= 4; ++n) {
     const int64_t w = WavesampleOffset(image, n);

@@ -29,6 +29,7 @@ class EnsoniqWave : public ::testing::Test {
   testsupport::TempDir dir;
   BatchPrompter batch;
   ScopedPrompter scope{batch};
+  PrompterAsker asker{batch};
 
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
@@ -73,7 +74,7 @@ TEST_F(EnsoniqWave, OneKeyPerFileAndANewInstrumentPastTheRange) {
   const std::string t = Sox("src.wav", {"-r", "44100", "-b", "16"});
   std::vector<std::string> files = Copies(t, 20);
   ByteBuffer inst;
-  ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, -1, -1), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, -1, -1), 2);
   EXPECT_TRUE(files.empty());
   const ByteBuffer a = Out("COMBINED.efe");
   EXPECT_EQ(BytesToText(a, 522, 12, 2), "COMBINED");
@@ -88,7 +89,7 @@ TEST_F(EnsoniqWave, OneKeyPerFileAndANewInstrumentPastTheRange) {
 
   fs::remove(dir / "out" / "COMBINED.efe");
   files = Copies(t, 70);
-  ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, -1, -1), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, -1, -1), 2);
   const ByteBuffer full = Out("COMBINED.efe");
   EXPECT_EQ(Wavesamples(full), 61);
   EXPECT_EQ(full[WavesampleOffset(full, 61) + 274], 96);
@@ -114,7 +115,7 @@ TEST_F(EnsoniqWave, SourceByteOrderWidthAndRate) {
     const std::string src = Sox(c.name, c.format);
     std::vector<std::string> files{src};
     ByteBuffer inst;
-    ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, -1, -1), 2);
+    ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, -1, -1), 2);
     ByteBuffer image = Out("COMBINED.efe");
     fs::remove(dir / "out" / "COMBINED.efe");
     const int64_t w = WavesampleOffset(image, 1);
@@ -132,7 +133,7 @@ TEST_F(EnsoniqWave, StereoFilesTakeTwoPannedLayers) {
   const std::string src = Sox("s.wav", {"-r", "44100", "-b", "16", "-c", "2"});
   std::vector<std::string> files{src};
   ByteBuffer inst;
-  ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, 30, 90), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, 30, 90), 2);
   const ByteBuffer image = Out("S.efe");
   EXPECT_EQ(Wavesamples(image), 2);
   EXPECT_EQ(image[WavesampleOffset(image, 1) + 221], 127);
@@ -148,7 +149,7 @@ TEST_F(EnsoniqWave, StackedFilesFillEightLayersThenStartTheNext) {
   const std::string t = Sox("src.wav", {"-r", "44100", "-b", "16"}, "0.05");
   std::vector<std::string> files = Copies(t, 9);
   ByteBuffer inst;
-  ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, -1, -1), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, -1, -1), 2);
   const ByteBuffer first = Out("T0.efe");
   EXPECT_EQ(Wavesamples(first), 8);
   for (int l = 0; l < 8; ++l) EXPECT_TRUE(Present(LayerOffset(first, l)));
@@ -164,7 +165,7 @@ TEST_F(EnsoniqWave, OversizedFileIsSkippedAndOthersGoOn) {
   std::vector<std::string> files{huge, small, (dir / "notes.txt").string()};
   testsupport::WriteText(dir / "notes.txt", "not a sample");
   ByteBuffer inst;
-  ASSERT_EQ(WaveToEnsoniq(OutDir(), inst, files, "", 0, -1, -1), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, OutDir(), inst, files, "", 0, -1, -1), 2);
   ASSERT_FALSE(batch.asked().empty());
   EXPECT_NE(batch.asked().front().find("huge.wav is too big"), std::string::npos) << batch.asked().front();
   const ByteBuffer image = Out("COMBINED.efe");
@@ -180,7 +181,7 @@ TEST_F(EnsoniqWave, OntoAVolumeDirectory) {
   std::vector<std::string> files = Copies(Sox("src.wav", {"-r", "44100", "-b", "16"}), 3);
   ByteBuffer inst;
   const std::string image = (dir / "rs.img").string();
-  ASSERT_EQ(WaveToEnsoniq("{" + image + "}\\SUB\\NEWDIR", inst, files, "", 0, -1, -1), 2);
+  ASSERT_EQ(WaveToEnsoniq(asker, "{" + image + "}\\SUB\\NEWDIR", inst, files, "", 0, -1, -1), 2);
   EnsoniqVolume v("{" + image + "}\\");
   const EnsoniqEntry e = v.Resolve("SUB\\NEWDIR\\COMBINED");
   EXPECT_EQ(e.type, kTypeInstrument);

@@ -42,7 +42,8 @@ TEST(MachFiveBank, NamedBankGetsItsFolderSet) {
     ScriptedPrompter script;
     script.ExpectInput("Please name your MachFive SoundBank", c.answer);
     ScopedPrompter scope(script);
-    const std::string bank = GetMachFiveBankPath("", dir.path().string(), "Default");
+    PrompterAsker asker(script);
+    const std::string bank = GetMachFiveBankPath(asker, "", dir.path().string(), "Default");
     ASSERT_EQ(fs::path(bank).parent_path(), dir.path()) << bank;
     if (!c.bank.empty()) {
       EXPECT_EQ(fs::path(bank).filename(), c.bank);
@@ -52,7 +53,8 @@ TEST(MachFiveBank, NamedBankGetsItsFolderSet) {
   // A path given is kept: nothing is asked.
   ScriptedPrompter silent;
   ScopedPrompter scope(silent);
-  EXPECT_EQ(GetMachFiveBankPath("/x/Kept.M5b", dir.path().string(), "Default"), "/x/Kept.M5b");
+  PrompterAsker asker(silent);
+  EXPECT_EQ(GetMachFiveBankPath(asker, "/x/Kept.M5b", dir.path().string(), "Default"), "/x/Kept.M5b");
 
   const std::string bank = (dir.path() / "deeper" / "Name.M5b").string();
   MakeMachFiveFolders(bank);

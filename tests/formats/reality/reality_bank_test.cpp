@@ -73,6 +73,7 @@ class RealityBankTest : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   fs::path dest_ = dir_ / "out";
+  PrompterAsker asker_{CurrentPrompter()};
 };
 
 TEST(RealityValues, PairsHoldTheValueAndItsThousandthAsASingle) {
@@ -104,7 +105,7 @@ TEST(RealityValues, PairsHoldTheValueAndItsThousandthAsASingle) {
 TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
   const ByteBuffer image = Fixture("make_akai.py", {"image", "reality"}, "REAL.ak1");
   RealityRun run;
-  ASSERT_EQ(AkaiImageToReality(image, Folder(), run, false), kRealityDone) << run.error;
+  ASSERT_EQ(AkaiImageToReality(asker_, image, Folder(), run, false), kRealityDone) << run.error;
   ASSERT_EQ(Written(), (std::vector<std::string>{"REAL.bnk"}));
   const fs::path bank = dest_ / "REAL.bnk";
   Flat f = Check(bank);
@@ -186,7 +187,7 @@ TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
   std::string out = wavs.string() + "/";
   SampleNameTable table(10, 3);
   int32_t target = ft::kWav;
-  ASSERT_EQ(ExtractRealitySamples(bank.string(), out, table, target, false, ExtractOptions::Number(0)), 2);
+  ASSERT_EQ(ExtractRealitySamples(asker_, bank.string(), out, table, target, false, ExtractOptions::Number(0)), 2);
   struct Source {
     const char* wav;
     int64_t header;  // in the volume image: objects at 8192-byte clusters after the 8192-byte directory
@@ -209,7 +210,7 @@ TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
 TEST_F(RealityBankTest, AkaiTuningSwitchAndNegativeTune) {
   const ByteBuffer image = Fixture("make_akai.py", {"image", "reality-s3000"}, "REAL3.ak3");
   RealityRun run;
-  ASSERT_EQ(AkaiImageToReality(image, Folder(), run, false), kRealityDone) << run.error;
+  ASSERT_EQ(AkaiImageToReality(asker_, image, Folder(), run, false), kRealityDone) << run.error;
   Flat f = Check(dest_ / "REAL3.bnk");
   EXPECT_EQ(f["counts.patches"], "1");
   EXPECT_EQ(f["combined"], "null");
@@ -227,7 +228,7 @@ TEST_F(RealityBankTest, AkaiTuningSwitchAndNegativeTune) {
 TEST_F(RealityBankTest, EnsoniqLayersOfPatchZeroBecomePatches) {
   const ByteBuffer image = Fixture("make_ensoniq.py", {"reality", "layers"}, "layers.efe");
   RealityRun run;
-  ASSERT_EQ(EnsoniqToReality(image, Folder(), run, false), kRealityDone) << run.error;
+  ASSERT_EQ(EnsoniqToReality(asker_, image, Folder(), run, false), kRealityDone) << run.error;
   ASSERT_EQ(Written(), (std::vector<std::string>{"LAYERS.bnk"}));
   const fs::path bank = dest_ / "LAYERS.bnk";
   Flat f = Check(bank);
@@ -306,7 +307,7 @@ TEST_F(RealityBankTest, EnsoniqSinglePatchBanks) {
   for (const Case& c : {Case{"single", "SINGLE.bnk", "Layer 5 of SINGLE"}, Case{"split", "SPLIT.bnk", "ONE of SPLIT"}}) {
     const ByteBuffer image = Fixture("make_ensoniq.py", {"reality", c.kind}, std::string(c.kind) + ".efe");
     RealityRun run;
-    ASSERT_EQ(EnsoniqToReality(image, Folder(), run, false), kRealityDone) << run.error;
+    ASSERT_EQ(EnsoniqToReality(asker_, image, Folder(), run, false), kRealityDone) << run.error;
     Flat f = Check(dest_ / c.bank);
     EXPECT_EQ(f["counts.patches"], "1") << c.kind;
     EXPECT_EQ(f["combined"], "null") << c.kind;
@@ -355,7 +356,7 @@ TEST_F(RealityBankTest, FailuresLeaveNoBank) {
   }
   SetTemplateFilePath(partial);
   RealityRun run;
-  EXPECT_EQ(AkaiImageToReality(akai, Folder(), run, false), kRealityFailed);
+  EXPECT_EQ(AkaiImageToReality(asker_, akai, Folder(), run, false), kRealityFailed);
   EXPECT_NE(run.error.find("RICH"), std::string::npos) << run.error;
   EXPECT_TRUE(Written().empty());
 }
@@ -364,8 +365,8 @@ TEST_F(RealityBankTest, FailuresLeaveNoBank) {
 TEST_F(RealityBankTest, BulkRoutesConvertTarget204) {
   const ByteBuffer akai = Fixture("make_akai.py", {"image", "reality"}, "REAL.ak1");
   const ByteBuffer ens = Fixture("make_ensoniq.py", {"reality", "single"}, "single.efe");
-  EXPECT_EQ(AkaiBulkToReality(akai, Folder()), 2);
-  EXPECT_EQ(EnsoniqBulkToReality(ens, Folder()), 2);
+  EXPECT_EQ(AkaiBulkToReality(asker_, akai, Folder()), 2);
+  EXPECT_EQ(EnsoniqBulkToReality(asker_, ens, Folder()), 2);
   EXPECT_EQ(Written(), (std::vector<std::string>{"REAL.bnk", "SINGLE.bnk"}));
 }
 

@@ -6,6 +6,7 @@
 #include "formats/reality/reality_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -55,7 +56,8 @@ TEST(RealityExtract, WavesamplesBecomeWavFilesInsideTheDestination) {
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
   int32_t target = ft::kWav;
-  ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(reality::ExtractRealitySamples(asker, bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Kick");
   EXPECT_EQ(table.Get(0, 0), (out / "Kick.wav").string());
@@ -76,11 +78,12 @@ TEST(RealityExtract, SkipLeavesAnExistingFileAndTruncatedDataIsSkipped) {
   fs::path bank = MakeBank(dir.path(), {{"Kick", 100}, {"Snare", 80}, {"Long", 3000}}, 7000);
   ScriptedPrompter p;
   ScopedPrompter scope(p);
+  PrompterAsker asker(p);
   p.ExpectVexaBox("Snare.wav exists. Overwrite?", tfc::kSkip);
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
   int32_t target = ft::kWav;
-  ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
+  ASSERT_EQ(reality::ExtractRealitySamples(asker, bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   EXPECT_EQ(testsupport::ReadText(out / "Snare.wav"), "mine");
   EXPECT_TRUE(fs::exists(out / "Kick.wav"));
@@ -99,7 +102,8 @@ TEST(RealityExtract, OtherTargetsGetConvertedCopies) {
   SampleNameTable table(1, 2);
   std::string dest = out.path().string();
   int32_t target = ft::kAif;
-  ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(reality::ExtractRealitySamples(asker, bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   SampleInfo r;
   ASSERT_TRUE(GetWAVInfo((out / "Kick.aif").string(), r));

@@ -181,7 +181,6 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
             std::stoll(GetSetting(SettingsRoot(), a.indexKey, key, "0")) + 64);
   int32_t choice = 0;
   MacSampleQuery q = Query("AIFF", "Tone2", 2);
-  PrompterAsker asker(CurrentPrompter());
   EXPECT_EQ(FindIndexedMacSample(asker, b, q, choice), Record("Tone2").data.FirstBlock(a.volume) + 64);
 }
 

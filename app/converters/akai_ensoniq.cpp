@@ -20,7 +20,6 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
-#include "roland/roland_asker.h"
 #include "samples/extract.h"
 
 namespace velunor::ensoniq {
@@ -164,11 +163,6 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(const Byt
     out.push_back({program, std::move(inst)});
   }
   return out;
-}
-
-int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
-                      bool showFinalMessage, std::vector<std::string>* written) {
-  return AkaiToEnsoniq(roland::PrompterInForce(), destination, volume, folderBlock, showFinalMessage, written);
 }
 
 int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,

@@ -22,7 +22,5 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(const Byt
 // gone through, 1 when cancelled at an overwrite question, a write failed or the volume is damaged.
 int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
                       bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
-int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
-                      bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 
 }  // namespace velunor::ensoniq

@@ -21,7 +21,6 @@
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "model/timescales.h"
-#include "roland/roland_asker.h"
 #include "samples/stereopair.h"
 
 namespace velunor::emu {
@@ -328,11 +327,6 @@ std::optional<ByteBuffer> BuildESiBankFromAkai(Asker& asker, const ByteBuffer& v
   image.append(samples.bytes);
   SetESiBankTotals(image, dataStart, static_cast<int64_t>(samples.bytes.size()));
   return image;
-}
-
-int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, const std::string& bankName,
-                  std::string* error, std::string* written) {
-  return AkaiToESi(roland::PrompterInForce(), destination, volume, bankName, error, written);
 }
 
 int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer& volume, const std::string& bankName,

@@ -19,7 +19,5 @@ std::optional<ByteBuffer> BuildESiBankFromAkai(Asker& asker, const ByteBuffer& v
 // 2 and 3 asks to go on as ESi. 2 written, 1 cancelled or failed (error says why).
 int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer& volume,
                   const std::string& bankName = {}, std::string* error = nullptr, std::string* written = nullptr);
-int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, const std::string& bankName = {},
-                  std::string* error = nullptr, std::string* written = nullptr);
 
 }  // namespace velunor::emu

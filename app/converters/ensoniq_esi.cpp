@@ -30,7 +30,6 @@
 #include "foundation/templates.h"
 #include "model/lfoscales.h"
 #include "model/timescales.h"
-#include "roland/roland_asker.h"
 #include "samples/eos_points.h"
 #include "samples/extract.h"
 
@@ -270,11 +269,6 @@ std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::st
   return image;
 }
 
-int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
-                     std::string* written) {
-  return EnsoniqtoESi(roland::PrompterInForce(), destination, efe, showMessage, error, written);
-}
-
 int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
                      std::string* written) {
   const RunConverterOptions runOptions;
@@ -341,10 +335,6 @@ void EnvelopeRows(WavesampleOverrides& o, int first, const std::array<int32_t, 1
 }
 
 }  // namespace
-
-std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(const ByteBuffer& bank) {
-  return BuildEnsoniqFromESi(roland::PrompterInForce(), bank);
-}
 
 std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
   std::vector<MadeEnsoniqInstrument> out;
@@ -473,11 +463,6 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& ask
   }
   (void)bankName;
   return out;
-}
-
-int32_t ESiToEnsoniq(const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock, bool showMessage,
-                     std::vector<std::string>* written) {
-  return ESiToEnsoniq(roland::PrompterInForce(), destination, bank, folderBlock, showMessage, written);
 }
 
 int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock, bool showMessage,

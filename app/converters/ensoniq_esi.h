@@ -25,21 +25,16 @@ std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::st
 // 1 failed or not written (error says why); nothing is left behind on failure.
 int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage = false,
                      std::string* error = nullptr, std::string* written = nullptr);
-int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool showMessage = false,
-                     std::string* error = nullptr, std::string* written = nullptr);
 
 // The instruments made from a bank image, in preset order, with their 12-character names; nothing when the
 // Cancel button was pressed.
 std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank);
-std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(const ByteBuffer& bank);
 
 // destination: an Ensoniq volume path ("{IMAGE}\" or "{IMAGE}\DIR") or a PC folder; folderBlock the
 // volume directory to write into (0 = the one the path names). 2 after the last instrument was written,
 // 1 when the user cancelled or a write failed, 0 when the bank holds no preset. Instruments go into
 // numbered sub-directories of that directory when more than 38 are made for a volume.
 int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock,
-                     bool showMessage = false, std::vector<std::string>* written = nullptr);
-int32_t ESiToEnsoniq(const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock,
                      bool showMessage = false, std::vector<std::string>* written = nullptr);
 
 }  // namespace velunor::ensoniq

@@ -14,7 +14,6 @@
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
-#include "roland/roland_asker.h"
 #include "samples/writer.h"
 
 namespace velunor::kurzweil {
@@ -36,10 +35,6 @@ void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& s,
         PutBE(b, h + 20, s.start[i] + s.frames);
         PutBE(b, h + 28, s.rate > 0 ? 1'000'000'000LL / s.rate : 0);
       });
-}
-
-int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {
-  return EOStoKurzweil(roland::PrompterInForce(), sourcePath, bank, outPath, quiet);
 }
 
 int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {

@@ -37,7 +37,5 @@ void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& sa
 // folder). Sample data come only from the bank image. 2 when written, 1 on any error (reported).
 int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath,
                       bool quiet = false);
-int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath,
-                      bool quiet = false);
 
 }  // namespace velunor::kurzweil

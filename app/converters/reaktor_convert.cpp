@@ -30,7 +30,6 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
-#include "roland/roland_asker.h"
 #include "samples/extract.h"
 
 namespace velunor::reaktor {
@@ -398,10 +397,6 @@ int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinis
 
 }  // namespace
 
-int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
-  return AkaiToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
-}
-
 int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
                          ReaktorMapRun* run) {
   return WriteReaktorMaps(
@@ -419,10 +414,6 @@ int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuff
         WriteMaps(*maps, r);
         return true;
       });
-}
-
-int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
-  return EnsoniqToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
 }
 
 int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,

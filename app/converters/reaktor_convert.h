@@ -38,13 +38,9 @@ struct ReaktorMapRun {
 // written because the first map was refused.
 int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
                          ReaktorMapRun* run = nullptr);
-int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished,
-                         ReaktorMapRun* run = nullptr);
 // image: an Ensoniq instrument as an EFE image. Results as AkaiToReaktorMap; 0 when the target gives no
 // folder to write into.
 int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
-                            ReaktorMapRun* run = nullptr);
-int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished,
                             ReaktorMapRun* run = nullptr);
 
 }  // namespace velunor::reaktor

@@ -16,7 +16,6 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
-#include "roland/roland_asker.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
@@ -281,11 +280,6 @@ void RemoveEXSSample(ByteBuffer& image, int32_t index) {
     ++z;
   }
   ExsPut(image, 96, samples - 1);
-}
-
-int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
-                MacCopies& copies) {
-  return ReadEXS(roland::PrompterInForce(), source, name, fileType, image, copies);
 }
 
 int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,

@@ -42,8 +42,6 @@ void RemoveMacCopies(MacCopies& copies);
 // removed), 3 cancelled.
 int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
                 MacCopies& copies);
-int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
-                MacCopies& copies);
 
 // Removes sample chunk index from an EXS24 image with the zones that play it; the zones of later samples
 // are renumbered and the counts at 88 and 96 lowered. Throws velunor::Error on a damaged image.

@@ -22,7 +22,6 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
-#include "roland/roland_asker.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -157,12 +156,6 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
       ++added;
   });
   return added;
-}
-
-int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
-                           bool showFinalMessage, std::vector<std::string>* written) {
-  return SoundFontToEnsoniq(roland::PrompterInForce(), IsOnCdRom, destination, soundFontPath, folderBlock,
-                            showFinalMessage, written);
 }
 
 int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::string& destination,

@@ -49,13 +49,10 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
 // Ensoniq volume path ("{IMAGE}\" or "{IMAGE}\DIR"); folderBlock >= 1 names the volume directory to
 // write into. 2 done; 1 cancelled (folder question, overwrite question), failed, or SFPreference not 0
 // (not supported; nothing written); for a volume, the result of a failed WriteEnsoniqFile. onCdRom tells
-// whether a path lies on a CD-ROM; the form without an asker puts its questions to the prompter in force and
-// asks IsOnCdRom.
+// whether a path lies on a CD-ROM (the program's callers hand IsOnCdRom); the questions go to asker.
 using CdRomCheck = std::function<bool(std::string_view)>;
 int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::string& destination,
                            const std::string& soundFontPath, int32_t& folderBlock,
-                           bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
-int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 
 }  // namespace velunor::giga

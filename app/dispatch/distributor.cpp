@@ -256,7 +256,8 @@ void CopyFantomPatch(DropRun& r) {
                            ? st.DragFileType
                            : roland::kFantomItemPatch;
   r.readStatus = 2;
-  r.result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(r.destDir.Path), r.itemText, kind) >= 0
+  PrompterAsker asker(CurrentPrompter());
+  r.result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(r.destDir.Path), r.itemText, kind, asker) >= 0
                  ? dr::kFantomPatchCopied
                  : dr::kFailed;
 }
@@ -312,7 +313,9 @@ void CopyXvRecord(DropRun& r) {
   const int64_t record = SelectedItemTag(r.st.view, r.itemText);
   if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
   r.readStatus = 2;
-  r.result = roland::CopyXVObject(RemoveBackslash(r.sourceDir.Path), RemoveBackslash(r.destDir.Path), kind, record) == 2
+  PrompterAsker asker(CurrentPrompter());
+  r.result = roland::CopyXVObject(RemoveBackslash(r.sourceDir.Path), RemoveBackslash(r.destDir.Path), kind, record,
+                                  roland::RolandOptions::Current(), asker) == 2
                  ? dr::kFinished
                  : dr::kFailed;
 }

@@ -75,7 +75,8 @@ HardwareCallees ProgramCallees() {
                              RemoveBackslash(sourcePath), target);
   };
   c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
-    return emu::AkaiToESi(dest, image, name);
+    PrompterAsker asker(CurrentPrompter());
+    return emu::AkaiToESi(asker, dest, image, name);
   };
   c.writePulsar = [](const std::string& folder, const ByteBuffer& image) { return WritePulsarFiles(folder, image); };
   c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
@@ -92,7 +93,8 @@ HardwareCallees ProgramCallees() {
   };
   c.akaiToEnsoniq = [](const std::string& dest, const ByteBuffer& image) {
     int32_t folderBlock = 0;
-    return ensoniq::AkaiToEnsoniq(dest, image, folderBlock);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::AkaiToEnsoniq(asker, dest, image, folderBlock);
   };
   c.extractAkaiSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
@@ -117,7 +119,8 @@ HardwareCallees ProgramCallees() {
     return reality::AkaiImageToReality(asker, image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
   c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
-    return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);
+    PrompterAsker asker(CurrentPrompter());
+    return reaktor::AkaiToReaktorMap(asker, RemoveBackslash(folder), image, true);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily, const SmdiCaption& caption) {
     SampleLayerSmdiFiles files;

@@ -331,7 +331,8 @@ void FillEmuCallees(HardwareCallees& c) {
   c.eosToESi = [](const std::string& dest, const ByteBuffer& image) { return emu::EOSToESi(dest, image); };
   c.esiToEnsoniq = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     int32_t folderBlock = 0;
-    return ensoniq::ESiToEnsoniq(dest, image, folderBlock, singleItem);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::ESiToEnsoniq(asker, dest, image, folderBlock, singleItem);
   };
   c.extractEmuSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target, bool eos) {
     SampleNameTable names(1, 4);

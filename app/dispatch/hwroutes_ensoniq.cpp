@@ -222,7 +222,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     return static_cast<int32_t>(ensoniq::WriteASRXSound(asker, folder, image, true, folder));
   };
   c.ensoniqToReaktorMap = [](const std::string& folder, const ByteBuffer& image) {
-    return reaktor::EnsoniqToReaktorMap(RemoveBackslash(folder), image, true);
+    PrompterAsker asker(CurrentPrompter());
+    return reaktor::EnsoniqToReaktorMap(asker, RemoveBackslash(folder), image, true);
   };
   c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
     std::string source = folder;
@@ -261,7 +262,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.ensoniqToEos = onto(ft::kEosFile);
   c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
-    return ensoniq::EnsoniqtoESi(dest, image, singleItem);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::EnsoniqtoESi(asker, dest, image, singleItem);
   };
 }
 

@@ -395,14 +395,19 @@ void FillRolandCallees(HardwareCallees& c) {
     }
     std::vector<int32_t> alreadyRead;
     int64_t record = r.itemTag;
-    return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects);
+    PrompterAsker asker(CurrentPrompter());
+    return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects,
+                              roland::RolandOptions::Current(), asker);
   };
   c.rolandReCur = [](const std::string& device, std::string& dest, int32_t kind, int32_t target) {
-    return roland::RolandReCur(device, dest, kind, target, RolandImageTranslation(ProgramDriverServices()));
+    PrompterAsker asker(CurrentPrompter());
+    return roland::RolandReCur(device, dest, kind, target, roland::RolandOptions::Current(), asker,
+                               RolandImageTranslation(ProgramDriverServices()));
   };
   c.translateRolandDisk = [](const std::string& device, std::string& dest, int64_t record, int32_t kind,
                              int32_t target) {
-    return roland::TranslateRolandDisk(device, dest, record, kind, target,
+    PrompterAsker asker(CurrentPrompter());
+    return roland::TranslateRolandDisk(device, dest, record, kind, target, roland::RolandOptions::Current(), asker,
                                        RolandImageTranslation(ProgramDriverServices()));
   };
   c.groupRoland = GroupRolandObjects;
@@ -447,7 +452,8 @@ void FillRolandCallees(HardwareCallees& c) {
   c.rolandToEos = onto(ft::kEosFile);
   c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.
-    return roland::WriteRoland(device, image) ? 1 : 2;
+    PrompterAsker asker(CurrentPrompter());
+    return roland::WriteRoland(device, image, asker) ? 1 : 2;
   };
 }
 

@@ -225,7 +225,8 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
   int32_t read = 1;
   if (r.type == ".exs" || r.type == "AFxP") {
     o.softType = r.type == ".exs" ? ft::kExs24 : ft::kHalionProgram;
-    read = ReadEXS(s, r.name, o.softType, o.image, o.copies);
+    PrompterAsker asker(CurrentPrompter());
+    read = ReadEXS(asker, s, r.name, o.softType, o.image, o.copies);
   } else {
     if (r.type == "Sd2f" && r.data.length > 0) {
       s.dataBlock = r.data.FirstBlock(cat.volume);
@@ -364,7 +365,8 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
   o.name = LastComponent(sourcePath);
   o.sourcePath = sourcePath;
   o.softType = fileType;
-  if (ReadEXS(s, o.name, fileType, o.image, o.copies) != 2) return 2;
+  PrompterAsker asker(CurrentPrompter());
+  if (ReadEXS(asker, s, o.name, fileType, o.image, o.copies) != 2) return 2;
   MacWalkState state;
   int32_t result = 2;
   try {

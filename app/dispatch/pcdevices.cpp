@@ -142,7 +142,8 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
         std::string source = file;
         roland::ConvertS50Image(source, StripPath(sourcePath, 100000), aux, image);
       }
-      r = !image.empty() && roland::WriteRoland(device, image) ? dr::kFinished : dr::kFailed;
+      PrompterAsker asker(CurrentPrompter());
+      r = !image.empty() && roland::WriteRoland(device, image, asker) ? dr::kFinished : dr::kFailed;
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{file};
       r = SFZToEXS(ProgramDriverServices(), file, device, selection, loc, roland::kCxvS700, nullptr, out, singleItem);
@@ -432,22 +433,25 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       continue;
     }
     if (ext == ".sf2") {
-      r = giga::SoundFontToEnsoniq(destPath, file, folderBlock, single);
+      PrompterAsker asker(CurrentPrompter());
+      r = giga::SoundFontToEnsoniq(asker, IsOnCdRom, destPath, file, folderBlock, single);
     } else if (ext == ".akp") {
       std::string sampleFile;
       std::vector<std::string> list{file};
       PrompterAsker asker(CurrentPrompter());
       r = akai::S5000ToAkai(asker, file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
-              ? ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single)
+              ? ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single)
               : dr::kFailed;
     } else if (LoadFile(file, image) != 0 || image.empty()) {
       WriteLog("Ensoniq: cannot read " + file);
       r = dr::kFailed;
     } else if (ext == ".esi") {
-      r = ensoniq::ESiToEnsoniq(destPath, emu::WithESiPrefix(image, StripExtension(StripPath(file, 100000))),
+      PrompterAsker asker(CurrentPrompter());
+      r = ensoniq::ESiToEnsoniq(asker, destPath, emu::WithESiPrefix(image, StripExtension(StripPath(file, 100000))),
                                 folderBlock, single);
     } else if (ext == ".ak1" || ext == ".ak3") {
-      r = ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single);
+      PrompterAsker asker(CurrentPrompter());
+      r = ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single);
     } else {
       SetStatusText("Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
       PrompterAsker asker(CurrentPrompter());

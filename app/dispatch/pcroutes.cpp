@@ -294,7 +294,8 @@ bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuff
 // The S-700 object image of a .rol file or an S-50/S-550 disk image; false (the reason shown) when unread.
 bool LoadRolandSource(const std::string& path, ByteBuffer& image) {
   try {
-    roland::LoadRolandObjectImage(path, -1, -1, image);
+    PrompterAsker asker(CurrentPrompter());
+    roland::LoadRolandObjectImage(asker, path, -1, -1, image);
     return true;
   } catch (const Error& e) {
     Ask(e.description(), kOKOnly);
@@ -543,7 +544,8 @@ int32_t RunEnsoniqToExs(PcJob& j) {
 int32_t RunRolandToExs(PcJob& j) {
   ByteBuffer image;
   try {
-    roland::LoadRolandObjectImage(j.sourcePath, -1, -1, image);
+    PrompterAsker asker(CurrentPrompter());
+    roland::LoadRolandObjectImage(asker, j.sourcePath, -1, -1, image);
   } catch (const Error& e) {
     Ask(e.description(), kOKOnly);
     return 1;
@@ -613,7 +615,8 @@ int32_t RunS5000ToAkai(PcJob& j) {
 int32_t RunAkaiToReaktorMap(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
-  return RouteNumber(CalleeOutcome(reaktor::AkaiToReaktorMap(j.outFolder, image, j.singleItem)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(reaktor::AkaiToReaktorMap(asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReaktorMap(PcJob& j) {
@@ -622,7 +625,8 @@ int32_t RunEnsoniqToReaktorMap(PcJob& j) {
     Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
-  return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(j.outFolder, image, j.singleItem)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEosToEnsoniqPlaceholder(PcJob& j) {
@@ -663,13 +667,15 @@ int32_t RunAkaiToEnsoniq(PcJob& j) {
   ByteBuffer volume;
   if (!LoadAkaiVolume(j, volume)) return 1;
   int32_t folderBlock = 0;
-  return ensoniq::AkaiToEnsoniq(j.outFolder, volume, folderBlock, j.singleItem);
+  PrompterAsker asker(CurrentPrompter());
+  return ensoniq::AkaiToEnsoniq(asker, j.outFolder, volume, folderBlock, j.singleItem);
 }
 
 int32_t RunAkaiToEsi(PcJob& j) {
   ByteBuffer volume;
   if (!LoadAkaiVolume(j, volume)) return 1;
-  return emu::AkaiToESi(j.outFolder, volume, StripExtension(StripPath(j.sourcePath, 100000)));
+  PrompterAsker asker(CurrentPrompter());
+  return emu::AkaiToESi(asker, j.outFolder, volume, StripExtension(StripPath(j.sourcePath, 100000)));
 }
 
 bool LoadBank(PcJob& j, ByteBuffer& image) {
@@ -681,7 +687,8 @@ bool LoadBank(PcJob& j, ByteBuffer& image) {
 int32_t RunEnsoniqToEsi(PcJob& j) {
   ByteBuffer image;
   if (!LoadBank(j, image)) return 1;
-  return ensoniq::EnsoniqtoESi(j.outFolder, image, j.singleItem);
+  PrompterAsker asker(CurrentPrompter());
+  return ensoniq::EnsoniqtoESi(asker, j.outFolder, image, j.singleItem);
 }
 
 int32_t RunEsiToEnsoniq(PcJob& j) {
@@ -689,7 +696,8 @@ int32_t RunEsiToEnsoniq(PcJob& j) {
   if (!LoadBank(j, image)) return 1;
   ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(j.sourcePath, 100000)));
   int32_t folderBlock = 0;
-  return RouteNumber(CalleeOutcome(ensoniq::ESiToEnsoniq(j.outFolder, bank, folderBlock, j.singleItem)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(ensoniq::ESiToEnsoniq(asker, j.outFolder, bank, folderBlock, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReality(PcJob& j) {
@@ -724,7 +732,8 @@ int32_t RunAkaiToReality(PcJob& j) {
 
 int32_t RunSoundFontToEnsoniq(PcJob& j) {
   int32_t folderBlock = 0;
-  return RouteNumber(CalleeOutcome(giga::SoundFontToEnsoniq(j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
+  PrompterAsker asker(CurrentPrompter());
+  return RouteNumber(CalleeOutcome(giga::SoundFontToEnsoniq(asker, IsOnCdRom, j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
 }
 
 // The conversion shows its own error; a file it did not write is a failure for the caller, which stops a

@@ -23,7 +23,6 @@
 #include "roland/fantom_copy.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
-#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -109,8 +108,6 @@ std::string& WaveRow::operator[](size_t column) {
 }
 
 const std::string& WaveRow::operator[](size_t column) const { return const_cast<WaveRow&>(*this)[column]; }
-
-CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), DefaultCxvServices()) {}
 
 CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
     : options_(options), asker_(&asker), services_(&services) {

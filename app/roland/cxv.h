@@ -91,9 +91,7 @@ void SplitMasterName(const std::string& masterName, std::string& prefix, std::st
 class CXV {
  public:
   // The object reads its settings from options (the run's), puts its questions to asker and quantizes,
-  // compares and checks its target files with services; without them, the settings are read from the store
-  // as it is now, the questions go to the prompter in force and the services are the defaults.
-  CXV();
+  // compares and checks its target files with services.
   CXV(const RolandOptions& options, Asker& asker, const CxvServices& services);
   ~CXV();
   CXV(const CXV&) = delete;

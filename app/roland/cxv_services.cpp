@@ -8,7 +8,6 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "roland/roland_asker.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
 
@@ -40,7 +39,6 @@ CxvServices Defaults() {
     }
     return false;
   };
-  s.ShowVexaMsgBox = [](const std::string& text, int kind) { return PrompterInForce().Vexa(text, kind); };
   s.CheckTargetFile = DefaultCheckTargetFile;
   return s;
 }

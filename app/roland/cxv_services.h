@@ -2,8 +2,8 @@
 // handed to each object it makes: the translation layer's own velocity quantizing, tolerance comparison
 // (with its dialog), custom message box and target-file check. The defaults are the
 // non-interactive forms: the quantizing on its 16-step grid, the tolerance test without a dialog (a
-// failure is a refusal unless a remembered answer accepts it), the program's own message box through the
-// prompt interface, and the writers' target-file check.
+// failure is a refusal unless a remembered answer accepts it) and the writers' target-file check; the
+// message box is left empty (the translation layer gives its own).
 #pragma once
 
 #include <cstdint>

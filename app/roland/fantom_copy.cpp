@@ -14,7 +14,6 @@
 #include "roland/cxv_services.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
-#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -145,17 +144,8 @@ int32_t GetFreeFantomMultisample(const ByteBuffer& image, std::vector<int32_t>& 
 }
 
 int32_t CopyFantomPatchByName(const fs::path& sourceSvd, const fs::path& destSvd, const std::string& itemName,
-                              int32_t itemKind) {
-  return CopyFantomPatch(sourceSvd, destSvd, GetPatchNumberFromName(itemName) - 1, itemKind, PrompterInForce());
-}
-
-int32_t CopyFantomPatchByName(const fs::path& sourceSvd, const fs::path& destSvd, const std::string& itemName,
                               int32_t itemKind, Asker& asker) {
   return CopyFantomPatch(sourceSvd, destSvd, GetPatchNumberFromName(itemName) - 1, itemKind, asker);
-}
-
-int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int32_t patchNumber, int32_t itemKind) {
-  return CopyFantomPatch(sourceSvd, destSvd, patchNumber, itemKind, PrompterInForce());
 }
 
 int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int32_t patchNumber, int32_t itemKind,

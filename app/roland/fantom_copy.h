@@ -45,14 +45,10 @@ inline constexpr int32_t kFantomItemPerformance = ft::kFantomPerformance, kFanto
 // Copies patch `patchNumber` (from 0) of sourceSvd into destSvd. itemKind is the kind of the dragged item:
 // only a patch is copied; another kind is refused with a message. Returns the destination slot, or -1
 // when nothing was changed (a message has been shown).
-int32_t CopyFantomPatch(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
-                        int32_t patchNumber, int32_t itemKind = kFantomItemPatch);
-// The same with the dragged item's name as the explorer lists it ("012:STRINGS": patch 12 is number 11).
-int32_t CopyFantomPatchByName(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
-                              const std::string& itemName, int32_t itemKind = kFantomItemPatch);
-// The same two with their messages put to asker (without it, to the prompter in force).
+// The messages go to asker.
 int32_t CopyFantomPatch(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
                         int32_t patchNumber, int32_t itemKind, Asker& asker);
+// The same with the dragged item's name as the explorer lists it ("012:STRINGS": patch 12 is number 11).
 int32_t CopyFantomPatchByName(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
                               const std::string& itemName, int32_t itemKind, Asker& asker);
 

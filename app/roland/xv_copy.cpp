@@ -10,7 +10,6 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/fantom/card_store.h"
-#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -36,10 +35,6 @@ fs::path SampleFile(const fs::path& svd, int64_t index) {
 }
 
 }  // namespace
-
-int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset) {
-  return CopyXVObject(sourceSvd, destSvd, kind, recordOffset, RolandOptions::Current(), PrompterInForce());
-}
 
 int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset,
                      const RolandOptions& options, Asker& asker) {
@@ -240,10 +235,6 @@ void BuildXVObjectPackage(const std::string& svdPath, int64_t recordOffset, int3
   for (const ByteBuffer& r : patchRecords) package.append(r);
   package.append(parts);
   package.append(sams);
-}
-
-int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg) {
-  return ImportXVObjectPackage(destSvd, pkg, PrompterInForce());
 }
 
 int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg, Asker& asker) {

@@ -28,10 +28,9 @@ namespace velunor::roland {
 // kind: 61 performance or 62 patch; recordOffset: the record's byte offset in the source. 2 copied, 1 when
 // nothing was changed (cancelled, or a bad offset).
 // The destination record is asked for through asker (options.rolandShowObjDestinationDialog, or no free
-// record); without options and asker, the store's setting and the prompter in force.
+// record).
 int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset,
                      const RolandOptions& options, Asker& asker);
-int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset);
 
 // Packs the performance (with every patch its parts name, each once) or the patch at recordOffset of an
 // XV-5080 .svd, with the partials their key tables name and the samples those play.
@@ -40,8 +39,7 @@ void BuildXVObjectPackage(const std::string& svdPath, int64_t recordOffset, int3
 // or empty), its partials and samples appended to the destination's Sample/Smpl_prm.svp and its sample
 // files copied from the Sample folder beside the package's source. 2 done ("DONE!" shown), 1 when the
 // destination has no room (nothing changed).
-// The messages go to asker (without it, to the prompter in force).
+// The messages go to asker.
 int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& package, Asker& asker);
-int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& package);
 
 }  // namespace velunor::roland

@@ -116,7 +116,10 @@ akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
       return reality::AkaiBulkToReality(asker, image, folder);
     }
     if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
-    if (target == 11) return ToBulkResult(emu::AkaiToESi(folder, image, name));
+    if (target == 11) {
+      PrompterAsker asker(CurrentPrompter());
+      return ToBulkResult(emu::AkaiToESi(asker, folder, image, name));
+    }
     if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
       togiga::GigaConversionRun run;
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
@@ -127,7 +130,8 @@ akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
       return AkaiToEXS(*services, folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
-    return ToBulkResult(ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false));
+    PrompterAsker asker(CurrentPrompter());
+    return ToBulkResult(ensoniq::AkaiToEnsoniq(asker, folder, image, folderBlock, false));
   };
   return r;
 }
@@ -161,7 +165,8 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       return ensoniq::EOSToEnsoniqPlaceholder(asker, dest, bank, 0, false);
     }
     int32_t folderBlock = 0;
-    return ToBulkResult(ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false));
+    PrompterAsker asker(CurrentPrompter());
+    return ToBulkResult(ensoniq::ESiToEnsoniq(asker, dest, bank, folderBlock, false));
   };
   return r;
 }

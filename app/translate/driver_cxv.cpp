@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "foundation/identify.h"
+#include "foundation/prompts.h"
 #include "roland/cxv.h"
-#include "roland/roland_asker.h"
 #include "translate/tolerance.h"
 #include "zones/driver_output.h"
 #include "zones/roland_output.h"
@@ -17,7 +17,7 @@ namespace {
 class CxvOutput : public OutputObject, public RolandOutput {
  public:
   explicit CxvOutput(std::shared_ptr<const roland::CxvServices> services)
-      : services_(std::move(services)), cxv_(roland::RolandOptions::Current(), roland::PrompterInForce(), *services_) {}
+      : services_(std::move(services)), asker_(CurrentPrompter()), cxv_(roland::RolandOptions::Current(), asker_, *services_) {}
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                const ByteBuffer& source) override {
     std::string dir = DestDir;
@@ -63,6 +63,7 @@ class CxvOutput : public OutputObject, public RolandOutput {
 
  private:
   std::shared_ptr<const roland::CxvServices> services_;  // before cxv_, which holds on to them
+  PrompterAsker asker_;  // the prompter in force when the object is made; before cxv_ too
   roland::CXV cxv_;
 };
 

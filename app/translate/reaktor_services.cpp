@@ -5,11 +5,13 @@
 namespace velunor {
 
 int32_t AkaiBulkToReaktorMap(const ByteBuffer& image, const std::string& folder) {
-  return reaktor::AkaiToReaktorMap(folder, image, false) == reaktor::kMapDone ? 2 : 1;
+  PrompterAsker asker(CurrentPrompter());
+  return reaktor::AkaiToReaktorMap(asker, folder, image, false) == reaktor::kMapDone ? 2 : 1;
 }
 
 int32_t EnsoniqBulkToReaktorMap(const ByteBuffer& image, const std::string& folder) {
-  return reaktor::EnsoniqToReaktorMap(folder, image, false) == reaktor::kMapDone ? 2 : 1;
+  PrompterAsker asker(CurrentPrompter());
+  return reaktor::EnsoniqToReaktorMap(asker, folder, image, false) == reaktor::kMapDone ? 2 : 1;
 }
 
 }  // namespace velunor

@@ -571,7 +571,8 @@ bool ExplorerTree::WriteCardContentsToArchive() {
   try {
     const auto store = roland::OpenCardStore(card);
     const std::string root = ArchiveRoot();
-    const std::optional<int> number = roland::WriteCardToArchive(*store, root);
+    PrompterAsker asker(CurrentPrompter());
+    const std::optional<int> number = roland::WriteCardToArchive(*store, root, asker);
     if (!number) return false;
     std::string name;
     for (const auto& a : roland::ListFantomArchives(root))
@@ -600,7 +601,10 @@ bool ExplorerTree::WriteArchiveToCard() {
     for (const auto& a : roland::ListFantomArchives(root))
       if (fs::equivalent(a.svd, p, ec)) chosen = a;
   }
-  if (!chosen) chosen = roland::ChooseFantomArchive(root);
+  if (!chosen) {
+    PrompterAsker asker(CurrentPrompter());
+    chosen = roland::ChooseFantomArchive(root, asker);
+  }
   if (!chosen) return false;
   try {
     const auto store = roland::OpenCardStore(card);

@@ -135,7 +135,8 @@ int Run(const probe::Args& args) {
         next += ch;
       }
     }
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d = destDir.string();
     const bool ok = x.SetType(type, d, static_cast<int32_t>(script.Num("slot", -1)), ByteBuffer{});
     std::ostringstream o;

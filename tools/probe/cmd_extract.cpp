@@ -279,7 +279,8 @@ int Extract(const probe::Args& args) {
   // stored object images go through the object image.
   if (!src.image && velunor::roland::IsRolandObjectSource(source)) {
     try {
-      velunor::roland::LoadRolandObjectImage(source, kind, location, image);
+      velunor::PrompterAsker asker(velunor::CurrentPrompter());
+      velunor::roland::LoadRolandObjectImage(asker, source, kind, location, image);
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
     }

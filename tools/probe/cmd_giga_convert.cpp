@@ -103,7 +103,8 @@ int GigaConvert(const probe::Args& args) {
       togiga::ConvertImageToGiga(".efe", source, item, folder, true, 0, &run);
     } else if (probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
-      roland::LoadRolandObjectImage(image, kind, location, object);
+      PrompterAsker asker(CurrentPrompter());
+      roland::LoadRolandObjectImage(asker, image, kind, location, object);
       togiga::RolandToGigsampler(object, folder, run, true, source);
     } else if (probe::ReadMediaSource(source, volume, type) &&
                (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {

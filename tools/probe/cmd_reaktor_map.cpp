@@ -39,12 +39,14 @@ int ReaktorMap(const probe::Args& args) {
     const std::string ext = GetExtension(source);
     if (!source.starts_with("{")) {
       if (LoadFile(probe::PcPath(source), image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
-      if (ext == ".ak1" || ext == ".ak3") reaktor::AkaiToReaktorMap(folder, image, true, &run);
-      else if (ext == ".efe" || ext == ".efa") reaktor::EnsoniqToReaktorMap(folder, image, true, &run);
+      PrompterAsker asker(CurrentPrompter());
+      if (ext == ".ak1" || ext == ".ak3") reaktor::AkaiToReaktorMap(asker, folder, image, true, &run);
+      else if (ext == ".efe" || ext == ".efa") reaktor::EnsoniqToReaktorMap(asker, folder, image, true, &run);
       else return probe::Fail(source + ": no Reaktor map conversion for this kind of file");
     } else if (probe::ReadMediaSource(source, image, type) &&
                (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {
-      reaktor::AkaiToReaktorMap(folder, image, true, &run);
+      PrompterAsker asker(CurrentPrompter());
+      reaktor::AkaiToReaktorMap(asker, folder, image, true, &run);
     } else {
       return probe::Fail(source + ": no Reaktor map conversion for this item");
     }

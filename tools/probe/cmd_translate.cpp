@@ -64,7 +64,8 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   int32_t type = ft::kEosFile;
   const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
-  return kurzweil::EOStoKurzweil(source, bank, out, true);
+  PrompterAsker asker(CurrentPrompter());
+  return kurzweil::EOStoKurzweil(asker, source, bank, out, true);
 }
 
 // An Ensoniq instrument: an .efe/.efa file, or "{IMAGE}\\path" of an instrument on an Ensoniq medium.
@@ -319,8 +320,9 @@ std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
       std::string error;
       int32_t folderBlock = 0;
       const std::string name = run.source.substr(run.source.find_last_of('\\') + 1);
-      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(run.dest, volume, name, &error)
-                                          : ensoniq::AkaiToEnsoniq(run.dest, volume, folderBlock, false);
+      PrompterAsker asker(CurrentPrompter());
+      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(asker, run.dest, volume, name, &error)
+                                          : ensoniq::AkaiToEnsoniq(asker, run.dest, volume, folderBlock, false);
       std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
       return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
     }
@@ -368,25 +370,29 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
-    result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
+    PrompterAsker asker(CurrentPrompter());
+    result = emu::AkaiToESi(asker, destPath, volume, std::filesystem::path(source).stem().string(), &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEnsoniqEfe) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
-    result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
+    PrompterAsker asker(CurrentPrompter());
+    result = ensoniq::AkaiToEnsoniq(asker, destPath, volume, folderBlock, false);
   } else if ((ext == ".efe" || ext == ".efa") && target == ft::kEsiBank) {
     ByteBuffer efe;
     if (LoadFile(source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
-    result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
+    PrompterAsker asker(CurrentPrompter());
+    result = ensoniq::EnsoniqtoESi(asker, destPath, efe, false, &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == ft::kEnsoniqEfe) {
     ByteBuffer bytes;
     if (LoadFile(source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
     const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
-    result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
+    PrompterAsker asker(CurrentPrompter());
+    result = ensoniq::ESiToEnsoniq(asker, destPath, bank, folderBlock);
     if (result != 2)
       return StopWith(call, probe::Fail("the bank was not translated (result " + std::to_string(result) + ")"));
   } else if (ext == ".fxp" || ext == ".m5p" || ext == ".m5m" || ext == ".scg") {
@@ -473,12 +479,14 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     result = KurzweilToEXS(services, source, destPath, run.media, 0, -1, target, out, true);
   } else if (ext == ".sf2" && target == ft::kEnsoniqEfe) {
     int32_t folderBlock = 0;
-    result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
+    PrompterAsker asker(CurrentPrompter());
+    result = giga::SoundFontToEnsoniq(asker, IsOnCdRom, destPath, source, folderBlock, false);
   } else if (ext == ".sf2") {
     result = SoundFontToEXS(services, source, destPath, -1, 0, target, out, true);
   } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
     ByteBuffer object;
-    roland::LoadRolandObjectImage(image, kind, location, object);
+    PrompterAsker asker(CurrentPrompter());
+    roland::LoadRolandObjectImage(asker, image, kind, location, object);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(services, source, object, destPath, -1, target, extractRun, out, true);
   } else if (onMedium && run.mediaFamily == family::kRolandS50) {
@@ -504,7 +512,8 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     result = EnsoniqToEXS(services, src, destPath, image, location, target, out, true);
   } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
     ByteBuffer image;
-    roland::LoadRolandObjectImage(source, -1, -1, image);
+    PrompterAsker asker(CurrentPrompter());
+    roland::LoadRolandObjectImage(asker, source, -1, -1, image);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(services, source, image, destPath, -1, target, extractRun, out, true);
   } else if ((ext == ".eos" || ext == ".e4b") && target >= ft::kKurzweilKrz && target <= ft::kKurzweilK26) {

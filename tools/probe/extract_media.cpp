@@ -330,7 +330,8 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     case family::kRoland: {
       // Patches and performances by their record; the disk's first patch for the disk itself.
       const bool object = node.FileType >= ft::kRolandS700Volume && node.FileType <= ft::kRolandS700Sample;
-      roland::LoadRolandObjectImage(DevicePartOfPath(node.Path), object ? node.FileType : -1,
+      PrompterAsker asker(CurrentPrompter());
+      roland::LoadRolandObjectImage(asker, DevicePartOfPath(node.Path), object ? node.FileType : -1,
                                     object ? node.FileLoc : -1, image);
       type = ft::kRolandImage;
       return true;

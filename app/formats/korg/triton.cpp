@@ -15,7 +15,6 @@
 #include "model/lfoscales.h"
 #include "model/timescales.h"
 #include "roland/cxv_services.h"
-#include "roland/roland_asker.h"
 #include "roland/fantom/card_store.h"
 #include "samples/writer.h"
 
@@ -132,8 +131,6 @@ CTriton::KeyMap::KeyMap() {
   cents.fill(0);
   level.fill(127);
 }
-
-CTriton::CTriton() : CTriton(TritonOptions::Current(), roland::PrompterInForce()) {}
 
 CTriton::CTriton(const TritonOptions& options, Asker& asker)
     : asker_(asker), options_(options), tolerance_(options.tolerance * 10) {

@@ -54,8 +54,6 @@ class CTriton {
   // Takes the Triton settings (tolerance, LE layout, effect, reverb, dry/wet, velocity averaging, naming,
   // bank numbers) as the object is made; its question goes to the asker, which must outlive the object.
   CTriton(const TritonOptions& options, Asker& asker);
-  // With the current options, asking the prompter in force when it asks.
-  CTriton();
 
   int32_t SrcType = 0;
   // True while another set follows in the same run: WriteFiles then keeps the extraction's sample files.

@@ -16,7 +16,6 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
-#include "roland/roland_asker.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
@@ -330,14 +329,6 @@ bool ArchiveWouldOverflow(const fs::path& sampleFolder, uint64_t incomingBytes) 
   return SampleFolderBytes(sampleFolder) + incomingBytes > kFantomArchiveLimit;
 }
 
-std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName) {
-  return WriteArchiveNameFile(sndFolder, number, masterName, RolandOptions::Current(), PrompterInForce());
-}
-
-std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root) {
-  return WriteCardToArchive(card, root, PrompterInForce());
-}
-
 std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root, Asker& asker) {
   EnsureArchiveRoot(root);
   const fs::path snd = FindChild(root, "Snd");
@@ -502,10 +493,6 @@ void WriteArchiveToCard(const FantomArchive& archive, CardStore& card) {
   } catch (const Error& e) {
     WriteLog("Could not remove the card's work folders: " + e.description());
   }
-}
-
-std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root) {
-  return ChooseFantomArchive(root, PrompterInForce());
 }
 
 std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root, Asker& asker) {

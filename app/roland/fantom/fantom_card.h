@@ -92,10 +92,9 @@ FantomIndex FantomNumbering();
 // "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master
 // name + "; #" + the number; an empty answer or the setting off gives "Archive #" + the number. Returns the
 // name written (or found).
-// The question goes to asker; without options and asker, the store's setting and the prompter in force.
+// The question goes to asker.
 std::string WriteArchiveNameFile(const std::filesystem::path& sndFolder, int number, const std::string& masterName,
                                  const RolandOptions& options, Asker& asker);
-std::string WriteArchiveNameFile(const std::filesystem::path& sndFolder, int number, const std::string& masterName);
 
 // Sum of the sizes of the .wav and .aif files of a sample folder.
 uint64_t SampleFolderBytes(const std::filesystem::path& folder);
@@ -107,15 +106,13 @@ inline constexpr uint64_t kFantomArchiveLimit = 120000000;
 // 32 characters, unique among the archives, "Archive #N" by default; an empty answer cancels: nullopt). The
 // archive is assembled in a staging folder and appears complete or not at all; a file that cannot be copied
 // fails the whole transfer with an error naming it.
-// The questions go to asker (without it, to the prompter in force).
+// The questions go to asker.
 std::optional<int> WriteCardToArchive(CardStore& card, const std::filesystem::path& root, Asker& asker);
-std::optional<int> WriteCardToArchive(CardStore& card, const std::filesystem::path& root);
 // Replaces the card's fans.svd and sample files by those of an archive. The new files are staged on the
 // card first; only when all of them are there are the old ones set aside, the new ones moved in, and the
 // old ones removed. A failure before the swap leaves the card as it was and throws.
 void WriteArchiveToCard(const FantomArchive& archive, CardStore& card);
 // Asks which archive to write to the card (by name); nullopt when there is none or the user cancels.
 std::optional<FantomArchive> ChooseFantomArchive(const std::filesystem::path& root, Asker& asker);
-std::optional<FantomArchive> ChooseFantomArchive(const std::filesystem::path& root);
 
 }  // namespace velunor::roland

@@ -17,7 +17,6 @@
 #include "foundation/status.h"
 #include "foundation/textfields.h"
 #include "roland/cxv.h"
-#include "roland/roland_asker.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
 #include "samples/extract.h"
@@ -79,12 +78,6 @@ bool AllowRolandObjectName(const std::string& name, const RolandOptions& options
   for (const char* p : {"---:", "   :", "___:", "===:", "***:"})
     if (head == p) return false;
   return true;
-}
-
-int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target, const RolandImageTranslator& translate) {
-  return TranslateRolandDisk(devicePath, dest, recordLocation, sourceKind, target, RolandOptions::Current(),
-                             PrompterInForce(), translate);
 }
 
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
@@ -186,11 +179,6 @@ bool ContinueAfterError(const Error& e, Asker& asker) {
 }
 
 }  // namespace
-
-int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
-                    const RolandImageTranslator& translate) {
-  return RolandReCur(devicePath, dest, sourceKind, target, RolandOptions::Current(), PrompterInForce(), translate);
-}
 
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
                     const RolandOptions& options, Asker& asker, const RolandImageTranslator& translate) {

@@ -27,12 +27,7 @@ using RolandImageTranslator =
     std::function<int32_t(ByteBuffer& image, std::string& dest, int32_t target, RolandExtractRun& run)>;
 
 // 2 done, 1 stopped by the user or a failure. Instrument targets go through translate (refused when empty).
-int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
-                            int32_t sourceKind, int32_t target, const RolandImageTranslator& translate);
-int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
-                    const RolandImageTranslator& translate);
-// The same two with the run's options and the asker of their questions (the two above read the store as it
-// is now and ask the prompter in force).
+// The run's options and the asker of their questions come from the caller.
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
                             int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker,
                             const RolandImageTranslator& translate);

@@ -16,7 +16,6 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
-#include "roland/roland_asker.h"
 #include "roland/svd/xv5080_sample_fields.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -572,13 +571,6 @@ ByteBuffer LoadDetachedRolandData(const ByteBuffer& image) {
 
 int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
                        int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
-                       const std::vector<int32_t>* objectList) {
-  return ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList,
-                        RolandOptions::Current(), PrompterInForce());
-}
-
-int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
-                       int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                        const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker) {
   std::string item = sourcePath;
   if (const size_t bs = sourcePath.find('\\', std::min<size_t>(6, sourcePath.size())); bs != std::string::npos)
@@ -768,13 +760,6 @@ std::string JoinFloppySet(const std::string& imageFile, Asker& asker) {
 }
 
 }  // namespace
-
-int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
-                   int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
-                   const std::vector<int32_t>* objectList) {
-  return ReadRoland(devicePath, image, sourcePath, recordLocation, kind, alreadyRead, objectList,
-                    RolandOptions::Current(), PrompterInForce());
-}
 
 int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
                    int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,

@@ -71,19 +71,13 @@ inline constexpr int32_t kRolandReadDone = 2, kRolandReadFailed = 1, kRolandRead
 // object list; the image's header already holds the group name in 0..15) or, for any other kind, every
 // volume of the disk. alreadyRead has one entry per disk sample (resized when shorter); 1 marks a sample
 // whose data went into an earlier image of the same translation; -1 in entry 0 switches the table off.
-int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
-                   int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
-                   const std::vector<int32_t>* objectList = nullptr);
-// The same over any block reader (tests and the fuzz target read images in memory). Errors are logged and
-// give 1; a multi-floppy set is joined only through ReadRoland, which knows the image file.
-int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
-                       int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
-                       const std::vector<int32_t>* objectList = nullptr);
-// The two with the run's options and the asker of its questions (the cancel question, a missing floppy);
-// the two above read the store as it is now and ask the prompter in force.
+// The run's options and the asker of its questions (the cancel question, a missing floppy) come from the
+// caller.
 int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
                    int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                    const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker);
+// The same over any block reader (tests and the fuzz target read images in memory). Errors are logged and
+// give 1; a multi-floppy set is joined only through ReadRoland, which knows the image file.
 int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
                        int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                        const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker);

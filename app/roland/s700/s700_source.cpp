@@ -31,7 +31,7 @@ bool IsRolandObjectSource(const std::string& path) {
   return GetDeviceType("{" + path + "}") == family::kRoland || IsS50File(path) || GetFileType(path) == ft::kRolandImage;
 }
 
-void LoadRolandObjectImage(const std::string& path, int32_t kind, int64_t location, ByteBuffer& image) {
+void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, int64_t location, ByteBuffer& image) {
   const std::string dev = "{" + path + "}";
   if (GetDeviceType(dev) == family::kRoland) {
     CRolandDiskLocations loc;
@@ -48,7 +48,7 @@ void LoadRolandObjectImage(const std::string& path, int32_t kind, int64_t locati
       if (location < 0) throw Error(err::kBadFormat, "The Roland disk " + path + " holds no patch", "LoadRolandObjectImage");
     }
     std::vector<int32_t> table{-1};
-    if (ReadRoland(dev, image, path, location, kind, table) != kRolandReadDone)
+    if (ReadRoland(dev, image, path, location, kind, table, nullptr, RolandOptions::Current(), asker) != kRolandReadDone)
       throw Error(err::kBadFormat, "Reading the Roland object of " + path + " failed: " + LastReportedError(),
                   "LoadRolandObjectImage");
     return;

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::roland {
 
 // kind: an object kind code (60..64) with the byte location of its record, or -1 for the disk's first
-// patch. Throws velunor::Error with the reason when nothing could be read.
-void LoadRolandObjectImage(const std::string& path, int32_t kind, int64_t location, ByteBuffer& image);
+// patch. Throws velunor::Error with the reason when nothing could be read. The questions of a disk read go
+// to asker.
+void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, int64_t location, ByteBuffer& image);
 // True when the file is one of the three kinds above.
 bool IsRolandObjectSource(const std::string& path);
 

@@ -8,7 +8,6 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
-#include "roland/roland_asker.h"
 #include "roland/s700/s700_image.h"
 
 namespace velunor::roland {
@@ -103,10 +102,6 @@ int32_t FindRolandObjectOnDisk(const BlockReader& read, const ByteBuffer& fat, c
 }
 
 }  // namespace
-
-bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source) {
-  return WriteRolandTo(read, write, source, PrompterInForce());
-}
 
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source, Asker& asker) {
   auto message = [&asker](const std::string& text) { asker.Message(text, kOKOnly | kExclamation); };
@@ -245,10 +240,6 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
     message("The Roland object could not be written: " + e.description());
     return true;
   }
-}
-
-bool WriteRoland(std::string_view devicePath, const ByteBuffer& image) {
-  return WriteRoland(devicePath, image, PrompterInForce());
 }
 
 bool WriteRoland(std::string_view devicePath, const ByteBuffer& image, Asker& asker) {

@@ -30,9 +30,7 @@ struct RolandNumberMaps {
 
 // Writes the image; false when written, true when it stopped (lack of room, a refused disk or a failure,
 // each with its message). The caller's image is not changed.
-bool WriteRoland(std::string_view devicePath, const ByteBuffer& image);
-bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& image);
-// The same with the messages put to asker (the two above put them to the prompter in force).
+// The messages go to asker.
 bool WriteRoland(std::string_view devicePath, const ByteBuffer& image, Asker& asker);
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& image, Asker& asker);
 

@@ -110,7 +110,8 @@ HardwareCallees ProgramCallees() {
     return AkaiToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
   };
   c.akaiToGiga = [](const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
-    togiga::GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun run(asker);
     return togiga::AkaiToGigasampler(image, WithSlash(RemoveBackslash(folder)), name, run, true);
   };
   c.akaiToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {

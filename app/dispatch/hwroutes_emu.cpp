@@ -309,7 +309,8 @@ void FillEmuCallees(HardwareCallees& c) {
   c.emuToGiga = [](const std::string& folder, const ByteBuffer& image, bool eos) {
     ByteBuffer bank = image;
     const std::string kind = eos ? ".eos" : ".esi";
-    return togiga::ConvertImageToGiga(kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)), true);
+    PrompterAsker asker(CurrentPrompter());
+    return togiga::ConvertImageToGiga(asker, kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)), true);
   };
   c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
     int32_t k = kind;

@@ -435,7 +435,8 @@ void FillRolandCallees(HardwareCallees& c) {
     return RolandToEXS(ProgramDriverServices(), RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
   };
   c.rolandToGiga = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
-    togiga::GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun run(asker);
     return togiga::RolandToGigsampler(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
   // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
@@ -460,7 +461,8 @@ void FillRolandCallees(HardwareCallees& c) {
 void FillKurzweilCallees(HardwareCallees& c) {
   c.kurzweilToGiga = [](const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem) {
     ByteBuffer file = image;
-    return togiga::ConvertImageToGiga(".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)), singleItem,
+    PrompterAsker asker(CurrentPrompter());
+    return togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)), singleItem,
                                       program);
   };
   c.readKurzweil = [](const HardwareRoute& r, ByteBuffer& image, int64_t& program) -> int32_t {

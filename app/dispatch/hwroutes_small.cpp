@@ -175,7 +175,8 @@ void FillSmallCallees(HardwareCallees& c) {
     return WriteSampleCellFiles(asker, folder, image);
   };
   c.sampleCellToGiga = [](const std::string& folder, ByteBuffer& image) {
-    togiga::GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun run(asker);
     return togiga::SampleCellToGigasampler(folder, image, folder, run, false);
   };
   c.extractSampleCellSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {

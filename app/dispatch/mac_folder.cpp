@@ -145,7 +145,8 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     return 2;
   }
   if (target == ft::kGig) {
-    togiga::GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun run(asker);
     run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
     // A Cancel pressed in a software instrument's conversion ends the walk as a driver's does.
     if (o.softType == ft::kExs24) {

@@ -376,22 +376,25 @@ int32_t RunRegisteredExtractor(PcJob& j) {
 // The direct .gig converters of the sources that need no driver.
 int32_t RunRecycleToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   return GigaCode(togiga::RecycleToGigasampler(j.sourcePath, folder, run, j.singleItem));
 }
 
 // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
+  PrompterAsker asker(CurrentPrompter());
   const togiga::GigaConversionRun run = togiga::ConvertToGiga(
-      j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
+      asker, j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
   return run.cancelPressed ? kDriverCancelPressed : GigaCode(run.result);
 }
 
 int32_t RunAkaiToGiga(PcJob& j) {
   if (IsAkaiImage(j.ext)) return RunConvertToGiga(j);
   const std::string folder = WithSlash(j.outFolder);
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   ByteBuffer image;
   if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
   return GigaCode(togiga::AkaiToGigasampler(image, folder, StripExtension(StripPath(j.sourcePath, 100000)), run,
@@ -401,34 +404,39 @@ int32_t RunAkaiToGiga(PcJob& j) {
 int32_t RunRolandToGiga(PcJob& j) {
   if (j.ext == ".rol") return RunConvertToGiga(j);
   const std::string folder = WithSlash(j.outFolder);
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   ByteBuffer image;
   if (!LoadRolandSource(j.sourcePath, image)) return 1;
   return GigaCode(togiga::RolandToGigsampler(image, folder, run, j.singleItem, j.sourcePath));
 }
 
 int32_t RunExsToGiga(PcJob& j) {
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunHalionToGiga(PcJob& j) {
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   togiga::HALionToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunKontaktToGiga(PcJob& j) {
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunSampleCellToGiga(PcJob& j) {
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   ByteBuffer image;
   togiga::SampleCellToGigasampler(j.sourcePath, image, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
@@ -436,7 +444,8 @@ int32_t RunSampleCellToGiga(PcJob& j) {
 
 int32_t RunSoundFontToGiga(PcJob& j) {
   ByteBuffer image;
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   return togiga::SoundFontToGigasampler(j.sourcePath, image, run, j.singleItem, j.outFolder) == togiga::kGigaDone
              ? 2
              : 1;
@@ -892,7 +901,8 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
   const std::string routine = SampleFileRoutine(target, gigaAdvanced);
   if (files.empty()) return 0;
   if (routine == "WAVToGigsampler") {
-    togiga::GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun run(asker);
     return GigaCode(togiga::WAVToGigsampler(files, WithSlash(RemoveBackslash(destination)), run, singleItem));
   }
   if (routine == "WaveToEnsoniq") {

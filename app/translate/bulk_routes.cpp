@@ -53,8 +53,10 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
   r.handles = [services](int32_t target) { return DriverTarget(services->writer, target) || IsSampleFile(target); };
   r.translate = [services](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
                            SampleNameTable& names, std::string&) -> int32_t {
-    if (DirectGiga(target))
-      return ToBulkResult(togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false));
+    if (DirectGiga(target)) {
+      PrompterAsker asker(CurrentPrompter());
+      return ToBulkResult(togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", image, WithSlash(dest), false));
+    }
     if (IsSampleFile(target)) {
       std::string folder = WithSlash(dest);
       int32_t type = target;
@@ -87,7 +89,8 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
     if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
     if (DirectGiga(target)) {
       ByteBuffer instrument = image;
-      return ToBulkResult(togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
+      PrompterAsker asker(CurrentPrompter());
+      return ToBulkResult(togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
     }
     std::unique_ptr<OutputObject> out;
     std::string to = WithSlash(dest);
@@ -121,7 +124,8 @@ akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
       return ToBulkResult(emu::AkaiToESi(asker, folder, image, name));
     }
     if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-      togiga::GigaConversionRun run;
+      PrompterAsker asker(CurrentPrompter());
+      togiga::GigaConversionRun run(asker);
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
     }
     if (target != 1) {
@@ -157,7 +161,8 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       ByteBuffer image = bank;
       const std::string kind = eos ? ".eos" : ".esi";
       const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
-      const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
+      PrompterAsker asker(CurrentPrompter());
+      const int32_t code = togiga::ConvertImageToGiga(asker, kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
       return code == 2 || code == 3 ? code : 1;
     }
     if (eos) {

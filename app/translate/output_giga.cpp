@@ -248,7 +248,8 @@ bool GigaOutput::WriteFile(const std::string& target, const std::string& name,
     const int32_t bend = ins.zones.empty() ? 2 : static_cast<int32_t>(std::lround(ins.zones.front().BendUp));
     out.EndInstrument(std::clamp(bend, 0, 127));
   }
-  return out.Finish(pool, alerts);
+  PrompterAsker asker(CurrentPrompter());
+  return out.Finish(asker, pool, alerts);
 }
 
 bool GigaOutput::Write(const std::string& folder, const std::string& masterName) {
@@ -279,7 +280,8 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
     } catch (const Cancelled&) {
       return false;  // Cancel while the file's pool was copied
     } catch (const Error& e) {
-      GigaConversionRun run;
+      PrompterAsker asker(CurrentPrompter());
+      GigaConversionRun run(asker);
       ShowGigaConversionError(run, "GigaOutput", e, name, masterName, target.empty() ? folder : target);
       ok = false;
     }

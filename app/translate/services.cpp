@@ -48,7 +48,8 @@ void RegisterAllFolders() {
 int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, std::string& dest, int32_t target,
                              roland::RolandExtractRun& run) {
   if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-    togiga::GigaConversionRun giga;
+    PrompterAsker asker(CurrentPrompter());
+    togiga::GigaConversionRun giga(asker);
     return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
   }
   std::unique_ptr<OutputObject> out;

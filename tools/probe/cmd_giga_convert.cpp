@@ -63,7 +63,8 @@ int GigaConvert(const probe::Args& args) {
   std::error_code ec;
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest) + "/";
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   try {
     std::string image;
     int32_t kind = 0;
@@ -74,20 +75,20 @@ int GigaConvert(const probe::Args& args) {
     int32_t dir = 0;
     const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
-      run = togiga::ConvertToGiga(probe::PcPath(source), folder, false,
+      run = togiga::ConvertToGiga(asker, probe::PcPath(source), folder, false,
                                   [] { return OpenGigaSampleSearch(dispatch::ProgramSampleSearch()); });
     } else if (probe::ReadKurzweilItem(source, item, dir)) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);
       const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
-      togiga::ConvertImageToGiga(".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
+      togiga::ConvertImageToGiga(asker, ".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
     } else if (GetDeviceType(PcDevice(device)) == family::kEmu) {
       int32_t read = 0;
       if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
         return probe::Fail(why);
       const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
       const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
-      togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
+      togiga::ConvertImageToGiga(asker, kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
     } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
       const std::string volumePath = PcDevice(device) + "\\";
       const std::string path = source.size() > device.size() + 1 ? source.substr(device.size() + 1) : std::string();
@@ -100,7 +101,7 @@ int GigaConvert(const probe::Args& args) {
           ensoniq::ReadEnsoniq(asker, volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous,
                                e.name) != 2)
         return probe::Fail("cannot read the Ensoniq instrument " + source);
-      togiga::ConvertImageToGiga(".efe", source, item, folder, true, 0, &run);
+      togiga::ConvertImageToGiga(asker, ".efe", source, item, folder, true, 0, &run);
     } else if (probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       PrompterAsker asker(CurrentPrompter());

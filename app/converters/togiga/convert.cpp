@@ -44,19 +44,19 @@ void ConvertImage(const std::string& ext, const std::string& source, ByteBuffer&
 
 }  // namespace
 
-int32_t ConvertImageToGiga(const std::string& kind, const std::string& source, ByteBuffer& image,
+int32_t ConvertImageToGiga(Asker& asker, const std::string& kind, const std::string& source, ByteBuffer& image,
                            const std::string& destFolder, bool showFinished, int64_t program,
                            GigaConversionRun* run) {
-  GigaConversionRun own;
+  GigaConversionRun own(asker);
   GigaConversionRun& r = run ? *run : own;
   ConvertImage(LowerAscii(kind), source, image, destFolder, r, showFinished, program);
   if (r.result != kGigaDone && r.result != kGigaCancelled) r.result = kGigaFailed;
   return r.result;
 }
 
-GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished,
-                                std::function<GigaSampleFinder()> openSampleSearch) {
-  GigaConversionRun run;
+GigaConversionRun ConvertToGiga(Asker& asker, const std::string& source, const std::string& destFolder,
+                                bool showFinished, std::function<GigaSampleFinder()> openSampleSearch) {
+  GigaConversionRun run(asker);
   run.openSampleSearch = std::move(openSampleSearch);
   const std::string ext = LowerAscii(source.size() >= 4 ? source.substr(source.size() - 4) : "");
   auto is = [&](std::initializer_list<const char*> kinds) { return IsOneOf(ext, kinds); };

@@ -15,16 +15,17 @@ namespace velunor::togiga {
 // user picks a folder), EXS24 instruments (.exs), HALion programs
 // (.fxp), Kontakt instruments (.nki) and SampleCell files
 // (.ins). An unknown kind fails. The samples an EXS24 or Kontakt instrument names are looked for with
-// openSampleSearch (GigaConversionRun::openSampleSearch).
-GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false,
-                                std::function<GigaSampleFinder()> openSampleSearch = {});
+// openSampleSearch (GigaConversionRun::openSampleSearch). The questions go to asker.
+GigaConversionRun ConvertToGiga(Asker& asker, const std::string& source, const std::string& destFolder,
+                                bool showFinished = false, std::function<GigaSampleFinder()> openSampleSearch = {});
 
 // The direct .gig converter of an E-mu, Kurzweil or Ensoniq image that a family's reader assembled, for the
 // routes and the bulk walks. kind: ".eos", ".e4b", ".esi", ".e3b", ".e3x", ".krz", ".k25", ".k26", ".efe" or
 // ".efa"; source: the path (or name) the output is named after where the image names nothing; program: a
 // Kurzweil program's offset (0: the whole file). Results: 2 done, 1 failed, refused or no samples, 3 an
-// E-mu conversion was cancelled. The image is emptied. run, when given, gets the files and the error.
-int32_t ConvertImageToGiga(const std::string& kind, const std::string& source, ByteBuffer& image,
+// E-mu conversion was cancelled. The image is emptied. run, when given, gets the files and the error, and
+// its asker the questions; without it they go to asker.
+int32_t ConvertImageToGiga(Asker& asker, const std::string& kind, const std::string& source, ByteBuffer& image,
                            const std::string& destFolder, bool showFinished, int64_t program = 0,
                            GigaConversionRun* run = nullptr);
 

@@ -304,10 +304,6 @@ GigaStatusCloser::~GigaStatusCloser() { ShowStatus(-1); }
 
 GigaImageFrame::GigaImageFrame(ByteBuffer& image, std::string_view status) : erase{image} { ShowStatus(1, status, true); }
 
-bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
-  return Finish(roland::PrompterInForce(), pool, alerts, last);
-}
-
 bool GigaOutputFile::Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last) {
   WritePendingRegions();
   pool.Close();

@@ -28,7 +28,6 @@
 #include "foundation/files.h"
 #include "foundation/outcome.h"
 #include "foundation/question.h"
-#include "roland/roland_asker.h"
 
 namespace velunor::togiga {
 
@@ -48,12 +47,14 @@ using GigaSampleFinder = std::function<std::string(const std::string& stored, co
 // What one call of a converter did: its result, the .gig files it put in place, and the one-line reason
 // of a failure (also shown to the user).
 struct GigaConversionRun {
+  // The caller of a conversion hands the asker its questions go to.
+  explicit GigaConversionRun(Asker& questionsTo) : asker(&questionsTo) {}
   int32_t result = kGigaDone;
   std::vector<std::string> written;
   std::string error;
-  // Where the conversion's questions go; none given: the prompter in force when each is asked.
-  Asker* asker = nullptr;
-  Asker& questions() const { return asker ? *asker : roland::PrompterInForce(); }
+  // Where the conversion's questions go.
+  Asker* asker;
+  Asker& questions() const { return *asker; }
   // Opens the search for the samples a software instrument names, once per conversion; none given: a
   // sample is found where its reference says, or by its file name in the instrument's folder.
   std::function<GigaSampleFinder()> openSampleSearch;
@@ -191,7 +192,6 @@ class GigaOutputFile {
   // Completes the file from the pool and puts it in place. False: the user refused the alerts; nothing is
   // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
   bool Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last = true);
-  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);  // asks the current prompter
 
   // The region head, sub-region and tail records a region starts from (LoadGigaRegionTemplates), read from
   // the template file at the first region of this file and copied for every later one.

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Cancelled&) {
   }
   try {
-    ensoniq::BuildEnsoniqFromESi(emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
+    PrompterAsker asker(CurrentPrompter());
+    ensoniq::BuildEnsoniqFromESi(asker, emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

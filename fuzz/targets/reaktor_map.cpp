@@ -31,8 +31,9 @@ void ReadMap(std::span<const uint8_t> bytes) {
 void WriteMaps(std::span<const uint8_t> bytes, bool ensoniq) {
   const ByteBuffer image(bytes);
   const fuzz::ScratchFolder out;
-  if (ensoniq) reaktor::EnsoniqToReaktorMap(out.path(), image, false);
-  else reaktor::AkaiToReaktorMap(out.path(), image, false);
+  PrompterAsker asker(CurrentPrompter());
+  if (ensoniq) reaktor::EnsoniqToReaktorMap(asker, out.path(), image, false);
+  else reaktor::AkaiToReaktorMap(asker, out.path(), image, false);
 }
 
 }  // namespace

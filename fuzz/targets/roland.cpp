@@ -75,7 +75,10 @@ void Disk(std::span<const uint8_t> rest, int variant) {
     int64_t location = kind == kS700PerformanceCode ? loc.PRF_START : kind == kS700VolumeCode ? loc.VOL_START : loc.PAT_START;
     ByteBuffer image;
     std::vector<int32_t> table{-1};
-    if (ReadRolandFrom(read, image, "", location, kind, table) == kRolandReadDone) ReadRolandImageLayout(image);
+    PrompterAsker asker(CurrentPrompter());
+    if (ReadRolandFrom(read, image, "", location, kind, table, nullptr, RolandOptions::Current(), asker) ==
+        kRolandReadDone)
+      ReadRolandImageLayout(image);
   } catch (const Error&) {
   }
 }
@@ -125,7 +128,8 @@ void Image(std::span<const uint8_t> rest) {
     if (!disk.Contains(block * 512, static_cast<int64_t>(data.size()))) throw Error(err::kDeviceIO, "write outside", "fuzz");
     disk.Write(block * 512, data.span());
   };
-  WriteRolandTo(read, write, image);
+  PrompterAsker asker(CurrentPrompter());
+  WriteRolandTo(read, write, image, asker);
 }
 
 void S50(std::span<const uint8_t> rest, bool file) {
@@ -152,7 +156,8 @@ void Package(std::span<const uint8_t> rest) {
     ByteBuffer empty;
     BuildEmptySvdImage(empty, 237);
     ReplaceFileAtomically(svd, empty);
-    ImportXVObjectPackage(svd, ByteBuffer(rest));
+    PrompterAsker asker(CurrentPrompter());
+    ImportXVObjectPackage(svd, ByteBuffer(rest), asker);
   } catch (const Error&) {
   }
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::ScratchFolder out;
   ByteBuffer image(data, size);
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   togiga::SampleCellToGigasampler(out.path(), image, out.path(), run, false);
   return 0;
 }

@@ -9,7 +9,8 @@ using namespace velunor;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::InputFile file(std::span<const uint8_t>(data, size), "bank.sf2");
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   ByteBuffer image;
   togiga::SoundFontToGigasampler(file.path(), image, run, false);
   return 0;

@@ -61,7 +61,8 @@ TEST_F(AkaiEnsoniq, ProgramsBecomeInstrumentsWithSharedSamples) {
   std::vector<std::string> written;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  ASSERT_EQ(AkaiToEnsoniq(out.string(), volume, folder, false, &written), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false, &written), 2);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_TRUE(fs::exists(out / "PIANO.efa"));
   EXPECT_TRUE(fs::exists(out / "ORGAN.efa"));
@@ -101,7 +102,8 @@ TEST_F(AkaiEnsoniq, CancelAtAnOverwriteStops) {
   script.ExpectMessage("PIANO.efa", kCancel);
   ScopedPrompter scope(script);
   int32_t folder = 0;
-  EXPECT_EQ(AkaiToEnsoniq(out.string(), volume, folder, false), 1);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false), 1);
   EXPECT_EQ(testsupport::ReadBytes(out / "PIANO.efa"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(fs::exists(out / "ORGAN.efa"));
 }

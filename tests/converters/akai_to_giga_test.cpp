@@ -60,7 +60,8 @@ class AkaiToGiga : public ::testing::Test {
 
 TEST_F(AkaiToGiga, EachProgramWithSamplesBecomesItsOwnFile) {
   SaveOption("AkaiCombine", "1");
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(AkaiToGigasampler(image_, dest_.string() + "/", "", run, false), kGigaDone) << run.error;
   EXPECT_EQ(Written(), (std::vector<std::string>{"OMNI5.gig", "PAIRS.gig"}));  // LONE has no sample
   const fs::path pairs = dest_ / "PAIRS.gig";
@@ -97,7 +98,8 @@ TEST_F(AkaiToGiga, EachProgramWithSamplesBecomesItsOwnFile) {
 
 TEST_F(AkaiToGiga, VolumeFileGathersProgramsByChannelAndNumber) {
   SaveOption("AkaiCombine", "0");
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(AkaiToGigasampler(image_, dest_.string() + "/", "VOL", run, false), kGigaDone) << run.error;
   EXPECT_EQ(Written(), (std::vector<std::string>{"VOL.gig"}));
   const std::string back = Readback(dest_ / "VOL.gig");

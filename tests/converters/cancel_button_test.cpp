@@ -62,7 +62,8 @@ struct CancelCase {
 };
 
 Ended AkaiToGiga(const ByteBuffer& volume, const fs::path& dest) {
-  togiga::GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  togiga::GigaConversionRun run(asker);
   const int32_t r = togiga::AkaiToGigasampler(volume, dest.string() + "/", "", run, true);
   return Ended{r, run.error};
 }
@@ -72,13 +73,15 @@ const std::vector<CancelCase>& Cases() {
       {"ensoniq", "Converting Sample \"",
        [](const ByteBuffer& v, const fs::path& d) {
          int32_t folder = 0;
-         return Ended{ensoniq::AkaiToEnsoniq(d.string(), v, folder, true), {}};
+         PrompterAsker asker(CurrentPrompter());
+         return Ended{ensoniq::AkaiToEnsoniq(asker, d.string(), v, folder, true), {}};
        },
        1},
       {"esi", "to Emu Sample",
        [](const ByteBuffer& v, const fs::path& d) {
          std::string error;
-         const int32_t r = emu::AkaiToESi(d.string(), v, "AKAI VOL", &error);
+         PrompterAsker asker(CurrentPrompter());
+         const int32_t r = emu::AkaiToESi(asker, d.string(), v, "AKAI VOL", &error);
          return Ended{r, error};
        },
        1, "only writes to ESi"},
@@ -88,7 +91,8 @@ const std::vector<CancelCase>& Cases() {
       {"reaktor", "Layer 1;",
        [](const ByteBuffer& v, const fs::path& d) {
          reaktor::ReaktorMapRun run;
-         const int32_t r = reaktor::AkaiToReaktorMap(d.string(), v, true, &run);
+         PrompterAsker asker(CurrentPrompter());
+         const int32_t r = reaktor::AkaiToReaktorMap(asker, d.string(), v, true, &run);
          return Ended{r, run.error};
        },
        reaktor::kMapFailed},

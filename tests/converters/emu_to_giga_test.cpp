@@ -34,7 +34,8 @@ class EmuToGiga : public gigtest::GigaConversionTest {
   GigaConversionRun Convert(const fs::path& bank) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(bank.string(), image), 0);
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     if (bank.extension() == ".eos") EOSToGigasampler(bank.string(), image, dest_.string() + "/", run, false);
     else ESiToGigasampler(bank.string(), image, dest_.string() + "/", run, false);
     return run;

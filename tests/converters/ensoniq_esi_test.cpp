@@ -158,7 +158,8 @@ TEST_F(EnsoniqESi, UnnamedWavesamplesTakeTheInstrumentName) {
 
 TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
   std::string written;
-  ASSERT_EQ(EnsoniqtoESi(dir.path().string(), ThreeLayers(), false, nullptr, &written), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(EnsoniqtoESi(asker, dir.path().string(), ThreeLayers(), false, nullptr, &written), 2);
   EXPECT_EQ(fs::path(written).filename(), "PIANO.esi");
   ByteBuffer file;
   ASSERT_EQ(LoadFile(written, file), 0);
@@ -175,14 +176,15 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
   ByteBuffer broken = ThreeLayers();
   broken.resize(1400);  // the layers and wavesamples are gone
   std::string error;
-  EXPECT_EQ(EnsoniqtoESi((dir / "out").string(), broken, false, &error), 1);
+  EXPECT_EQ(EnsoniqtoESi(asker, (dir / "out").string(), broken, false, &error), 1);
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(dir / "out" / "PIANO.esi"));
 }
 
 TEST_F(EnsoniqESi, BankBackToInstrumentsKeepsKeysAndData) {
   const ByteBuffer bank = BuildESiBankFromEnsoniq(ThreeLayers()).value();
-  const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(bank).value();
+  PrompterAsker asker(CurrentPrompter());
+  const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(asker, bank).value();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "PIANO");
   for (const MadeEnsoniqInstrument& inst : back) EXPECT_EQ(CheckEnsoniqFileImage(inst.image), "") << inst.name;
@@ -278,7 +280,8 @@ TEST_F(EnsoniqESi, ManyPresetsOnAVolumeGoIntoNumberedDirectories) {
     const std::string work = "{" + (dir / "work.img").string() + "}\\NEW";
     int32_t folder = 0;
     std::vector<std::string> written;
-    ASSERT_EQ(ESiToEnsoniq(work, PresetBank(c.presets), folder, false, &written), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(ESiToEnsoniq(asker, work, PresetBank(c.presets), folder, false, &written), 2);
     ASSERT_EQ(written.size(), static_cast<size_t>(c.presets));
     const auto check = testsupport::Run(
         {"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "checkflat", (dir / "work.img").string()});

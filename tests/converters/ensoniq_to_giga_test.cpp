@@ -24,7 +24,8 @@ class EnsoniqToGiga : public GigaConversionTest {
   GigaConversionRun Convert(const fs::path& file) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(file.string(), image), 0);
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     EnsoniqToGigasampler(file.string(), image, dest_.string() + "/", run, false);
     return run;
   }

@@ -244,7 +244,8 @@ TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
   EXPECT_EQ(out.regionCount(), 2);
   EXPECT_EQ(filled, (std::vector<int32_t>{1, 2, 3}));
   out.EndInstrument(2);
-  ASSERT_TRUE(out.Finish(pool, alerts));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(out.Finish(asker, pool, alerts));
   ASSERT_TRUE(fs::exists(target));
 
   if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
@@ -281,7 +282,8 @@ TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
               return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
             }), 1);
   out.EndInstrument(2);
-  ASSERT_TRUE(out.Finish(pool, alerts));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(out.Finish(asker, pool, alerts));
   if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
   EXPECT_EQ(testsupport::Run({"gigdump", "--verify", target.string()}).exitCode, 0);
   const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, target.string()}).out;
@@ -325,7 +327,8 @@ TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
       if (number < 0) out.EndInstrument(2, -3);
       else out.EndInstrument(2, 5, number);
     }
-    ASSERT_TRUE(out.Finish(pool, alerts));
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_TRUE(out.Finish(asker, pool, alerts));
   };
   ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
   ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
@@ -403,7 +406,8 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
         EXPECT_TRUE(pool.deferred().empty());
       }
       out.EndInstrument(2);
-      ASSERT_TRUE(out.Finish(pool, alerts));
+      PrompterAsker asker(CurrentPrompter());
+      ASSERT_TRUE(out.Finish(asker, pool, alerts));
     };
     ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
     ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
@@ -470,7 +474,8 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
       return n;
     });
     out.EndInstrument(2);
-    ASSERT_TRUE(out.Finish(pool, alerts));
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_TRUE(out.Finish(asker, pool, alerts));
   };
   ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
   ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
@@ -496,7 +501,8 @@ std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const 
   });
   out.EndInstrument(2);
   if (before) before();
-  EXPECT_THROW(out.Finish(pool, alerts), E);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(out.Finish(asker, pool, alerts), E);
   return pool.path();
 }
 

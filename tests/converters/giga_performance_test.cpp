@@ -62,7 +62,8 @@ class GigaPerformanceFile : public ::testing::Test {
       out.BeginInstrument(ins);
       out.EndInstrument(2);
     }
-    EXPECT_TRUE(out.Finish(pool, ""));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(out.Finish(asker, pool, ""));
     return target;
   }
   testsupport::ScopedHome home_;

@@ -23,7 +23,8 @@ class KrzToGiga : public GigaConversionTest {
   GigaConversionRun Convert(const fs::path& file) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(file.string(), image), 0);
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     KurzweilToGigasampler(file.string(), image, 0, dest_.string() + "/", run, false);
     return run;
   }

@@ -56,7 +56,8 @@ class RolandToGiga : public ::testing::Test {
 
 TEST_F(RolandToGiga, PatchImageGivesOneInstrumentPerPatchAndPairsTheTones) {
   const ByteBuffer image = ReadObjectImage(diskPath_, 62, kPatRec);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(RolandToGigsampler(image, dest_.string() + "/", run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 1u);  // no performance file for a patch
   GigFile f(run.written[0]);
@@ -75,7 +76,8 @@ TEST_F(RolandToGiga, PatchImageGivesOneInstrumentPerPatchAndPairsTheTones) {
 
 TEST_F(RolandToGiga, SharedChannelBecomesOneInstrumentAndAPerformanceFile) {
   const ByteBuffer image = ReadObjectImage(diskPath_, 61, kPrfRec);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(RolandToGigsampler(image, dest_.string() + "/", run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 2u);
   const std::string back = Readback(run.written[0]);

@@ -81,7 +81,8 @@ TEST_F(MacExs, CopiesTheInstrumentAndItsSamplesInEitherByteOrder) {
     MakeDisk("Kick.aif,Snare.aif", big);
     ByteBuffer image;
     MacCopies copies;
-    ASSERT_EQ(ReadEXS(Source("Kit.exs"), "Kit.exs", 225, image, copies), 2) << testing::PrintToString(prompter.asked());
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2) << testing::PrintToString(prompter.asked());
     ASSERT_EQ(copies.samples.size(), 2u);
     EXPECT_EQ(fs::path(copies.instrument).filename(), "Kit.exs");
     EXPECT_EQ(copies.folder.rfind(GetTempFolder(), 0), 0u) << copies.folder;
@@ -103,7 +104,8 @@ TEST_F(MacExs, SameNamedSamplesGetCopiesOfTheirOwn) {
   MakeDisk("Kick.aif,Kick.aif", true);
   ByteBuffer image;
   MacCopies copies;
-  ASSERT_EQ(ReadEXS(Source("Kit.exs"), "Kit", 225, image, copies), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit", 225, image, copies), 2);
   ASSERT_EQ(copies.samples.size(), 2u);
   EXPECT_NE(copies.samples[0].file, copies.samples[1].file);
   EXPECT_EQ(testsupport::ReadBytes(copies.samples[1].file), testsupport::ReadBytes(File("kick.aiff")));
@@ -120,7 +122,8 @@ TEST_F(MacExs, ASkippedSampleLosesItsZonesAndTheRestAreRenumbered) {
     MakeDisk("Gone.aif,Snare.aif", big);  // zones play samples 0, 1, 0
     ByteBuffer image;
     MacCopies copies;
-    ASSERT_EQ(ReadEXS(Source("Kit.exs"), "Kit.exs", 225, image, copies), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2);
     const std::string layout = Layout(copies.instrument);
     EXPECT_NE(layout.find("\"counts\": [1, 2, 1], \"zones\": [0]"), std::string::npos) << layout;
     EXPECT_NE(layout.find("\"types\": [0, 1, 2, 2, 3, 4], \"rest\": 0"), std::string::npos) << layout;
@@ -155,7 +158,8 @@ TEST_F(MacExs, DamagedInstrumentsEndWithTheErrorBoxAndLeaveNothingBehind) {
     prompter.ExpectMessage("There was an error reading Mac EXS-24 file", kOK);
     ByteBuffer image;
     MacCopies copies;
-    EXPECT_EQ(ReadEXS(Source("Bad.exs"), "Bad.exs", 225, image, copies), 1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ReadEXS(asker, Source("Bad.exs"), "Bad.exs", 225, image, copies), 1);
     EXPECT_EQ(prompter.remaining(), 0u);
     EXPECT_TRUE(copies.folder.empty());
   }
@@ -176,7 +180,8 @@ TEST_F(MacExs, AHalionProgramIsCopiedAsItIs) {
   img = File("h.img");
   ByteBuffer image;
   MacCopies copies;
-  ASSERT_EQ(ReadEXS(Source("Pad"), "Pad", 251, image, copies), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadEXS(asker, Source("Pad"), "Pad", 251, image, copies), 2);
   EXPECT_EQ(fs::path(copies.instrument).filename(), "Pad.fxp");
   EXPECT_EQ(testsupport::ReadBytes(copies.instrument), fxp);
   EXPECT_TRUE(copies.samples.empty());

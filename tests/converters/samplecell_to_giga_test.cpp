@@ -71,7 +71,8 @@ class SampleCellToGiga : public GigaConversionTest {
     return image;
   }
   GigaConversionRun Convert(ByteBuffer image) {
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     SampleCellToGigasampler(dir_.path().string(), image, dest_.string() + "/", run, false);
     return run;
   }

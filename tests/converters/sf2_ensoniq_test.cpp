@@ -19,7 +19,6 @@
 #include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
-#include "roland/roland_asker.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -158,13 +157,14 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
   {
     SaveOption("SFPreference", "1");
     int32_t block = 0;
-    EXPECT_EQ(giga::SoundFontToEnsoniq(volume + "DEST", sf2.string(), block, false), 1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, volume + "DEST", sf2.string(), block, false), 1);
     EXPECT_EQ(testsupport::Sha256(dir / "vol.img"), before);
     SaveOption("SFPreference", "0");
   }
   int32_t block = 0;
   std::vector<std::string> written;
-  ASSERT_EQ(giga::SoundFontToEnsoniq(volume + "DEST", sf2.string(), block, false, &written), 2);
+  ASSERT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, volume + "DEST", sf2.string(), block, false, &written), 2);
   ASSERT_EQ(written.size(), 40u);
   const auto check = testsupport::Run(
       {"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "checkflat", (dir / "vol.img").string()});
@@ -190,7 +190,8 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
     prompts.ExpectFolder("folder", target.path().string());
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    ASSERT_EQ(giga::SoundFontToEnsoniq(roland::PrompterInForce(), onCdRom, "", sf2.string(), block, false), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 2);
   }
   EXPECT_TRUE(fs::exists(target / "SPLIT.efa"));
   EXPECT_FALSE(fs::exists(dir / "SPLIT.efa"));
@@ -199,7 +200,8 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
     prompts.ExpectFolder("folder", std::nullopt);
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    EXPECT_EQ(giga::SoundFontToEnsoniq(roland::PrompterInForce(), onCdRom, "", sf2.string(), block, false), 1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 1);
   }
   EXPECT_FALSE(fs::exists(dir / "SPLIT.efa"));
 }
@@ -221,7 +223,8 @@ TEST_F(SoundFontEnsoniq, ASampleOutsideTheSampleDataIsSkippedWithALogLine) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   int32_t block = 0;
-  EXPECT_EQ(giga::SoundFontToEnsoniq(out.string(), sf2.string(), block, false), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, out.string(), sf2.string(), block, false), 2);
   EXPECT_TRUE(fs::exists(out / "SPLIT.efa"));
   EXPECT_FALSE(fs::exists(out / "SOLO.efa"));
   const std::string log = testsupport::ReadText(LogPath());
@@ -263,7 +266,8 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   int32_t block = 0;
-  EXPECT_EQ(giga::SoundFontToEnsoniq(out.string(), sf2.string(), block, false), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, out.string(), sf2.string(), block, false), 2);
   EXPECT_FALSE(fs::exists(out / "STACK.efa"));
   EXPECT_FALSE(fs::exists(out / "FINE.efa"));  // no zone of the instrument lies inside 10-20
   EXPECT_EQ(prompts.remaining(), 0u);

@@ -60,7 +60,8 @@ class SoundFontToGiga : public ::testing::Test {
   }
   static GigaConversionRun Convert(const fs::path& sf2, const std::string& chooserStart = {}, bool into = false) {
     ByteBuffer image;
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     SoundFontToGigasampler(sf2.string(), image, run, false, chooserStart, into);
     return run;
   }

@@ -85,7 +85,8 @@ TEST_F(SoftToGiga, EXSInBothByteOrdersGivesOneFileWithTheZonesTuningLoopsAndData
     std::vector<std::string> options{"--coarse", "2", "--loop", "100", "199", "--vel", "0", "127"};
     if (big) options.push_back("--big");
     const fs::path exs = MakeKit(folder, options);
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     EXPECT_EQ(EXSToGigasampler(exs.string(), out.string() + "/", run, false), kGigaDone) << run.error;
     ASSERT_EQ(run.written.size(), 1u);
     EXPECT_EQ(run.written[0], (out / "kit.gig").string());
@@ -152,7 +153,8 @@ TEST_F(SoftToGiga, AMovedSampleIsRelinkedOnceWithYesToAllAndOnlyItsChunksChange)
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced in the original file", kRefYesToAll);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), inst.string(), run, false), kGigaDone) << run.error;
   EXPECT_EQ(script.remaining(), 0u);
   ASSERT_EQ(script.vexaAsked().size(), 1u);
@@ -179,7 +181,8 @@ TEST_F(SoftToGiga, SkipLeavesTheInstrumentAsItWas) {
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefSkip).ExpectVexaBox("\"Snare.wav\"", kRefSkipAll);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler((inst / "kit.exs").string(), inst.string(), run, false), kGigaDone);
   EXPECT_EQ(ts::ReadBytes(inst / "kit.exs"), ts::ReadBytes(made));
 }
@@ -190,7 +193,8 @@ TEST_F(SoftToGiga, AnUnfoundSampleLeavesItsZonesOutAndAnAlert) {
   ScriptedPrompter script;
   script.ExpectMessage("\"Snare.wav\" of \"kit.exs\" was not found", kYes);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false), kGigaDone) << run.error;
   EXPECT_EQ(script.remaining(), 0u);
   const std::string lines = Readback(dir_ / "src" / "kit.gig");
@@ -205,7 +209,8 @@ TEST_F(SoftToGiga, TheCallersTemporaryFilesGoAndTheTempMarkerDeletesNothing) {
   const fs::path scratch = dir_ / "scratch.aif";
   ts::WriteText(scratch, "x");
   GigaTemporaryFiles temporary{{scratch.string()}};
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false, &temporary), kGigaDone);
   EXPECT_TRUE(fs::exists(exs));
   EXPECT_TRUE(fs::exists(dir_ / "src" / "Kick.wav"));
@@ -218,7 +223,8 @@ TEST_F(SoftToGiga, ADamagedEXSFailsAndLeavesNothing) {
   std::vector<uint8_t> b = ts::ReadBytes(exs);
   b.resize(300);  // inside the first zone
   { std::ofstream(exs, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size())); }
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   EXPECT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false), kGigaFailed);
   EXPECT_FALSE(run.error.empty());
   for (const auto& e : fs::directory_iterator(dir_ / "src")) EXPECT_NE(e.path().extension(), ".gig") << e.path();
@@ -259,7 +265,8 @@ TEST_F(SoftToGiga, HALionZonesOnOneFileShareAWaveAndFineTuneFoldsIntoTheUnityNot
   { std::ofstream(fxp, std::ios::binary).write(reinterpret_cast<const char*>(p.image.data()), static_cast<long>(p.image.size())); }
   ScriptedPrompter script;  // no alerts
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaDone) << run.error;
   GigFile f((dir_ / "prog.gig").string());
   EXPECT_EQ(ReadGigaPoolTables(f).count, 1);
@@ -281,7 +288,8 @@ TEST_F(SoftToGiga, AFileThatIsNoHALionProgramIsRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("This may be a corrupted HALion file", kOK);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   EXPECT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaFailed);
   EXPECT_FALSE(fs::exists(dir_ / "bad.gig"));
 }
@@ -300,7 +308,8 @@ TEST_F(SoftToGiga, KontaktZonesOnOneSampleGetTwoWavesInTheTargetFolder) {
   const auto packed = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write",
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(KontaktToGigasampler((src / "i.nki").string(), out.string(), run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written, std::vector<std::string>{(out / "i.gig").string()});
   GigFile f((out / "i.gig").string());
@@ -332,7 +341,8 @@ TEST_F(SoftToGiga, OnlyAStereoSampleGivesAChannelSplitAndOtherKindsAreLeftOut) {
   ScriptedPrompter script;
   script.ExpectMessage("\"other.ogg\" is not a WAV or AIFF file", kYes);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   ASSERT_EQ(KontaktToGigasampler((src / "i.nki").string(), src.string(), run, false), kGigaDone) << run.error;
   const std::string lines = Readback(src / "i.gig");
   if (lines.empty()) GTEST_SKIP() << "no libgig readback";
@@ -357,7 +367,8 @@ TEST_F(SoftToGiga, KontaktYesToAllRewritesTheMovedReferences) {
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefYesToAll);
   ScopedPrompter scope(script);
-  GigaConversionRun run;
+  PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun run(asker);
   run.openSampleSearch = [&]() -> GigaSampleFinder {
     return [&](const std::string& stored, const std::string&) {
       const fs::path p = moved / fs::path(stored).filename();
@@ -464,7 +475,8 @@ TEST_F(SoftToGiga, TheCancelButtonWhileTheSamplesArePooledEndsTheConversionAsCan
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     CancelAtFirstSample sink;
-    GigaConversionRun run;
+    PrompterAsker asker(script);  // the prompter the scope below puts in force
+    GigaConversionRun run(asker);
     int32_t result = 0;
     {
       ScopedPrompter scope(script, &sink);
@@ -519,7 +531,8 @@ TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
     if (*c.dither) SaveOption("GigaDither", c.dither);
     const fs::path out = dir_ / (std::string("out24-") + c.dither);
     fs::create_directories(out);
-    GigaConversionRun run;
+    PrompterAsker asker(CurrentPrompter());
+    GigaConversionRun run(asker);
     ASSERT_EQ(EXSToGigasampler(exs.string(), out.string() + "/", run, false), kGigaDone) << run.error;
     const std::string lines = Readback(out / "kit.gig");
     if (lines.empty()) GTEST_SKIP() << "no libgig readback";
@@ -570,8 +583,7 @@ TEST_F(SoftToGiga, TheBoxesOfAFailedConversionGoToTheRunsAsker) {
   };
   for (const Case& c : cases) {
     rolandtest::RecordingAsker asker;
-    GigaConversionRun run;
-    run.asker = &asker;
+    GigaConversionRun run(asker);
     const std::string folder = (dir_ / "src").string();
     EXPECT_EQ(c.exs ? EXSToGigasampler(c.source.string(), folder, run, false)
                     : HALionToGigasampler(c.source.string(), folder, run, false),

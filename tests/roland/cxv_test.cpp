@@ -66,7 +66,8 @@ using Cxv = FantomFixture;
 TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "");
   EXPECT_EQ(x.FirstSlot(), 0);
@@ -150,7 +151,8 @@ TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
   const int n = static_cast<int>(std::size(rows));
   for (int i = 0; i < n; ++i) {
     const fs::path s = FantomSample(Smpl(), i + 1);
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     ASSERT_TRUE(Begin(x, Snd(), {s}));
     auto z = Zone(40, 52, 1, 127, s, 0);
     rows[i].set(z);
@@ -188,7 +190,8 @@ TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
 TEST_F(Cxv, SharedWindowsShareAToneAndTheWiderZoneSplitsANarrowerOne) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = FantomSample(Smpl(), 2, 2);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(36, 47, 1, 127, s1, 0);
   auto b = Zone(48, 59, 1, 127, s2, 1, 2);  // stereo: right = left + 1
@@ -221,7 +224,8 @@ TEST_F(Cxv, ThreeObjectsOfThreePatchesIntoOneArchive) {
   prompter.ExpectMessage("This translation is complex", kYes);
   prompter.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Archive"));
   ScopedPrompter scope(prompter);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, snd, {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "0001");
   for (const char* name : {"STR:Strings", "Brass", "Winds"}) {
@@ -263,7 +267,8 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("This translation is complex", kNo);
   ScopedPrompter scope(prompter);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   for (int v = 0; v < 9; ++v) {
     auto z = Zone(48, 60, 1 + 14 * v, 14 + 14 * v, s1, 0);
@@ -281,7 +286,8 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
 TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1, 1, 0.5), s2 = FantomSample(Smpl(), 2, 1, 0.5);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
   auto b = Zone(55, 60, 1, 127, s2, 1, 1, -48);
@@ -304,7 +310,8 @@ TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = Smpl() / "smpl0002.wav";
   WriteSampleFile(s2, 1, 44100, 60, 4003, 0.9, ft::kFantom);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
   auto b = Zone(55, 60, 1, 127, s2, 1, 1, -48);  // a gain of one half
@@ -336,7 +343,8 @@ TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
 TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1, 1, 0.5), s2 = FantomSample(Smpl(), 2, 1, 0.5);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
   auto b = Zone(55, 60, 1, 127, s2, 1, 1, -48);
@@ -358,7 +366,8 @@ TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
 TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
   a.wInfo.CoarseTune = 1;  // retunes smpl0001 in place
@@ -389,7 +398,8 @@ TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
 TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   // Multisample 0 (velocity 64-127) and 1 (1-63, its loudest keys at -6 so that it stays apart): keys
   // 48-54 play smpl0001 retuned in place, keys 55-60 the tuned copy smpl0002 at level -48.
@@ -424,7 +434,8 @@ TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
 TEST_F(Cxv, LevelCopiesOfOneSampleForSeveralMultisamplesScaleTheOriginal) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = FantomSample(Smpl(), 2, 1, 0.9);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   struct Tier {
     int loVel, hiVel, loud, quiet;
@@ -463,7 +474,8 @@ TEST_F(Cxv, LevelCopiesOfOneSampleForSeveralMultisamplesScaleTheOriginal) {
 TEST_F(Cxv, UnnamedSampleFilesReadsEverySpellingOfAPath) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 60, 1, 127, s1, 0);
   x.AddSample(a);
@@ -491,7 +503,8 @@ TEST_F(Cxv, UnnamedSampleFilesReadsEverySpellingOfAPath) {
 TEST_F(Cxv, TunedZoneRetunesTheHeaderAndASecondTuningCopiesTheSample) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 60, 1, 127, s1, 0);
   a.wInfo.CoarseTune = 2;
@@ -513,10 +526,11 @@ TEST_F(Cxv, RolandSndOfAFolderThatIsNoCardIsAnArchive) {
   const fs::path root = dir / "Roland";
   EnsureArchiveRoot(root);
   const fs::path s1 = FantomSample(root / "smpl0001", 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, root / "Snd", {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "0001");
-  CXV card;
+  CXV card(RolandOptions::Current(), asker, DefaultCxvServices());
   Card();
   ASSERT_TRUE(Begin(card, Snd().string() + "/", {FantomSample(Smpl(), 1)}));
   EXPECT_EQ(card.ArchiveNumber(), "");
@@ -525,7 +539,8 @@ TEST_F(Cxv, RolandSndOfAFolderThatIsNoCardIsAnArchive) {
 TEST_F(Cxv, RhythmKitGivesEachKeyItsFirstFreeWave) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomRhythmKitsFolder));
   EXPECT_EQ(x.Mode(), 3);
   for (int i = 0; i < 5; ++i) {
@@ -551,7 +566,8 @@ TEST_F(Cxv, UnsupportedTargetIsRefusedBeforeAnythingIsCreated) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("cannot write", kOK);
     ScopedPrompter scope(prompter);
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     int32_t t = type;
     std::string d = (dir / "out").string();
     EXPECT_FALSE(x.SetType(t, d, -1, ByteBuffer{}));
@@ -575,7 +591,8 @@ TEST_F(Cxv, NoFreePatchGivesTheMessage) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There are no available Patches on this Card or Archive.", kOK);
   ScopedPrompter scope(prompter);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   EXPECT_FALSE(Begin(x, Snd(), {}));
 }
 
@@ -583,12 +600,14 @@ TEST_F(Cxv, DroppingOnAPatchOrAPerformanceUsesTheSlotOfThatKind) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
   {
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPatch, 78384 + 664 * 5));
     EXPECT_EQ(x.FirstSlot(), 5);
     EXPECT_EQ(x.CurSlot(), 4);
   }
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPerformance, 5));
   EXPECT_EQ(x.PerfSlot(), 5);
   EXPECT_EQ(x.FirstSlot(), 0);  // the patches go to free patch slots
@@ -614,7 +633,8 @@ TEST_F(Cxv, ObjectThatDoesNotFitIsRefusedAndTheCardIsUnchanged) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
   ScopedPrompter scope(prompter);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   for (int v = 0; v < 5; ++v) {  // five tones need a second patch
     auto z = Zone(48, 60, 1 + 20 * v, 20 + 20 * v, s1, 0);
@@ -633,7 +653,8 @@ TEST_F(Cxv, RefusedObjectWhoseFirstZoneWasDroppedUnchangedIsRolledBackWhole) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
   ScopedPrompter scope(prompter);
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   const ByteBuffer start = x.SvdImage();
   auto foreign = Zone(36, 47, 1, 127, Smpl() / "kick.wav", 0);  // no Fantom sample name: dropped at once
@@ -730,7 +751,8 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
     WriteSampleFile(p, 1, 44100, 60, 3000, 0.5, 0);
     map.push_back({p.string(), "Piano " + std::to_string(i), p.filename().string(), ""});
   }
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
@@ -777,7 +799,8 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   WriteSampleFile(sample / "0003.wav", 1, 44100, 60, 2000, 0.4, 0);
   WaveMap map{{(sample / "0001.wav").string(), "Lead", "0001.wav", ""},
               {(sample / "0002.wav").string(), "Pad", "0002.wav", "2"}};
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
@@ -884,7 +907,8 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
     WriteSampleFile(p, 1, 22050 * i, 60, 1000 * i, 0.5, 0);
     map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
   }
-  CXV x;
+  PrompterAsker asker(CurrentPrompter());
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
@@ -921,7 +945,8 @@ TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
       WriteSampleFile(p, 1, 44100, 60, 100 * i, 0.5, 0);  // the length tells the files apart
       map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
     }
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);
     if (HasFatalFailure()) return;
@@ -986,7 +1011,8 @@ TEST_F(XV, AnObjectThatFindsTheImageFullGoesWholeIntoTheNextOne) {
       WriteSampleFile(p, 1, 44100, 60, 40 + 10 * i, 0.5, 0);
       map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
     }
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);
     if (HasFatalFailure()) return;
@@ -1066,7 +1092,8 @@ TEST_F(XV, LayersShareAPartialOnlyWhenEveryFieldAgrees) {
       WriteSampleFile(p, 1, 44100, 60, 1000, 0.5, 0);
       map.push_back({p.string(), "L" + std::to_string(i), p.filename().string(), ""});
     }
-    CXV x;
+    PrompterAsker asker(CurrentPrompter());
+    CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);
     if (HasFatalFailure()) return;

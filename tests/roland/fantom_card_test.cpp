@@ -204,21 +204,24 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
     ScriptedPrompter sp;
     sp.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Strings"));
     ScopedPrompter scope(sp);
-    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings"), "My Strings");
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings", RolandOptions::Current(), asker), "My Strings");
     EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0004.txt"), "My Strings");
     // Present already: not asked again.
-    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings"), "My Strings");
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings", RolandOptions::Current(), asker), "My Strings");
   }
   {
     ScriptedPrompter sp;
     sp.ExpectInput("Fantom Archive", std::string());
     ScopedPrompter scope(sp);
-    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 5, "Strings"), "Archive #0005");
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 5, "Strings", RolandOptions::Current(), asker), "Archive #0005");
   }
   SaveOption("FantomCustomArchiveName", "0");
   ScriptedPrompter none;
   ScopedPrompter scope(none);
-  EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 6, "Strings"), "Archive #0006");
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 6, "Strings", RolandOptions::Current(), asker), "Archive #0006");
 }
 
 TEST_F(FantomCardTest, CardToArchiveAndBack) {
@@ -233,7 +236,8 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
     ScriptedPrompter sp;
     sp.ExpectInput("unique name", std::string("Live Set"));
     ScopedPrompter scope(sp);
-    EXPECT_EQ(WriteCardToArchive(store, root.path()), 1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 1);
   }
   EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0001.svd"), "card svd");
   EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0001.txt"), "Live Set");
@@ -250,7 +254,8 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
     sp.ExpectMessage("used by another archive", kOK);
     sp.ExpectInput("unique name", std::string());
     ScopedPrompter scope(sp);
-    EXPECT_FALSE(WriteCardToArchive(store, root.path()).has_value());
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_FALSE(WriteCardToArchive(store, root.path(), asker).has_value());
   }
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
 
@@ -308,7 +313,8 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("B"));
   ScopedPrompter scope(sp);
-  EXPECT_THROW(WriteCardToArchive(store, root.path()), Error);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(WriteCardToArchive(store, root.path(), asker), Error);
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.txt"));
   EXPECT_FALSE(fs::exists(root / "smpl0002"));
@@ -332,7 +338,8 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("From image"));
   ScopedPrompter scope(sp);
-  EXPECT_EQ(WriteCardToArchive(store, root.path()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 2);
   EXPECT_EQ(testsupport::ReadText(root / "smpl0002/smpl0001.wav"), "new one");
 }
 

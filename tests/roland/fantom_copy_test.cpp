@@ -58,7 +58,8 @@ class FantomCopy : public FantomFixture {
 
 TEST_F(FantomCopy, MultisamplesAndSamplesTakeFreeNumbers) {
   const auto before = testsupport::ReadBytes(srcSvd);
-  EXPECT_EQ(CopyFantomPatchByName(srcSvd, Snd() / "fans.svd", "012:STRINGS"), 3);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(CopyFantomPatchByName(srcSvd, Snd() / "fans.svd", "012:STRINGS", kFantomItemPatch, asker), 3);
   EXPECT_EQ(testsupport::ReadBytes(srcSvd), before);
   const ByteBuffer d = Load(Snd() / "fans.svd");
   const int64_t p = FantomPatchOffset(d, 3);
@@ -86,7 +87,8 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("Only patches", kOK);
     ScopedPrompter s(pr);
-    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPerformance), -1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPerformance, asker), -1);
   }
   ByteBuffer full = Load(Snd() / "fans.svd");
   for (int q = 3; q < kFantomPatchCount; ++q) {
@@ -98,7 +100,8 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("no patch named INIT PATCH", kOK);
     ScopedPrompter s(pr);
-    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11), -1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }
   EXPECT_EQ(testsupport::ReadBytes(Snd() / "fans.svd"), full.vec());
   // Every multisample in use.
@@ -110,7 +113,8 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("Every multisample", kOK);
     ScopedPrompter s(pr);
-    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11), -1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }
   EXPECT_EQ(testsupport::ReadBytes(Snd() / "fans.svd"), busy.vec());
   EXPECT_FALSE(fs::exists(Smpl() / "smpl0003.wav"));

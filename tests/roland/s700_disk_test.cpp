@@ -83,7 +83,8 @@ TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav, {}), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav, RolandOptions::Current(), asker, {}), 2);
   // The disk's own folder: the 12 characters of its label from 260 ("Formatted   " from 256).
   EXPECT_EQ(fs::path(dest).parent_path().filename(), "atted");
   SampleInfo r;
@@ -107,7 +108,8 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav, {}),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav, RolandOptions::Current(), asker, {}),
             2);
   EXPECT_FALSE(fs::exists(fs::path(dest) / "ID0_EVEN VOLUME"));
   EXPECT_TRUE(fs::exists(fs::path(dest) / "ID0_ODD VOLUME" / "ID0_PERF" / "SAMPLE A.wav"))
@@ -138,7 +140,8 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     ScopedPrompter scope(p);
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
-    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, translate), goOn ? 2 : 1);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, RolandOptions::Current(), asker, translate), goOn ? 2 : 1);
     EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
     EXPECT_EQ(p.remaining(), 0u);
   }

@@ -85,7 +85,8 @@ class S700Disk : public ::testing::Test {
  protected:
   std::string Dev(const fs::path& p) const { return "{" + p.string() + "}"; }
   int32_t Read(const fs::path& p, ByteBuffer& img, int64_t loc, int32_t kind, std::vector<int32_t>& table) {
-    return ReadRoland(Dev(p), img, "", loc, kind, table);
+    PrompterAsker asker(CurrentPrompter());
+    return ReadRoland(Dev(p), img, "", loc, kind, table, nullptr, RolandOptions::Current(), asker);
   }
   static std::string Bytes(const fs::path& p) { return testsupport::ReadText(p); }
   testsupport::ScopedHome home_;
@@ -130,7 +131,8 @@ TEST_F(S700Disk, PatchWithSharedSampleReadsOnceAndWritesBack) {
   const fs::path dst = dir_.path() / "dst.img";
   Disk blank = s700test::BlankDisk(dst);
   const int freeBefore = blank.FreeUnits();
-  EXPECT_FALSE(WriteRoland(Dev(dst), img));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(WriteRoland(Dev(dst), img, asker));
   Disk w = Disk::Load(dst);
   EXPECT_EQ(w.FreeUnits(), freeBefore - 2);
   EXPECT_EQ(w.Get16(280), 1);
@@ -208,7 +210,8 @@ TEST_F(S700Disk, FragmentedFreeUnitsRefuseTheWrite) {
   blank.Save(dst);
   const std::string before = Bytes(dst);
   prompter_.ExpectMessage("no run of 2 free units", kOK);
-  EXPECT_TRUE(WriteRoland(Dev(dst), img));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(WriteRoland(Dev(dst), img, asker));
   EXPECT_TRUE(Bytes(dst) == before);  // not one byte changed
 }
 
@@ -222,7 +225,8 @@ TEST_F(S700Disk, FloppyTargetsAreRefused) {
   ByteBuffer img(9216);
   img[16] = 'B';
   prompter_.ExpectMessage("floppy", kOK);
-  EXPECT_TRUE(WriteRoland(Dev(dst), img));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(WriteRoland(Dev(dst), img, asker));
 }
 
 TEST(S700Image, ReversedAndAlternatingDataLeaveTheImageAlone) {
@@ -353,7 +357,8 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   ByteBuffer img;
   std::vector<int32_t> table{-1};
   int64_t loc = 36352;
-  ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker),
             kRolandReadDone);
   const RolandImageLayout l = ReadRolandImageLayout(img);
   ASSERT_EQ(l.samples, 1);
@@ -364,7 +369,8 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   ScriptedPrompter p;
   p.ExpectMessage("you do not have all the parts", kOK);
   ScopedPrompter s(p);
-  EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table),
+  PrompterAsker asker2(CurrentPrompter());
+  EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker2),
             kRolandReadFailed);
 }
 
@@ -384,15 +390,16 @@ TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
   ByteBuffer img;
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
-  ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table), kRolandReadDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
 
   const fs::path dst = dir.path() / "dst.img";
   s700test::BlankDisk(dst);
   const std::string dev = "{" + dst.string() + "}";
-  ASSERT_FALSE(WriteRoland(dev, img));
+  ASSERT_FALSE(WriteRoland(dev, img, asker));
   const Disk once = Disk::Load(dst);
   // The same objects again: every one matches what the disk holds, nothing is added.
-  ASSERT_FALSE(WriteRoland(dev, img));
+  ASSERT_FALSE(WriteRoland(dev, img, asker));
   const Disk twice = Disk::Load(dst);
   EXPECT_EQ(twice.Get16(280), once.Get16(280));
   EXPECT_EQ(twice.Get16(282), 2);

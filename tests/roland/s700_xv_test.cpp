@@ -3,6 +3,7 @@
 
 #include "foundation/prompts.h"
 #include "roland/cxv.h"
+#include "roland/cxv_services.h"
 #include "roland/s700/s700_image.h"
 #include "s700_fixture.h"
 #include "support/test_support.h"
@@ -39,11 +40,12 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   std::vector<int32_t> table{-1};
   const std::vector<int32_t> list{0, 1, 2};
   int64_t loc = 0;
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list), kRolandReadDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list, RolandOptions::Current(), asker), kRolandReadDone);
 
   const fs::path dest = dir.path() / "xv";
   fs::create_directories(dest);
-  CXV x;
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   int32_t type = kCxvXV5080;
   std::string destDir = dest.string();
   ASSERT_TRUE(x.SetType(type, destDir, -1, image));
@@ -106,11 +108,12 @@ TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
   ByteBuffer image;
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table), kRolandReadDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
 
   const fs::path dest = dir.path() / "xv";
   fs::create_directories(dest);
-  CXV x;
+  CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   int32_t type = kCxvXV5080;
   std::string destDir = dest.string();
   ASSERT_TRUE(x.SetType(type, destDir, -1, image));

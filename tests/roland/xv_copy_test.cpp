@@ -55,7 +55,8 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
   p.ExpectList("Select your XV-5080", 1);
   {
     ScopedPrompter s(p);
-    ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0)), 2);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker), 2);
   }
   const ByteBuffer dst = sfio::LoadWhole(dstSvd);
   EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(1)), "SRC");
@@ -78,14 +79,16 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
 
   // Without the dialog the next free patch is taken without asking; a cancelled list changes nothing.
   SaveOption("RolandShowObjDestinationDialog", "0");
-  ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0)), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker), 2);
   EXPECT_EQ(UnpackSvdName(sfio::LoadWhole(dstSvd), XVPatchOffset(2)), "SRC");
   SaveOption("RolandShowObjDestinationDialog", "1");
   const std::string before = testsupport::ReadText(dstSvd);
   ScriptedPrompter cancel;
   cancel.ExpectList("", -1);
   ScopedPrompter s(cancel);
-  EXPECT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0)), 1);
+  PrompterAsker asker2(CurrentPrompter());
+  EXPECT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker2), 1);
   EXPECT_TRUE(testsupport::ReadText(dstSvd) == before);
 }
 
@@ -106,7 +109,8 @@ TEST(XVPackage, APatchPackedAndImportedBringsItsSamples) {
   ScriptedPrompter p;
   p.ExpectMessage("DONE!", kOK);
   ScopedPrompter s(p);
-  ASSERT_EQ(ImportXVObjectPackage((b / "DST.svd").string(), pkg), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(ImportXVObjectPackage((b / "DST.svd").string(), pkg, asker), 2);
   const ByteBuffer dst = sfio::LoadWhole(b / "DST.svd");
   EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(0)), "DST");
   EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(1)), "SRC");

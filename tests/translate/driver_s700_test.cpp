@@ -238,7 +238,8 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig,
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig, roland::RolandOptions::Current(), asker,
                                 RolandImageTranslation(testsupport::Drivers())),
             2);
   // The sample files pooled into the .gig are gone: a second translation asks about none of them.
@@ -260,7 +261,8 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, roland::RolandOptions::Current(), asker,
                                 RolandImageTranslation(testsupport::Drivers())),
             2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
@@ -286,7 +288,8 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
   std::string dest = archive.string();
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, roland::RolandOptions::Current(), asker,
                                 RolandImageTranslation(testsupport::Drivers())),
             2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;

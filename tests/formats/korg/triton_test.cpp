@@ -113,7 +113,8 @@ TEST(TritonRates, TuneSplitIntoOctavesSemitonesAndCents) {
 }
 
 TEST_F(Triton, OscillatorRecordCarriesSampleVelocityAndWaveform) {
-  CTriton t;
+  PrompterAsker asker(CurrentPrompter());
+  CTriton t(TritonOptions::Current(), asker);
   const std::string a = Sample("A"), b = Sample("B");
   t.AddWave(a, "A", "A.KSF");
   t.AddWave(b, "B", "B.KSF");
@@ -130,7 +131,7 @@ TEST_F(Triton, OscillatorRecordCarriesSampleVelocityAndWaveform) {
   ASSERT_TRUE(t.GetOscChunk(z, rec));
   EXPECT_EQ(rec[12], 3);
   SaveOption("TritonVelAverage", "0");
-  CTriton exact;
+  CTriton exact(TritonOptions::Current(), asker);
   exact.AddWave(a, "A", "A.KSF");
   ASSERT_TRUE(exact.GetOscChunk(Zone(a, 0, 10, 20, 90), rec));
   EXPECT_EQ(rec[10], 20);
@@ -142,7 +143,8 @@ TEST_F(Triton, ToleranceDecidesWhetherZonesShareAnOscillator) {
   const std::string a = Sample("A"), b = Sample("B");
   for (const auto& [setting, shared] : std::vector<std::pair<std::string, bool>>{{"0", false}, {"1", true}}) {
     SaveOption("TritonTolerance", setting);
-    CTriton t;
+    PrompterAsker asker(CurrentPrompter());
+    CTriton t(TritonOptions::Current(), asker);
     t.AddWave(a, "A", "A.KSF");
     t.AddWave(b, "B", "B.KSF");
     CKontaktStruct z1 = Zone(a, 0, 59), z2 = Zone(b, 60, 127);
@@ -164,7 +166,8 @@ TEST_F(Triton, ToleranceDecidesWhetherZonesShareAnOscillator) {
 
 TEST_F(Triton, ZonesFillOscillatorsVelocityZonesAndPrograms) {
   std::vector<std::string> files;
-  CTriton t;
+  PrompterAsker asker(CurrentPrompter());
+  CTriton t(TritonOptions::Current(), asker);
   for (int i = 0; i < 11; ++i) {
     files.push_back(Sample("S" + std::to_string(i)));
     t.AddWave(files.back(), "S" + std::to_string(i), "S" + std::to_string(i) + ".KSF");
@@ -196,7 +199,8 @@ TEST_F(Triton, ZonesFillOscillatorsVelocityZonesAndPrograms) {
 }
 
 TEST_F(Triton, StereoZonesUseBothOscillatorsOfOneProgram) {
-  CTriton t;
+  PrompterAsker asker(CurrentPrompter());
+  CTriton t(TritonOptions::Current(), asker);
   const std::string l = Sample("Pad-L"), r = Sample("Pad-R");
   t.AddWave(l, "Pad-L", "Pad-L.KSF");
   t.AddWave(r, "Pad-R", "Pad-R.KSF");
@@ -252,7 +256,8 @@ TEST_F(Triton, WritesBankScriptKeyMapsAndSamples) {
 }
 
 TEST_F(Triton, ASampleUsedAgainIsAShortCopyAndSeveralProgramsBringCombinations) {
-  CTriton t;
+  PrompterAsker asker(CurrentPrompter());
+  CTriton t(TritonOptions::Current(), asker);
   const std::string a = Sample("Lead");
   t.AddWave(a, "Lead", "Lead.KSF");
   CKontaktStruct z = Zone(a, 0, 127);

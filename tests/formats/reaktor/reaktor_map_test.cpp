@@ -96,7 +96,8 @@ class ReaktorMaps : public ::testing::Test {
 TEST_F(ReaktorMaps, AkaiKeygroupGivesBlankSampleBlankAndReadsBack) {
   const ByteBuffer image = Akai("reaktor");
   ReaktorMapRun run;
-  ASSERT_EQ(AkaiToReaktorMap(dest_.string(), image, false, &run), kMapDone) << run.error;
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false, &run), kMapDone) << run.error;
   ASSERT_EQ(Written(), std::vector<std::string>{"RK Layer 1.map"});
   const fs::path map = dest_ / "RK Layer 1.map";
   const MapRows rows = CheckMap(map);
@@ -139,11 +140,12 @@ TEST_F(ReaktorMaps, AkaiKeygroupGivesBlankSampleBlankAndReadsBack) {
 
 TEST_F(ReaktorMaps, ReaktorTypeOneWritesEveryFieldBigEndian) {
   const ByteBuffer image = Akai("reaktor");
-  ASSERT_EQ(AkaiToReaktorMap(dest_.string(), image, false), kMapDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   const MapRows little = CheckMap(dest_ / "RK Layer 1.map");
   fs::rename(dest_ / "RK Layer 1.map", dir_ / "little.map");
   SaveOption("ReaktorType", "1");
-  ASSERT_EQ(AkaiToReaktorMap(dest_.string(), image, false), kMapDone);
+  ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   const fs::path map = dest_ / "RK Layer 1.map";
   ByteBuffer bytes;
   ASSERT_EQ(LoadFile(map.string(), bytes), 0);
@@ -166,7 +168,8 @@ TEST_F(ReaktorMaps, ReaktorTypeOneWritesEveryFieldBigEndian) {
 
 TEST_F(ReaktorMaps, VelocityZonesOverTheSameKeysGiveLayers) {
   const ByteBuffer image = Akai("reaktor-layers");
-  ASSERT_EQ(AkaiToReaktorMap(dest_.string(), image, false), kMapDone);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   ASSERT_EQ(Written(), (std::vector<std::string>{"RKL Layer 1.map", "RKL Layer 2.map"}));
   const MapRows one = CheckMap(dest_ / "RKL Layer 1.map");
   ASSERT_EQ(one.entries.size(), 5u);  // blank, LOW A, blank, HIGH, blank
@@ -179,9 +182,9 @@ TEST_F(ReaktorMaps, VelocityZonesOverTheSameKeysGiveLayers) {
   EXPECT_EQ(two.entries[1].name, "LOW B");
 
   // A file target: one map keeps its name; several take " Layer N .map".
-  ASSERT_EQ(AkaiToReaktorMap((dir_ / "single.map").string(), Akai("reaktor"), false), kMapDone);
+  ASSERT_EQ(AkaiToReaktorMap(asker, (dir_ / "single.map").string(), Akai("reaktor"), false), kMapDone);
   EXPECT_TRUE(fs::exists(dir_ / "single.map"));
-  ASSERT_EQ(AkaiToReaktorMap((dir_ / "multi.map").string(), image, false), kMapDone);
+  ASSERT_EQ(AkaiToReaktorMap(asker, (dir_ / "multi.map").string(), image, false), kMapDone);
   EXPECT_TRUE(fs::exists(dir_ / "multi Layer 1 .map"));
   EXPECT_TRUE(fs::exists(dir_ / "multi Layer 2 .map"));
 }
@@ -189,7 +192,8 @@ TEST_F(ReaktorMaps, VelocityZonesOverTheSameKeysGiveLayers) {
 TEST_F(ReaktorMaps, EnsoniqLayerKeysFromKey21AndUnnamedWave) {
   const ByteBuffer image = Ensoniq("reaktor");
   ReaktorMapRun run;
-  ASSERT_EQ(EnsoniqToReaktorMap(dest_.string(), image, false, &run), kMapDone) << run.error;
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(EnsoniqToReaktorMap(asker, dest_.string(), image, false, &run), kMapDone) << run.error;
   ASSERT_EQ(Written(), std::vector<std::string>{"RKENS Layer 1.map"});
   const MapRows rows = CheckMap(dest_ / "RKENS Layer 1.map");
   EXPECT_EQ(rows.left, 0);
@@ -221,11 +225,12 @@ TEST_F(ReaktorMaps, DamagedSourcesFailWithoutLeavingAMap) {
   ensoniq.resize(ensoniq.size() - 1400);
   const ByteBuffer text = ByteBuffer::FromString("not a sampler file at all, just some text");
   ReaktorMapRun run;
-  EXPECT_EQ(AkaiToReaktorMap(dest_.string(), akai, false, &run), kMapFailed);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(AkaiToReaktorMap(asker, dest_.string(), akai, false, &run), kMapFailed);
   EXPECT_FALSE(run.error.empty());
-  EXPECT_EQ(EnsoniqToReaktorMap(dest_.string(), ensoniq, false, &run), kMapFailed);
-  EXPECT_EQ(AkaiToReaktorMap(dest_.string(), text, false, &run), kMapFailed);
-  EXPECT_EQ(EnsoniqToReaktorMap(dest_.string(), text, false, &run), kMapFailed);
+  EXPECT_EQ(EnsoniqToReaktorMap(asker, dest_.string(), ensoniq, false, &run), kMapFailed);
+  EXPECT_EQ(AkaiToReaktorMap(asker, dest_.string(), text, false, &run), kMapFailed);
+  EXPECT_EQ(EnsoniqToReaktorMap(asker, dest_.string(), text, false, &run), kMapFailed);
   EXPECT_TRUE(Written().empty());
 }
 

@@ -310,7 +310,8 @@ void FillEmuCallees(HardwareCallees& c) {
     ByteBuffer bank = image;
     const std::string kind = eos ? ".eos" : ".esi";
     PrompterAsker asker(CurrentPrompter());
-    return togiga::ConvertImageToGiga(asker, kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)), true);
+    return togiga::ConvertImageToGiga(asker, kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)),
+                                      true);
   };
   c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
     int32_t k = kind;

@@ -198,7 +198,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToGiga = [](const std::string& folder, const ByteBuffer& image) {
     ByteBuffer instrument = image;
     PrompterAsker asker(CurrentPrompter());
-    return togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument, WithSlash(RemoveBackslash(folder)), true);
+    return togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument,
+                                      WithSlash(RemoveBackslash(folder)), true);
   };
   c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;

@@ -462,8 +462,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.kurzweilToGiga = [](const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem) {
     ByteBuffer file = image;
     PrompterAsker asker(CurrentPrompter());
-    return togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)), singleItem,
-                                      program);
+    return togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)),
+                                      singleItem, program);
   };
   c.readKurzweil = [](const HardwareRoute& r, ByteBuffer& image, int64_t& program) -> int32_t {
     const std::string device = GetDevicePart(r.sourcePath);

@@ -742,7 +742,8 @@ int32_t RunAkaiToReality(PcJob& j) {
 int32_t RunSoundFontToEnsoniq(PcJob& j) {
   int32_t folderBlock = 0;
   PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(giga::SoundFontToEnsoniq(asker, IsOnCdRom, j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
+  return RouteNumber(
+      CalleeOutcome(giga::SoundFontToEnsoniq(asker, IsOnCdRom, j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
 }
 
 // The conversion shows its own error; a file it did not write is a failure for the caller, which stops a

@@ -90,7 +90,8 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
     if (DirectGiga(target)) {
       ByteBuffer instrument = image;
       PrompterAsker asker(CurrentPrompter());
-      return ToBulkResult(togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
+      return ToBulkResult(
+          togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
     }
     std::unique_ptr<OutputObject> out;
     std::string to = WithSlash(dest);
@@ -162,7 +163,8 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       const std::string kind = eos ? ".eos" : ".esi";
       const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
       PrompterAsker asker(CurrentPrompter());
-      const int32_t code = togiga::ConvertImageToGiga(asker, kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
+      const int32_t code =
+          togiga::ConvertImageToGiga(asker, kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
       return code == 2 || code == 3 ? code : 1;
     }
     if (eos) {

@@ -17,7 +17,9 @@ namespace {
 class CxvOutput : public OutputObject, public RolandOutput {
  public:
   explicit CxvOutput(std::shared_ptr<const roland::CxvServices> services)
-      : services_(std::move(services)), asker_(CurrentPrompter()), cxv_(roland::RolandOptions::Current(), asker_, *services_) {}
+      : services_(std::move(services)),
+        asker_(CurrentPrompter()),
+        cxv_(roland::RolandOptions::Current(), asker_, *services_) {}
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                const ByteBuffer& source) override {
     std::string dir = DestDir;

@@ -82,7 +82,8 @@ TEST_F(MacExs, CopiesTheInstrumentAndItsSamplesInEitherByteOrder) {
     ByteBuffer image;
     MacCopies copies;
     PrompterAsker asker(CurrentPrompter());
-    ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2) << testing::PrintToString(prompter.asked());
+    ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2)
+        << testing::PrintToString(prompter.asked());
     ASSERT_EQ(copies.samples.size(), 2u);
     EXPECT_EQ(fs::path(copies.instrument).filename(), "Kit.exs");
     EXPECT_EQ(copies.folder.rfind(GetTempFolder(), 0), 0u) << copies.folder;

@@ -1,6 +1,8 @@
 // SoundFont presets into Ensoniq instruments (fixtures from tests/fixtures/make_sf2.py, checked with
 // sf2dump, the probe's ensoniq-dump and ensoniq-check, and make_ensoniq.py's volume check), and the
 // placing of a preset's zones in the layer grid with its one question.
+#include "converters/sf2_ensoniq.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "formats/ensoniq/ensoniq_files.h"
-#include "converters/sf2_ensoniq.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/sf_layers.h"

@@ -109,7 +109,8 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav, RolandOptions::Current(), asker, {}),
+  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav,
+                                RolandOptions::Current(), asker, {}),
             2);
   EXPECT_FALSE(fs::exists(fs::path(dest) / "ID0_EVEN VOLUME"));
   EXPECT_TRUE(fs::exists(fs::path(dest) / "ID0_ODD VOLUME" / "ID0_PERF" / "SAMPLE A.wav"))
@@ -141,7 +142,9 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
     PrompterAsker asker(CurrentPrompter());
-    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, RolandOptions::Current(), asker, translate), goOn ? 2 : 1);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, RolandOptions::Current(),
+                          asker, translate),
+              goOn ? 2 : 1);
     EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
     EXPECT_EQ(p.remaining(), 0u);
   }

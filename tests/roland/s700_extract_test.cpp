@@ -31,7 +31,9 @@ class S700Extract : public ::testing::Test {
     std::vector<int32_t> table{-1};
     int64_t loc = s700test::kPatRec + 512LL * patch;
     PrompterAsker asker(CurrentPrompter());
-    EXPECT_EQ(ReadRoland("{" + img.string() + "}", out, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
+    EXPECT_EQ(ReadRoland("{" + img.string() + "}", out, "", loc, kS700PatchCode, table, nullptr,
+                         RolandOptions::Current(), asker),
+              kRolandReadDone);
     return out;
   }
   int32_t Extract(const ByteBuffer& img, const fs::path& dest, int32_t target, int32_t option,
@@ -149,8 +151,12 @@ TEST_F(S700Extract, AlreadyExtractedSamplesNameTheEarlierFile) {
   ByteBuffer a, b;
   int64_t l1 = s700test::kPatRec, l2 = s700test::kPatRec + 512;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", a, "", l1, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", b, "", l2, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
+  ASSERT_EQ(
+      ReadRoland("{" + img.string() + "}", a, "", l1, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker),
+      kRolandReadDone);
+  ASSERT_EQ(
+      ReadRoland("{" + img.string() + "}", b, "", l2, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker),
+      kRolandReadDone);
   SampleNameTable t1(1, 3), t2(1, 3);
   ASSERT_EQ(Extract(a, dir_.path() / "one", ft::kWav, 3, t1), kExtractWritten);
   ASSERT_EQ(Extract(b, dir_.path() / "two", ft::kWav, 3, t2), kExtractWritten);

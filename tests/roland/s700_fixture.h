@@ -151,7 +151,8 @@ inline velunor::ByteBuffer ReadObjectImage(const fs::path& disk, int32_t kind, i
   std::vector<int32_t> table{-1};
   int64_t loc = record;
   velunor::PrompterAsker asker(velunor::CurrentPrompter());
-  EXPECT_EQ(velunor::roland::ReadRoland("{" + disk.string() + "}", image, "", loc, kind, table, nullptr, velunor::roland::RolandOptions::Current(), asker),
+  EXPECT_EQ(velunor::roland::ReadRoland("{" + disk.string() + "}", image, "", loc, kind, table, nullptr,
+                                        velunor::roland::RolandOptions::Current(), asker),
             velunor::roland::kRolandReadDone);
   return image;
 }

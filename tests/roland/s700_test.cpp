@@ -358,7 +358,8 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   std::vector<int32_t> table{-1};
   int64_t loc = 36352;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker),
+  ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr,
+                       RolandOptions::Current(), asker),
             kRolandReadDone);
   const RolandImageLayout l = ReadRolandImageLayout(img);
   ASSERT_EQ(l.samples, 1);
@@ -370,7 +371,8 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   p.ExpectMessage("you do not have all the parts", kOK);
   ScopedPrompter s(p);
   PrompterAsker asker2(CurrentPrompter());
-  EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker2),
+  EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr,
+                       RolandOptions::Current(), asker2),
             kRolandReadFailed);
 }
 
@@ -391,7 +393,9 @@ TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
+  ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(),
+                       asker),
+            kRolandReadDone);
 
   const fs::path dst = dir.path() / "dst.img";
   s700test::BlankDisk(dst);

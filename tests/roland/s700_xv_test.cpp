@@ -41,7 +41,9 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   const std::vector<int32_t> list{0, 1, 2};
   int64_t loc = 0;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list, RolandOptions::Current(), asker), kRolandReadDone);
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list, RolandOptions::Current(),
+                       asker),
+            kRolandReadDone);
 
   const fs::path dest = dir.path() / "xv";
   fs::create_directories(dest);
@@ -109,7 +111,9 @@ TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker), kRolandReadDone);
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, nullptr,
+                       RolandOptions::Current(), asker),
+            kRolandReadDone);
 
   const fs::path dest = dir.path() / "xv";
   fs::create_directories(dest);

@@ -239,9 +239,10 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig, roland::RolandOptions::Current(), asker,
-                                RolandImageTranslation(testsupport::Drivers())),
-            2);
+  ASSERT_EQ(
+      roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig,
+                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+      2);
   // The sample files pooled into the .gig are gone: a second translation asks about none of them.
   for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
   for (const auto& e : fs::recursive_directory_iterator(GetTempFolder()))
@@ -262,9 +263,10 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, roland::RolandOptions::Current(), asker,
-                                RolandImageTranslation(testsupport::Drivers())),
-            2);
+  ASSERT_EQ(
+      roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+      2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.zones.size(), 2u);
 }
@@ -289,9 +291,10 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   fs::create_directories(archive);
   std::string dest = archive.string();
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305, roland::RolandOptions::Current(), asker,
-                                RolandImageTranslation(testsupport::Drivers())),
-            2);
+  ASSERT_EQ(
+      roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
+                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+      2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;
   EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
   EXPECT_FALSE(roland::CurrentArchiveRun().active);  // the walk's own state ends with it

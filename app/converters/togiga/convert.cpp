@@ -45,8 +45,7 @@ void ConvertImage(const std::string& ext, const std::string& source, ByteBuffer&
 }  // namespace
 
 int32_t ConvertImageToGiga(Asker& asker, const std::string& kind, const std::string& source, ByteBuffer& image,
-                           const std::string& destFolder, bool showFinished, int64_t program,
-                           GigaConversionRun* run) {
+                           const std::string& destFolder, bool showFinished, int64_t program, GigaConversionRun* run) {
   GigaConversionRun own(asker);
   GigaConversionRun& r = run ? *run : own;
   ConvertImage(LowerAscii(kind), source, image, destFolder, r, showFinished, program);

@@ -48,7 +48,8 @@ void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, 
       if (location < 0) throw Error(err::kBadFormat, "The Roland disk " + path + " holds no patch", "LoadRolandObjectImage");
     }
     std::vector<int32_t> table{-1};
-    if (ReadRoland(dev, image, path, location, kind, table, nullptr, RolandOptions::Current(), asker) != kRolandReadDone)
+    if (ReadRoland(dev, image, path, location, kind, table, nullptr, RolandOptions::Current(), asker) !=
+        kRolandReadDone)
       throw Error(err::kBadFormat, "Reading the Roland object of " + path + " failed: " + LastReportedError(),
                   "LoadRolandObjectImage");
     return;

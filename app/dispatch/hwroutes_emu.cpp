@@ -314,7 +314,8 @@ void FillEmuCallees(HardwareCallees& c) {
   c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
     int32_t k = kind;
     std::string why;
-    const int32_t code = emu::ReadEmu(device, image, location, parent, ByteBuffer(), k, &why);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t code = emu::ReadEmu(asker, device, image, location, parent, ByteBuffer(), k, &why);
     if (code != 2 && !why.empty()) WriteLog("ReadEmu: " + why);
     return code;
   };

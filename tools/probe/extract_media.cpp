@@ -110,7 +110,8 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
   const int32_t first = GetWordLE(entry, 18);
   kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
   std::string why;
-  int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
+  PrompterAsker asker(CurrentPrompter());
+  int32_t r = ReadEmu(asker, device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
   if (r != 2) return why.empty() ? "the bank was not read" : why;
   if (!preset.empty()) {
     // The preset's place in the bank, by its name.
@@ -130,7 +131,7 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
       kind = ft::kEmuE3Preset;
     }
     if (location < 0) return "no preset \"" + preset + "\" in the bank";
-    r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+    r = ReadEmu(asker, device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
     if (r != 2) return why.empty() ? "the preset was not read" : why;
   }
   return {};
@@ -192,7 +193,8 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
   }
   const std::string objectPath = device + "\\" + parts[fileAt];
   std::string why;
-  if (ReadKurzweil(device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  if (ReadKurzweil(asker, device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
   if (fileAt + 1 < parts.size()) {
     velunor::ByteBuffer file = image;
     velunor::RemoveNameBlock(file);
@@ -249,7 +251,8 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
   std::string why;
   image = ByteBuffer();
   int32_t k = kind;
-  if (emu::ReadEmu(device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
+  PrompterAsker asker(CurrentPrompter());
+  if (emu::ReadEmu(asker, device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
     return why.empty() ? "the E-mu object " + item.printed + " was not read" : why;
   return {};
 }

@@ -248,7 +248,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         kind = dir.Slice(e + 28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
         ByteBuffer image;
         std::string why;
-        const int32_t r = ReadEmu(device, image, block, f, dir.Slice(e, 32), kind, &why);
+        const int32_t r = ReadEmu(asker, device, image, block, f, dir.Slice(e, 32), kind, &why);
         if (CheckCancelPressed()) {
           result = 3;
           stopped = true;

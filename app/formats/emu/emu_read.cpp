@@ -125,8 +125,8 @@ int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t ob
 
 }  // namespace
 
-int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t parentLocation,
-                const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
+int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, int64_t objectLocation,
+                int64_t parentLocation, const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
   if (kind == 45 || kind == 41) return ReadEmuPreset(devicePath, image, objectLocation, parentLocation, kind, error);
   if (kind != kKindEosBank && kind != kKindE3Bank) return 2;
   WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
@@ -159,7 +159,7 @@ int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLo
     WriteLog("Reading fragmented bank...");
     int32_t base = disk.info.DataStart - disk.info.ClusterBlocks;
     int32_t clusterSize = disk.info.ClusterBlocks * 512;
-    const int32_t r = ReadDeviceBlockList(devicePath, image, chain.clusters, 4, base, clusterSize);
+    const int32_t r = ReadDeviceBlockList(asker, devicePath, image, chain.clusters, 4, base, clusterSize);
     if (r != 2) {
       if (error) *error = "the bank's clusters did not read, or the read was cancelled";
       return r == 1 ? 0 : 1;

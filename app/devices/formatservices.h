@@ -49,10 +49,9 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker.
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder);
-// The same read for reports: mayRepair false never asks and never writes; mayRepair true puts the repair
-// question to the program's prompter.
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
-                          bool mayRepair);
+// The same read with the asker optional: without one (reports, listings) it never asks and never writes.
+int32_t ReadEmuDiskHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                          ByteBuffer& folder);
 
 // Asks for an operating-system file; its path, or "" when the user gave up.
 using EnsoniqOSFileChooser = std::function<std::string()>;

@@ -73,8 +73,8 @@ std::vector<std::string> SplitInner(const std::string& inner) {
 using namespace velunor::emu;
 using velunor::ByteBuffer;
 // "{disk.img}\Folder\Bank": the folder entry, the bank's directory entry and its kind.
-std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntry, ByteBuffer& entry,
-                     std::string& device, std::string& preset) {
+std::string FindBank(velunor::Asker& asker, const std::string& path, EmuDisk& disk, int64_t& folderEntry,
+                     ByteBuffer& entry, std::string& device, std::string& preset) {
   device = EmuDevicePart(path);
   std::vector<std::string> parts;
   std::string rest = path.substr(device.size());
@@ -83,7 +83,7 @@ std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntr
     if (!p.empty()) parts.push_back(p);
   if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   preset = parts.size() == 3 ? parts[2] : "";
-  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) return why;
+  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) return why;
   folderEntry = FindEmuFolder(disk.folder, parts[0]);
   if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
   ByteBuffer dir;
@@ -106,11 +106,11 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
   int64_t folderEntry = 0;
   ByteBuffer entry;
   std::string device, preset;
-  if (std::string why = FindBank(path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
+  PrompterAsker asker(CurrentPrompter());
+  if (std::string why = FindBank(asker, path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
   const int32_t first = GetWordLE(entry, 18);
   kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
   std::string why;
-  PrompterAsker asker(CurrentPrompter());
   int32_t r = ReadEmu(asker, device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
   if (r != 2) return why.empty() ? "the bank was not read" : why;
   if (!preset.empty()) {

@@ -15,7 +15,7 @@ namespace velunor::emu {
 // Kinds 44 (EOS bank) and 40 (E3/E3X/ESi bank): objectLocation is the bank's first block, parentLocation the
 // offset of its folder's entry in the folder area, entry its 32-byte directory entry or empty (then looked up).
 // Returns 2 done, 1 failed (error says why; nothing is written to the disk), 0 a cancelled fragmented read
-// (the cancel question goes to the asker).
+// (the cancel question, and the one about a wrong disk-header checksum, go to the asker).
 // Kinds 45 (preset of an EOS bank: objectLocation the preset chunk's FORM offset) and 41 (preset of an
 // E3, E3X or ESi bank: objectLocation its bank offset), parentLocation the bank's first block: the preset as
 // a bank of its own (see emu_preset.h); a bank in more than one run of clusters is refused.

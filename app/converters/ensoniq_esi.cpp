@@ -284,7 +284,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
     ByteBuffer& image = *built;
     SetStatusText("Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
-    if (emu::WriteESiImage(destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
+    if (emu::WriteESiImage(asker, destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
     if (showMessage) asker.Message("Finished converting \"" + name + "\" to Emu Bank.");

@@ -115,7 +115,7 @@ class ExsReader {
 
  private:
   void ReadFile() {
-    const int64_t mdb = FindHFSMasterDirectoryBlock(s_.device);
+    const int64_t mdb = FindHFSMasterDirectoryBlock(asker_, s_.device);
     if (mdb <= 0) ThrowFormat("the disk has no Macintosh volume", "ReadEXS");
     cat_ = OpenHfsCatalogue(s_.device, mdb);
     HfsFork fork;

@@ -37,12 +37,6 @@ bool UserStops(Asker& asker) {
 }
 }  // namespace
 
-int32_t ReadDeviceBlockList(std::string_view devicePath, ByteBuffer& out, const std::vector<int32_t>& clusters,
-                            int32_t format, int32_t& firstBlock, int32_t& clusterSize, const BlockRangeReader& reader) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReadDeviceBlockList(asker, devicePath, out, clusters, format, firstBlock, clusterSize, reader);
-}
-
 int32_t ReadDeviceBlockList(Asker& asker, std::string_view devicePath, ByteBuffer& out,
                             const std::vector<int32_t>& clusters, int32_t format, int32_t& firstBlock,
                             int32_t& clusterSize, const BlockRangeReader& reader) {

@@ -27,13 +27,9 @@ using BlockRangeReader = std::function<uint8_t(std::string_view, int32_t, int32_
 // want to cancel this operation?" before the next read: Yes returns 1, No reads on. Returns 2 when every
 // cluster was read, 1 when the user cancelled, a read failed, a cluster lies outside the addressable blocks or
 // the layout is unusable (cluster size not a positive multiple of 512, more than 2 GiB in all); the
-// clusters not read are then zeros. The cancel question goes to the asker; the form without one puts it to
-// the program's prompter.
+// clusters not read are then zeros. The cancel question goes to the asker.
 int32_t ReadDeviceBlockList(Asker& asker, std::string_view devicePath, ByteBuffer& out,
                             const std::vector<int32_t>& clusters, int32_t format, int32_t& firstBlock,
                             int32_t& clusterSize, const BlockRangeReader& reader = {});
-int32_t ReadDeviceBlockList(std::string_view devicePath, ByteBuffer& out, const std::vector<int32_t>& clusters,
-                            int32_t format, int32_t& firstBlock, int32_t& clusterSize,
-                            const BlockRangeReader& reader = {});
 
 }  // namespace velunor

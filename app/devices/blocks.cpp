@@ -209,10 +209,10 @@ Outcome RetriedStep(F&& step, R&& retry) {
 }
 
 // Error handling of a read step: ASPI-range errors other than a bus timeout, and error 49, are retried
-// (the retry counter is shared by the whole call); anything else goes to the non-fatal box and fails the
-// read: the read depends on every chunk, so none is skipped.
+// (the retry counter is shared by the whole call); anything else goes to the non-fatal box (put to the
+// asker) and fails the read: the read depends on every chunk, so none is skipped.
 template <typename F>
-Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
+Outcome ReadStep(Asker& asker, ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
   return RetriedStep(step, [&](const StepError& error) {
     last = error;
     WriteLog("ASPI Error (" + Str(scsi.HostAdapter) + ", " + Str(scsi.SCSIID) + ")");
@@ -227,7 +227,7 @@ Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
       if (++retries < kReadRetries) return true;
       if (last.number > 999) return false;
     }
-    ShowNonFatalError(last.number, last.systemError, last.description, "ReadSCSIBlocks");
+    ShowNonFatalError(asker, last.number, last.systemError, last.description, "ReadSCSIBlocks");
     return false;
   });
 }
@@ -328,12 +328,12 @@ std::optional<PartFailure> MoveSpans(const std::string& file, const std::vector<
   return std::nullopt;
 }
 
-uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint8_t* dest) {
+uint8_t ReadImage(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, uint8_t* dest) {
   const std::string file = ImageFileOf(path);
   const int64_t length = FileBytes(file);
   if (length < 0) {
     WriteLog("Image not found: " + file, true);
-    ShowNonFatalError(err::kFileNotFound, ENOENT, "File not found", "ReadVirtualDriveBlocks");
+    ShowNonFatalError(asker, err::kFileNotFound, ENOENT, "File not found", "ReadVirtualDriveBlocks");
     return kFailed;
   }
   const int64_t end = (static_cast<int64_t>(startBlock) + count) * kBlockSize;
@@ -353,24 +353,24 @@ uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint
       return partLength >= 0 && covers && (i + 1 >= n || full);
     });
     if (spans.empty()) {
-      ShowNonFatalError(5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
+      ShowNonFatalError(asker, 5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
       return kFailed;
     }
   } else {
-    ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
+    ShowNonFatalError(asker, 5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
   }
   const auto failed = MoveSpans(file, spans, O_RDONLY, [&](int fd, const PartSpan& s) {
     return PreadAll(fd, dest + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize);
   });
   if (failed) {
-    ShowNonFatalError(err::kDeviceIO, failed->error, std::strerror(failed->error), "ReadVirtualDriveBlocks");
+    ShowNonFatalError(asker, err::kDeviceIO, failed->error, std::strerror(failed->error), "ReadVirtualDriveBlocks");
     return kFailed;
   }
   return kDone;
 }
 
-int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src) {
+int32_t WriteImage(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src) {
   const std::string file = ImageFileOf(path);
   const int64_t length = FileBytes(file);
   const int64_t end = (static_cast<int64_t>(startBlock) + count) * kBlockSize;
@@ -388,7 +388,7 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     });
   }
   if (spans.empty()) {
-    ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
+    ShowNonFatalError(asker, 5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
     return kFailed;
   }
   const auto failed = MoveSpans(file, spans, O_WRONLY, [&](int fd, const PartSpan& s) {
@@ -398,7 +398,7 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     const int e = failed->error;
     WriteLog("WB Failed, image " + failed->name + "; Last Error: " + std::strerror(e));
     NoteReportedError(std::string(std::strerror(e)) + ": " + failed->name);
-    ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
+    ShowNonFatalError(asker, err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
     return kFailed;
   }
   return kDone;
@@ -432,7 +432,7 @@ uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view pat
     return kFailed;
   };
 
-  if (ReadStep(scsi, retries, last, [&] {
+  if (ReadStep(asker, scsi, retries, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
       }) == Outcome::Failed)
@@ -495,7 +495,7 @@ uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view pat
     const int64_t s = startSector + bs * c / sectorSize;
     lastSector = s;
     std::vector<uint8_t> data;
-    if (ReadStep(scsi, retries, last, [&] {
+    if (ReadStep(asker, scsi, retries, last, [&] {
           scsi.SCSIID = id;
           scsi.HostAdapter = ha;
           scsi.CDB = Read10(0x28, static_cast<uint32_t>(s), static_cast<uint32_t>(sectors));
@@ -525,13 +525,14 @@ uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view pat
 }
 
 // Error handling of a write step: errors of 1000 and up are retried (5 over the whole call, 0.5 s apart);
-// any other error goes to the non-fatal box and fails the write (a skipped chunk would be lost data).
+// any other error goes to the non-fatal box (put to the asker) and fails the write (a skipped chunk would be
+// lost data).
 template <typename F>
-Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
+Outcome WriteStep(Asker& asker, int32_t startBlock, int& errors, StepError& last, F&& step) {
   return RetriedStep(step, [&](const StepError& error) {
     last = error;
     if (last.number < 1000) {
-      ShowNonFatalError(last.number, last.systemError, last.description, "WriteSCSIBlocks");
+      ShowNonFatalError(asker, last.number, last.systemError, last.description, "WriteSCSIBlocks");
       return false;
     }
     Sleep(g_settings.writeRetryDelay);
@@ -563,7 +564,7 @@ int32_t WriteDevice(const BlockRoutes& routes, Asker& asker, std::string_view pa
   const int64_t bs = ChunkSize();
   const int64_t b = bs / kBlockSize;
   int t = 0;
-  if (WriteStep(startBlock, errors, last, [&] {
+  if (WriteStep(asker, startBlock, errors, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
       }) == Outcome::Failed)
@@ -602,7 +603,7 @@ int32_t WriteDevice(const BlockRoutes& routes, Asker& asker, std::string_view pa
     const int64_t blockNo = startBlock + i * b;
     const int64_t nBlocks = std::min(b, left);
     left -= nBlocks;
-    if (WriteStep(startBlock, errors, last, [&] {
+    if (WriteStep(asker, startBlock, errors, last, [&] {
           scsi.SCSIID = id;
           scsi.HostAdapter = ha;
           scsi.CDBSize = 10;
@@ -707,7 +708,7 @@ uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view
   if (imageBytes >= 0 && imageBytes != static_cast<int64_t>(kSplitBlocks) * kBlockSize &&
       static_cast<double>(startBlock) + count > GetBlockCount(routes, path) + 2) {
     buffer = ByteBuffer();
-    ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
+    ShowNonFatalError(asker, 5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
   }
   const int64_t p = mode == 1 ? kBlockSize : 0;
@@ -715,7 +716,7 @@ uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
     return ReadDevice(routes, asker, path, startBlock, count, buffer, p, statusText);
-  return ReadImage(path, startBlock, count, buffer.data() + p);
+  return ReadImage(asker, path, startBlock, count, buffer.data() + p);
 }
 
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
@@ -744,7 +745,7 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
     return WriteDevice(routes, asker, path, startBlock, count, buffer.data(), statusText);
-  return WriteImage(path, startBlock, count, buffer.data());
+  return WriteImage(asker, path, startBlock, count, buffer.data());
 }
 
 double GetBlockCount(std::string_view path) { return GetBlockCount(ProgramBlockRoutes(), path); }

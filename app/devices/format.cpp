@@ -266,7 +266,7 @@ uint8_t FormatEnsoniq(Asker& asker, const FormatRoutes& routes, const std::strin
     osFile = FindSuppliedFile(name);
     if (osFile.empty()) WriteLog("Ensoniq format: no operating-system file " + name + "; formatted without it");
   } else if (osType == 1) {
-    if (routes.chooseEnsoniqOSFile) osFile = routes.chooseEnsoniqOSFile();
+    if (routes.chooseEnsoniqOSFile) osFile = routes.chooseEnsoniqOSFile(asker);
     else WriteLog("No Ensoniq operating-system file chooser is installed");
   } else {
     osFile = options.ensoniqOSFile;
@@ -282,7 +282,7 @@ uint8_t FormatEnsoniq(Asker& asker, const FormatRoutes& routes, const std::strin
     ByteBuffer image;
     int32_t dirBlock = 3, firstBlock = 0;
     const int32_t written =
-        routes.writeEnsoniqFile ? routes.writeEnsoniqFile(path, osFile, image, "", 0, dirBlock, firstBlock)
+        routes.writeEnsoniqFile ? routes.writeEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock)
                                 : fmtsvc::WriteEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock);
     if (written != kDone) {
       asker.Message("The Ensoniq operating system " + osFile +

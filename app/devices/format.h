@@ -27,7 +27,7 @@ class Asker;
 
 // What a format takes from above the device layer: the Ensoniq operating-system file chooser (when empty
 // the choice gives no file, with a log line) and the Ensoniq file writer (when empty the device layer's
-// reduced one, operating-system files into the root only).
+// reduced one, operating-system files into the root only). The format hands both its own asker.
 struct FormatRoutes {
   fmtsvc::EnsoniqOSFileChooser chooseEnsoniqOSFile;
   fmtsvc::EnsoniqFileWriter writeEnsoniqFile;

@@ -106,11 +106,9 @@ int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo
   return ReadEmuHeader(&asker, devicePath, info, fat, folder);
 }
 
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
-                          bool mayRepair) {
-  if (!mayRepair) return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
-  PrompterAsker asker(CurrentPrompter());
-  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
+int32_t ReadEmuDiskHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                          ByteBuffer& folder) {
+  return ReadEmuHeader(asker, devicePath, info, fat, folder);
 }
 
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {

@@ -49,13 +49,12 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker.
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder);
-// The same read for reports: mayRepair false never asks and never writes; mayRepair true puts the repair
-// question to the program's prompter.
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
-                          bool mayRepair);
+// The same read with the asker optional: without one (reports, listings) it never asks and never writes.
+int32_t ReadEmuDiskHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                          ByteBuffer& folder);
 
-// Asks for an operating-system file; its path, or "" when the user gave up.
-using EnsoniqOSFileChooser = std::function<std::string()>;
+// Asks for an operating-system file through the asker; its path, or "" when the user gave up.
+using EnsoniqOSFileChooser = std::function<std::string(Asker& asker)>;
 
 // The operating-system mark of block 2 (bytes 4-7) for an Ensoniq operating-system file type (its entry type
 // byte: 1, 27 or 32); false for other types.
@@ -69,9 +68,9 @@ bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]);
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
-using EnsoniqFileWriter = std::function<int32_t(std::string_view devicePath, std::string_view pcFilePath,
-                                                ByteBuffer& image, std::string_view folderPath,
-                                                int32_t firstBlockHint, int32_t& directoryBlock,
-                                                int32_t& firstBlock)>;
+using EnsoniqFileWriter = std::function<int32_t(Asker& asker, std::string_view devicePath,
+                                                std::string_view pcFilePath, ByteBuffer& image,
+                                                std::string_view folderPath, int32_t firstBlockHint,
+                                                int32_t& directoryBlock, int32_t& firstBlock)>;
 
 }  // namespace velunor::fmtsvc

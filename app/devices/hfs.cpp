@@ -36,11 +36,6 @@ ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, st
 
 }  // namespace
 
-int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
-  PrompterAsker asker(CurrentPrompter());
-  return FindHFSMasterDirectoryBlock(asker, device);
-}
-
 int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device) {
   const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(device)) - 1);
   int64_t plain = 0;

@@ -38,9 +38,8 @@ class Asker;
 
 // The block of the master directory block: 2 behind the start of the first partition-map entry of type
 // "Apple_HFS" among blocks 1 to 100, else the first of those blocks that starts with "BD"; 0 when neither
-// is found (after a message to the asker; the form without one puts it to the program's prompter).
+// is found (after a message to the asker).
 int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device);
-int64_t FindHFSMasterDirectoryBlock(std::string_view device);
 
 struct HfsVolume {
   int64_t mdbBlock = 0;

@@ -669,7 +669,8 @@ std::string ReadEmuSampleName(const CDirectory& node, double tag) {
   if (tag < 0) return {};
   emu::EmuDisk disk;
   const std::string device = emu::EmuDevicePart(node.Path);
-  if (const std::string why = emu::ReadEmuDisk(device, disk); !why.empty() || disk.info.ClusterBlocks <= 0) {
+  PrompterAsker asker(CurrentPrompter());
+  if (const std::string why = emu::ReadEmuDisk(&asker, device, disk); !why.empty() || disk.info.ClusterBlocks <= 0) {
     WriteLog("E-mu sample name not read: " + (why.empty() ? std::string("no clusters") : why));
     return {};
   }

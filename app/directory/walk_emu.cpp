@@ -400,7 +400,7 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   EmuWalk w;
   w.dev = walk::BlockDevice(devicePart);
   // Listing never writes: a header whose checksum is wrong is read as it is.
-  if (const std::string why = emu::ReadEmuDisk(w.dev, w.disk, false); !why.empty()) {
+  if (const std::string why = emu::ReadEmuDisk(nullptr, w.dev, w.disk); !why.empty()) {
     WriteLog(why);
     return {};
   }

@@ -116,9 +116,10 @@ AkaiDriveServices DefaultAkaiDriveServices() {
   s.rebuild = [](std::string_view recordFolder) -> std::string {
     AkaiRebuildRequest request;
     request.recordFolder = std::string(recordFolder);
-    request.imagePath = ShowFileDialog(recordFolder, "*.img;*.nrg;*.iso",
-                                       "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*", false, false,
-                                       "Save File As");
+    PrompterAsker asker(CurrentPrompter());
+    request.imagePath = ChooseFile(asker, recordFolder, "*.img;*.nrg;*.iso",
+                                   "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*", false, false,
+                                   "Save File As");
     if (request.imagePath.empty()) return {};
     request.samplesFolder = CurrentPrompter().ChooseFolder(
         recordFolder,
@@ -148,7 +149,8 @@ bool ScanAvailable(const AkaiDriveServices& services) {
 }  // namespace
 
 int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services) {
-  const std::string file = ShowFileDialog("", "Akai Drive.txt", "Text Files (*.txt)|*.txt", false);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string file = ChooseFile(asker, "", "Akai Drive.txt", "Text Files (*.txt)|*.txt", false);
   if (file.empty()) return kCmdNothing;
   if (!ScanAvailable(services)) return kCmdNothing;
   std::string log;

@@ -90,7 +90,7 @@ bool KurzweilRows(DeviceReport& r, const std::string& path) {
 bool EmuRows(DeviceReport& r, const std::string& path) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  if (fmtsvc::ReadEmuDiskHeader(path, info, fat, folder, false) != 0) return false;
+  if (fmtsvc::ReadEmuDiskHeader(nullptr, path, info, fat, folder) != 0) return false;
   int64_t used = 0, free = 0;
   for (int64_t c = 1; c <= info.ClusterCount; ++c) {
     if (!fat.Contains(2 * c, 2)) break;

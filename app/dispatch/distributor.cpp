@@ -500,7 +500,8 @@ void LogDropEnd(const DropRun& r) {
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem, const DispatchServices& services) {
-  const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
+  PrompterAsker notesAsker(CurrentPrompter());
+  const RunNotesScope notes(notesAsker);  // the problems of single objects are told once, when the run ends
   const RunLayerOptions options;
   const RunDispatchOptions dispatchOptions;
   DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem, services};

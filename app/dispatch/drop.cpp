@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_notes.h"
 #include "foundation/status.h"
 
@@ -41,7 +42,8 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
   const size_t count = std::min(paths.size(), names.size());
   if (count == 0) return outcome;
   bool single = count == 1;
-  const RunNotesScope notes;  // one report for all the items of the drop
+  PrompterAsker notesAsker(CurrentPrompter());
+  const RunNotesScope notes(notesAsker);  // one report for all the items of the drop
   if (!single) ShowStatus(1, "Starting translation...");
   try {
     for (size_t i = 0; i < count; ++i) {

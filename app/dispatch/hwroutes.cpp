@@ -336,7 +336,8 @@ int32_t AkaiProgramTarget() {
 bool IsWholeDiskPath(const std::string& sourcePath) { return ComponentsAfterDevice(sourcePath) <= 1; }
 
 std::string EmuDestinationFolder(const std::string& destPath) {
-  const std::string folder = emu::GetEmuDefaultFolderPath(destPath);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string folder = emu::GetEmuDefaultFolderPath(asker, destPath);
   if (folder.empty())
     throw Error(err::kFileNotFound, "the E-mu disk " + destPath + " has no folder to write into", "TDistributor");
   return folder;

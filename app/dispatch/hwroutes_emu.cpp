@@ -316,7 +316,8 @@ void FillEmuCallees(HardwareCallees& c) {
   c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
     int32_t k = kind;
     std::string why;
-    const int32_t code = emu::ReadEmu(device, image, location, parent, ByteBuffer(), k, &why);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t code = emu::ReadEmu(asker, device, image, location, parent, ByteBuffer(), k, &why);
     if (code != 2 && !why.empty()) WriteLog("ReadEmu: " + why);
     return code;
   };
@@ -326,11 +327,16 @@ void FillEmuCallees(HardwareCallees& c) {
   };
   c.writeEmuBank = [](const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;
-    const int32_t code = emu::WriteEmuBank(GetDevicePart(dest), image, RemoveBackslash(dest) + "\\" + name, kind, &why);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t code =
+        emu::WriteEmuBank(asker, GetDevicePart(dest), image, RemoveBackslash(dest) + "\\" + name, kind, &why);
     if (code != 2) Ask("The bank was not written: " + why, kOKOnly | kExclamation);
     return code;
   };
-  c.eosToESi = [](const std::string& dest, const ByteBuffer& image) { return emu::EOSToESi(dest, image); };
+  c.eosToESi = [](const std::string& dest, const ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
+    return emu::EOSToESi(asker, dest, image);
+  };
   c.esiToEnsoniq = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     int32_t folderBlock = 0;
     PrompterAsker asker(CurrentPrompter());

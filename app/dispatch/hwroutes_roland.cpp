@@ -478,7 +478,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
       program = r.itemTag;
     } else {
       dir = static_cast<int32_t>(r.sourceDir.FileLoc);
-      code = kurzweil::ReadKurzweil(device, "", image, RemoveBackslash(r.sourcePath), dir, &reason);
+      PrompterAsker asker(CurrentPrompter());
+      code = kurzweil::ReadKurzweil(asker, device, "", image, RemoveBackslash(r.sourcePath), dir, &reason);
     }
     if (code != 2 && !reason.empty()) WriteLog("Kurzweil read: " + reason);
     return code;

@@ -132,9 +132,10 @@ bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDri
 }
 
 bool RegisterSingleVirtualDrives(VirtualDriveTree* tree) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string answer =
-      ShowFileDialog("", "*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh",
-                     "Virtual Drives|*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh|All Files (*.*)|*.*", true, true);
+      ChooseFile(asker, "", "*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh",
+                 "Virtual Drives|*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh|All Files (*.*)|*.*", true, true);
   if (answer.empty()) return false;
   return RegisterVirtualDriveFiles(SplitChosenFiles(answer), tree);
 }
@@ -214,7 +215,8 @@ bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
 }  // namespace
 
 int WriteSectorsCommand(std::string_view devicePath, std::string_view caption) {
-  const std::string file = ShowFileDialog("", "*.dat", "Data File|*.dat|All Files (*.*)|*.*", true);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string file = ChooseFile(asker, "", "*.dat", "Data File|*.dat|All Files (*.*)|*.*", true);
   if (file.empty()) return 0;
   std::error_code ec;
   const auto length = fs::file_size(file, ec);

@@ -33,12 +33,6 @@ std::string ToDialogFilter(std::string_view filter) {
   return out;
 }
 
-std::string ShowFileDialog(std::string_view startFolder, std::string_view fileName, std::string_view filter, bool open,
-                           bool multiple, std::string_view title) {
-  PrompterAsker asker(CurrentPrompter());
-  return ChooseFile(asker, startFolder, fileName, filter, open, multiple, title);
-}
-
 std::string ChooseFile(Asker& asker, std::string_view startFolder, std::string_view fileName,
                        std::string_view filter, bool open, bool multiple, std::string_view title) {
   Question q;

@@ -11,12 +11,9 @@ class Asker;
 
 namespace velunor {
 
-// The one file dialog call: the chosen path, or "" when cancelled. Filters come in the callers' form
-// ("description|pattern|description|pattern"). The dialog never deletes or touches the chosen file: a writer
-// replaces its target only after a successful write.
-std::string ShowFileDialog(std::string_view startFolder, std::string_view fileName, std::string_view filter,
-                           bool open, bool multiple = false, std::string_view title = {});
-// The same dialog as a question put to an asker: the path chosen, "" when cancelled.
+// The one file dialog call, a question put to an asker: the chosen path, or "" when cancelled. Filters come in
+// the callers' form ("description|pattern|description|pattern"). The dialog never deletes or touches the
+// chosen file: a writer replaces its target only after a successful write.
 std::string ChooseFile(Asker& asker, std::string_view startFolder, std::string_view fileName,
                        std::string_view filter, bool open, bool multiple = false, std::string_view title = {});
 // The folder dialog put to an asker: the folder chosen, "" when cancelled.

@@ -46,7 +46,7 @@ std::vector<int> ButtonsOf(int flags);
 int DefaultAnswer(int flags);
 
 struct FileDialogRequest {
-  std::string title;     // "Open File" / "Save File As" when empty (ShowFileDialog fills it in)
+  std::string title;     // "Open File" / "Save File As" when empty (ChooseFile fills it in)
   std::string fileName;  // initial name, may carry a folder
   std::string filter;    // callers' form: description|pattern|description|pattern...
   bool open = true;

@@ -17,8 +17,7 @@ int& Depth() {
 
 }  // namespace
 
-RunNotesScope::RunNotesScope() { ++Depth(); }
-RunNotesScope::RunNotesScope(Asker& asker) : asker_(&asker) { ++Depth(); }
+RunNotesScope::RunNotesScope(Asker& asker) : asker_(asker) { ++Depth(); }
 
 RunNotesScope::~RunNotesScope() {
   if (--Depth() > 0) return;
@@ -30,22 +29,10 @@ RunNotesScope::~RunNotesScope() {
     return;
   }
   try {
-    if (const std::optional<Question> box = report.EndOfRunBox()) {
-      if (asker_) {
-        asker_->Put(*box);
-      } else {
-        PrompterAsker asker(CurrentPrompter());
-        asker.Put(*box);
-      }
-    }
+    if (const std::optional<Question> box = report.EndOfRunBox()) asker_.Put(*box);
   } catch (...) {
     // A scripted prompter refusing the box must not escape a destructor.
   }
-}
-
-void NoteObjectProblem(std::string_view text, int flags, std::string_view title) {
-  PrompterAsker asker(CurrentPrompter());
-  NoteObjectProblem(asker, text, flags, title);
 }
 
 void NoteObjectProblem(Asker& asker, std::string_view text, int flags, std::string_view title) {

@@ -20,20 +20,18 @@ namespace velunor {
 
 class RunNotesScope {
  public:
-  RunNotesScope();
-  // The end-of-run box of the outermost scope is put to the asker (without one, to the prompter in force
-  // when the scope closes); the asker must outlive the scope.
+  // The end-of-run box of the outermost scope is put to the asker; the asker must outlive the scope.
   explicit RunNotesScope(Asker& asker);
   ~RunNotesScope();  // the outermost close shows the notes (ShowRunNotes)
   RunNotesScope(const RunNotesScope&) = delete;
   RunNotesScope& operator=(const RunNotesScope&) = delete;
 
  private:
-  Asker* asker_ = nullptr;
+  Asker& asker_;
 };
 
-// A problem of one object: written to the log; inside a run kept for the end, outside shown at once.
-void NoteObjectProblem(std::string_view text, int flags = kOKOnly | kExclamation, std::string_view title = "Velunor");
+// A problem of one object: written to the log; inside a run kept for the end, outside shown at once through
+// the asker.
 void NoteObjectProblem(Asker& asker, std::string_view text, int flags = kOKOnly | kExclamation,
                        std::string_view title = "Velunor");
 

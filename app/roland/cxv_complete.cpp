@@ -47,7 +47,8 @@ void CXV::LeaveOutFantomObject(const std::string& masterName) {
                                          (why == std::string::npos ? std::string(")")
                                                                    : ": " + first.substr(why + 2)));
   RollBackObject();
-  NoteObjectProblem("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
+  NoteObjectProblem(*asker_,
+                    "\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
                         " of its zones could not be placed (see the log). Nothing of it was written. Please "
                         "initialize patches, rhythm kits or multisamples to make room.",
                     kOKOnly | kExclamation);

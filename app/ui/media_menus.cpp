@@ -486,7 +486,7 @@ void MediaMenus::FormatDevice(std::string path) {
   int32_t size = 0;
   PrompterAsker asker(CurrentPrompter());
   if (FormatDriveForFamily(asker, path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
-                           ensoniq::EnsoniqFormatRoutes(asker)) == 1)
+                           ensoniq::EnsoniqFormatRoutes()) == 1)
     Refresh();
 }
 

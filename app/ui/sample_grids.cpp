@@ -20,6 +20,7 @@
 #include "foundation/folderpaths.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/text.h"
 #include "ui/main_window.h"
 #include "ui/twips.h"
@@ -128,7 +129,8 @@ void GridCellControls::Click(int row, int column) {
   editor_->hide();  // an edit in progress is dropped
   if (!Bulk()) return;
   if (column == kBulkColumnFile) {
-    const std::string chosen = ShowFileDialog(startFolder_, "*.*", "All Files (*.*)|*.*", true);
+    PrompterAsker asker(CurrentPrompter());
+    const std::string chosen = ChooseFile(asker, startFolder_, "*.*", "All Files (*.*)|*.*", true);
     if (chosen.empty()) return;
     SetCellText(row, column, Q(StripPath(chosen)));
     grid_->item(row, column)->setToolTip(Q(GetFolder(chosen)));

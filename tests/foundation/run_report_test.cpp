@@ -97,12 +97,13 @@ TEST(RunReport, OlderEntryPointsShareTheProgramsReport) {
   ScriptedPrompter prompter;
   ScopedPrompter scoped(prompter);
   prompter.ExpectMessage("at once", kOK).ExpectMessage("inner problem", kOK);
-  NoteObjectProblem("at once");
+  PrompterAsker asker(CurrentPrompter());
+  NoteObjectProblem(asker, "at once");
   {
-    RunNotesScope outer;
+    RunNotesScope outer(asker);
     {
-      RunNotesScope inner;
-      NoteObjectProblem("inner problem");
+      RunNotesScope inner(asker);
+      NoteObjectProblem(asker, "inner problem");
     }
     EXPECT_EQ(RunNotes().size(), 1u);
     EXPECT_EQ(&RunNotes(), &ProgramRunReport().Problems());
@@ -112,8 +113,8 @@ TEST(RunReport, OlderEntryPointsShareTheProgramsReport) {
   EXPECT_EQ(prompter.remaining(), 0u);
 
   try {
-    RunNotesScope failing;
-    NoteObjectProblem("lost in the failure");
+    RunNotesScope failing(asker);
+    NoteObjectProblem(asker, "lost in the failure");
     MarkRunCancelled();
     throw std::runtime_error("failed");
   } catch (const std::runtime_error&) {

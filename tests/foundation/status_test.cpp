@@ -3,6 +3,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 using namespace velunor;
@@ -85,7 +86,8 @@ TEST(Dialogs, FiltersTitlesAndVersionWords) {
   ScriptedPrompter script;
   script.ExpectFile("Save File As", std::nullopt);
   ScopedPrompter s(script);
-  EXPECT_EQ(ShowFileDialog("", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ChooseFile(asker, "", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
 }
 
 TEST(StatusWindow, ProgressPercentTruncatesAndLayoutsPassThrough) {

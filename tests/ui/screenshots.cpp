@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     int32_t size = 0;
     velunor::PrompterAsker asker(batch);
     velunor::FormatDriveForFamily(asker, path, velunor::family::kEnsoniq, size, 60, 0,
-                                  velunor::ensoniq::EnsoniqFormatRoutes(asker));
+                                  velunor::ensoniq::EnsoniqFormatRoutes());
     if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
       ok &= Shoot(folder, "device_properties_ensoniq");
       info->close();

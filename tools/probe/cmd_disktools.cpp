@@ -54,7 +54,7 @@ int Format(const probe::Args& a) {
   velunor::ScopedPrompter scope(prompter);
   velunor::PrompterAsker asker(prompter);
   const uint8_t r = velunor::FormatDriveForFamily(asker, path, fam, size, partition, 0,
-                                                  velunor::ensoniq::EnsoniqFormatRoutes(asker));
+                                                  velunor::ensoniq::EnsoniqFormatRoutes());
   std::cout << "{\"result\":" << int{r} << ",\"blocks\":" << size << ",\"path\":" << probe::JsonString(path)
             << "}\n";
   return r == 1 ? 0 : 1;

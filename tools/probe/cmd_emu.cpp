@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 int DiskDump(const std::string& path) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(path, disk); !why.empty()) return probe::Fail(why);
+  PrompterAsker asker(CurrentPrompter());
+  if (std::string why = ReadEmuDisk(&asker, path, disk); !why.empty()) return probe::Fail(why);
   ByteBuffer b0;
   ReadSCSIBlocks(path, 0, 1, b0, kNoStatusDisplay);
   const EmuDiskInfo& i = disk.info;
@@ -146,7 +147,9 @@ int EmuWrite(const probe::Args& a) {
   }
   const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
   std::string why;
-  if (WriteEmuBank(device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2) return probe::Fail(why);
+  PrompterAsker asker(CurrentPrompter());
+  if (WriteEmuBank(asker, device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2)
+    return probe::Fail(why);
   std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
   return 0;
 }
@@ -154,7 +157,8 @@ int EmuWrite(const probe::Args& a) {
 int EmuFolder(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: emu-folder IMAGE NAME");
   std::string why;
-  if (CreateEmuFolder("{" + probe::PcPath(a[0]) + "}", a[1], &why) != 2) return probe::Fail(why);
+  PrompterAsker asker(CurrentPrompter());
+  if (CreateEmuFolder(asker, "{" + probe::PcPath(a[0]) + "}", a[1], &why) != 2) return probe::Fail(why);
   return 0;
 }
 

@@ -49,7 +49,7 @@ int Index(const probe::Args& in) {
   try {
     MacDisk disk;
     PrompterAsker asker(CurrentPrompter());
-    const bool ok = folders ? IndexSampleCellDisk2(asker, image, disk) : !IndexSampleCellDisk(image, disk).empty();
+    const bool ok = folders ? IndexSampleCellDisk2(asker, image, disk) : !IndexSampleCellDisk(asker, image, disk).empty();
     if (!ok) return probe::Fail(args[0] + ": no HFS volume");
     std::cout << "#key\t" << disk.indexKey << "\n";
     for (const auto& [name, value] : ReadSettingsSection(SettingsRoot(), disk.indexKey))
@@ -72,7 +72,8 @@ int Find(const probe::Args& in) {
   const std::string image = probe::PcPath(args[0]);
   try {
     MacDisk disk;
-    if (IndexSampleCellDisk(image, disk).empty()) {
+    PrompterAsker asker(CurrentPrompter());
+    if (IndexSampleCellDisk(asker, image, disk).empty()) {
       SetPrompter(nullptr);
       return probe::Fail(args[0] + ": no HFS volume");
     }
@@ -84,7 +85,6 @@ int Find(const probe::Args& in) {
     q.instrument = args[3];
     q.identifier = id.empty() ? 0 : std::stoll(id);
     int32_t choice = InitialMacSampleChoice();
-    PrompterAsker asker(CurrentPrompter());
     const int64_t result = FindIndexedMacSample(asker, disk, q, choice);
     SetPrompter(nullptr);
     std::ostringstream o;

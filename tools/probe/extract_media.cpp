@@ -73,8 +73,8 @@ std::vector<std::string> SplitInner(const std::string& inner) {
 using namespace velunor::emu;
 using velunor::ByteBuffer;
 // "{disk.img}\Folder\Bank": the folder entry, the bank's directory entry and its kind.
-std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntry, ByteBuffer& entry,
-                     std::string& device, std::string& preset) {
+std::string FindBank(velunor::Asker& asker, const std::string& path, EmuDisk& disk, int64_t& folderEntry,
+                     ByteBuffer& entry, std::string& device, std::string& preset) {
   device = EmuDevicePart(path);
   std::vector<std::string> parts;
   std::string rest = path.substr(device.size());
@@ -83,7 +83,7 @@ std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntr
     if (!p.empty()) parts.push_back(p);
   if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   preset = parts.size() == 3 ? parts[2] : "";
-  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) return why;
+  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) return why;
   folderEntry = FindEmuFolder(disk.folder, parts[0]);
   if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
   ByteBuffer dir;
@@ -106,11 +106,12 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
   int64_t folderEntry = 0;
   ByteBuffer entry;
   std::string device, preset;
-  if (std::string why = FindBank(path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
+  PrompterAsker asker(CurrentPrompter());
+  if (std::string why = FindBank(asker, path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
   const int32_t first = GetWordLE(entry, 18);
   kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
   std::string why;
-  int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
+  int32_t r = ReadEmu(asker, device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
   if (r != 2) return why.empty() ? "the bank was not read" : why;
   if (!preset.empty()) {
     // The preset's place in the bank, by its name.
@@ -130,7 +131,7 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
       kind = ft::kEmuE3Preset;
     }
     if (location < 0) return "no preset \"" + preset + "\" in the bank";
-    r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+    r = ReadEmu(asker, device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
     if (r != 2) return why.empty() ? "the preset was not read" : why;
   }
   return {};
@@ -192,7 +193,8 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
   }
   const std::string objectPath = device + "\\" + parts[fileAt];
   std::string why;
-  if (ReadKurzweil(device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  if (ReadKurzweil(asker, device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
   if (fileAt + 1 < parts.size()) {
     velunor::ByteBuffer file = image;
     velunor::RemoveNameBlock(file);
@@ -249,7 +251,8 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
   std::string why;
   image = ByteBuffer();
   int32_t k = kind;
-  if (emu::ReadEmu(device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
+  PrompterAsker asker(CurrentPrompter());
+  if (emu::ReadEmu(asker, device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
     return why.empty() ? "the E-mu object " + item.printed + " was not read" : why;
   return {};
 }

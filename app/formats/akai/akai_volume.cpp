@@ -150,8 +150,8 @@ AkaiChain CheckedChain(const ByteBuffer& header, const AkaiPartition& p, const B
 }
 
 // The object's bytes, padded to whole blocks.
-ByteBuffer ReadObject(std::string_view dev, const AkaiPartition& p, const AkaiChain& chain, int64_t length,
-                      const std::string& name) {
+ByteBuffer ReadObject(Asker& asker, std::string_view dev, const AkaiPartition& p, const AkaiChain& chain,
+                      int64_t length, const std::string& name) {
   const int64_t blocks = std::max<int64_t>(1, (length + kBlockSize - 1) / kBlockSize);
   if (chain.contiguous) {
     WriteLog("Contiguous: True", true);
@@ -162,7 +162,7 @@ ByteBuffer ReadObject(std::string_view dev, const AkaiPartition& p, const AkaiCh
   ByteBuffer out;
   int32_t firstBlock = static_cast<int32_t>(p.start);
   int32_t clusterSize = static_cast<int32_t>(kClusterBytes);
-  if (ReadDeviceBlockList(dev, out, chain.clusters, 2, firstBlock, clusterSize) != 2)
+  if (ReadDeviceBlockList(asker, dev, out, chain.clusters, 2, firstBlock, clusterSize) != 2)
     throw Error(err::kDeviceIO, "cannot read the clusters of Akai object " + Quoted(name), "ReadAkai");
   out.resize(static_cast<size_t>(blocks * kBlockSize));
   return out;
@@ -197,6 +197,7 @@ int64_t SampleHeaderSize(const ByteBuffer& s, int64_t length, uint8_t type) {
 }
 
 struct ReadState {
+  Asker* asker = nullptr;  // the cancel question of a fragmented object's read
   std::string_view dev;
   const AkaiPartition* part = nullptr;
   const ByteBuffer* header = nullptr;
@@ -225,7 +226,7 @@ void GetAkaiSample(ReadState& st, const ByteBuffer& dir, int64_t e) {
   const std::string name = GetAkaiName(dir, e);
   const int64_t length = EntryLength(dir, e);
   const AkaiChain chain = CheckedChain(*st.header, *st.part, dir, e);
-  ByteBuffer s = ReadObject(st.dev, *st.part, chain, length, name);
+  ByteBuffer s = ReadObject(*st.asker, st.dev, *st.part, chain, length, name);
   WriteLog("Got Data: " + std::to_string(chain.clusters.size() - 1), true);
   if (st.blank) {
     const int64_t from = SampleHeaderSize(s, length, dir[e + 16]);
@@ -242,7 +243,7 @@ void ReadNonSampleEntry(ReadState& st, const ByteBuffer& dir, int64_t e) {
   const std::string name = GetAkaiName(dir, e);
   const int64_t length = EntryLength(dir, e);
   const AkaiChain chain = CheckedChain(*st.header, *st.part, dir, e);
-  ByteBuffer o = ReadObject(st.dev, *st.part, chain, length, name);
+  ByteBuffer o = ReadObject(*st.asker, st.dev, *st.part, chain, length, name);
   o.resize(static_cast<size_t>(length));
   CopyEntry(st, dir, e, static_cast<int64_t>(st.image->size()));
   st.image->append(o);
@@ -360,6 +361,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
     const VolumeDir d = ReadVolumeDir(devicePath, *part, header, slot);
     image = ByteBuffer(static_cast<size_t>(d.s3000 ? 16384 : 8192));
     ReadState st;
+    st.asker = &asker;
     st.dev = devicePath;
     st.part = part;
     st.header = &header;

@@ -134,18 +134,19 @@ std::string BankExtension(int32_t target, int32_t type) {
 }
 
 // The copy of one bank by the copy mode: 2 done, 1 failed, 0 not taken.
-int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::string& dest, const std::string& bankName,
-                 int32_t number, std::string* error) {
+int32_t CopyBank(Asker& asker, ByteBuffer& image, int32_t mode, int32_t target, const std::string& dest,
+                 const std::string& bankName, int32_t number, std::string* error) {
   const int32_t type = GetEmuBankType(image);
   if (mode < 0) return 0;
   if (mode <= 4 && !(mode == type || (mode == 3 && (type == 3 || type == 4)) || (mode == 4 && type == 4))) return 0;
   const bool eos = type == 4;
-  if (mode == 3 && eos) return ToBulkResult(EOSToESi(dest, image, error));
+  if (mode == 3 && eos) return ToBulkResult(EOSToESi(asker, dest, image, error));
   const bool emax = type == 0;
   if (IsDevicePath(dest)) {
     std::string d = dest;
     if (d.back() != '\\') d += '\\';
-    return ToBulkResult(WriteEmuBank(EmuDevicePart(dest), image, d + bankName, eos ? kKindEosBank : kKindE3Bank, error));
+    return ToBulkResult(
+        WriteEmuBank(asker, EmuDevicePart(dest), image, d + bankName, eos ? kKindEosBank : kKindE3Bank, error));
   }
   std::string file = bankName;
   if (target == ft::kE4Bank || target == ft::kE3Bank || target == ft::kE3xBank) {
@@ -180,7 +181,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
   const int32_t mode = EmuOptions::Current().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) {
     asker.Message(why, kOKOnly);
     return 1;
   }
@@ -202,7 +203,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         "Please input name of Folder you want to create and write into.", "Emu Folder Create", "").value_or("");
     if (name.empty()) return 2;
     std::string why;
-    if (AddEmuFolderWithDirectory(EmuDevicePart(dest), name, &why) == 0) {
+    if (AddEmuFolderWithDirectory(asker, EmuDevicePart(dest), name, &why) == 0) {
       asker.Message(why.empty() ? "The folder could not be made." : why, kOKOnly);
       return 1;
     }
@@ -248,7 +249,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         kind = dir.Slice(e + 28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
         ByteBuffer image;
         std::string why;
-        const int32_t r = ReadEmu(device, image, block, f, dir.Slice(e, 32), kind, &why);
+        const int32_t r = ReadEmu(asker, device, image, block, f, dir.Slice(e, 32), kind, &why);
         if (CheckCancelPressed()) {
           result = 3;
           stopped = true;
@@ -265,7 +266,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         if (list) {
           ListBank(asker, image, text);
         } else if (IsBankFileTarget(target)) {
-          done = CopyBank(image, mode, target, folderDest, bank, number, &why);
+          done = CopyBank(asker, image, mode, target, folderDest, bank, number, &why);
         } else {
           done = routes.translate(target, folderDest, image, kind == kKindEosBank);
         }

@@ -40,9 +40,9 @@ int32_t EmuDisk::Clusters() const {
 int32_t EmuDisk::FatEntry(int32_t cluster) const { return GetWordLE(fat, 2 * int64_t{cluster}); }
 void EmuDisk::SetFatEntry(int32_t cluster, int32_t value) { PutIntLE(fat, 2 * int64_t{cluster}, value); }
 
-std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk, bool mayRepair) {
+std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk) {
   disk = EmuDisk{};
-  if (fmtsvc::ReadEmuDiskHeader(devicePath, disk.info, disk.fat, disk.folder, mayRepair) != 0)
+  if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder) != 0)
     return "the E-mu disk header, FAT or folder area of " + std::string(devicePath) + " did not read";
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)
@@ -368,9 +368,9 @@ bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& bl
   return true;
 }
 
-int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error) {
+int32_t DeleteEmuBank(Asker& asker, std::string_view devicePath, int64_t entryLocation, std::string& error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) {
     error = why;
     return 1;
   }
@@ -400,7 +400,7 @@ int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::s
   return 2;
 }
 
-std::string GetEmuDefaultFolderPath(std::string_view path) {
+std::string GetEmuDefaultFolderPath(Asker& asker, std::string_view path) {
   std::string_view rest = path;
   if (!path.empty() && path[0] == '{') {
     const size_t close = path.find('}');
@@ -410,7 +410,7 @@ std::string GetEmuDefaultFolderPath(std::string_view path) {
   for (char ch : rest) pieces += ch == '\\';
   if (pieces > 2) return std::string(path);
   EmuDisk disk;
-  if (!ReadEmuDisk(EmuDevicePart(path), disk).empty()) return {};
+  if (!ReadEmuDisk(&asker, EmuDevicePart(path), disk).empty()) return {};
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
     if (disk.folder[f + 17] == 0) continue;
     std::string out(path);

@@ -44,9 +44,10 @@ struct EmuDisk {
 };
 
 // Reads the disk header (with its checksum test), the FAT and the folder area, and checks that the layout is
-// one the other operations can walk. "" when usable, else the reason. mayRepair false never asks about a
-// wrong header checksum and never writes (listings).
-std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk, bool mayRepair = true);
+// one the other operations can walk. "" when usable, else the reason. A wrong header checksum is repaired as
+// the settings say, the question about it put to the asker; without an asker (listings) nothing is asked
+// and nothing written.
+std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk);
 
 // A FAT chain from its first cluster. damage is empty for a sound chain ending in the end mark; a free or
 // out-of-range link, a loop or a chain longer than the disk is damage, and the walk stops there.
@@ -110,8 +111,8 @@ bool ResizeEmuBankChain(std::vector<int32_t>& blocks, int32_t change, int32_t fi
 
 // Frees the bank entry at entryLocation (byte position of the entry on the disk: block x 512 + offset) and its
 // chain, then writes the directory block and the FAT. 2 deleted, 1 refused (a chain that ends early or runs
-// on: nothing written).
-int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error);
+// on: nothing written). The question about a wrong disk-header checksum goes to the asker.
+int32_t DeleteEmuBank(Asker& asker, std::string_view devicePath, int64_t entryLocation, std::string& error);
 // The in-memory part of a bank delete: frees the chain of the entry at byte at of the directory block dir in
 // disk.fat and blanks the entry. "" when done, else the reason (both buffers unchanged).
 std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at);
@@ -124,7 +125,7 @@ std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at);
 bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& blockOne, int32_t& freed);
 
 // A device path completed with the disk's first folder ("" when it has none); a path that names a folder
-// already comes back unchanged.
-std::string GetEmuDefaultFolderPath(std::string_view path);
+// already comes back unchanged. The question about a wrong disk-header checksum goes to the asker.
+std::string GetEmuDefaultFolderPath(Asker& asker, std::string_view path);
 
 }  // namespace velunor::emu

@@ -89,10 +89,10 @@ constexpr const char* kFragmentedPreset =
 
 // Kinds 45 and 41: the bank beginning at bankBlock is read whole (it must be one run of clusters), then the
 // preset at objectLocation is taken out of it with its samples.
-int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t bankBlock,
-                      int32_t& kind, std::string* error) {
+int32_t ReadEmuPreset(Asker& asker, std::string_view devicePath, ByteBuffer& image, int64_t objectLocation,
+                      int64_t bankBlock, int32_t& kind, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const EmuChain chain = WalkEmuChain(disk, FirstClusterOfBlock(disk, static_cast<int32_t>(bankBlock)));
   if (!chain.damage.empty()) return Failed(error, chain.damage);
   if (!chain.contiguous) return Failed(error, kFragmentedPreset);
@@ -125,14 +125,15 @@ int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t ob
 
 }  // namespace
 
-int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t parentLocation,
-                const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
-  if (kind == 45 || kind == 41) return ReadEmuPreset(devicePath, image, objectLocation, parentLocation, kind, error);
+int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, int64_t objectLocation,
+                int64_t parentLocation, const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
+  if (kind == 45 || kind == 41)
+    return ReadEmuPreset(asker, devicePath, image, objectLocation, parentLocation, kind, error);
   if (kind != kKindEosBank && kind != kKindE3Bank) return 2;
   WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
   image.clear();
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const int32_t first = FirstClusterOfBlock(disk, static_cast<int32_t>(objectLocation));
   ByteBuffer entry = givenEntry;
   if (entry.size() < static_cast<size_t>(kEntryBytes)) {
@@ -159,7 +160,7 @@ int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLo
     WriteLog("Reading fragmented bank...");
     int32_t base = disk.info.DataStart - disk.info.ClusterBlocks;
     int32_t clusterSize = disk.info.ClusterBlocks * 512;
-    const int32_t r = ReadDeviceBlockList(devicePath, image, chain.clusters, 4, base, clusterSize);
+    const int32_t r = ReadDeviceBlockList(asker, devicePath, image, chain.clusters, 4, base, clusterSize);
     if (r != 2) {
       if (error) *error = "the bank's clusters did not read, or the read was cancelled";
       return r == 1 ? 0 : 1;

@@ -293,7 +293,7 @@ bool AllBytes(const ByteBuffer& b, int64_t at, int64_t n, uint8_t v) {
 int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   const std::string device = EmuDevicePart(imagePath);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(device, disk, false); !why.empty()) {
+  if (std::string why = ReadEmuDisk(nullptr, device, disk); !why.empty()) {
     asker.Message(why);
     return 0;
   }

@@ -82,9 +82,9 @@ ByteBuffer NewBankImage(const std::string& name) {
 }
 
 // The location (block x 512 + offset) of the in-use entry named name in the folder's bank directory.
-int64_t FindBankEntry(std::string_view device, const std::string& folderName, const std::string& name) {
+int64_t FindBankEntry(Asker& asker, std::string_view device, const std::string& folderName, const std::string& name) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
   const int64_t fe = FindEmuFolder(disk.folder, folderName);
   if (fe < 0) Refuse("Folder " + folderName + " doesn't exist.");
   for (int32_t block : EmuFolderDirectoryBlocks(disk.folder, fe)) {
@@ -223,10 +223,10 @@ bool MakeNewBank(Asker& asker, const std::string& device, const std::string& new
   ByteBuffer image = NewBankImage(bankName);
   if (dest.back() != '\\') dest += '\\';
   std::string why;
-  if (WriteEmuBank(device, image, dest + bankName, 40, &why) != 2) Refuse(why);
+  if (WriteEmuBank(asker, device, image, dest + bankName, 40, &why) != 2) Refuse(why);
   std::string folderName, ignored;
   SplitEmuPath(dest + bankName, folderName, ignored);
-  bankEntry = FindBankEntry(device, folderName, bankName);
+  bankEntry = FindBankEntry(asker, device, folderName, bankName);
   kind = kWavTargetBank;
   return true;
 }
@@ -245,10 +245,10 @@ struct BankOnDisk {
   int64_t dataEnd = 0;
 };
 
-BankOnDisk ReadBankOnDisk(const std::string& device, int64_t bankEntry) {
+BankOnDisk ReadBankOnDisk(Asker& asker, const std::string& device, int64_t bankEntry) {
   BankOnDisk on;
   EmuDisk& disk = on.disk;
-  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
   on.dirBlock = static_cast<int32_t>(bankEntry / 512);
   on.entry = bankEntry % 512;
   const int32_t dirBlock = on.dirBlock;
@@ -362,7 +362,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
       SetStatusText("Writing \"" + name + "\"...");
 
       if (kind == 0 || kind == 11) {
-        dest = GetEmuDefaultFolderPath(device);
+        dest = GetEmuDefaultFolderPath(asker, device);
         if (dest.empty()) Refuse("the E-mu disk has no folder");
         kind = kWavTargetNewBank;
       }
@@ -373,10 +373,10 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
       if (bankEntry < 0) {  // the bank the destination names
         std::string folderName, bankName;
         SplitEmuPath(destination, folderName, bankName);
-        bankEntry = FindBankEntry(device, folderName, bankName);
+        bankEntry = FindBankEntry(asker, device, folderName, bankName);
       }
       // The bank: its directory entry, block list and bytes.
-      BankOnDisk on = ReadBankOnDisk(device, bankEntry);
+      BankOnDisk on = ReadBankOnDisk(asker, device, bankEntry);
       EmuDisk& disk = on.disk;
       const int32_t dirBlock = on.dirBlock;
       const int64_t entry = on.entry;

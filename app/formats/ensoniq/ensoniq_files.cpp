@@ -487,11 +487,11 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
   return out;
 }
 
-FormatRoutes EnsoniqFormatRoutes(Asker& asker) {
+FormatRoutes EnsoniqFormatRoutes() {
   FormatRoutes routes;
-  routes.chooseEnsoniqOSFile = [&asker] { return ChooseEnsoniqOSFile(asker); };
-  routes.writeEnsoniqFile = [&asker](std::string_view device, std::string_view pcFile, ByteBuffer& image,
-                                     std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
+  routes.chooseEnsoniqOSFile = [](Asker& asker) { return ChooseEnsoniqOSFile(asker); };
+  routes.writeEnsoniqFile = [](Asker& asker, std::string_view device, std::string_view pcFile, ByteBuffer& image,
+                               std::string_view folder, int32_t hint, int32_t& dirBlock, int32_t& first) {
     return WriteEnsoniqFile(asker, std::string(device), std::string(pcFile), image, std::string(folder), hint,
                             dirBlock, first);
   };

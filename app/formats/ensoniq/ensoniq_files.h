@@ -73,7 +73,7 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
 int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName);
 
 // The routes of an Ensoniq drive format: ChooseEnsoniqOSFile and WriteEnsoniqFile as the operating system's
-// writer, both with their questions put to asker (which must outlive the routes).
-FormatRoutes EnsoniqFormatRoutes(Asker& asker);
+// writer, both with their questions put to the asker the format hands them.
+FormatRoutes EnsoniqFormatRoutes();
 
 }  // namespace velunor::ensoniq

@@ -117,7 +117,7 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
       int32_t location = static_cast<int32_t>(folderBlock);
       std::string why;
       const int32_t rc =
-          ReadKurzweil(w.device, "", image, std::string(w.device) + "\\" + entryName, location, &why);
+          ReadKurzweil(*w.asker, w.device, "", image, std::string(w.device) + "\\" + entryName, location, &why);
       if (rc == 2) {
         int32_t result = 2;
         if (IsKurzweilTarget(w.target)) {

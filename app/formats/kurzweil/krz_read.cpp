@@ -129,7 +129,7 @@ bool FindKurzweilPath(std::string_view path, int64_t& fileSize, int32_t& block) 
   return true;
 }
 
-int32_t ReadKurzweil(std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
+int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
                      const std::string& objectPath, int32_t& dirLocation, std::string* reason) {
   if (!pcPath.empty()) {
     if (LoadFile(pcPath, image) != 0) return Failed(reason, "cannot load " + pcPath);
@@ -148,7 +148,7 @@ int32_t ReadKurzweil(std::string_view devicePath, const std::string& pcPath, Byt
   } else {
     int32_t first = static_cast<int32_t>(f.volume.BlockOfCluster(0));
     int32_t clusterSize = f.volume.ClusterBytes();
-    rc = ReadDeviceBlockList(devicePath, data, f.clusters, 4, first, clusterSize);
+    rc = ReadDeviceBlockList(asker, devicePath, data, f.clusters, 4, first, clusterSize);
   }
   if (rc != 2) return Failed(reason, "reading " + f.name + " failed or was cancelled");
   if (static_cast<int64_t>(data.size()) < kNameBlock + f.size) return Failed(reason, f.name + " was read short");

@@ -26,8 +26,9 @@ bool FindKurzweilPath(std::string_view path, int64_t& fileSize, int32_t& block);
 
 // The whole file named by objectPath's last part, in the directory at dirLocation (3 or less: the root; the
 // location used is handed back). With a PC path the file is loaded from it. 2 when read, 1 when not found,
-// unreadable or cancelled (reason, when given, says why).
-int32_t ReadKurzweil(std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
+// unreadable or cancelled (reason, when given, says why). A Cancel pressed during a fragmented file's read is
+// asked about through the asker.
+int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
                      const std::string& objectPath, int32_t& dirLocation, std::string* reason = nullptr);
 
 // One program: objectOffset is the program object's offset in the file; on return 32. 2 when assembled, 1

@@ -35,8 +35,8 @@ bool IsFolderPassType(std::string_view t) {
 }
 
 // Opens the volume: false (after the message) without a master directory block.
-bool OpenDisk(std::string_view device, MacDisk& disk) {
-  const int64_t mdb = FindHFSMasterDirectoryBlock(device);
+bool OpenDisk(Asker& asker, std::string_view device, MacDisk& disk) {
+  const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
   if (mdb == 0) return false;
   disk.device = std::string(device);
   disk.volume = ReadHfsVolume(device, mdb);
@@ -142,8 +142,8 @@ int32_t InitialMacSampleChoice(const SampleCellOptions& options) {
 
 int32_t InitialMacSampleChoice() { return InitialMacSampleChoice(SampleCellOptions::Current()); }
 
-std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
-  if (!OpenDisk(device, disk)) return {};
+std::string IndexSampleCellDisk(Asker& asker, std::string_view device, MacDisk& disk) {
+  if (!OpenDisk(asker, device, disk)) return {};
   if (IsIndexed(disk)) return disk.volume.name;
   ShowStatus(1, "Indexing ...");
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
@@ -172,7 +172,7 @@ std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
 }
 
 bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) {
-  if (!OpenDisk(device, disk)) return false;
+  if (!OpenDisk(asker, device, disk)) return false;
   if (IsIndexed(disk)) return true;
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
   try {

@@ -35,8 +35,9 @@ struct MacDisk {
 std::string MacDiskIndexKey(const HfsVolume& volume);
 
 // The name pass: makes sure the volume has an index (nothing is read beyond the master directory block
-// when it has one). Fills disk and returns the volume name; "" when no master directory block was found.
-std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk);
+// when it has one). Fills disk and returns the volume name; "" when no master directory block was found (told
+// through the asker).
+std::string IndexSampleCellDisk(Asker& asker, std::string_view device, MacDisk& disk);
 
 // The folder pass over the whole volume from its root; false when no master directory block was found. A
 // volume indexed by either pass is not indexed again. A failure is told through the asker.

@@ -106,7 +106,7 @@ class DiskReader {
     const bool bank = form == "MixD";
     if (!bank) WrapSampleCellInstrument(image_, name_, 0);
     else prefix_ = "Reading SampleCell Bank " + Quote(name_) + "...\r\n";
-    if (IndexSampleCellDisk(s_.device, disk_).empty()) return 1;
+    if (IndexSampleCellDisk(asker_, s_.device, disk_).empty()) return 1;
     const int64_t bankEnd = int64_t(GetDWordBE(image_, 4)) + 8;
     const FilpEntries instruments = FindFilp(image_, 12, bankEnd);
     for (int64_t i = 0; i < instruments.count; ++i) {
@@ -177,7 +177,7 @@ class DiskReader {
   // The object's file: read along its catalogue record's extents when the catalogue has a file that begins
   // at block, else as one run of blocks sized by its own header.
   ByteBuffer ReadObject(int64_t block) {
-    const int64_t mdb = FindHFSMasterDirectoryBlock(s_.device);
+    const int64_t mdb = FindHFSMasterDirectoryBlock(asker_, s_.device);
     if (mdb > 0) {
       const HfsCatalogue cat = OpenHfsCatalogue(s_.device, mdb);
       HfsRecord record;

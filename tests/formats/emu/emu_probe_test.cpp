@@ -169,10 +169,11 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
   ScopedPrompter p(none);
   SaveOption("ChecksumWarn", "4");
   emu::EmuDisk disk;
-  EXPECT_EQ(emu::ReadEmuDisk("{" + img + "}", disk), "");
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
   EXPECT_EQ(testsupport::ReadBytes(img), bytes);
   SaveOption("ChecksumWarn", "3");
-  EXPECT_EQ(emu::ReadEmuDisk("{" + img + "}", disk), "");
+  EXPECT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
   const std::vector<uint8_t> after = testsupport::ReadBytes(img);
   for (size_t i = 0; i < bytes.size(); ++i)
     if (i != 510 && i != 511) {
@@ -427,28 +428,29 @@ namespace {
 TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
   const std::string img = Make({"disk", File("disk.img")});
   std::string error;
-  EXPECT_EQ(emu::DeleteEmuBank("{" + img + "}", 8 * 512, error), 2) << error;  // "Only" in Last
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(emu::DeleteEmuBank(asker, "{" + img + "}", 8 * 512, error), 2) << error;  // "Only" in Last
   const Check c = CheckDisk(img);
   EXPECT_EQ(c.exitCode, 0) << c.err;
   EXPECT_EQ(c.json.find("\"Only\""), std::string::npos);
   emu::EmuDisk disk;
-  ASSERT_EQ(emu::ReadEmuDisk("{" + img + "}", disk), "");
+  ASSERT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
   EXPECT_EQ(disk.FatEntry(25), 0);
 
   const std::string bad = Make({"disk", File("bad.img"), "zero"});
   const std::string before = Sha(bad);
-  EXPECT_EQ(emu::DeleteEmuBank("{" + bad + "}", 6 * 512 + 64, error), 1);  // "ESi Frag": 5 links to nothing
+  EXPECT_EQ(emu::DeleteEmuBank(asker, "{" + bad + "}", 6 * 512 + 64, error), 1);  // "ESi Frag": 5 links to nothing
   EXPECT_EQ(error, "Bad FAT chain, will not rewrite FAT.");
   EXPECT_EQ(Sha(bad), before);
 
-  EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\"), "{" + img + "}\\Banks\\");
+  EXPECT_EQ(emu::GetEmuDefaultFolderPath(asker, "{" + img + "}\\"), "{" + img + "}\\Banks\\");
   // A folder with its own directory block: block 1 moves on by one, and a bank written there reads back.
-  EXPECT_EQ(emu::AddEmuFolderWithDirectory("{" + img + "}", "With Directory", &error), 3 * 32) << error;
+  EXPECT_EQ(emu::AddEmuFolderWithDirectory(asker, "{" + img + "}", "With Directory", &error), 3 * 32) << error;
   const Check d = CheckDisk(img);
   EXPECT_EQ(d.exitCode, 0) << d.err;
   EXPECT_NE(d.json.find("\"block1\": 10"), std::string::npos) << d.json;
   EXPECT_NE(d.json.find("\"name\": \"With Directory\", \"flag\": 64, \"slots\": [9]"), std::string::npos) << d.json;
-  EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\Full\\"), "{" + img + "}\\Full\\");
+  EXPECT_EQ(emu::GetEmuDefaultFolderPath(asker, "{" + img + "}\\Full\\"), "{" + img + "}\\Full\\");
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ class EmuRepairDisk : public ::testing::Test {
       ASSERT_EQ(LoadFile(eos, file), 0);
       bank.append(file);
       std::string why;
-      ASSERT_EQ(WriteEmuBank("{" + img + "}", bank, "{" + img + "}\\Default Folder\\" + name, 44, &why), 2) << why;
+      PrompterAsker asker(CurrentPrompter());
+      ASSERT_EQ(WriteEmuBank(asker, "{" + img + "}", bank, "{" + img + "}\\Default Folder\\" + name, 44, &why), 2)
+          << why;
     }
     original = testsupport::ReadBytes(img);
     dataStart = static_cast<int32_t>(original[32] | (original[33] << 8) | (original[34] << 16));

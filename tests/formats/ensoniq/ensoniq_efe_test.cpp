@@ -141,16 +141,16 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
   testsupport::WriteBytes(instPath, inst);
   ScriptedPrompter script;
   PrompterAsker asker(script);
-  const FormatRoutes routes = EnsoniqFormatRoutes(asker);
+  const FormatRoutes routes = EnsoniqFormatRoutes();
   script.ExpectFile("Open File", instPath)
       .ExpectMessage("Not an Ensoniq OS File; try again?", kYes)
       .ExpectFile("Open File", osPath);
   script.ExpectFile("Open File", std::nullopt);
   script.ExpectFile("Open File", instPath).ExpectMessage("Not an Ensoniq OS File; try again?", kNo);
   ScopedPrompter p(script);
-  EXPECT_EQ(routes.chooseEnsoniqOSFile(), osPath);  // through the drive format's routes, case kept
-  EXPECT_EQ(routes.chooseEnsoniqOSFile(), "");
-  EXPECT_EQ(routes.chooseEnsoniqOSFile(), "");
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), osPath);  // through the drive format's routes, case kept
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), "");
+  EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), "");
   EXPECT_EQ(script.remaining(), 0u);
 }
 

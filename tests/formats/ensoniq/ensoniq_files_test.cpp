@@ -332,13 +332,13 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   EXPECT_EQ(Sha("rs.img"), sha);
 
   // An operating-system file through the drive format's writer: slot 0 of the root and the mark.
-  const FormatRoutes routes = EnsoniqFormatRoutes(asker);
+  const FormatRoutes routes = EnsoniqFormatRoutes();
   ByteBuffer os(512 + 3 * 512);
   os[50] = 27;
   TextToBytes(os, 18, 12, 1, "EPS OS      ");
   PutBE(os, 52, 3, 2);
   int32_t dirBlock = 3, osFirst = 0;
-  ASSERT_EQ(routes.writeEnsoniqFile(Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
+  ASSERT_EQ(routes.writeEnsoniqFile(asker, Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
   EnsoniqVolume v(Device("rs.img"));
   const ByteBuffer root = v.ReadDirectory(kRootBlock);
   EXPECT_EQ(root[1], 27);

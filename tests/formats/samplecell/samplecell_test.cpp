@@ -100,6 +100,11 @@ class SampleCellDisk : public ::testing::Test {
     });
     return out;
   }
+  // The name pass over the test disk (or another image).
+  std::string NamePass(const std::string& device, MacDisk& disk) {
+    PrompterAsker asker(CurrentPrompter());
+    return IndexSampleCellDisk(asker, device, disk);
+  }
   // Piano read off the disk by the block its catalogue record gives.
   int32_t ReadPiano(ByteBuffer& image) {
     SampleCellSource s;
@@ -130,7 +135,7 @@ class SampleCellDisk : public ::testing::Test {
 
 TEST_F(SampleCellDisk, NamePassStoresTheFoldersHlsShowsOnceAndKeepsTheStoreOnASecondRun) {
   MacDisk disk;
-  ASSERT_EQ(IndexSampleCellDisk(img, disk), "Cells");
+  ASSERT_EQ(NamePass(img, disk), "Cells");
   EXPECT_EQ(disk.volume.mdbBlock, 2);
   const std::string sub = HlsId(":", "Sub");
   const std::string block = GetSetting(SettingsRoot(), disk.indexKey, "AIFF|\\|" + sub + "|Tone", "");
@@ -142,7 +147,7 @@ TEST_F(SampleCellDisk, NamePassStoresTheFoldersHlsShowsOnceAndKeepsTheStoreOnASe
   EXPECT_EQ(tone.parent, uint32_t(std::stoul(sub)));
   const std::string before = testsupport::Sha256(SettingsFileFor(SettingsRoot()));
   MacDisk again;
-  IndexSampleCellDisk(img, again);
+  NamePass(img, again);
   EXPECT_EQ(testsupport::Sha256(SettingsFileFor(SettingsRoot())), before);
 }
 
@@ -154,7 +159,7 @@ TEST_F(SampleCellDisk, FolderPassNamesValuesByTheirPcFolder) {
   EXPECT_FALSE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|" + img + "\\|0|Tone2", "").empty());
   // One pass indexes the volume for both.
   MacDisk other;
-  IndexSampleCellDisk(img, other);
+  NamePass(img, other);
   EXPECT_TRUE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|\\|2|Tone2", "").empty());
 }
 
@@ -173,8 +178,8 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
   PrompterAsker asker(CurrentPrompter());
   EXPECT_EQ(FindHFSMasterDirectoryBlock(asker, mapped), 66);
   MacDisk a, b;
-  ASSERT_EQ(IndexSampleCellDisk(img, a), "Cells");
-  ASSERT_EQ(IndexSampleCellDisk(mapped, b), "Cells");
+  ASSERT_EQ(NamePass(img, a), "Cells");
+  ASSERT_EQ(NamePass(mapped, b), "Cells");
   EXPECT_NE(a.indexKey, b.indexKey);
   const std::string key = "AIFF|\\|2|Tone2";
   EXPECT_EQ(std::stoll(GetSetting(SettingsRoot(), b.indexKey, key, "0")),
@@ -186,7 +191,7 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
 
 TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousNames) {
   MacDisk disk;
-  ASSERT_EQ(IndexSampleCellDisk(img, disk), "Cells");
+  ASSERT_EQ(NamePass(img, disk), "Cells");
   {
     // Dual is Sd2f in the root (and WAVE in Sub, another folder): declined for folder A, taken when asked
     // again for folder B.
@@ -241,7 +246,7 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
 
 TEST_F(SampleCellDisk, ReindexAnswerRunsTheFolderPassAndFindsTheSampleThen) {
   MacDisk disk;
-  ASSERT_EQ(IndexSampleCellDisk(img, disk), "Cells");
+  ASSERT_EQ(NamePass(img, disk), "Cells");
   // The index lost Tone2: the missing box's Reindex answer rebuilds it.
   DeleteSettingValue(SettingsRoot(), disk.indexKey, "AIFF|\\|2|Tone2");
   prompter.ExpectVexaBox("Object \"Tone2\"", 1);
@@ -513,6 +518,7 @@ TEST(HfsForks, CatalogueBeyondItsThreeExtentsIsReadThroughTheOverflowFile) {
   }()) << "the catalogue fits its three extents: the volume does not show the case";
   EXPECT_EQ(cat.NodesRead(), cat.nodeCount);
   MacDisk disk;
-  ASSERT_EQ(IndexSampleCellDisk(img, disk), "Many");
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(IndexSampleCellDisk(asker, img, disk), "Many");
   EXPECT_EQ(ReadSettingsSection(SettingsRoot(), disk.indexKey).size(), 10001u);
 }

@@ -360,7 +360,8 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
     ByteBuffer& image = *built;
     const std::string dirName = converters::BankDirectoryName(destination, name);
     SetStatusText("Writing \"" + name + "\"...");
-    if (WriteESiImage(destination, image, dirName, &why, written) != 2) throw Error(err::kBadFormat, why, "AkaiToESi");
+    if (WriteESiImage(asker, destination, image, dirName, &why, written) != 2)
+      throw Error(err::kBadFormat, why, "AkaiToESi");
     result = 2;
   });
   return result;

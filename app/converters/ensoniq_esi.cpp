@@ -290,7 +290,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
     ByteBuffer& image = *built;
     SetStatusText("Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
-    if (emu::WriteESiImage(destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
+    if (emu::WriteESiImage(asker, destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
     if (showMessage) asker.Message("Finished converting \"" + name + "\" to Emu Bank.");
@@ -511,7 +511,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
         if (written) written->push_back(folder + "\\" + e.name);
       } else {
         std::string file = SafeChildPath(destination, MakeLegalName(e.name) + ".efe");
-        const int32_t r = ClaimTargetFile(file, ".efe", 8, answer);
+        const int32_t r = ClaimTargetFile(asker, file, ".efe", 8, answer);
         if (r == tfc::kCancel) {
           result = 1;
           break;

@@ -77,7 +77,10 @@ HardwareCallees ProgramCallees() {
   c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
     return emu::AkaiToESi(dest, image, name);
   };
-  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) { return WritePulsarFiles(folder, image); };
+  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
+    return WritePulsarFiles(asker, folder, image);
+  };
   c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     PrompterAsker asker(CurrentPrompter());
     return AkaiToAKP(asker, folder, image, singleItem);

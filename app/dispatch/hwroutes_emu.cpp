@@ -139,7 +139,8 @@ int32_t WriteBankFile(const HardwareRoute& r, const HardwareCallees& c, std::str
                       const ByteBuffer& bytes, const std::string& name16) {
   WriteLog("  FileName 0: " + r.destPath);
   WriteLog("  FileName 1: " + file);
-  const int32_t answer = CheckTargetFile(file, ext, 3);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t answer = CheckTargetFile(asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   // Only a write answer writes; Skip, Same and no answer leave the file as it is.
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
@@ -328,7 +329,10 @@ void FillEmuCallees(HardwareCallees& c) {
     if (code != 2) Ask("The bank was not written: " + why, kOKOnly | kExclamation);
     return code;
   };
-  c.eosToESi = [](const std::string& dest, const ByteBuffer& image) { return emu::EOSToESi(dest, image); };
+  c.eosToESi = [](const std::string& dest, const ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
+    return emu::EOSToESi(asker, dest, image);
+  };
   c.esiToEnsoniq = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     int32_t folderBlock = 0;
     return ensoniq::ESiToEnsoniq(dest, image, folderBlock, singleItem);

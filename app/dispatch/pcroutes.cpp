@@ -647,7 +647,10 @@ int32_t RunWriteAsrxSound(PcJob& j) {
 
 int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
 
-int32_t RunEosToEsi(PcJob& j) { return emu::EOSFileToESi(j.sourcePath, j.outFolder); }
+int32_t RunEosToEsi(PcJob& j) {
+  PrompterAsker asker(CurrentPrompter());
+  return emu::EOSFileToESi(asker, j.sourcePath, j.outFolder);
+}
 
 int32_t RunSoundFontToEsi(PcJob& j) {
   PrompterAsker asker(CurrentPrompter());

@@ -41,7 +41,9 @@ CxvServices Defaults() {
     return false;
   };
   s.ShowVexaMsgBox = [](const std::string& text, int kind) { return PrompterInForce().Vexa(text, kind); };
-  s.CheckTargetFile = DefaultCheckTargetFile;
+  s.CheckTargetFile = [](std::string& path, const std::string& extension, int32_t flags) {
+    return DefaultCheckTargetFile(PrompterInForce(), path, extension, flags);
+  };
   return s;
 }
 
@@ -108,8 +110,8 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
   return compared - t <= incoming && incoming <= compared + t;
 }
 
-int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags) {
-  return velunor::CheckTargetFile(path, extension, flags);
+int DefaultCheckTargetFile(Asker& asker, std::string& path, const std::string& extension, int32_t flags) {
+  return velunor::CheckTargetFile(asker, path, extension, flags);
 }
 
 }  // namespace velunor::roland

@@ -14,6 +14,10 @@
 #include "model/wavfileinfo.h"
 #include "roland/s700/s700_layout.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::roland {
 
 struct CxvServices {
@@ -47,8 +51,9 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
 bool ToleranceDistance(double compared, double incoming, int32_t low, int32_t high, int32_t mode, double tolerance,
                        double& t);
 // The default target-file check: the writers' own (samples/extract.h CheckTargetFile) with the caller's
-// flags; with the numbering flag (128) an existing file gives a free numbered name without asking.
-int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
+// flags, its questions put to asker; with the numbering flag (128) an existing file gives a free numbered
+// name without asking.
+int DefaultCheckTargetFile(Asker& asker, std::string& path, const std::string& extension, int32_t flags);
 
 
 }  // namespace velunor::roland

@@ -6,6 +6,7 @@
 
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/cxv_services.h"
 #include "translate/translate_options.h"
@@ -158,7 +159,10 @@ roland::CxvServices ProgramCxvServices() {
     return ok;
   };
   hooks.ShowVexaMsgBox = [](const std::string& text, int kind) { return ShowVexaMsgBox(text, kind); };
-  hooks.CheckTargetFile = roland::DefaultCheckTargetFile;
+  hooks.CheckTargetFile = [](std::string& path, const std::string& extension, int32_t flags) {
+    PrompterAsker asker(CurrentPrompter());
+    return roland::DefaultCheckTargetFile(asker, path, extension, flags);
+  };
   return hooks;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/folderpaths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/text.h"
 #include "support/test_support.h"

@@ -363,7 +363,8 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     result =
         AkaiToEXS(services, source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
   } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
-    result = emu::EOSFileToESi(source, destPath);
+    PrompterAsker asker(CurrentPrompter());
+    result = emu::EOSFileToESi(asker, source, destPath);
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));

@@ -134,13 +134,13 @@ std::string BankExtension(int32_t target, int32_t type) {
 }
 
 // The copy of one bank by the copy mode: 2 done, 1 failed, 0 not taken.
-int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::string& dest, const std::string& bankName,
-                 int32_t number, std::string* error) {
+int32_t CopyBank(Asker& asker, ByteBuffer& image, int32_t mode, int32_t target, const std::string& dest,
+                 const std::string& bankName, int32_t number, std::string* error) {
   const int32_t type = GetEmuBankType(image);
   if (mode < 0) return 0;
   if (mode <= 4 && !(mode == type || (mode == 3 && (type == 3 || type == 4)) || (mode == 4 && type == 4))) return 0;
   const bool eos = type == 4;
-  if (mode == 3 && eos) return ToBulkResult(EOSToESi(dest, image, error));
+  if (mode == 3 && eos) return ToBulkResult(EOSToESi(asker, dest, image, error));
   const bool emax = type == 0;
   if (IsDevicePath(dest)) {
     std::string d = dest;
@@ -154,7 +154,7 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
   }
   std::string path = SafeChildPath(dest, SafeName(file, "Bank") + BankExtension(target, type));
   int32_t answer = 0;
-  const int32_t c = ClaimTargetFile(path, BankExtension(target, type), 3, answer);
+  const int32_t c = ClaimTargetFile(asker, path, BankExtension(target, type), 3, answer);
   if (c == tfc::kCancel || c == tfc::kSkip || c == tfc::kSkipAll) return 1;
   // An Emax II bank goes out labelled, without its prefix; the others lose the prefix as they are saved.
   if (emax) AddEmaxutilLabel(image);
@@ -265,7 +265,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         if (list) {
           ListBank(asker, image, text);
         } else if (IsBankFileTarget(target)) {
-          done = CopyBank(image, mode, target, folderDest, bank, number, &why);
+          done = CopyBank(asker, image, mode, target, folderDest, bank, number, &why);
         } else {
           done = routes.translate(target, folderDest, image, kind == kKindEosBank);
         }

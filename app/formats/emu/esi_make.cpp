@@ -134,7 +134,7 @@ int32_t SoundFontToESi(Asker& asker, std::string_view, std::string_view) {
   return 1;
 }
 
-int32_t WriteESiImage(std::string_view destination, ByteBuffer& image, const std::string& dirName,
+int32_t WriteESiImage(Asker& asker, std::string_view destination, ByteBuffer& image, const std::string& dirName,
                       std::string* error, std::string* fileOut) {
   const auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -153,7 +153,7 @@ int32_t WriteESiImage(std::string_view destination, ByteBuffer& image, const std
   std::string legal = MakeLegalName(dirName);
   if (legal.empty()) legal = "Bank";
   std::string target = SafeChildPath(std::string(destination), legal + ".esi");
-  const int32_t check = CheckTargetFile(target, ".esi", 3);
+  const int32_t check = CheckTargetFile(asker, target, ".esi", 3);
   if (check == tfc::kCancel || check == tfc::kSkip || check == tfc::kSkipAll) return fail("not written");
   if (!SaveEmuFile(target, image, 512)) return fail("could not write " + target);
   if (fileOut) *fileOut = target;
@@ -412,7 +412,7 @@ Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& b
   return Outcome::Done;
 }
 
-int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::string* error,
+int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& eos, std::string* error,
                  std::vector<std::string>* written) {
   std::string why;
   int32_t result = 1;
@@ -425,7 +425,7 @@ int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::strin
       for (ESiBankImage& bank : banks) {
         SetStatusText("Writing ESi Bank\"" + bank.name + "\"\nPlease wait...");
         std::string file;
-        if (WriteESiImage(destination, bank.image, bank.name, &why, &file) != 2)
+        if (WriteESiImage(asker, destination, bank.image, bank.name, &why, &file) != 2)
           throw Error(err::kBadFormat, why, "EOSToESi");
         if (written) written->push_back(file);
       }
@@ -444,7 +444,7 @@ int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::strin
   return result;
 }
 
-int32_t EOSFileToESi(const std::string& source, std::string_view destination, std::string* error) {
+int32_t EOSFileToESi(Asker& asker, const std::string& source, std::string_view destination, std::string* error) {
   ByteBuffer bank;
   if (LoadFile(source, bank) != 0 || bank.empty()) {
     if (error) *error = "cannot read " + source;
@@ -456,7 +456,7 @@ int32_t EOSFileToESi(const std::string& source, std::string_view destination, st
     image.append(bank);
     bank = std::move(image);
   }
-  return EOSToESi(destination, bank, error);
+  return EOSToESi(asker, destination, bank, error);
 }
 
 ByteBuffer WithESiPrefix(const ByteBuffer& bytes, const std::string& name) {

@@ -53,9 +53,10 @@ void SetESiBankTotals(ByteBuffer& image, int64_t dataStart, int64_t sampleBytes)
 int32_t SoundFontToESi(Asker& asker, std::string_view source, std::string_view destination);
 
 // Puts an ESi image (prefix included) on an E-mu disk (destination = device path with its folder; the bank
-// gets dirName) or into the PC folder destination as dirName.esi (legal name, temporary file and rename).
-// 2 written, 1 refused or failed (error says why). fileOut receives the file written.
-int32_t WriteESiImage(std::string_view destination, ByteBuffer& image, const std::string& dirName,
+// gets dirName) or into the PC folder destination as dirName.esi (legal name, temporary file and rename;
+// a clash with an existing file is put to asker). 2 written, 1 refused or failed (error says why). fileOut
+// receives the file written.
+int32_t WriteESiImage(Asker& asker, std::string_view destination, ByteBuffer& image, const std::string& dirName,
                       std::string* error = nullptr, std::string* fileOut = nullptr);
 
 // The ESi banks made from an EOS bank image (see EOSToESi), each with its name (trailing blanks dropped) and
@@ -70,13 +71,15 @@ Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& b
 // Turns an EOS bank image (FORM at 512 behind a prefix whose first 16 bytes name the bank, or at 0) into one
 // or more ESi banks and writes them to destination (an E-mu disk folder or a PC folder). A bank closes once
 // it passes 220001 bytes or holds 256 presets; later banks end their names in "-" and the bank's number,
-// number their presets from 0 and carry all samples too. 2 written, 1 refused, cancelled or failed.
-int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::string* error = nullptr,
+// number their presets from 0 and carry all samples too. 2 written, 1 refused, cancelled or failed. The
+// overwrite questions go to asker.
+int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& eos, std::string* error = nullptr,
                  std::vector<std::string>* written = nullptr);
 
 // An EOS bank file (.eos/.e4b, or a bank image with its prefix) into ESi banks: a file without a prefix
 // block is named after the file. The result of EOSToESi; 1 when the file cannot be read.
-int32_t EOSFileToESi(const std::string& source, std::string_view destination, std::string* error = nullptr);
+int32_t EOSFileToESi(Asker& asker, const std::string& source, std::string_view destination,
+                     std::string* error = nullptr);
 
 // A bank image (prefix block included) from the bytes of an .e3b/.e3x/.esi file or an image that has its
 // prefix already; the prefix of a file gets the name (16 characters) at 0.

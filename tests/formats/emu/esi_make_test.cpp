@@ -9,6 +9,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/timescales.h"
@@ -138,7 +139,8 @@ class EOSToESiTest : public ::testing::Test {
 TEST_F(EOSToESiTest, ThreeVoicesBecomeTwoLinkedPresets) {
   const ByteBuffer eos = MakeEos(0);
   std::vector<std::string> written;
-  ASSERT_EQ(EOSToESi(dir.path().string(), eos, nullptr, &written), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(EOSToESi(targets, dir.path().string(), eos, nullptr, &written), 2);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(std::filesystem::path(written[0]).filename(), "Source Bank.esi");
   const ByteBuffer b = Prefixed(testsupport::ReadBytes(written[0]));
@@ -204,7 +206,8 @@ TEST_F(EOSToESiTest, ThreeVoicesBecomeTwoLinkedPresets) {
 TEST_F(EOSToESiTest, ALargeSourceGoesIntoSeveralBanksWithAllSamples) {
   const ByteBuffer eos = MakeEos(30);
   std::vector<std::string> written;
-  ASSERT_EQ(EOSToESi(dir.path().string(), eos, nullptr, &written), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(EOSToESi(targets, dir.path().string(), eos, nullptr, &written), 2);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(std::filesystem::path(written[1]).filename(), "Source Bank   -2.esi");
   int presets = 0;
@@ -242,7 +245,8 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
   SetStatusSink(&sink);
   std::string error;
   std::vector<std::string> written;
-  EXPECT_EQ(EOSToESi(dir.path().string(), eos, &error, &written), 1);
+  PrompterAsker targets(CurrentPrompter());
+  EXPECT_EQ(EOSToESi(targets, dir.path().string(), eos, &error, &written), 1);
   EXPECT_EQ(error, "cancelled");
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -256,13 +260,14 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
 TEST_F(EOSToESiTest, BadSourcesWriteNothing) {
   ByteBuffer eos = MakeEos(0);
   ByteBuffer cut = eos.Slice(0, 700);
-  EXPECT_EQ(EOSToESi(dir.path().string(), cut), 1);
-  EXPECT_EQ(EOSToESi(dir.path().string(), ByteBuffer(2000)), 1);
+  PrompterAsker targets(CurrentPrompter());
+  EXPECT_EQ(EOSToESi(targets, dir.path().string(), cut), 1);
+  EXPECT_EQ(EOSToESi(targets, dir.path().string(), ByteBuffer(2000)), 1);
   // A hostile bank name stays inside the folder.
   const std::string evil = "../../evil      ";
   for (int i = 0; i < 16; ++i) eos[i] = static_cast<uint8_t>(evil[static_cast<size_t>(i)]);
   std::vector<std::string> written;
-  ASSERT_EQ(EOSToESi(dir.path().string(), eos, nullptr, &written), 2);
+  ASSERT_EQ(EOSToESi(targets, dir.path().string(), eos, nullptr, &written), 2);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(std::filesystem::path(written[0]).parent_path(), dir.path());
   size_t files = 0;

@@ -194,7 +194,7 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
         if (written) written->push_back(a.name);
       } else {
         std::string file = SafeChildPath(destination, MakeLegalName(a.name) + ext);
-        const int32_t c = CheckTargetFile(file, ext, 3);
+        const int32_t c = CheckTargetFile(asker, file, ext, 3);
         if (c == tfc::kCancel) {
           ShowStatus(-1);
           return 1;

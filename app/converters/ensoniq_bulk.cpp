@@ -118,7 +118,7 @@ struct Walk {
         std::string name = MakeLegalName(entryName);
         if (name.empty()) name = "UNNAMED";
         std::string file = SafeChildPath(dest, name + (t == ft::kEnsoniqEfe ? ".efe" : ".efa"));
-        const int32_t c = ClaimTargetFile(file, t == ft::kEnsoniqEfe ? ".efe" : ".efa", 8, answer);
+        const int32_t c = ClaimTargetFile(*asker, file, t == ft::kEnsoniqEfe ? ".efe" : ".efa", 8, answer);
         if (c == tfc::kCancel) break;
         if (c != tfc::kWrite && c != tfc::kYesToAll && c != tfc::kNone) continue;
         WriteFileReplacing(file, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "TranslateEnsoniqDirectory"); });

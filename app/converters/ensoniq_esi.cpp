@@ -496,7 +496,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
         if (written) written->push_back(folder + "\\" + e.name);
       } else {
         std::string file = SafeChildPath(destination, MakeLegalName(e.name) + ".efe");
-        const int32_t r = ClaimTargetFile(file, ".efe", 8, answer);
+        const int32_t r = ClaimTargetFile(asker, file, ".efe", 8, answer);
         if (r == tfc::kCancel) {
           result = 1;
           break;

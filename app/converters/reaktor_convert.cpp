@@ -109,10 +109,10 @@ ZoneRecord SampleZone(const EntrySample& s, int32_t lowKey, int32_t keyAt8, int3
 }
 
 // Puts every planned map in place, each after its target check; stops at a Cancel.
-void WriteMaps(std::vector<PlannedMap>& maps, ReaktorMapRun& run) {
+void WriteMaps(Asker& asker, std::vector<PlannedMap>& maps, ReaktorMapRun& run) {
   int32_t lastAnswer = tfc::kNone;
   for (PlannedMap& m : maps) {
-    const int32_t r = ClaimTargetFile(m.path, ".map", 8, lastAnswer);
+    const int32_t r = ClaimTargetFile(asker, m.path, ".map", 8, lastAnswer);
     if (r == tfc::kCancel) break;
     if (r == tfc::kSkip || r == tfc::kSkipAll || r == tfc::kSame) continue;
     WriteFileReplacing(m.path, [&](int fd) { WriteAt(fd, m.bytes.data(), m.bytes.size(), 0, "ReaktorMap"); });
@@ -411,7 +411,7 @@ int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuff
         if (!programName.empty()) subject = {programName + " to " + target, programName};
         std::optional<std::vector<PlannedMap>> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
         if (!maps) return false;
-        WriteMaps(*maps, r);
+        WriteMaps(asker, *maps, r);
         return true;
       });
 }
@@ -428,7 +428,7 @@ int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteB
                             std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(folder, image, name);
                             if (!maps) return false;
                             subject.subject = target + " to " + maps->front().path;
-                            WriteMaps(*maps, r);
+                            WriteMaps(asker, *maps, r);
                             return true;
                           });
 }

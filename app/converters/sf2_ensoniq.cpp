@@ -262,7 +262,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
         if (written) written->push_back(inner + "\\" + shown);
       } else {
         std::string file = SafeChildPath(target, shown + ext);
-        const int32_t r = ClaimTargetFile(file, ext, 8, answer);
+        const int32_t r = ClaimTargetFile(asker, file, ext, 8, answer);
         if (r == tfc::kCancel) {
           result = 1;
           break;

@@ -16,6 +16,7 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -279,7 +280,8 @@ void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
     }
     std::string target = SafeChildPath(RemoveBackslash(folder), name) + ".gig";
     int32_t answer = 0;
-    if (ClaimTargetFile(target, ".gig", 8, answer) == tfc::kCancel) return;
+    PrompterAsker asker(CurrentPrompter());
+    if (ClaimTargetFile(asker, target, ".gig", 8, answer) == tfc::kCancel) return;
     giga::ExtractGigaInstrument(source, name, {}, target);
     Ask("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
     return;
@@ -291,7 +293,8 @@ void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
   std::string path = nodePath;
   const int32_t mode =
       kind == GigaExtraction::kGroups ? GigaGroupMode(ParseExtractionSwitches(CommandLine())) : giga::kGroupPerInstrument;
-  const std::vector<std::string> written = giga::GroupGigaInstruments(path, mode);
+  PrompterAsker asker(CurrentPrompter());
+  const std::vector<std::string> written = giga::GroupGigaInstruments(asker, path, mode);
   Ask("Extracted " + std::to_string(written.size()) + " .gig file(s) into " + GetFolder(path) +
           (kind == GigaExtraction::kGroups ? "; the groups are listed in grouplog.txt in your Velunor data folder."
                                            : "."),

@@ -78,7 +78,10 @@ HardwareCallees ProgramCallees() {
     PrompterAsker asker(CurrentPrompter());
     return emu::AkaiToESi(asker, dest, image, name);
   };
-  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) { return WritePulsarFiles(folder, image); };
+  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
+    return WritePulsarFiles(asker, folder, image);
+  };
   c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     PrompterAsker asker(CurrentPrompter());
     return AkaiToAKP(asker, folder, image, singleItem);

@@ -139,7 +139,8 @@ int32_t WriteBankFile(const HardwareRoute& r, const HardwareCallees& c, std::str
                       const ByteBuffer& bytes, const std::string& name16) {
   WriteLog("  FileName 0: " + r.destPath);
   WriteLog("  FileName 1: " + file);
-  const int32_t answer = CheckTargetFile(file, ext, 3);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t answer = CheckTargetFile(asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   // Only a write answer writes; Skip, Same and no answer leave the file as it is.
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;

@@ -91,7 +91,8 @@ void NeedStep(const HardwareCallees& c, EnsStep s) {
 // The instrument as a file by the file question: 2 written, 0 declined, 1 cancelled or failed.
 int32_t SaveInstrument(const HardwareRoute& r, const HardwareCallees& c, const ByteBuffer& image, const std::string& ext) {
   std::string file = r.destPath + InstrumentName(image) + ext;
-  const int32_t answer = CheckTargetFile(file, ext, 3);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t answer = CheckTargetFile(asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
   return c.saveFile(file, image) ? 2 : 1;

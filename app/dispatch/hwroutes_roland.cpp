@@ -107,7 +107,8 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
       case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
       case RolandStep::kImage: {
         std::string file = r.destPath + StripSpaces(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
-        const int32_t answer = CheckTargetFile(file, ".rol", 3);
+        PrompterAsker asker(CurrentPrompter());
+        const int32_t answer = CheckTargetFile(asker, file, ".rol", 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
         break;
@@ -228,7 +229,8 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
         name = StripSpaces(MakeLegalName(name));
         if (name.empty()) name = "Kurzweil" + FileTypeExtension(t);
         std::string file = r.destPath + name;
-        const int32_t answer = CheckTargetFile(file, GetExtension(file), 3);
+        PrompterAsker asker(CurrentPrompter());
+        const int32_t answer = CheckTargetFile(asker, file, GetExtension(file), 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) {
           ByteBuffer bytes = image;

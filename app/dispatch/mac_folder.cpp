@@ -92,7 +92,8 @@ struct MacObject {
 int32_t SaveSample(ByteBuffer aiff, const std::string& dest, const std::string& name, int32_t target) {
   const std::string ext = FileTypeExtension(target);
   std::string path = SafeChildPath(dest, LegalObjectName(name) + ext);
-  if (CheckTargetFile(path, ext, 128) != tfc::kWrite) return 2;
+  PrompterAsker asker(CurrentPrompter());
+  if (CheckTargetFile(asker, path, ext, 128) != tfc::kWrite) return 2;
   if (target != ft::kAif) {
     std::string source = "AIFF";
     ByteBuffer second;

@@ -137,11 +137,6 @@ std::string GetFolderFromTreePath(std::string_view tree, int itemKind, std::stri
   return {};
 }
 
-std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name, std::string_view extension) {
-  PrompterAsker asker(CurrentPrompter());
-  return GetTargetFilePath(asker, sourcePath, name, extension);
-}
-
 std::string GetTargetFilePath(Asker& asker, std::string_view sourcePath, std::string_view name,
                               std::string_view extension) {
   const bool dialogMode = CurrentOptions<FoundationOptions>().targetFileDialog;

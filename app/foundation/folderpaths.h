@@ -55,7 +55,6 @@ std::string GetFolderFromTreePath(std::string_view treePath, int itemKind = 0, s
 // chooses it in the save dialog (a CD-ROM answer is refused with "Cannot write to non-writable medium.
 // Please try again."); otherwise the source's folder (a folder the user chooses when the source lies on a
 // CD-ROM) + the legal form of name + extension. "" when the user cancelled.
-std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name, std::string_view extension);
 std::string GetTargetFilePath(Asker& asker, std::string_view sourcePath, std::string_view name,
                               std::string_view extension);
 

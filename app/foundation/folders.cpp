@@ -312,11 +312,6 @@ std::string GetNumberedFileName(std::string_view folder, std::string_view base, 
   }
 }
 
-int ResolveExistingTarget(std::string& path, int mode) {
-  PrompterAsker asker(CurrentPrompter());
-  return ResolveExistingTarget(asker, path, mode);
-}
-
 int ResolveExistingTarget(Asker& asker, std::string& path, int mode) {
   const bool hadFolder = path.find('/') != std::string::npos || path.find('\\') != std::string::npos;
   std::string folder = GetFolder(path);

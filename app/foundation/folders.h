@@ -48,7 +48,6 @@ std::string GetNumberedFileName(std::string_view folder, std::string_view base, 
 // Before a writer creates path: resolves a clash with an existing file by the mode's low three bits (1 ask,
 // 3 delete the old file, 5 a numbered name; 2 and 4 check nothing); bit 8 asks for DOS 8.3 names. Returns 1
 // to go on with the (possibly changed) path, 2 when the user cancelled.
-int ResolveExistingTarget(std::string& path, int mode);
 int ResolveExistingTarget(Asker& asker, std::string& path, int mode);
 
 // Space of the file system that holds path, in units of 1,024,000 bytes; 0 on failure.

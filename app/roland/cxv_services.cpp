@@ -106,8 +106,8 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
   return compared - t <= incoming && incoming <= compared + t;
 }
 
-int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags) {
-  return velunor::CheckTargetFile(path, extension, flags);
+int DefaultCheckTargetFile(Asker& asker, std::string& path, const std::string& extension, int32_t flags) {
+  return velunor::CheckTargetFile(asker, path, extension, flags);
 }
 
 }  // namespace velunor::roland

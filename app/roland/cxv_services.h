@@ -14,6 +14,10 @@
 #include "model/wavfileinfo.h"
 #include "roland/s700/s700_layout.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::roland {
 
 struct CxvServices {
@@ -27,8 +31,8 @@ struct CxvServices {
       CompareValuesWithTolerance;
   // The custom message box: (text, button set) -> the code of the button pressed.
   std::function<int(const std::string& text, int buttonSet)> ShowVexaMsgBox;
-  // (in/out path, extension, flags) -> 6 write, 9 skip, 2 cancel, 1 identical.
-  std::function<int(std::string& path, const std::string& extension, int32_t flags)> CheckTargetFile;
+  // (the object's asker, in/out path, extension, flags) -> 6 write, 9 skip, 2 cancel, 1 identical.
+  std::function<int(Asker& asker, std::string& path, const std::string& extension, int32_t flags)> CheckTargetFile;
 };
 
 // The defaults above, built once and never changed; the translation layer starts its own from them.
@@ -47,8 +51,9 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
 bool ToleranceDistance(double compared, double incoming, int32_t low, int32_t high, int32_t mode, double tolerance,
                        double& t);
 // The default target-file check: the writers' own (samples/extract.h CheckTargetFile) with the caller's
-// flags; with the numbering flag (128) an existing file gives a free numbered name without asking.
-int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
+// flags, its questions put to asker; with the numbering flag (128) an existing file gives a free numbered
+// name without asking.
+int DefaultCheckTargetFile(Asker& asker, std::string& path, const std::string& extension, int32_t flags);
 
 
 }  // namespace velunor::roland

@@ -443,7 +443,7 @@ void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   FinishSvpImage(svp_, dirPath, &played, wordsHold ? &xvEntryWords_ : nullptr);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
-  const int check = services_->CheckTargetFile(path, ".svd", 1152);
+  const int check = services_->CheckTargetFile(*asker_, path, ".svd", 1152);
   if (check != 6) {
     WriteLog("The XV-5080 file " + path + " was not written (target check " + std::to_string(check) + ")");
     return;

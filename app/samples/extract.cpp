@@ -208,7 +208,7 @@ std::string SafeChildPath(const std::string& dest, const std::string& name) {
   return folder + legal;
 }
 
-int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::string& dest,
+int32_t BuildTargetSampleName(Asker& asker, std::string& path, std::string& name, const std::string& dest,
                               const std::string& bankName, int32_t target, int32_t checkMode, int32_t code,
                               bool macLengths, bool stereoName, SampleInfo& record, int32_t& counter,
                               std::string& ext, UsedNames& used, int32_t* lastAnswer) {
@@ -228,20 +228,20 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
   if (code == 6) {
     path = folder + ZeroPad(counter + 1, 4) + ext;
     ++counter;
-    return ClaimTargetFile(path, ext, checkMode, last);
+    return ClaimTargetFile(asker, path, ext, checkMode, last);
   }
   if (code == 10) {
     path = folder + FantomSampleName(counter + 1) + ext;
     counter += std::max<int32_t>(1, record.Channels);
-    return ClaimTargetFile(path, ext, checkMode, last);
+    return ClaimTargetFile(asker, path, ext, checkMode, last);
   }
   if (target == ft::kEmulatorXBank) {
     path = SafeChildPath(folder, bankName + "SL" + ZeroPad(counter + 1, 3) + ext);
     ++counter;
-    return ClaimTargetFile(path, ext, checkMode, last);
+    return ClaimTargetFile(asker, path, ext, checkMode, last);
   }
   path = SafeChildPath(folder, name);
-  answer = ClaimTargetFile(path, ext, (code == 2 || code == 8) ? 1408 : checkMode, last);
+  answer = ClaimTargetFile(asker, path, ext, (code == 2 || code == 8) ? 1408 : checkMode, last);
   return answer;
 }
 

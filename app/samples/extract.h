@@ -122,7 +122,8 @@ std::string FileTypeExtensionOf(int32_t target);
 
 // Names one sample and settles its path. Returns the target-file check's answer (6 write; 9, 10 skip;
 // 2 cancel; 8 yes to all); paths that are numbered or bank files give 6. The caller writes only on 6 or 8.
-int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::string& dest,
+// The overwrite question goes to asker.
+int32_t BuildTargetSampleName(Asker& asker, std::string& path, std::string& name, const std::string& dest,
                               const std::string& bankName, int32_t target, int32_t checkMode, int32_t optionCode,
                               bool macLengths, bool stereoName, SampleInfo& record, int32_t& counter,
                               std::string& ext, UsedNames& used, int32_t* lastAnswer = nullptr);
@@ -199,16 +200,12 @@ std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, con
 // Prepares a target path and settles a clash with an existing file (flags: low 7 bits 8 or 9 the custom
 // box kinds, else Yes/No/Cancel; 128 number the name; 256 keep -L/-R; 512 12 characters; 1024 8
 // characters). Results as tfc::. An existing file is never deleted here: the writer replaces it through
-// a temporary file when complete.
-int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data = nullptr,
-                        bool overwrite = false);
-// The same with the questions put to asker (the forms above put them to the program's prompter).
+// a temporary file when complete. The questions go to asker.
 int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags,
                         const ByteBuffer* data = nullptr, bool overwrite = false);
 
 // CheckTargetFile honouring a running answer: after 8 (Yes to All) an existing file is overwritten without
 // asking; after 10 (Skip All) an existing file is skipped. Updates lastAnswer with a new answer.
-int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer);
 int32_t ClaimTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer);
 
 // destination/name with name passed through MakeLegalName; throws velunor::Error when the result would

@@ -31,10 +31,10 @@ std::string SamplePathRules::Numbered(const std::string& name, int32_t running, 
   return NumberedSamplePath(bt, temps, code, target, folder, sourceName, name, running, channels, fantom, ext);
 }
 
-int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last) {
+int32_t ClaimSampleFile(Asker& asker, std::string& path, const std::string& ext, int32_t flags, int32_t& last) {
   // Skip All answers for the files that exist only: ClaimTargetFile lets a new file through.
   if (last == tfc::kYesToAll) return tfc::kWrite;
-  return ClaimTargetFile(path, ext, flags, last);
+  return ClaimTargetFile(asker, path, ext, flags, last);
 }
 
 namespace {

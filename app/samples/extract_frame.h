@@ -98,8 +98,8 @@ struct SamplePathRules {
 
 // The existing-file check of one sample's file in a body: after Yes to All every later file is written
 // without asking (tfc::kWrite); after Skip All every later file that exists is skipped without asking, and one
-// that does not is still written; otherwise ClaimTargetFile asks with flags.
-int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last);
+// that does not is still written; otherwise ClaimTargetFile asks asker with flags.
+int32_t ClaimSampleFile(Asker& asker, std::string& path, const std::string& ext, int32_t flags, int32_t& last);
 
 // What the table holds when the body starts.
 enum class TableStart : uint8_t {

@@ -159,16 +159,6 @@ int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, i
   return tfc::kCancel;
 }
 
-int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data, bool overwrite) {
-  PrompterAsker asker(CurrentPrompter());
-  return CheckTargetFile(asker, path, ext, flags, data, overwrite);
-}
-
-int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer) {
-  PrompterAsker asker(CurrentPrompter());
-  return ClaimTargetFile(asker, path, ext, flags, lastAnswer);
-}
-
 int32_t ClaimTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer) {
   if (lastAnswer == tfc::kYesToAll || lastAnswer == tfc::kSkipAll) {
     // Complete the path as the check would, then follow the earlier answer without asking again.

@@ -127,7 +127,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           table.Set(row, 2, id.identifierText);
           ++row;
           const bool exists = fs::exists(path);
-          const bool write = mode == 1 ? (CheckTargetFile(path, ext, checkMode) == tfc::kWrite) : !exists;
+          const bool write = mode == 1 ? (CheckTargetFile(pass.asker(), path, ext, checkMode) == tfc::kWrite) : !exists;
           if (write) {
             std::string folder = GetFolder(path);
             MakeFolder(folder, true);
@@ -138,8 +138,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           int32_t t = ft::kAif, pos = 0;
           GetWAVInfo("", aif, r, t, pos);
           std::string path;
-          const int32_t answer = BuildTargetSampleName(path, name, dest, instrument, target, checkMode, code, false,
-                                                       split, r, counter, ext, used, &last);
+          const int32_t answer = BuildTargetSampleName(pass.asker(), path, name, dest, instrument, target, checkMode,
+                                                       code, false, split, r, counter, ext, used, &last);
           if (answer == tfc::kCancel) break;
           table.SetPath(row, path);
           table.SetName(row, name);
@@ -171,8 +171,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
             } else {
               // A numbered name holds no "-L": the right half takes the next name.
               std::string n2 = rr.Name;
-              BuildTargetSampleName(rightPath, n2, dest, instrument, target, checkMode, code, false, false, rr,
-                                    counter, ext, used, &last);
+              BuildTargetSampleName(pass.asker(), rightPath, n2, dest, instrument, target, checkMode, code, false,
+                                    false, rr, counter, ext, used, &last);
             }
             table.SetPath(row, rightPath);
             table.SetName(row, rr.Name);

@@ -314,7 +314,7 @@ std::string SingleOutputPath(const std::string& dest, const std::string& base, c
 }
 
 // A stereo sample into a mono-only target: one "-L" and one "-R" file, or the two halves in the buffers.
-SingleResult WriteMonoHalves(Work& w, const std::string& dest, const std::string& ext, int32_t mode,
+SingleResult WriteMonoHalves(Asker& asker, Work& w, const std::string& dest, const std::string& ext, int32_t mode,
                              int32_t targetType, int32_t flavour, bool wantBig, int32_t akaiCode, ByteBuffer& buffer,
                              ByteBuffer& buffer2) {
   SampleInfo& r = w.r;
@@ -337,7 +337,7 @@ SingleResult WriteMonoHalves(Work& w, const std::string& dest, const std::string
     ByteBuffer hd, ch;
     if (!dest.empty()) {
       std::string p = SafeChildPath(dest, h.Name + ext);
-      CheckTargetFile(p, ext, targetType == ft::kPulsarSample ? 0x380 : 0x580);
+      CheckTargetFile(asker, p, ext, targetType == ft::kPulsarSample ? 0x380 : 0x580);
       WriteSampleHeader(hd, ch, mode, h, targetType, 0);
       WriteWholeSampleFile(p, h, hd, part, ch, targetType);
       lastPath = p;
@@ -370,15 +370,16 @@ SingleResult ReturnInBuffers(ByteBuffer& buffer, ByteBuffer& header, const ByteB
 
 // The destination file for the target (a numbered Fantom or E-mu name where the target numbers its samples)
 // and the answer to the overwrite question, tfc::kWrite where none is asked.
-int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::string& ext, const SampleInfo& r,
-                         int32_t targetType, int32_t flavour, int32_t options, const FantomIndex& fantom) {
+int32_t ChooseTargetFile(Asker& asker, std::string& path, const std::string& dest, const std::string& ext,
+                         const SampleInfo& r, int32_t targetType, int32_t flavour, int32_t options,
+                         const FantomIndex& fantom) {
   int32_t answer = tfc::kWrite;
   if (flavour == ft::kAkaiS5000Program && targetType == ft::kWav) {
   } else if (targetType == ft::kPulsarSample) {
     if (path.empty()) path = SafeChildPath(dest, r.Name + ".s");
-    CheckTargetFile(path, ext, 0x380);
+    CheckTargetFile(asker, path, ext, 0x380);
   } else if (targetType == ft::kTritonSample) {
-    CheckTargetFile(path, ext, 0x580);
+    CheckTargetFile(asker, path, ext, 0x580);
   } else if (flavour == ft::kFantom) {
     int32_t last = 0;
     GetNextFantomSampleNumber(dest, last, 10, fantom);
@@ -389,7 +390,7 @@ int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::
     path = GetNextEblSampleName(WithSlash(d.parent_path().string()), d.filename().string(), n);
     if (path.empty()) throw Error(err::kFileExists, "No free sample name in " + dest, "SingleSampleConvert");
   } else if (flavour != ft::kXv5080 && targetType != ft::kXv5080) {
-    answer = CheckTargetFile(path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
+    answer = CheckTargetFile(asker, path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
   }
   return answer;
 }
@@ -441,7 +442,7 @@ bool EncodeMp3ReplacingWav(const std::string& path) {
   return Exists(mp3Path);
 }
 
-SingleResult Convert(std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
+SingleResult Convert(Asker& asker, std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
                      ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options, const FantomIndex& fantom = {}) {
   const int32_t flavour = options & 0x1FF;
   const bool pcPath = !source.empty() && source[0] == '/';
@@ -492,7 +493,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   ByteBuffer header, chunk;
   // Stereo into the mono-only targets: two files (or the two buffers).
   if (r.Channels == 2 && (targetType == ft::kPulsarSample || targetType == ft::kTritonSample))
-    return WriteMonoHalves(w, dest, ext, mode, targetType, flavour, wantBig, akaiCode, buffer, buffer2);
+    return WriteMonoHalves(asker, w, dest, ext, mode, targetType, flavour, wantBig, akaiCode, buffer, buffer2);
 
   ToOrder(data, r, w.littleFamily, wantBig);
   if (targetType == ft::kPulsarSample) {
@@ -521,7 +522,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   if (dest.empty()) return ReturnInBuffers(buffer, header, data, chunk, targetType);
 
   // Writing into the destination.
-  const int32_t answer = ChooseTargetFile(path, dest, ext, r, targetType, flavour, options, fantom);
+  const int32_t answer = ChooseTargetFile(asker, path, dest, ext, r, targetType, flavour, options, fantom);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
 
   if (flavour == ft::kXv5080 || targetType == ft::kXv5080)
@@ -537,14 +538,16 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
 SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& second, int32_t mode,
                                         int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
                                         int32_t options) {
-  return Convert(source, second, mode, targetType, buffer, buffer2, options);
+  // Its callers hand no asker yet: an overwrite question goes to the program's prompter.
+  PrompterAsker asker(CurrentPrompter());
+  return Convert(asker, source, second, mode, targetType, buffer, buffer2, options);
 }
 
 SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::string& second, int32_t mode,
                                  int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
   const std::string shown = source;
   try {
-    return Convert(source, second, mode, targetType, buffer, buffer2, options);
+    return Convert(asker, source, second, mode, targetType, buffer, buffer2, options);
   } catch (const Cancelled&) {
     throw;
   } catch (const Error& e) {
@@ -573,7 +576,11 @@ std::string ConvertSingleFile(const std::string& path, int32_t targetType, const
   int32_t type = targetType;
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;
-  const SingleResult r = Convert(source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options, fantom);
+  // Its callers (the extractors' after-steps among them) hand no asker yet: an overwrite question goes to
+  // the program's prompter.
+  PrompterAsker asker(CurrentPrompter());
+  const SingleResult r =
+      Convert(asker, source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options, fantom);
   // Its callers (the extractors' MP3 step among them) end a stopped encoder by catching the cancel.
   if (r.kind == SingleResultKind::kCancelled) throw Cancelled();
   if (r.kind == SingleResultKind::kNotWritten)

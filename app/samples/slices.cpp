@@ -155,8 +155,8 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
   }
 }
 
-int32_t ExtractRecycleSlices(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
-                             int32_t& target, const std::string& sourceName, const ExtractOptions& opts) {
+int32_t ExtractRecycleSlices(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                             SampleNameTable& table, int32_t& target, const std::string& sourceName, const ExtractOptions& opts) {
   const int32_t code = opts.code();
   int32_t fileType = target, flavour = 0;
   if (code == 6) fileType = ft::kWav, flavour = ft::kXv5080Partials;
@@ -182,7 +182,7 @@ int32_t ExtractRecycleSlices(const ByteBuffer& image, int32_t mode, std::string&
     if (num.size() < 3) num.insert(0, 3 - num.size(), '0');
     const std::string name = sourceName + " #" + num;
     std::string path = SafeChildPath(dest, name + ext);
-    const int32_t answer = ClaimTargetFile(path, ext, mode == 1 ? 3 : 128, lastAnswer);
+    const int32_t answer = ClaimTargetFile(asker, path, ext, mode == 1 ? 3 : 128, lastAnswer);
     if (answer == tfc::kCancel) break;
     table.Set(static_cast<size_t>(row), 0, path);
     table.Set(static_cast<size_t>(row), 1, name);

@@ -32,8 +32,8 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
                          int32_t targetType);
 
 // The slices of a ReCycle AIFF image as sample files of the target in dest (named "<source> #NNN"), one
-// table row each. 2 when a file was written, else 1.
-int32_t ExtractRecycleSlices(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
-                             int32_t& target, const std::string& sourceName, const ExtractOptions& opts = {});
+// table row each. 2 when a file was written, else 1. A clash with an existing file is put to asker.
+int32_t ExtractRecycleSlices(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                             SampleNameTable& table, int32_t& target, const std::string& sourceName, const ExtractOptions& opts = {});
 
 }  // namespace velunor

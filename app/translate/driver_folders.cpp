@@ -160,7 +160,10 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     work = SafeChildPath(WithoutSlash(work), objectName);
     WriteLog("FileName for EXS Routines: " + work);
     std::error_code ec;
-    if (!fs::exists(work, ec)) CheckTargetFile(work, "", uniqueMode);
+    if (!fs::exists(work, ec)) {
+      PrompterAsker asker(CurrentPrompter());
+      CheckTargetFile(asker, work, "", uniqueMode);
+    }
     MakeTree(work);
   }
   return WithSlash(work);

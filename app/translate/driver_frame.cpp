@@ -592,7 +592,8 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
 int32_t ClaimObjectTarget(DriverRun& run, const std::string& objectName, bool trimmed) {
   run.claimed = trimmed ? run.folders.out + xutil::Trim(MakeLegalName(objectName)) + run.ext
                         : WithSlash(run.folders.out) + MakeLegalName(objectName) + run.ext;
-  return ClaimTargetFile(run.claimed, run.ext, run.uniqueMode, run.lastAnswer);
+  PrompterAsker asker(CurrentPrompter());
+  return ClaimTargetFile(asker, run.claimed, run.ext, run.uniqueMode, run.lastAnswer);
 }
 
 bool HandOverObject(DriverRun& run, const std::string& objectName) {

@@ -383,7 +383,8 @@ bool ClaimGigaTargetFile(int32_t targetType, const std::string& outFolder, const
   target = targetType == ft::kXv5080 ? outFolder + MakeLegalName(name) + ext
                              : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
   checkedOnce = true;
-  const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t answer = ClaimTargetFile(asker, target, ext, uniqueMode, lastAnswer);
   return answer != tfc::kCancel;
 }
 

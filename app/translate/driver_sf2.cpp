@@ -311,7 +311,8 @@ DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
     SetStatusPercent(static_cast<int>(done++ * 100 / d.objects.size()));
     if (!ext.empty()) {
       d.target = run.folders.out + MakeLegalName(objName) + ext;
-      const int32_t answer = ClaimTargetFile(d.target, ext, run.uniqueMode, lastAnswer);
+      PrompterAsker asker(CurrentPrompter());
+      const int32_t answer = ClaimTargetFile(asker, d.target, ext, run.uniqueMode, lastAnswer);
       if (answer == tfc::kCancel) return DriverEnd::Kept();
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
     }

@@ -183,6 +183,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
   masterName = TrimSpaces(masterName);
   WriteLog("  MasterName: " + masterName);
 
+  PrompterAsker asker(CurrentPrompter());
   std::string target;
   if (extension == ".sou" || extension == ".ksc" || extension == ".svd") {
     std::string folder = isFolder || path.empty() ? RemoveBackslash(path) : RemoveBackslash(GetFolder(path));
@@ -197,11 +198,11 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
       }
     }
     target = AddBackslash(folder) + MakeLegalName(masterName) + extension;
-    if (ResolveExistingTarget(target, 13) == 2) return {};
+    if (ResolveExistingTarget(asker, target, 13) == 2) return {};
   } else if (isFolder) {
     target = AddBackslash(RemoveBackslash(path)) + MakeLegalName(masterName) + extension;
   } else {
-    target = GetTargetFilePath(path, masterName, extension);
+    target = GetTargetFilePath(asker, path, masterName, extension);
     if (target.empty()) return {};
   }
   WriteLog("  DestFileName: " + target);
@@ -212,7 +213,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
     target = AddBackslash(folder) + StripPath(target, 100000);
   }
   // Only a write answer (6, or 8 for the rest) lets the caller write; skip, skip all and cancel do not.
-  const int32_t answer = CheckTargetFile(target, extension, conflictFlags);
+  const int32_t answer = CheckTargetFile(asker, target, extension, conflictFlags);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {};
   return target;
 }

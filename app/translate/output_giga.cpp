@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "model/tuning.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
@@ -258,6 +259,7 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
   std::vector<Instrument> all = std::move(pending_);
   pending_.clear();
   bool ok = true;
+  PrompterAsker asker(CurrentPrompter());
   for (size_t first = 0, part = 1; first < all.size(); first += kInstrumentsPerFile, ++part) {
     const std::vector<Instrument> some(
         std::make_move_iterator(all.begin() + static_cast<long>(first)),
@@ -270,7 +272,7 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
         std::string made = folder;
         MakeFolder(made, true);
       }
-      target = GigaTargetPath(WithSlash(folder), name);
+      target = GigaTargetPath(asker, WithSlash(folder), name);
       if (target.empty()) {
         ok = false;
         continue;

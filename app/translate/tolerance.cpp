@@ -6,6 +6,7 @@
 
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/cxv_services.h"
 #include "translate/translate_options.h"

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "formats/samplecell/mac_index.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "../ratio_reporter.h"
 
@@ -81,10 +83,11 @@ void NamePass(benchmark::State& state) {
     state.SkipWithError("hfsutils could not make the volume");
     return;
   }
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   {
     // The volume holds what the bench claims: every file indexed.
     velunor::MacDisk disk;
-    velunor::IndexSampleCellDisk(img, disk);
+    velunor::IndexSampleCellDisk(asker, img, disk);
     if (velunor::ReadSettingsSection(velunor::SettingsRoot(), disk.indexKey).size() != 10001) {
       state.SkipWithError("the volume does not hold 10,000 indexed files");
       return;
@@ -95,7 +98,7 @@ void NamePass(benchmark::State& state) {
     velunor::DeleteSettingsSection(velunor::SettingsRoot(), velunor::kMacDiskIndexes);
     state.ResumeTiming();
     velunor::MacDisk disk;
-    benchmark::DoNotOptimize(velunor::IndexSampleCellDisk(img, disk));
+    benchmark::DoNotOptimize(velunor::IndexSampleCellDisk(asker, img, disk));
   }
 }
 

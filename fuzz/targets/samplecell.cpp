@@ -20,6 +20,8 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 #include "samples/extract.h"
 #include "samples/samplecell.h"
@@ -82,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SampleNameTable table(8, 3);
         int32_t target = 198;
         if (selector == 0) ConvertSampleCellSamples(image, 1, dest, table, target, ExtractOptions::Number(0));
-        else ExtractRecycleSlices(image, 1, dest, table, target, "beat", ExtractOptions::Number(0));
+        else {
+          PrompterAsker targets(CurrentPrompter());
+          ExtractRecycleSlices(targets, image, 1, dest, table, target, "beat", ExtractOptions::Number(0));
+        }
         break;
       }
       case 1: {

@@ -5,6 +5,8 @@
 
 #include "formats/soft/soft_extract.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
@@ -21,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleNameTable table(1, 3);
   int32_t target = 198;
   try {
-    soft::ExtractWaveFrameSamples("{7}Choir", text, dest, table, target, ExtractOptions::Number(0), {}, &items,
+    PrompterAsker asker(CurrentPrompter());
+    soft::ExtractWaveFrameSamples(asker, "{7}Choir", text, dest, table, target, ExtractOptions::Number(0), {}, &items,
                                   &found);
   } catch (const Error&) {
   }

@@ -18,6 +18,8 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "support/media_listing.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using testsupport::Probe;
@@ -79,8 +81,9 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
-  soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
-                                WaveFrameDiskMedium(), nullptr, &found);
+  PrompterAsker targets(CurrentPrompter());
+  soft::ExtractWaveFrameSamples(targets, "{" + img + "}\\Choir", text, dest, table, target,
+                                ExtractOptions::Number(0), WaveFrameDiskMedium(), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Choir A");
   EXPECT_EQ(found[0].fileLoc, 4616);
@@ -237,8 +240,9 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
-                                          WaveFrameDiskMedium()),
+  PrompterAsker targets(CurrentPrompter());
+  EXPECT_EQ(soft::ExtractWaveFrameSamples(targets, "{" + img + "}\\Choir", text, dest, table, target,
+                                          ExtractOptions::Number(0), WaveFrameDiskMedium()),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);
   ASSERT_FALSE(wav.empty());

@@ -23,6 +23,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "roland/s700_fixture.h"
@@ -86,7 +87,8 @@ struct Sources {
     // The volume's programs as Pulsar files in a folder of their own.
     const fs::path pulsar = dir / "pulsar";
     fs::create_directories(pulsar);
-    EXPECT_EQ(akai::WritePulsarFiles(pulsar.string() + "/", sfio::LoadWhole(ak3.string())), 2);
+    PrompterAsker targets(CurrentPrompter());
+    EXPECT_EQ(akai::WritePulsarFiles(targets, pulsar.string() + "/", sfio::LoadWhole(ak3.string())), 2);
     for (const auto& e : fs::directory_iterator(pulsar))
       if (e.path().extension() == ".p" && p.empty()) p = e.path();
     Sox(dir / "TONE.wav", "300s");

@@ -5,6 +5,7 @@
 #include "foundation/folderpaths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/text.h"
 #include "support/test_support.h"
@@ -57,11 +58,12 @@ TEST(FolderPaths, TargetBesideTheSourceAndPadding) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(CurrentPrompter());
   const std::string old = CommandLine();
   SetCommandLine("");
-  EXPECT_EQ(GetTargetFilePath("/home/u/in/piano.sf2", "Grand/Piano?", ".gig"), "/home/u/in/Grand_Piano_.gig");
+  EXPECT_EQ(GetTargetFilePath(asker, "/home/u/in/piano.sf2", "Grand/Piano?", ".gig"), "/home/u/in/Grand_Piano_.gig");
   SaveOption("CmDlgDOS", "1");
-  EXPECT_EQ(GetTargetFilePath("/home/u/in/piano.sf2", "Grand", ".gig"), "") << "dialog cancelled";
+  EXPECT_EQ(GetTargetFilePath(asker, "/home/u/in/piano.sf2", "Grand", ".gig"), "") << "dialog cancelled";
   SetCommandLine(old);
 
   EXPECT_EQ(PadToLength("ABCDE", 8), "ABCDE   ");

@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -143,6 +144,7 @@ TEST(TargetNames, NumberedNamesAndClashModes) {
   EXPECT_EQ(GetNumberedFileName(out, "Take", "wav"), out + "/Take1.wav");
   WriteText(out + "/Take1.wav", "");
   EXPECT_EQ(GetNumberedFileName(out, "Take", ".wav"), out + "/Take2.wav");
+  PrompterAsker asker(CurrentPrompter());
 
   struct Case {
     std::string existing;
@@ -162,20 +164,20 @@ TEST(TargetNames, NumberedNamesAndClashModes) {
     SCOPED_TRACE(c.name);
     if (!c.existing.empty()) WriteText(out + "/" + c.existing, "x");
     std::string path = out + "/" + c.name;
-    EXPECT_EQ(ResolveExistingTarget(path, c.mode), 1);
+    EXPECT_EQ(ResolveExistingTarget(asker, path, c.mode), 1);
     EXPECT_EQ(path, out + "/" + c.expected);
   }
   WriteText(out + "/kick_1.wav", "x");
   std::string path = out + "/kick.wav";
-  ResolveExistingTarget(path, 13);
+  ResolveExistingTarget(asker, path, 13);
   EXPECT_EQ(path, out + "/kick_2.wav");
   std::string bare = "Kick.wav";
-  EXPECT_EQ(ResolveExistingTarget(bare, 2), 1);
+  EXPECT_EQ(ResolveExistingTarget(asker, bare, 2), 1);
   EXPECT_EQ(bare, "Kick.wav");
 
   // Mode 3 deletes the old file.
   path = out + "/Kick.wav";
-  EXPECT_EQ(ResolveExistingTarget(path, 3), 1);
+  EXPECT_EQ(ResolveExistingTarget(asker, path, 3), 1);
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -187,8 +189,9 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("kick.wav exists in " + folder + ". Overwrite?", kCancel);
     ScopedPrompter scoped(script);
+    PrompterAsker asker(CurrentPrompter());
     std::string path = folder + "kick.wav";
-    EXPECT_EQ(ResolveExistingTarget(path, 1), 2);
+    EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
     EXPECT_EQ(path, folder + "kick.wav");
     EXPECT_TRUE(fs::exists(path));
   }
@@ -196,24 +199,27 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", std::nullopt);
     ScopedPrompter scoped(script);
+    PrompterAsker asker(CurrentPrompter());
     std::string path = folder + "kick.wav";
-    EXPECT_EQ(ResolveExistingTarget(path, 1), 2);
+    EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
     EXPECT_EQ(path, folder);
   }
   {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", folder + "other.wav");
     ScopedPrompter scoped(script);
+    PrompterAsker asker(CurrentPrompter());
     std::string path = folder + "kick.wav";
-    EXPECT_EQ(ResolveExistingTarget(path, 1), 1);
+    EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);
     EXPECT_EQ(path, folder + "other.wav");
   }
   {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kYes);
     ScopedPrompter scoped(script);
+    PrompterAsker asker(CurrentPrompter());
     std::string path = folder + "kick.wav";
-    EXPECT_EQ(ResolveExistingTarget(path, 1), 1);
+    EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);
     EXPECT_FALSE(fs::exists(path));
   }
 }

@@ -64,8 +64,9 @@ TEST(FantomNumbering, CountsStereoFilesTwice) {
   r.Channels = 2;
   UsedNames used;
   int32_t counter = n;
-  EXPECT_EQ(BuildTargetSampleName(path, name, dir.path().string(), "", 198, 128, 10, false, false, r, counter, ext,
-                                  used),
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(BuildTargetSampleName(asker, path, name, dir.path().string(), "", 198, 128, 10, false, false, r, counter,
+                                  ext, used),
             tfc::kWrite);
   EXPECT_EQ(path, (dir / "smpl0004.wav").string());
   EXPECT_EQ(counter, 5);
@@ -394,29 +395,31 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   TempDir dir;
   for (const char* f : {"Piano.wav", "Piano 1.wav", "Piano 2.wav"}) testsupport::WriteText(dir / f, "abc");
   std::string p = (dir / "Piano").string();
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 128), tfc::kWrite);
+  PrompterAsker batch(CurrentPrompter());
+  EXPECT_EQ(CheckTargetFile(batch, p, ".wav", 128), tfc::kWrite);
   EXPECT_EQ(p, (dir / "Piano 3.wav").string());
   p = (dir / "PIANO.WAV").string();
   testsupport::WriteText(dir / "PIANO.WAV", "abc");
   ByteBuffer same = ByteBuffer::FromString("abc");
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 9, &same), tfc::kSame);
+  EXPECT_EQ(CheckTargetFile(batch, p, ".wav", 9, &same), tfc::kSame);
   EXPECT_EQ(p, (dir / "PIANO.WAV").string());  // no second extension
   // Asking: Skip leaves the file alone; Skip All is remembered without asking again.
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(CurrentPrompter());
   prompter.ExpectVexaBox("exists. Overwrite?", tfc::kSkipAll);
   int32_t last = 0;
   p = (dir / "Piano.wav").string();
-  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kSkipAll);
+  EXPECT_EQ(ClaimTargetFile(asker, p, ".wav", 9, last), tfc::kSkipAll);
   p = (dir / "Piano 1.wav").string();
-  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kSkip);
+  EXPECT_EQ(ClaimTargetFile(asker, p, ".wav", 9, last), tfc::kSkip);
   p = (dir / "New.wav").string();
-  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kWrite);
+  EXPECT_EQ(ClaimTargetFile(asker, p, ".wav", 9, last), tfc::kWrite);
   EXPECT_EQ(testsupport::ReadText(dir / "Piano.wav"), "abc");
   // Short names keep their channel suffix.
   testsupport::WriteText(dir / "Grand Pian-L.wav", "x");
   p = (dir / "Grand Piano Soft-L.wav").string();
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 896), tfc::kWrite);
+  EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 896), tfc::kWrite);
   EXPECT_EQ(p.substr(p.size() - 6), "-L.wav");
   EXPECT_LE(fs::path(p).stem().string().size(), 12u);
 }
@@ -440,11 +443,12 @@ TEST(TargetFiles, IdentityIsTheWholeFile) {
   ByteBuffer late = ByteBuffer::FromString(changed);
   ByteBuffer longer = ByteBuffer::FromString(body + "!");
   std::string p = (dir / "Big.wav").string();
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 128, &same), tfc::kSame);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 128, &same), tfc::kSame);
   // Differing content or length is no identity: the file is numbered instead.
   for (const ByteBuffer* data : {&late, &longer}) {
     p = (dir / "Big.wav").string();
-    EXPECT_EQ(CheckTargetFile(p, ".wav", 128, data), tfc::kWrite);
+    EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 128, data), tfc::kWrite);
     EXPECT_EQ(p, (dir / "Big 1.wav").string());
   }
   EXPECT_EQ(testsupport::ReadText(dir / "Big.wav"), body);
@@ -468,8 +472,9 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectVexaBox("Pad.wav exists. Overwrite?", c.answer);
+    PrompterAsker asker(CurrentPrompter());
     std::string p = (dir / "Pad.wav").string();
-    EXPECT_EQ(CheckTargetFile(p, ".wav", c.flags), c.result) << c.flags << " " << c.answer;
+    EXPECT_EQ(CheckTargetFile(asker, p, ".wav", c.flags), c.result) << c.flags << " " << c.answer;
     ASSERT_EQ(prompter.vexaAsked().size(), 1u);
     EXPECT_EQ(prompter.vexaAsked()[0].kind, c.kind);
     EXPECT_EQ(p, (dir / "Pad.wav").string());
@@ -478,16 +483,18 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
   // Unattended, both overwrite kinds answer Cancel.
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker unattended(CurrentPrompter());
   for (int32_t flags : {8, 9}) {
     std::string p = (dir / "Pad.wav").string();
-    EXPECT_EQ(CheckTargetFile(p, ".wav", flags), tfc::kCancel);
+    EXPECT_EQ(CheckTargetFile(unattended, p, ".wav", flags), tfc::kCancel);
   }
   // Rename in kind 2 opens the save dialog; its path is checked again from the start.
   ScriptedPrompter prompter;
   ScopedPrompter scope2(prompter);
   prompter.ExpectVexaBox("Pad.wav exists", 7).ExpectFile("", (dir / "Other").string());
+  PrompterAsker asker(CurrentPrompter());
   std::string p = (dir / "Pad.wav").string();
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 9), tfc::kWrite);
+  EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 9), tfc::kWrite);
   EXPECT_EQ(p, (dir / "Other.wav").string());
 }
 
@@ -812,14 +819,15 @@ TEST(ExtractorQuestions, GoToTheAskerHandedIn) {
   EXPECT_TRUE(prompter.asked().empty());
 }
 
-TEST(ExtractorQuestions, TheOldFormsAskTheProgramsPrompterTheSame) {
+TEST(ExtractorQuestions, ThePrompterAskerPutsThemToTheProgramsPrompterTheSame) {
   TempDir dir;
   testsupport::WriteText(dir / "Piano.wav", "abc");
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("exists. Overwrite?", kCancel);
+  PrompterAsker asker(CurrentPrompter());
   std::string p = (dir / "Piano.wav").string();
-  EXPECT_EQ(CheckTargetFile(p, ".wav", 3), tfc::kCancel);
+  EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 3), tfc::kCancel);
   ASSERT_EQ(prompter.asked().size(), 1u);
   EXPECT_EQ(prompter.asked()[0], "Velunor: " + p + " exists. Overwrite?");
 }

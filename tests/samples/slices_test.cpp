@@ -9,6 +9,8 @@
 #include "samples/reader.h"
 #include "samples/slices.h"
 #include "samples_test_util.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace {
@@ -132,7 +134,8 @@ TEST_F(Slices, RecycleTableRowsCountOnlyUsedEntries) {
   std::string dest = out.string();
   SampleNameTable table(4, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(ExtractRecycleSlices(image, 1, dest, table, target, "beat"), kExtractWritten);
+  PrompterAsker targets(CurrentPrompter());
+  EXPECT_EQ(ExtractRecycleSlices(targets, image, 1, dest, table, target, "beat"), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "beat #001");
   EXPECT_EQ(table.Get(1, 1), "beat #002");
   EXPECT_EQ(table.Get(1, 2), "1");

@@ -78,7 +78,8 @@ int Group(const probe::Args& args) {
   }
   if (file.empty() || mode < 0) return probe::Fail("usage: giga-group FILE --mode N [--answers FILE]");
   return WithPrompts(answers, "giga-group", [&] {
-    const std::vector<std::string> written = giga::GroupGigaInstruments(file, mode);
+    PrompterAsker asker(CurrentPrompter());
+    const std::vector<std::string> written = giga::GroupGigaInstruments(asker, file, mode);
     std::cout << "{\"moved\": " << probe::JsonString(file) << ", \"files\": [";
     for (size_t i = 0; i < written.size(); ++i) std::cout << (i ? ", " : "") << probe::JsonString(written[i]);
     std::cout << "]}\n";

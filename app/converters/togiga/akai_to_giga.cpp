@@ -361,7 +361,7 @@ bool AkaiConversion::PerProgram(bool showFinished) {
       if (!PlaceProgram(e, unused, partners, &names, loud, name, false)) return false;
     }
     if (names.empty()) continue;
-    const std::string target = GigaTargetPath(WithSlash(dest_), name);
+    const std::string target = GigaTargetPath(run_.questions(), WithSlash(dest_), name);
     if (target.empty()) continue;
     GigaPool pool;
     if (!FillPool(pool, &names, name)) return false;
@@ -386,7 +386,7 @@ bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
     if (entries_.empty()) return true;
     name = ProgramName(entries_.front());
   }
-  const std::string target = GigaTargetPath(WithSlash(dest_), name);
+  const std::string target = GigaTargetPath(run_.questions(), WithSlash(dest_), name);
   if (target.empty()) return true;
   GigaPool pool;
   if (!FillPool(pool, nullptr, name)) return false;

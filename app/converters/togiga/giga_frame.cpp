@@ -343,9 +343,9 @@ void GigaOutputFile::ReleaseSplitMap(int32_t key) {
   }
 }
 
-std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags) {
+std::string GigaTargetPath(Asker& asker, const std::string& folder, const std::string& name, int32_t flags) {
   std::string path = SafeChildPath(folder, name + ".gig");
-  const int32_t r = CheckTargetFile(path, ".gig", flags);
+  const int32_t r = CheckTargetFile(asker, path, ".gig", flags);
   if (r == tfc::kCancel || r == tfc::kSkip || r == tfc::kSkipAll || r == tfc::kSame) return {};
   return path;
 }

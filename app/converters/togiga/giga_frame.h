@@ -218,8 +218,8 @@ class GigaOutputFile {
 };
 
 // folder/name.gig, the name made legal and kept inside folder; an existing file is settled as the writers
-// do (asked, or numbered with flag 128). "" when the user declined or cancelled.
-std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags = 0);
+// do (asked through asker, or numbered with flag 128). "" when the user declined or cancelled.
+std::string GigaTargetPath(Asker& asker, const std::string& folder, const std::string& name, int32_t flags = 0);
 
 // Places a zone (keys loKey..hiKey, velocities loVel..hiVel; a low velocity of 1 counts as 0) on the first
 // layer whose plane-0 cells there are all empty, giving every cell refs[p] in plane p. Returns the layer, or

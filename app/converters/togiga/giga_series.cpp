@@ -29,12 +29,12 @@ bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
   if (!out_) {
     std::string target;
     if (files_ == 0) {
-      target = GigaTargetPath(folder_, name_);
+      target = GigaTargetPath(asker_, folder_, name_);
       first_ = target;
     } else {
       // The further files take the name the first one was given.
       const std::string stem = fs::path(chained_ && !written_.empty() ? written_.back() : first_).stem().string();
-      target = GigaTargetPath(folder_, chained_ ? stem : stem + " " + std::to_string(files_), kNumberExisting);
+      target = GigaTargetPath(asker_, folder_, chained_ ? stem : stem + " " + std::to_string(files_), kNumberExisting);
     }
     if (target.empty()) return false;
     out_ = std::make_unique<GigaOutputFile>(target, info_);

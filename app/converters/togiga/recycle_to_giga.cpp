@@ -94,7 +94,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       slices.push_back({n, offset, bytes});
     }
 
-    target = GigaTargetPath(destFolder, name);
+    target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result = kGigaDone;
     const bool normalize = CurrentOptions<ConverterOptions>().recycleNormalize;
     GigaPool pool;

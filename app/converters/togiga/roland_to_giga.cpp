@@ -324,7 +324,7 @@ bool RolandConversion::Run(const std::string& destFolder, bool showFinished, con
   const std::string name = TrimRight(CurrentOptions<ConverterOptions>().roland3Names ? BytesToText(image_, 4, 12)
                                                                          : BytesToText(image_, 0, 16));
   if (name.empty()) return true;
-  const std::string target = GigaTargetPath(WithSlash(destFolder), name);
+  const std::string target = GigaTargetPath(run_.questions(), WithSlash(destFolder), name);
   if (target.empty()) return true;
   GigaPool pool;
   if (!FillPool(pool, name)) return false;

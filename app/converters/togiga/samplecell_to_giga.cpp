@@ -332,7 +332,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
       return run.result = kGigaFailed;
     }
 
-    target = GigaTargetPath(destFolder, name);
+    target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) {
       run.error = source + ": the Giga file was not written";
       return run.result = kGigaFailed;

@@ -248,7 +248,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     const ExsChunkTable table = ReadEXSChunkTable(image);
     UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
 
-    target = GigaTargetPath(destFolder, name);
+    target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result;
     if (CurrentOptions<ConverterOptions>().exsNames) {
       const std::string header = TrimmedField(loaded, kExsNameField, kExsNameSize);
@@ -370,7 +370,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
       if (!header.empty()) name = header;
     }
     UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling HALion Program structure...");
-    target = GigaTargetPath(destFolder, FileStem(source));
+    target = GigaTargetPath(run.questions(), destFolder, FileStem(source));
     if (target.empty()) return run.result;
 
     std::vector<int64_t> chunks = HALionSampleChunks(image, 0);
@@ -489,7 +489,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
       GetXMLElementList(text, "Zones", "K2_Zone", zones, at, length);
     }
     UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
-    target = GigaTargetPath(destFolder, name);
+    target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result;
 
     SoftConversion c;

@@ -186,7 +186,7 @@ namespace {
 void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std::string& destFolder,
                 GigaConversionRun& run) {
   const std::string name = fs::path(group.back().path).stem().string();
-  const std::string target = GigaTargetPath(destFolder, name);
+  const std::string target = GigaTargetPath(run.questions(), destFolder, name);
   if (target.empty()) return;  // declined: nothing written
   GigaOutputFile out(target, name);
   out.BeginInstrument(name);

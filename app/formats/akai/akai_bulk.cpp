@@ -60,9 +60,9 @@ std::string ImageExtension(const ByteBuffer& image) {
 }
 
 // Saves through the target-file check; 2 written, 1 declined.
-int32_t SaveImageChecked(std::string path, const ByteBuffer& image, int32_t flags) {
+int32_t SaveImageChecked(Asker& asker, std::string path, const ByteBuffer& image, int32_t flags) {
   const std::string ext = GetExtension(path);
-  const int32_t answer = CheckTargetFile(path, ext, flags);
+  const int32_t answer = CheckTargetFile(asker, path, ext, flags);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll && answer != tfc::kNone) return kStopped;
   if (WriteBufferWithSampleTempFile(path, image) != 2)
     throw Error(err::kDeviceIO, "cannot write " + path, "BulkTranslateAkai");
@@ -86,10 +86,10 @@ struct Bulk {
       const std::string file = (fs::path(folder) / (LocalName(wholeVolume ? name : GetAkaiName(image, 0), "Program") +
                                                     ImageExtension(image)))
                                    .string();
-      return SaveImageChecked(file, image, wholeVolume ? 3 : 128) == 2 ? 2 : -1;
+      return SaveImageChecked(*asker, file, image, wholeVolume ? 3 : 128) == 2 ? 2 : -1;
     }
     if (target == ft::kAkaiS5000Program) return AkaiToAKP(*asker, folder, image, false, name);
-    if (IsPulsarTarget(target)) return WritePulsarFiles(folder, image);
+    if (IsPulsarTarget(target)) return WritePulsarFiles(*asker, folder, image);
     if (IsMesaTarget(target)) return AkaiResultNumber(WriteMESAFiles(*asker, image, folder));
     if (IsSampleFile(target)) {
       std::string dest = WithSlash(folder);
@@ -261,7 +261,7 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
   std::error_code ec;
   if (IsPulsarTarget(target)) {
     const std::string folder = imageFile ? fs::path(path).parent_path().string() : path;
-    if (WritePulsarFiles(folder, image) != 2) return kStopped;
+    if (WritePulsarFiles(asker, folder, image) != 2) return kStopped;
     asker.Message("Finished converting " + path + " to Pulsar files.", kOKOnly);
     return 2;
   }

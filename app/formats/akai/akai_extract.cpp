@@ -358,7 +358,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
         const AkaiNameCheck check = NameCheckFor(code, target, where.ext);
         if (check.flags != 0 && !bank && !where.temps) {
-          const int32_t answer = ClaimTargetFile(path, check.ext, check.flags, last);
+          const int32_t answer = ClaimTargetFile(pass.asker(), path, check.ext, check.flags, last);
           if (answer == tfc::kCancel) break;
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         }

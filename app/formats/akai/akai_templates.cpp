@@ -174,7 +174,7 @@ int32_t WriteAkaiProgramWithReport(Asker& asker, const std::string& target, Byte
   } else {
     const std::string name = newProgramName.empty() ? GetAkaiName(image, kProgram + 3) : newProgramName;
     std::string path = SafeChildPath(target, name + extension);
-    const int32_t answer = CheckTargetFile(path, extension, 3);
+    const int32_t answer = CheckTargetFile(asker, path, extension, 3);
     if (answer == tfc::kWrite || answer == tfc::kNone) {
       WriteFileReplacing(path, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "WriteAkaiProgramWithReport"); });
       result = 2;

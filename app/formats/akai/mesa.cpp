@@ -197,11 +197,13 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
   }
   if (ApplyAkaiPreference(asker, image) != Outcome::Done) return Outcome::Failed;
   const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
-  if (targetType == ft::kPulsarProgram || targetType == ft::kStsProgram) return FromAkaiResult(WritePulsarFiles(folder, image));
+  if (targetType == ft::kPulsarProgram || targetType == ft::kStsProgram)
+    return FromAkaiResult(WritePulsarFiles(asker, folder, image));
   if (targetType != ft::kMesaS3p && targetType != ft::kMesaPrg && targetType != ft::kMesaSp) {
     const std::string ext = image[16] == kTypeS1000Program ? ".ak1" : ".ak3";
     std::string out = path.size() > 4 ? path.substr(0, path.size() - 4) + ext : path + ext;
-    if (CheckTargetFile(out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image)) return Outcome::Failed;
+    if (CheckTargetFile(asker, out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image))
+      return Outcome::Failed;
   }
   return Outcome::Done;
 }

@@ -81,8 +81,8 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
         ParseSampleHeader(data, r, sourceType, 0);
       }
       std::string path;
-      int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
-                                             counter, ext, used, &last);
+      int32_t answer = BuildTargetSampleName(pass.asker(), path, name, dest, program, target, checkMode, code, mac,
+                                             split, r, counter, ext, used, &last);
       if (answer == tfc::kCancel) break;
       table.SetPath(row, bank ? bt.path : path);
       table.SetName(row, name);
@@ -130,12 +130,12 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
           // A numbered name holds no "-L": the right half takes the next number.
           std::string n2 = rname;
           SampleInfo rr0 = r;
-          a2 = BuildTargetSampleName(rpath, n2, dest, program, target, checkMode, code, mac, false, rr0, counter,
-                                     ext, used, &last);
+          a2 = BuildTargetSampleName(pass.asker(), rpath, n2, dest, program, target, checkMode, code, mac, false,
+                                     rr0, counter, ext, used, &last);
         } else {
           rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
           if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
-          a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
+          a2 = bank ? tfc::kWrite : ClaimTargetFile(pass.asker(), rpath, ext, checkMode, last);
         }
         table.SetPath(row, bank ? bt.path : rpath);
         table.SetName(row, rname);

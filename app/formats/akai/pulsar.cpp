@@ -215,7 +215,8 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
   if (low == kPulsarSaveImage) {
     std::string out = SafeChildPath(FolderOf(path), MakeLegalName(GetAkaiName(image, 0)) +
                                                         (image[16] < 129 ? ".ak1" : ".ak3"));
-    if (CheckTargetFile(out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite) return Outcome::Failed;
+    if (CheckTargetFile(asker, out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite)
+      return Outcome::Failed;
     if (!SaveWholeAkaiFile(out, image)) return Outcome::Failed;
   } else if (low == kPulsarWriteDevice) {
     return WriteAkai(asker, devicePath, {}, image, devicePath, location);
@@ -223,7 +224,7 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
   return Outcome::Done;
 }
 
-int32_t WritePulsarFiles(const std::string& folder, const ByteBuffer& image) {
+int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuffer& image) {
   StatusScope status("Saving Pulsar files...");
   const int32_t dirSize = GetAkaiDirSize(image);
   const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
@@ -267,7 +268,7 @@ int32_t WritePulsarFiles(const std::string& folder, const ByteBuffer& image) {
     std::string path = SafeChildPath(folder, MakeLegalName(names[i]) + ext);
     SetStatusText("Writing Akai object \"" + names[i] + "\"\n to Pulsar file " + path + "...");
     ShowProgressPercent(static_cast<double>(i), static_cast<double>(entries.size()));
-    const int32_t answer = ClaimTargetFile(path, ext, kYesNoCancel, lastAnswer);
+    const int32_t answer = ClaimTargetFile(asker, path, ext, kYesNoCancel, lastAnswer);
     if (answer == tfc::kCancel) return kAkaiFailed;
     if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
     if (!SaveWholeAkaiFile(path, object)) return kAkaiFailed;

@@ -26,7 +26,8 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
 
 // Writes every object of a volume image into folder as NAME.p / NAME.s, names made unique 12-character
 // Akai names and the programs' zones following their samples' new names. Each file appears complete or not
-// at all. 2 done, 1 cancelled (the files written before stay).
-int32_t WritePulsarFiles(const std::string& folder, const ByteBuffer& image);
+// at all. 2 done, 1 cancelled (the files written before stay). A clash with an existing file is put to
+// asker.
+int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuffer& image);
 
 }  // namespace velunor::akai

@@ -155,7 +155,7 @@ int32_t CopyBank(Asker& asker, ByteBuffer& image, int32_t mode, int32_t target, 
   }
   std::string path = SafeChildPath(dest, SafeName(file, "Bank") + BankExtension(target, type));
   int32_t answer = 0;
-  const int32_t c = ClaimTargetFile(path, BankExtension(target, type), 3, answer);
+  const int32_t c = ClaimTargetFile(asker, path, BankExtension(target, type), 3, answer);
   if (c == tfc::kCancel || c == tfc::kSkip || c == tfc::kSkipAll) return 1;
   // An Emax II bank goes out labelled, without its prefix; the others lose the prefix as they are saved.
   if (emax) AddEmaxutilLabel(image);

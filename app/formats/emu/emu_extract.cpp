@@ -253,7 +253,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
         int32_t answer = tfc::kWrite;
         if (!bank && !rules.temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
           generic = GenericSamplePath(rules.folder, s, rules.sourceName, table, rules.ext);
-          answer = ClaimSampleFile(generic, rules.ext, checkMode, last);
+          answer = ClaimSampleFile(pass.asker(), generic, rules.ext, checkMode, last);
           if (answer == tfc::kCancel) break;
         }
         const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;

@@ -153,7 +153,7 @@ int32_t WriteESiImage(Asker& asker, std::string_view destination, ByteBuffer& im
   std::string legal = MakeLegalName(dirName);
   if (legal.empty()) legal = "Bank";
   std::string target = SafeChildPath(std::string(destination), legal + ".esi");
-  const int32_t check = CheckTargetFile(target, ".esi", 3);
+  const int32_t check = CheckTargetFile(asker, target, ".esi", 3);
   if (check == tfc::kCancel || check == tfc::kSkip || check == tfc::kSkipAll) return fail("not written");
   if (!SaveEmuFile(target, image, 512)) return fail("could not write " + target);
   if (fileOut) *fileOut = target;

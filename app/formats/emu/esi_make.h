@@ -53,9 +53,9 @@ void SetESiBankTotals(ByteBuffer& image, int64_t dataStart, int64_t sampleBytes)
 int32_t SoundFontToESi(Asker& asker, std::string_view source, std::string_view destination);
 
 // Puts an ESi image (prefix included) on an E-mu disk (destination = device path with its folder; the bank
-// gets dirName) or into the PC folder destination as dirName.esi (legal name, temporary file and rename).
-// 2 written, 1 refused or failed (error says why). fileOut receives the file written. The question about a
-// wrong disk-header checksum goes to the asker.
+// gets dirName) or into the PC folder destination as dirName.esi (legal name, temporary file and rename;
+// a clash with an existing file is put to asker). 2 written, 1 refused or failed (error says why). fileOut
+// receives the file written. The question about a wrong disk-header checksum goes to the asker too.
 int32_t WriteESiImage(Asker& asker, std::string_view destination, ByteBuffer& image, const std::string& dirName,
                       std::string* error = nullptr, std::string* fileOut = nullptr);
 
@@ -71,7 +71,8 @@ Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& b
 // Turns an EOS bank image (FORM at 512 behind a prefix whose first 16 bytes name the bank, or at 0) into one
 // or more ESi banks and writes them to destination (an E-mu disk folder or a PC folder). A bank closes once
 // it passes 220001 bytes or holds 256 presets; later banks end their names in "-" and the bank's number,
-// number their presets from 0 and carry all samples too. 2 written, 1 refused, cancelled or failed.
+// number their presets from 0 and carry all samples too. 2 written, 1 refused, cancelled or failed. The
+// overwrite questions go to asker.
 int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& eos, std::string* error = nullptr,
                  std::vector<std::string>* written = nullptr);
 

@@ -246,7 +246,8 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         std::string path = EnsoniqSamplePath(rules, img, info, n, unnamed, counter, fantom, name);
         int32_t answer = tfc::kWrite;
         if (!rules.bank && !rules.temps && rules.code != 5 && rules.code != 6 && rules.code != 10) {
-          answer = ClaimSampleFile(path, rules.ext, rules.code == 2 || rules.code == 8 ? 1152 : 128, last);
+          answer =
+              ClaimSampleFile(pass.asker(), path, rules.ext, rules.code == 2 || rules.code == 8 ? 1152 : 128, last);
           if (answer == tfc::kCancel) break;
         }
         std::string unique = name;

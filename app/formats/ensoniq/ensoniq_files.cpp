@@ -401,7 +401,7 @@ int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const Byt
   try {
     const std::string name = RTrim(BytesToText(image, 522, 12, 2));
     std::string path = SafeChildPath(target, (name.empty() ? std::string("UNNAMED") : name) + ".efe");
-    if (CheckTargetFile(path, ".efe", 128) != tfc::kWrite) return 1;
+    if (CheckTargetFile(asker, path, ".efe", 128) != tfc::kWrite) return 1;
     WriteFileReplacing(path, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "SaveEnsoniqInstrument"); });
     return 0;
   } catch (const Error& x) {

@@ -262,7 +262,7 @@ GigaGroupTable AssignGigaInstrumentGroups(const std::vector<GigaInstrumentSample
   return t;
 }
 
-std::vector<std::string> GroupGigaInstruments(std::string& path, int32_t mode) {
+std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, int32_t mode) {
   const fs::path source(path);
   const std::string file = source.filename().string();
   const GigaStatusScope statusWindow("Reading " + file + " Instrument area; please wait...");
@@ -321,7 +321,7 @@ std::vector<std::string> GroupGigaInstruments(std::string& path, int32_t mode) {
       if (CheckCancelPressed()) break;
       std::string target = SafeChildPath(folder.string(), names[i].empty() ? "Instrument " + std::to_string(i) : names[i]);
       if (!target.ends_with(".gig")) target += ".gig";
-      const int32_t r = ClaimTargetFile(target, ".gig", 8, answer);
+      const int32_t r = ClaimTargetFile(asker, target, ".gig", 8, answer);
       if (r == tfc::kCancel) break;
       if (r == tfc::kSkip || r == tfc::kSkipAll) continue;
       // By index: two instruments of the same name each get their own file.

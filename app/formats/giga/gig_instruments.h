@@ -9,6 +9,10 @@
 
 #include "foundation/bytebuffer.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::giga {
 
 // Writes the instruments of source chosen by name (the first whose name is that, when name is not empty) or
@@ -53,7 +57,8 @@ int32_t CountSharedSamples(const std::vector<int32_t>& a, const std::vector<int3
 
 // Moves path (X.gig) into a new folder X beside it (an existing X/X.gig is never replaced: an error) and
 // extracts its instruments there by mode; path becomes the moved file's. Similar groups are listed in
-// grouplog.txt in the data folder, refused instruments at its top. Returns the files written.
-std::vector<std::string> GroupGigaInstruments(std::string& path, int32_t mode);
+// grouplog.txt in the data folder, refused instruments at its top. Returns the files written. A clash with
+// an existing file is put to asker.
+std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, int32_t mode);
 
 }  // namespace velunor::giga

@@ -88,9 +88,9 @@ std::string RightName(std::string name) {
 }
 
 // Writes bytes through the caller's target check; false when it declined.
-bool CheckedWrite(std::string& path, const std::string& ext, int32_t flags, const ByteBuffer& bytes,
+bool CheckedWrite(Asker& asker, std::string& path, const std::string& ext, int32_t flags, const ByteBuffer& bytes,
                   std::vector<std::string>& written) {
-  const int check = DefaultCheckTargetFile(path, ext, flags);
+  const int check = DefaultCheckTargetFile(asker, path, ext, flags);
   if (check != 6) {
     WriteLog("Triton output: " + path + " was not written (target check " + std::to_string(check) + ")");
     return false;
@@ -539,7 +539,7 @@ int32_t CTriton::WriteFiles(const std::string& folder, const std::string& master
   fs::create_directories(folder, ec);
   const std::string pcgName = PcgName(masterName);
   std::string pcgPath = (fs::path(folder) / (pcgName + ".pcg")).string();
-  if (!CheckedWrite(pcgPath, ".pcg", 1152, pcg_, written_)) return 1;
+  if (!CheckedWrite(asker_, pcgPath, ".pcg", 1152, pcg_, written_)) return 1;
   const fs::path kmpFolder = fs::path(pcgPath).parent_path() / fs::path(pcgPath).stem();
   fs::create_directories(kmpFolder, ec);
 
@@ -548,7 +548,7 @@ int32_t CTriton::WriteFiles(const std::string& folder, const std::string& master
   int32_t copies = 0;
   for (const BuiltKeyMap& km : keyMaps_) {
     std::string kmpPath = (kmpFolder / (km.name + ".KMP")).string();
-    if (!CheckedWrite(kmpPath, ".KMP", 640, km.image, written_)) continue;
+    if (!CheckedWrite(asker_, kmpPath, ".KMP", 640, km.image, written_)) continue;
     scriptLines_.push_back(fs::path(kmpPath).filename().string());
     const fs::path ksfFolder = fs::path(kmpPath).parent_path() / fs::path(kmpPath).stem();
     fs::create_directories(ksfFolder, ec);

@@ -122,7 +122,7 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
         int32_t result = 2;
         if (IsKurzweilTarget(w.target)) {
           int32_t answer = tfc::kWrite;
-          if (!overwriteAll) answer = CheckTargetFile(target, GetExtension(target), 8);
+          if (!overwriteAll) answer = CheckTargetFile(*w.asker, target, GetExtension(target), 8);
           if (answer == tfc::kCancel) return 1;  // the whole walk stops
           if (answer == tfc::kYesToAll) overwriteAll = true;
           if (answer != tfc::kSkip && answer != tfc::kSkipAll) {

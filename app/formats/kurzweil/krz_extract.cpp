@@ -121,16 +121,16 @@ std::string KrzSamplePath(const SamplePathRules& k, const std::string& name, int
 
 // The existing-file check of a sample's path: only the named paths (base set) are checked, and after Yes to
 // All or Skip All the running answer stands without asking.
-int32_t ClaimKrzPath(const std::string& base, std::string& path, const std::string& ext, int32_t namedFlags,
-                     int32_t& last) {
+int32_t ClaimKrzPath(Asker& asker, const std::string& base, std::string& path, const std::string& ext,
+                     int32_t namedFlags, int32_t& last) {
   if (base.empty()) return tfc::kWrite;
-  return ClaimSampleFile(path, ext, namedFlags, last);
+  return ClaimSampleFile(asker, path, ext, namedFlags, last);
 }
 
 // The file of a separate right half and the answer of its existing-file check (a bank, temporary or
 // numbered file is written without asking).
-int32_t KrzRightFile(const SamplePathRules& k, const std::string& path, const std::string& base, int32_t namedFlags,
-                     int32_t& last, int32_t& fantom, std::string& file) {
+int32_t KrzRightFile(Asker& asker, const SamplePathRules& k, const std::string& path, const std::string& base,
+                     int32_t namedFlags, int32_t& last, int32_t& fantom, std::string& file) {
   if (k.bank) {
     file = k.bt.path;
   } else if (k.temps) {
@@ -139,7 +139,7 @@ int32_t KrzRightFile(const SamplePathRules& k, const std::string& path, const st
     file = k.folder + ZeroPad(++fantom, 4) + k.ext;
   } else {
     file = (base.empty() ? path.substr(0, path.size() - k.ext.size()) : base) + "-R" + k.ext;
-    return ClaimTargetFile(file, k.ext, k.code == 2 || k.code == 8 ? 1408 : namedFlags, last);
+    return ClaimTargetFile(asker, file, k.ext, k.code == 2 || k.code == 8 ? 1408 : namedFlags, last);
   }
   return tfc::kWrite;
 }
@@ -303,7 +303,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         std::string base;
         std::string path = KrzSamplePath(rules, name, id, running, channels, halves, fantom, base);
         const int32_t namedFlags = code == 2 || code == 8 ? 1152 : checkMode;
-        const int32_t answer = ClaimKrzPath(base, path, rules.ext, namedFlags, last);
+        const int32_t answer = ClaimKrzPath(pass.asker(), base, path, rules.ext, namedFlags, last);
         if (answer == tfc::kCancel) break;
         const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
         const size_t row = static_cast<size_t>(id);
@@ -330,7 +330,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
           if (half == 1) {
             ++running;
             rec.Name = name + "-R";
-            const int32_t ans = KrzRightFile(rules, path, base, namedFlags, last, fantom, file);
+            const int32_t ans = KrzRightFile(pass.asker(), rules, path, base, namedFlags, last, fantom, file);
             if (ans == tfc::kCancel) break;
             if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
             const size_t rrow = row + kRightHalfRow;

@@ -75,7 +75,7 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
     if (!image.Contains(in.at, size)) ThrowFormat("the SampleCell instrument runs past its image", "WriteSampleCellFiles");
     ByteBuffer ins = image.Slice(in.at, size);
     std::string insPath = SafeChildPath(destFolder, MakeLegalName(in.name.empty() ? "SampleCell" : in.name) + ".ins");
-    if (ClaimTargetFile(insPath, ".ins", 8, answer) != tfc::kWrite) {
+    if (ClaimTargetFile(asker, insPath, ".ins", 8, answer) != tfc::kWrite) {
       if (answer == tfc::kCancel) break;
       continue;
     }
@@ -93,7 +93,7 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
       if (aif.empty()) continue;
       std::string path = SafeChildPath(destFolder, MakeLegalName(name).substr(0, 27) + ".aif");
       SetStatusText("Writing \"" + name + "\" to " + path);
-      const int32_t a = ClaimTargetFile(path, ".aif", 8, answer);
+      const int32_t a = ClaimTargetFile(asker, path, ".aif", 8, answer);
       if (a == tfc::kCancel) break;
       if (a != tfc::kWrite) continue;
       sfio::ReplaceFile(path, aif.span());

@@ -132,8 +132,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     const int64_t fileLength = static_cast<int64_t>(length);
     // The target file's name and the table row of item k, whether or not its file is then written.
     const auto nameRow = [&](size_t k, std::string& name, SampleInfo& r, std::string& path) {
-      const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
-                                                   counter, ext, used, &last);
+      const int32_t answer = BuildTargetSampleName(pass.asker(), path, name, dest, display, target, checkMode, 0,
+                                                   false, false, r, counter, ext, used, &last);
       if (answer == tfc::kCancel) return answer;
       r.Name = name;
       table.SetPath(row, path);
@@ -230,8 +230,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
   return RunExtractorFrame(pass, steps);
 }
 
-int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& text, std::string& dest,
-                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
+int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath, const std::string& text,
+                                std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 const WaveFrameMedium& medium, const std::vector<ContainerItem>* given,
                                 std::vector<ContainerItem>* found) {
   std::string ext;
@@ -308,8 +308,8 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
         r.numLoops = 0;
         r.LE = r.SE - 1;
         std::string path, name = signal.name;
-        const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
-                                                     counter, ext, used, &last);
+        const int32_t answer = BuildTargetSampleName(asker, path, name, dest, display, target, checkMode, 0, false,
+                                                     false, r, counter, ext, used, &last);
         if (answer == tfc::kCancel) break;
         r.Name = name;
         table.SetPath(row, path);

@@ -50,8 +50,9 @@ struct WaveFrameMedium {
 // reference order; the items are the given ones, else the medium's listing) and, when the medium has a
 // block reader, writes each one as a sample file of the target (16-bit, 44,100 Hz, its own name) with a
 // row in the table: path, name and row number. A signal that holds no data (no samples, or no data unit)
-// is logged and left out. Returns 2 when a sample was written, else 1.
-int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& instrumentText,
+// is logged and left out. Returns 2 when a sample was written, else 1. A clash with an existing file is
+// put to asker.
+int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath, const std::string& instrumentText,
                                 std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 const WaveFrameMedium& medium, const std::vector<ContainerItem>* items = nullptr,
                                 std::vector<ContainerItem>* found = nullptr);

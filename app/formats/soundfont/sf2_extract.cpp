@@ -113,6 +113,7 @@ struct Sf2Run {
   std::set<std::string> unmade;
   std::vector<std::string> unmadePaths;
   std::string dest;
+  Asker* asker = nullptr;  // where the overwrite questions go (the pass's)
 };
 
 std::string UnmadeKey(const std::string& path) {
@@ -152,7 +153,7 @@ int32_t ClaimSampleFile(Sf2Run& run, std::string& out, std::string_view ext, int
     if ((flags & (512 | 1024)) != 0 || run.unmade.count(UnmadeKey(first)) || FileExists(first))
       MakeUnmadeFiles(run);
   }
-  return ClaimTargetFile(out, ext, flags, last);
+  return ClaimTargetFile(*run.asker, out, ext, flags, last);
 }
 
 // The file one sample goes to, and the answer of its target-file check (tfc::kWrite when none is asked).
@@ -437,6 +438,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   run.checkMode = GetOverwriteMode(opts);
   bool namesOnly = false;
   ExtractPass pass(mode, dest, table, target, optsIn);
+  run.asker = &pass.asker();
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     run.post = pass.remap.post;

@@ -129,6 +129,7 @@ struct RolandPass {
   BankTarget& bt;
   std::string& ext;
   int32_t& result;
+  Asker& asker;  // the overwrite questions
   RolandImageLayout l;
   std::string fullName{};
   ByteBuffer detached{};
@@ -342,8 +343,9 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
   }
   std::string path;
   const int32_t before = p.counter;
-  int32_t answer = BuildTargetSampleName(path, name, p.dest, p.bt.name, p.target, p.set.checkMode, code, p.set.mac,
-                                         r.Channels == 1 && partner < 0, r, p.counter, p.ext, p.used, &p.last);
+  int32_t answer = BuildTargetSampleName(p.asker, path, name, p.dest, p.bt.name, p.target, p.set.checkMode, code,
+                                         p.set.mac, r.Channels == 1 && partner < 0, r, p.counter, p.ext, p.used,
+                                         &p.last);
   if (answer == tfc::kCancel) return Flow::kStop;
   const size_t myRow = p.row;
   p.table.SetPath(p.row, p.set.bank ? p.bt.path : path);
@@ -381,7 +383,8 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) { set = ReadRolandSettings(pass); };
   steps.readSource = [&](ExtractPass&) {
-    state.emplace(RolandPass{image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, ReadRolandImageLayout(image)});
+    state.emplace(RolandPass{image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, pass.asker(),
+                           ReadRolandImageLayout(image)});
     RolandPass& p = *state;
     pass.shown = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
     p.fullName = BytesToText(image, 0, 16);

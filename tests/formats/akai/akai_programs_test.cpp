@@ -196,8 +196,9 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   ScriptedPrompter script;
   script.ExpectMessage("exists", kCancel);
   ScopedPrompter scope(script);
+  PrompterAsker scripted(CurrentPrompter());
   std::string again;
-  EXPECT_EQ(WriteAkaiProgramWithReport(asker, out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"),
+  EXPECT_EQ(WriteAkaiProgramWithReport(scripted, out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"),
             1);
   EXPECT_EQ(testsupport::ReadBytes(out / "NEXT.ak3"), before);
 }

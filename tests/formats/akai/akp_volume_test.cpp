@@ -18,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -371,7 +372,8 @@ TEST_F(AkpVolume, LongNamedStereoHalvesKeepTheirSidesInPulsarFiles) {
   ASSERT_EQ(Import(Akp("Long program", {{"Long stereo piano"}}), image, 0, false), 2);
   const std::string out = (dir / "pulsar").string();
   std::filesystem::create_directory(out);
-  ASSERT_EQ(WritePulsarFiles(out, image), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out, image), 2);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());

@@ -10,6 +10,7 @@
 #include "formats/akai/pulsar.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -54,7 +55,8 @@ class Pulsar : public ::testing::Test {
 TEST_F(Pulsar, ProgramRoundTripKeepsTheProgramBytesAndFindsEverySample) {
   const ByteBuffer source = Image("piano");
   const fs::path out = Folder("out");
-  ASSERT_EQ(WritePulsarFiles(out.string(), source), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), source), 2);
   for (const char* f : {"PIANO.p", "PIANO C2.s", "PIANO C3.s", "PIANO C4.s"}) EXPECT_TRUE(fs::exists(out / f)) << f;
 
   ByteBuffer image;
@@ -82,7 +84,8 @@ TEST_F(Pulsar, ProgramRoundTripKeepsTheProgramBytesAndFindsEverySample) {
 
 TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygroupsGo) {
   const fs::path out = Folder("out");
-  ASSERT_EQ(WritePulsarFiles(out.string(), Image("pulsar")), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("pulsar")), 2);
   ByteBuffer p;
   LoadFile((out / "PULSE.p").string(), p);
   const auto written = Zones(p, 0, 150);
@@ -113,7 +116,8 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
 
 TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
   const fs::path out = Folder("out");
-  ASSERT_EQ(WritePulsarFiles(out.string(), Image("pulsar")), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("pulsar")), 2);
   prompter.ExpectMessage("do not exist", kNo);
   ByteBuffer image;
   PrompterAsker asker(CurrentPrompter());
@@ -129,7 +133,8 @@ TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
 
 TEST_F(Pulsar, LoneSampleFileIsPaddedAndReadAsItIs) {
   const fs::path out = Folder("out");
-  ASSERT_EQ(WritePulsarFiles(out.string(), Image("piano")), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer raw, image;
   LoadFile((out / "PIANO C2.s").string(), raw);
   PrompterAsker asker(CurrentPrompter());
@@ -143,7 +148,8 @@ TEST_F(Pulsar, NamesOfDotsStayInsideTheFolder) {
   PutAkaiName(image, 0, "..");
   PutAkaiName(image, GetWordLE(image, 20) * kClusterBytes + 3, "..");
   const fs::path out = Folder("out");
-  ASSERT_EQ(WritePulsarFiles(out.string(), image), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), image), 2);
   size_t inside = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) inside += e.is_regular_file();
   size_t outside = 0;
@@ -187,7 +193,8 @@ TEST_F(Pulsar, TrailerNamesAreBoundedAndOnlyTheFileNamePartIsUsed) {
   // An .sts program whose trailer names a sample by a foreign path: the file of that name in the .sts
   // folder is used.
   const fs::path out = Folder("sts");
-  ASSERT_EQ(WritePulsarFiles(out.string(), Image("piano")), 2);
+  PrompterAsker targets(CurrentPrompter());
+  ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer sts;
   LoadFile((out / "PIANO.p").string(), sts);
   sts.append(Trailer({{"D:/elsewhere/PIANO C2.s"}, {"/nowhere/PIANO C3.s"}, {"x\\PIANO C4.s"}}));

@@ -9,6 +9,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/timescales.h"

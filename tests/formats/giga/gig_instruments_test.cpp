@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -161,7 +162,8 @@ TEST(GigGrouping, ObjectLimitsAndManyGroups) {
 TEST_F(GigInstruments, GroupingMovesTheFileAndWritesEveryGroup) {
   const std::string sha = testsupport::Sha256(gig_);
   std::string path = gig_.string();
-  const std::vector<std::string> files = GroupGigaInstruments(path, kGroupSimilar);
+  PrompterAsker targets(CurrentPrompter());
+  const std::vector<std::string> files = GroupGigaInstruments(targets, path, kGroupSimilar);
   EXPECT_EQ(path, (dir_ / "Many" / "Many.gig").string());
   EXPECT_FALSE(fs::exists(gig_));
   EXPECT_EQ(testsupport::Sha256(path), sha);
@@ -177,7 +179,7 @@ TEST_F(GigInstruments, GroupingMovesTheFileAndWritesEveryGroup) {
   fs::copy_file(path, gig_);
   fs::remove_all(dir_ / "Many");
   path = gig_.string();
-  const std::vector<std::string> refused = GroupGigaInstruments(path, kGroupSimilar | kGroupRefuseKeySwitch);
+  const std::vector<std::string> refused = GroupGigaInstruments(targets, path, kGroupSimilar | kGroupRefuseKeySwitch);
   EXPECT_GE(refused.size(), 2u);
   const std::string log2 = testsupport::ReadText(DataFolder() / "grouplog.txt");
   EXPECT_EQ(log2.rfind("Instrument 1 invokes Key_Switching...", 0), 0u) << log2;
@@ -186,7 +188,7 @@ TEST_F(GigInstruments, GroupingMovesTheFileAndWritesEveryGroup) {
 
   // An existing Many/Many.gig is never replaced.
   fs::copy_file(path, gig_);
-  EXPECT_THROW(GroupGigaInstruments(path = gig_.string(), kGroupPerInstrument), Error);
+  EXPECT_THROW(GroupGigaInstruments(targets, path = gig_.string(), kGroupPerInstrument), Error);
   EXPECT_TRUE(fs::exists(gig_));
 }
 
@@ -195,7 +197,8 @@ TEST_F(GigInstruments, OneFilePerInstrumentAndAllInOne) {
   ScriptedPrompter script;  // a second "Pick" meets the first one's file
   script.ExpectVexaBox("Pick.gig", kCancel);
   ScopedPrompter scope(script);
-  const std::vector<std::string> files = GroupGigaInstruments(path, kGroupPerInstrument);
+  PrompterAsker targets(CurrentPrompter());
+  const std::vector<std::string> files = GroupGigaInstruments(targets, path, kGroupPerInstrument);
   ASSERT_EQ(files.size(), 3u);  // Dims, Pick, Pair; Cancel at the second Pick
   EXPECT_EQ(files[2], (dir_ / "Many" / "Pair.gig").string());
   EXPECT_EQ(Read(files[1]).sampleNames.size(), 2u);
@@ -203,7 +206,7 @@ TEST_F(GigInstruments, OneFilePerInstrumentAndAllInOne) {
   fs::remove_all(dir_ / "All");
   fs::copy_file(path, dir_ / "All.gig");
   std::string all = (dir_ / "All.gig").string();
-  const std::vector<std::string> one = GroupGigaInstruments(all, kGroupAllInOne);
+  const std::vector<std::string> one = GroupGigaInstruments(targets, all, kGroupAllInOne);
   ASSERT_EQ(one.size(), 1u);
   const Readback r = Read(one[0]);
   EXPECT_EQ(r.instruments.size(), 6u);

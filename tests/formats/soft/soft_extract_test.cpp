@@ -11,6 +11,7 @@
 #include "formats/soft/soft_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -332,8 +333,9 @@ class WaveFrameExtract : public ::testing::Test {
     found_.clear();
     soft::WaveFrameMedium medium;
     if (withLister_) medium.listItems = lister_.Lister();
-    return soft::ExtractWaveFrameSamples(instrument_, text, dest, table_, target_, ExtractOptions::Number(0), medium,
-                                         nullptr, &found_);
+    PrompterAsker targets(CurrentPrompter());
+    return soft::ExtractWaveFrameSamples(targets, instrument_, text, dest, table_, target_, ExtractOptions::Number(0),
+                                         medium, nullptr, &found_);
   }
   testsupport::ScopedHome home_;
   TempDir out_;

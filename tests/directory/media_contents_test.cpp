@@ -13,6 +13,8 @@
 #include "formats/soft/soft_extract.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
@@ -79,7 +81,8 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
-  soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+  PrompterAsker asker(CurrentPrompter());
+  soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
                                 WaveFrameDiskMedium(), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Choir A");
@@ -237,7 +240,8 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
                                           WaveFrameDiskMedium()),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);

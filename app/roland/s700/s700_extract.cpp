@@ -141,6 +141,7 @@ struct RolandPass {
   size_t row = 0;
   int32_t filesWritten = 0;
   std::vector<bool> done{};
+  Asker* asker = nullptr;  // the pass's
 
   std::string RecordName16(int32_t i) const { return BytesToText(image, l.SampleRecord(i), 16); }
   std::string SampleName(int32_t i) const {
@@ -274,7 +275,7 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
   }
   int32_t type = p.target, flavour = 0;
   GetHeaderFlavour(type, code, flavour);
-  RunWithDiskRetry(p.dest, [&] {
+  RunWithDiskRetry(*p.asker, p.dest, [&] {
     ByteBuffer dd = left, chunk, header;
     SampleInfo x = r;
     if (code == 10) {
@@ -373,9 +374,9 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
 
 }  // namespace
 
-int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   RolandSettings set;
   std::optional<RolandPass> state;
   ExtractSteps steps;
@@ -383,6 +384,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
   steps.readSource = [&](ExtractPass&) {
     state.emplace(RolandPass{image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, ReadRolandImageLayout(image)});
     RolandPass& p = *state;
+    p.asker = &pass.asker();
     pass.shown = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
     p.fullName = BytesToText(image, 0, 16);
     p.detached = LoadDetachedRolandData(image);
@@ -405,7 +407,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
 }
 
 void RegisterRolandExtractors() {
-  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
                                             SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     ByteBuffer loaded;
     const ByteBuffer* image = src.image;
@@ -414,7 +416,7 @@ void RegisterRolandExtractors() {
       image = &loaded;
     }
     RolandExtractRun run;
-    return ExtractRolandSamples(*image, mode, dest, table, target, run, opts);
+    return ExtractRolandSamples(asker, *image, mode, dest, table, target, run, opts);
   });
 }
 

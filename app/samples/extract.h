@@ -2,10 +2,11 @@
 // target extensions and name limits, Fantom sample numbering, bank targets, the overwrite mode and the
 // table that tells which extractor serves which source.
 //
-// An extractor takes the asker its questions go to (its caller's), the source (a file path, or an image for the sources that readers assemble), the
-// mode (1 end product, 2 for a translation), the destination folder (by reference), the sample name table,
-// the target type (by reference; remapped for 229, 228, 350) and the options. It returns 2 when it wrote
-// at least one sample, 1 when nothing was written (or an error stopped it), 3 when the user cancelled.
+// An extractor takes the asker its questions go to (its caller's), the source (a file path, or an image
+// for the sources that readers assemble), the mode (1 end product, 2 for a translation), the destination
+// folder (by reference), the sample name table, the target type (by reference; remapped for 229, 228, 350)
+// and the options. It returns 2 when it wrote at least one sample, 1 when nothing was written (or an error
+// stopped it), 3 when the user cancelled.
 //
 // Sample table (samples/sample_table.h), one entry per written file: its path (bank targets: the bank
 // file), its name made unique within the run, its number (bank targets: the byte offset of its data in

@@ -36,7 +36,8 @@ void ForceRate44100(ByteBuffer& aif) {
   aif.Write(comm + 16, rate);
 }
 
-void WriteOne(Asker& asker, const std::string& path, SampleInfo r, ByteBuffer data, int32_t mode, int32_t type, int32_t option,
+void WriteOne(Asker& asker, const std::string& path, SampleInfo r, ByteBuffer data, int32_t mode, int32_t type,
+              int32_t option,
               int32_t post, const std::string& dest) {
   RunWithDiskRetry(asker, dest, [&] {
     ByteBuffer header, chunk, d = data;
@@ -65,7 +66,8 @@ SampleCellFileID ReadSampleCellFileID(const ByteBuffer& b, int64_t at) {
   return id;
 }
 
-int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                                 SampleNameTable& table,
                                  int32_t& target, const ExtractOptions& opts) {
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const bool force441 = options.sampleCellForce441;

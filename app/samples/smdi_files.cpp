@@ -41,7 +41,8 @@ int32_t SampleLayerSmdiFiles::WriteSampleHeader(ByteBuffer& header, ByteBuffer& 
 }
 
 bool SampleLayerSmdiFiles::ExtractSamples(Asker& asker, int32_t sourceCode, ByteBuffer& image,
-                                          const std::string& sourcePath, const std::string& folder, std::vector<SmdiExtractedSample>& rows) {
+                                          const std::string& sourcePath, const std::string& folder,
+                                          std::vector<SmdiExtractedSample>& rows) {
   const ExtractorEntry* entry = FindExtractor(sourceCode);
   if (!entry) return false;
   ExtractSource source{sourcePath, image.empty() ? nullptr : &image};

@@ -103,7 +103,8 @@ int64_t FindSampleDataPosition(Asker& asker, const std::string& path) {
   return 0;
 }
 
-bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate) {
+bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd,
+                  int32_t sampleRate) {
   if (LowerTail(path, 4) != ".wav") return false;
   if (FindSampleDataPosition(asker, path) == 0) return false;
   ByteBuffer file = sfio::LoadWhole(path);

@@ -27,7 +27,8 @@ int64_t FindSampleDataPosition(Asker& asker, const std::string& path);
 // Writes the loop into a WAV file: an existing "smpl" chunk is replaced, otherwise one is appended at
 // the end of the file; the RIFF size follows. Other files are left unchanged. True when written. A WAV
 // file without its data chunk is told through asker.
-bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
+bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd,
+                  int32_t sampleRate);
 // Writes the two channels of a stereo WAV, AIFF or Emulator X sample as two mono files.
 void SplitStereoSampleFile(const std::string& source, const std::string& leftPath, const std::string& rightPath);
 

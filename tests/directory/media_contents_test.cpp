@@ -241,7 +241,8 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   PrompterAsker asker(CurrentPrompter());
-  EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+  EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target,
+                                          ExtractOptions::Number(0),
                                           WaveFrameDiskMedium()),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);

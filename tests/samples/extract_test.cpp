@@ -167,8 +167,9 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
       fail = failing;
       std::string dest = dir.path().string();
       PrompterAsker asker(CurrentPrompter());
-      if (failing) EXPECT_THROW(entry->run(asker, {"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), Error);
-      else EXPECT_EQ(entry->run(asker, {"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
+      const ExtractOptions none = ExtractOptions::Number(0);
+      if (failing) EXPECT_THROW(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), Error);
+      else EXPECT_EQ(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), kExtractWritten);
       EXPECT_EQ(events, mode == 1 ? std::vector<std::string>{syncfs} : std::vector<std::string>{})
           << "mode " << mode << (failing ? ", failing" : "");
     }

@@ -107,7 +107,8 @@ TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
     SampleNameTable table(6, 3);
     int32_t target = type;
     PrompterAsker asker(CurrentPrompter());
-    EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(code)), kExtractWritten);
+    EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(code)),
+              kExtractWritten);
     EXPECT_EQ(table.Get(1, 2), "0");  // the right half: the sample's running number
     EXPECT_EQ(table.Get(3, 2), "1");
     std::set<std::string> paths;

@@ -268,7 +268,8 @@ void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
 
 }  // namespace
 
-int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode, std::string& dest,
+                           SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = CurrentOptions<SampleOptions>().combineStereo;
   ExtractPass pass(asker, mode, dest, table, target, opts);

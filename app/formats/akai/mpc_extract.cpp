@@ -21,7 +21,8 @@ namespace velunor::akai {
 using namespace xutil;
 
 
-int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
   ExtractPass pass(asker, mode, dest, table, target, opts);
   // The program's name, as the caller left it in row 0.
@@ -159,7 +160,8 @@ int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, s
 }
 
 void RegisterMpcExtractors() {
-  RegisterExtractor(ft::kAkaiMpcProgram, "MPC", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kAkaiMpcProgram, "MPC", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                   std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
     if (src.image) return ExtractMPCSamples(asker, *src.image, mode, dest, table, target, opts);

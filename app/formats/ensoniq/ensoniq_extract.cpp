@@ -175,7 +175,8 @@ int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
   return DelayFrames(image, info.LayerOffset, RateOf(image, info.Offset)) - trim;
 }
 
-int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mode, std::string& dest,
+                              SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img;
   ExtractPass pass(asker, mode, dest, table, target, opts);
@@ -271,7 +272,8 @@ int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mo
         r.Interleave = bigEndian ? 2 : 1;
         if (target == ft::kSoundFont) data.append(ByteBuffer(92));
         r.DataSize = static_cast<int32_t>(data.size());
-        WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+        WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType,
+                             flavour, post, word);
         result = kExtractWritten;
         if (!rules.bank) {
           std::string p = table.Get(static_cast<size_t>(n), 0);

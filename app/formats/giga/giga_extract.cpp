@@ -557,7 +557,8 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
 
 }  // namespace
 
-int32_t ExtractGigaSamples(Asker& asker, const std::string& source, std::string& dest, int32_t mode, SampleNameTable& table,
+int32_t ExtractGigaSamples(Asker& asker, const std::string& source, std::string& dest, int32_t mode,
+                           SampleNameTable& table,
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {

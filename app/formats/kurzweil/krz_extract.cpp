@@ -339,7 +339,8 @@ int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sour
             table.SetNumber(rrow, running);
           }
           rec.DataSize = static_cast<int32_t>(parts[half].size());
-          WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
+          WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode,
+                               fileType, flavour,
                                remap.post, word);
           result = kExtractWritten;
         }
@@ -372,7 +373,8 @@ std::string KurzweilSourceName(const ByteBuffer& block) {
   return s;
 }
 
-int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                               SampleNameTable& table,
                                int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img = image;
   std::string sourceName = table.Get(0, 1);
@@ -393,9 +395,11 @@ int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mo
 void RegisterKurzweilExtractors() {
   for (const char* e : {".krz", ".k25", ".k26"})
     RegisterExtractor(FileTypeForExtension(e), "Kurzweil",
-                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+                         SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
-                        if (src.image) return ExtractKurzweilSamples(asker, *src.image, mode, dest, table, target, opts);
+                        if (src.image)
+                          return ExtractKurzweilSamples(asker, *src.image, mode, dest, table, target, opts);
                         ByteBuffer img = sfio::LoadWhole(src.path);
                         // A split set is joined from its parts; a later part alone gives nothing.
                         if (!JoinKurzweilSplitFiles(asker, src.path, img)) return kExtractNothing;

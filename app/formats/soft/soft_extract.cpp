@@ -39,7 +39,8 @@ bool TargetWordsAreLittleEndian(int32_t target) {
 
 // Writes one sample file of the target's kind at path from data already in the target's byte order; a full
 // disk offers its retry (asked through asker).
-void WriteOneSampleFile(Asker& asker, const std::string& dest, const std::string& path, SampleInfo& r, const ByteBuffer& data,
+void WriteOneSampleFile(Asker& asker, const std::string& dest, const std::string& path, SampleInfo& r,
+                        const ByteBuffer& data,
                         int32_t target, int32_t mode, const ExtractOptions& opts) {
   r.Interleave = TargetWordsAreLittleEndian(target) ? 1 : 2;
   int32_t type = target, flavour = 0;
@@ -98,7 +99,8 @@ void ReadSessionRecord(const ByteBuffer& rec, SampleInfo& r, int64_t& dataAt, in
 }
 }  // namespace
 
-int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest,
+                            SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
                             std::vector<int32_t>* rowOfItem) {
   ExtractPass pass(asker, mode, dest, table, target, opts);
@@ -230,7 +232,8 @@ int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t m
   return RunExtractorFrame(pass, steps);
 }
 
-int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath, const std::string& text, std::string& dest,
+int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath, const std::string& text,
+                                std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 const WaveFrameMedium& medium, const std::vector<ContainerItem>* given,
                                 std::vector<ContainerItem>* found) {

@@ -34,7 +34,8 @@ std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath);
 // else 1. rowOfItem, when given, receives the table row of each listed item (-1 for an item that got none).
 // A sample whose data runs past the bank is logged and skipped; a record head that does not fit,
 // a format other than 1-2 channels of 8, 16, 24 or 32 bits, and a bank target are errors (error box, 1).
-int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest,
+                            SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr,
                             std::vector<int32_t>* rowOfItem = nullptr);
 

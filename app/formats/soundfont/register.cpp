@@ -7,7 +7,8 @@ namespace velunor {
 namespace giga {
 
 void RegisterSoundFontExtractors() {
-  RegisterExtractor(ft::kSoundFont, "SoundFont", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kSoundFont, "SoundFont", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                    std::string& dest,
                                                     SampleNameTable& table, int32_t& target,
                                                     const ExtractOptions& opts) {
     ByteBuffer image;

@@ -431,7 +431,8 @@ int64_t FindStereoPartner(const ByteBuffer& image, const Sf2Sample& s, int64_t s
 
 }  // namespace
 
-int32_t ExtractSoundFontSamples(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
+int32_t ExtractSoundFontSamples(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode,
+                                std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn,
                                 DeferredSampleWrites* deferred, SampleDataRefs* direct) {
   Sf2Run run;

@@ -374,7 +374,8 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
 
 }  // namespace
 
-int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                             SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
   ExtractPass pass(asker, mode, dest, table, target, opts);
   RolandSettings set;
@@ -407,7 +408,8 @@ int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode
 }
 
 void RegisterRolandExtractors() {
-  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                         std::string& dest,
                                             SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     ByteBuffer loaded;
     const ByteBuffer* image = src.image;

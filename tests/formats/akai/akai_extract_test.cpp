@@ -164,7 +164,8 @@ TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(akai::ExtractAkaiSamples(asker, head, 2, dest, table, target, ExtractOptions::Number(3), {file}), kExtractWritten);
+  ASSERT_EQ(akai::ExtractAkaiSamples(asker, head, 2, dest, table, target, ExtractOptions::Number(3), {file}),
+            kExtractWritten);
   EXPECT_EQ(Pcm(table.Get(0, 0)), piano);
   EXPECT_EQ(Pcm(table.Get(1, 0)), loopy);
   EXPECT_FALSE(table.Get(2, 0).empty());

@@ -48,7 +48,8 @@ TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)), kExtractWritten);
+  ASSERT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)),
+            kExtractWritten);
   EXPECT_TRUE(table.Get(0, 1).ends_with("-L"));
   EXPECT_TRUE(table.Get(1, 1).ends_with("-R"));
   EXPECT_EQ(table.Get(0, 2), table.Get(1, 2));

@@ -336,7 +336,8 @@ class WaveFrameExtract : public ::testing::Test {
     soft::WaveFrameMedium medium;
     if (withLister_) medium.listItems = lister_.Lister();
     PrompterAsker asker(CurrentPrompter());
-    return soft::ExtractWaveFrameSamples(asker, instrument_, text, dest, table_, target_, ExtractOptions::Number(0), medium,
+    return soft::ExtractWaveFrameSamples(asker, instrument_, text, dest, table_, target_, ExtractOptions::Number(0),
+                                         medium,
                                          nullptr, &found_);
   }
   testsupport::ScopedHome home_;

@@ -311,7 +311,8 @@ TEST_F(Sf2Extract, ABankIsNoEndProductOfAnExtraction) {
   std::string folder = step.path().string() + "/";
   int32_t t = ft::kSoundFont;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, folder, table, t, ExtractOptions::Bank("Mine")),
+  ASSERT_EQ(giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, folder, table, t,
+            ExtractOptions::Bank("Mine")),
             kExtractWritten);
   EXPECT_GT(fs::file_size(step / "Mine.sf2"), 2u * (100 + 80));
   EXPECT_EQ(fs::file_size(step / kBankHeadersFile), 2u * 46);

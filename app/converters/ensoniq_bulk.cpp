@@ -129,7 +129,9 @@ struct Walk {
         SampleNameTable table(3, 1000);
         std::string d = dest + "/";
         int32_t type = t;
-        r = ExtractEnsoniqSamples(image, 1, d, table, type, ExtractOptions::Number(0)) == kExtractWritten ? 2 : 1;
+        r = ExtractEnsoniqSamples(*asker, image, 1, d, table, type, ExtractOptions::Number(0)) == kExtractWritten
+                ? 2
+                : 1;
       } else {
         r = routes->translate(t, dest, root, image);
       }

@@ -469,7 +469,7 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
   }
   const fs::path folder = templ;
   std::vector<SmdiExtractedSample> rows;
-  const bool extracted = files.ExtractSamples(sourceCode, image, sourcePath, folder.string() + "/", rows);
+  const bool extracted = files.ExtractSamples(asker, sourceCode, image, sourcePath, folder.string() + "/", rows);
   std::string objectName = files.GetSourceObjectName(image, sourcePath, sourceCode);
   if (objectName.empty()) objectName = "SMDI SOURCE";
   image.clear();

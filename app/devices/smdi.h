@@ -66,9 +66,10 @@ class SmdiSampleFiles {
   virtual int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& trailing, int32_t headerFlags,
                                     SmdiSampleInfo& info) = 0;
   // Extracts the samples of a source object (image, or the file at sourcePath) as sample files into folder
-  // and lists them; false when the source kind has no extractor.
-  virtual bool ExtractSamples(int32_t sourceCode, ByteBuffer& image, const std::string& sourcePath,
-                              const std::string& folder, std::vector<SmdiExtractedSample>& rows) = 0;
+  // and lists them; false when the source kind has no extractor. The extractor's questions go to asker.
+  virtual bool ExtractSamples(Asker& asker, int32_t sourceCode, ByteBuffer& image,
+                              const std::string& sourcePath, const std::string& folder,
+                              std::vector<SmdiExtractedSample>& rows) = 0;
   // The display name of a source object (its image, its path or file name, its object code); "" when the
   // object has none.
   virtual std::string GetSourceObjectName(const ByteBuffer& image, const std::string& sourcePath, int32_t code) = 0;

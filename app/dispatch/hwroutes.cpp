@@ -103,7 +103,8 @@ HardwareCallees ProgramCallees() {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    return ExtractAkaiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
   c.akaiToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
                           const std::string& name) {

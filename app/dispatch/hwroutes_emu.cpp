@@ -347,8 +347,9 @@ void FillEmuCallees(HardwareCallees& c) {
     SampleNameTable names(1, 4);
     std::string dest = folder;
     int32_t t = target;
-    const int32_t code = eos ? emu::ExtractEOSSamples(image, 1, dest, names, t, ExtractOptions::Number(0))
-                             : emu::ExtractESiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t code = eos ? emu::ExtractEOSSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0))
+                             : emu::ExtractESiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
     return DriverResultNumber(FromExtractResult(code));
   };
   c.emuToInstrument = [](const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos) {

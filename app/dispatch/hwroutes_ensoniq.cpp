@@ -20,6 +20,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
@@ -213,7 +214,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    return ensoniq::ExtractEnsoniqSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::ExtractEnsoniqSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
   c.ensoniqWavesampleToWav = [](const std::string& device, const std::string& itemPath, const std::string& folder) {
     const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);

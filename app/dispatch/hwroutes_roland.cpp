@@ -425,7 +425,8 @@ void FillRolandCallees(HardwareCallees& c) {
     std::string dest = folder;
     int32_t t = target;
     roland::RolandExtractRun run;
-    return roland::ExtractRolandSamples(image, 1, dest, names, t, run, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    return roland::ExtractRolandSamples(asker, image, 1, dest, names, t, run, ExtractOptions::Number(0));
   };
   c.writeRolandImage = [](const std::string& file, const ByteBuffer& image) {
     return WriteBufferWithSampleTempFile(file, image);
@@ -502,7 +503,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    return kurzweil::ExtractKurzweilSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    return kurzweil::ExtractKurzweilSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
   auto onto = [](int32_t target) {
     return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {

@@ -183,7 +183,8 @@ void FillSmallCallees(HardwareCallees& c) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    return ConvertSampleCellSamples(image, 1, dest, names, t);
+    PrompterAsker asker(CurrentPrompter());
+    return ConvertSampleCellSamples(asker, image, 1, dest, names, t);
   };
   c.sampleCellToInstrument = [](const HardwareRoute& r, ByteBuffer& image, int32_t target) {
     std::string dest = r.destPath;
@@ -201,7 +202,8 @@ void FillSmallCallees(HardwareCallees& c) {
           names.Set(0, 0, name);
           std::string d = folder;
           int32_t t = target;
-          akai::ExtractMPCSamples(image, 1, d, names, t, ExtractOptions::Number(0));
+          PrompterAsker asker(CurrentPrompter());
+          akai::ExtractMPCSamples(asker, image, 1, d, names, t, ExtractOptions::Number(0));
           return !CheckCancelPressed();
         });
     // The Cancel button before a program ends the drop as failed, without the failures' lines.
@@ -221,7 +223,8 @@ void FillSmallCallees(HardwareCallees& c) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    return akai::ExtractMPCSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+    PrompterAsker asker(CurrentPrompter());
+    return akai::ExtractMPCSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
   c.mpcToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target) {
     // The program image the read gathered (its samples follow it); the driver names the object after it.

@@ -134,7 +134,8 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     SampleNameTable names;
     std::string d = WithSlash(dest);
     int32_t t = target;
-    ConvertSampleCellSamples(o.image, 1, d, names, t);
+    PrompterAsker asker(CurrentPrompter());
+    ConvertSampleCellSamples(asker, o.image, 1, d, names, t);
     return 2;
   }
   if (target == ft::kSampleCell) {

@@ -348,14 +348,15 @@ int32_t ExtractFamilySamples(PcJob& j) {
   std::string dest = j.destination;
   int32_t t = j.target;
   const ExtractOptions options = ExtractOptions::Number(0);
+  PrompterAsker asker(CurrentPrompter());
   if constexpr (kFamily == SampleFamily::kAkai) {
     table.Set(0, 0, StripExtension(StripPath(j.sourcePath, 100000)));
-    return akai::ExtractAkaiSamples(image, 1, dest, table, t, options);
+    return akai::ExtractAkaiSamples(asker, image, 1, dest, table, t, options);
   } else if constexpr (kFamily == SampleFamily::kEnsoniq) {
-    return ensoniq::ExtractEnsoniqSamples(image, 1, dest, table, t, options);
+    return ensoniq::ExtractEnsoniqSamples(asker, image, 1, dest, table, t, options);
   } else {
     roland::RolandExtractRun run;
-    return roland::ExtractRolandSamples(image, 1, dest, table, t, run, options);
+    return roland::ExtractRolandSamples(asker, image, 1, dest, table, t, run, options);
   }
 }
 
@@ -370,7 +371,8 @@ int32_t RunRegisteredExtractor(PcJob& j) {
   SampleNameTable table(kRows, kColumns);
   int32_t t = j.target;
   std::string dest = j.destination;
-  return entry->run(ExtractSource{j.sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
+  PrompterAsker asker(CurrentPrompter());
+  return entry->run(asker, ExtractSource{j.sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
 }
 
 // The direct .gig converters of the sources that need no driver.

@@ -105,11 +105,12 @@ std::map<int32_t, ExtractorEntry>& Table() {
 void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run) {
   // A run for an end product writes no file that names its samples: it ends by making them durable (also
   // when it stops early, for the files it wrote). A translation leaves that to the file that names them.
-  ExtractorFn durable = [run = std::move(run)](const ExtractSource& source, int32_t mode, std::string& dest,
-                                               SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+  ExtractorFn durable = [run = std::move(run)](Asker& asker, const ExtractSource& source, int32_t mode,
+                                               std::string& dest, SampleNameTable& table, int32_t& target,
+                                               const ExtractOptions& opts) {
     int32_t result = 0;
     try {
-      result = run(source, mode, dest, table, target, opts);
+      result = run(asker, source, mode, dest, table, target, opts);
     } catch (...) {
       if (mode != 2) {
         try {
@@ -507,11 +508,6 @@ std::string DriveOfDestination(const std::string& dest) {
 
 }  // namespace
 
-void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
-  PrompterAsker asker(CurrentPrompter());
-  RunWithDiskRetry(asker, dest, step);
-}
-
 void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
@@ -527,11 +523,6 @@ void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function
       if (a != kOK) throw;
     }
   }
-}
-
-void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext) {
-  PrompterAsker asker(CurrentPrompter());
-  ShowExtractionError(asker, e, sourceName, ext);
 }
 
 void ShowExtractionError(Asker& asker, const Error& e, const std::string& sourceName, const std::string& ext) {

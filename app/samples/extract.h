@@ -2,10 +2,11 @@
 // target extensions and name limits, Fantom sample numbering, bank targets, the overwrite mode and the
 // table that tells which extractor serves which source.
 //
-// An extractor takes the source (a file path, or an image for the sources that readers assemble), the
-// mode (1 end product, 2 for a translation), the destination folder (by reference), the sample name table,
-// the target type (by reference; remapped for 229, 228, 350) and the options. It returns 2 when it wrote
-// at least one sample, 1 when nothing was written (or an error stopped it), 3 when the user cancelled.
+// An extractor takes the asker its questions go to (its caller's), the source (a file path, or an image
+// for the sources that readers assemble), the mode (1 end product, 2 for a translation), the destination
+// folder (by reference), the sample name table, the target type (by reference; remapped for 229, 228, 350)
+// and the options. It returns 2 when it wrote at least one sample, 1 when nothing was written (or an error
+// stopped it), 3 when the user cancelled.
 //
 // Sample table (samples/sample_table.h), one entry per written file: its path (bank targets: the bank
 // file), its name made unique within the run, its number (bank targets: the byte offset of its data in
@@ -91,7 +92,8 @@ struct ExtractSource {
   const ByteBuffer* image = nullptr;
 };
 
-using ExtractorFn = std::function<int32_t(const ExtractSource& source, int32_t mode, std::string& dest,
+// asker: where the extractor's questions and error box go (the caller's).
+using ExtractorFn = std::function<int32_t(Asker& asker, const ExtractSource& source, int32_t mode, std::string& dest,
                                           SampleNameTable& table, int32_t& target, const ExtractOptions& opts)>;
 
 struct ExtractorEntry {
@@ -246,11 +248,9 @@ class SampleFileOutput {
 // ---- Failures -------------------------------------------------------------------------------------------
 
 // Runs a step; on a disk-full error asks to free space and runs it again on OK (Cancel rethrows).
-void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step);
 void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function<void()>& step);
 // The conversion error box of the extractors: "There was an error converting "<source>" to <ext> type
 // files." with the error-report text, the number and the description.
-void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext);
 void ShowExtractionError(Asker& asker, const Error& e, const std::string& sourceName, const std::string& ext);
 
 // ---- Sample data ----------------------------------------------------------------------------------------

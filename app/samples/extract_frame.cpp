@@ -9,12 +9,6 @@
 
 namespace velunor {
 
-Asker& ExtractPass::asker() {
-  if (asker_) return *asker_;
-  if (!programAsker_) programAsker_.emplace(CurrentPrompter());
-  return *programAsker_;
-}
-
 SamplePathRules::SamplePathRules(ExtractPass& pass)
     : bt(pass.bt),
       bank(pass.bank),

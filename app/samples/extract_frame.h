@@ -26,22 +26,16 @@
 
 namespace velunor {
 
-// What an extraction is handed besides its source: where its questions go.
-struct ExtractContext {
-  Asker& asker;
-};
-
 // One extraction as the frame settled it, and what the body leaves for the closing.
 struct ExtractPass {
-  // Without a context the questions go to the program's prompter. m: the extractor's mode (2 when the
-  // files feed a translation, else they are the end product).
-  ExtractPass(int32_t m, std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o,
-              const ExtractContext* context = nullptr)
-      : mode(m), dest(d), table(t), target(tg), opts(o), asker_(context ? &context->asker : nullptr) {}
+  // asker: where the frame's and the body's questions go (the extractor's caller's). m: the extractor's mode
+  // (2 when the files feed a translation, else they are the end product).
+  ExtractPass(Asker& a, int32_t m, std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o)
+      : mode(m), dest(d), table(t), target(tg), opts(o), asker_(a) {}
   ExtractPass(const ExtractPass&) = delete;
   ExtractPass& operator=(const ExtractPass&) = delete;
 
-  Asker& asker();
+  Asker& asker() const { return asker_; }
 
   int32_t mode;
   std::string& dest;
@@ -67,8 +61,7 @@ struct ExtractPass {
   ExtractFlags flags() const { return ExtractFlags::FromWord(word); }
 
  private:
-  Asker* asker_;
-  std::optional<PrompterAsker> programAsker_;
+  Asker& asker_;
 };
 
 // The table rows of a media extraction: sample number n (0..999) in row n, the right half of a pair that

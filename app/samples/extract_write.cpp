@@ -44,12 +44,12 @@ void MoveRateIntoPitch(SampleInfo& r) {
   r.SampleRate = 44100;
 }
 
-bool WriteExtractedSample(const BankWrite& bank, const std::string& dest, const std::string& path,
+bool WriteExtractedSample(Asker& asker, const BankWrite& bank, const std::string& dest, const std::string& path,
                           const ByteBuffer& data, const SampleInfo& record, int32_t mode, int32_t fileType,
                           int32_t flavour, int32_t post, int32_t option,
                           const std::function<bool(const std::string& tempPath)>& keep) {
   bool written = true;
-  RunWithDiskRetry(dest, [&] {
+  RunWithDiskRetry(asker, dest, [&] {
     ByteBuffer d = data, chunk;
     SampleInfo x = record;
     if (bank.target.active) {

@@ -40,10 +40,11 @@ struct BankWrite {
   int32_t& position;
 };
 
-// Writes one sample (header from the record, then the data) with the disk-full retry: into the bank when it
-// is active, else as its own file at path through a temporary file, renamed over path unless keep (given
-// the temporary file's path) says the file at path is to stay. Returns false when keep kept the old file.
-bool WriteExtractedSample(const BankWrite& bank, const std::string& dest, const std::string& path,
+// Writes one sample (header from the record, then the data) with the disk-full retry (asked through
+// asker): into the bank when it is active, else as its own file at path through a temporary file, renamed
+// over path unless keep (given the temporary file's path) says the file at path is to stay. Returns false
+// when keep kept the old file.
+bool WriteExtractedSample(Asker& asker, const BankWrite& bank, const std::string& dest, const std::string& path,
                           const ByteBuffer& data, const SampleInfo& record, int32_t mode, int32_t fileType,
                           int32_t flavour, int32_t post, int32_t option,
                           const std::function<bool(const std::string& tempPath)>& keep = {});

@@ -36,9 +36,10 @@ void ForceRate44100(ByteBuffer& aif) {
   aif.Write(comm + 16, rate);
 }
 
-void WriteOne(const std::string& path, SampleInfo r, ByteBuffer data, int32_t mode, int32_t type, int32_t option,
+void WriteOne(Asker& asker, const std::string& path, SampleInfo r, ByteBuffer data, int32_t mode, int32_t type,
+              int32_t option,
               int32_t post, const std::string& dest) {
-  RunWithDiskRetry(dest, [&] {
+  RunWithDiskRetry(asker, dest, [&] {
     ByteBuffer header, chunk, d = data;
     SampleInfo x = r;
     WriteSampleHeader(header, chunk, mode, x, type, 0);
@@ -65,14 +66,15 @@ SampleCellFileID ReadSampleCellFileID(const ByteBuffer& b, int64_t at) {
   return id;
 }
 
-int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                                 SampleNameTable& table,
                                  int32_t& target, const ExtractOptions& opts) {
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const bool force441 = options.sampleCellForce441;
   const int64_t blank = options.scBlankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const int32_t code = option & 0xFF;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   pass.shown = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
   const std::string& instrument = pass.shown;
   ExtractSteps steps;
@@ -158,7 +160,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           int32_t type = target, flavour = 0;
           GetHeaderFlavour(type, code, flavour);
           if (answer == tfc::kWrite || answer == tfc::kYesToAll)
-            WriteOne(path, r, std::move(data), mode, type, option, post, dest);
+            WriteOne(pass.asker(), path, r, std::move(data), mode, type, option, post, dest);
           if (halves) {
             SampleInfo rr = r;
             rr.Name = (r.Name.size() >= 2 ? r.Name.substr(0, r.Name.size() - 2) : r.Name) + "-R";
@@ -178,7 +180,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
             table.SetName(row, rr.Name);
             table.SetNumber(row, running);
             ++row;
-            WriteOne(rightPath, rr, std::move(right), mode, type, option, post, dest);
+            WriteOne(pass.asker(), rightPath, rr, std::move(right), mode, type, option, post, dest);
           }
         }
         if (mp3) {

@@ -40,15 +40,16 @@ int32_t SampleLayerSmdiFiles::WriteSampleHeader(ByteBuffer& header, ByteBuffer& 
   return velunor::WriteSampleHeader(header, trailing, flags, r, ft::kWav, 0);
 }
 
-bool SampleLayerSmdiFiles::ExtractSamples(int32_t sourceCode, ByteBuffer& image, const std::string& sourcePath,
-                                          const std::string& folder, std::vector<SmdiExtractedSample>& rows) {
+bool SampleLayerSmdiFiles::ExtractSamples(Asker& asker, int32_t sourceCode, ByteBuffer& image,
+                                          const std::string& sourcePath, const std::string& folder,
+                                          std::vector<SmdiExtractedSample>& rows) {
   const ExtractorEntry* entry = FindExtractor(sourceCode);
   if (!entry) return false;
   ExtractSource source{sourcePath, image.empty() ? nullptr : &image};
   std::string dest = folder;
   SampleNameTable table(4096, 4);
   int32_t target = ft::kWav;
-  if (entry->run(source, 1, dest, table, target, ExtractOptions::Number(0)) != kExtractWritten) return false;
+  if (entry->run(asker, source, 1, dest, table, target, ExtractOptions::Number(0)) != kExtractWritten) return false;
   for (size_t row : table.FilledRows()) {
     const SampleEntry& e = table.Entry(row);
     rows.push_back({e.path, e.name, e.numberText});

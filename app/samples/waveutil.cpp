@@ -91,11 +91,6 @@ void PutLoop(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loop
 
 }  // namespace
 
-int64_t FindSampleDataPosition(const std::string& path) {
-  PrompterAsker asker(CurrentPrompter());
-  return FindSampleDataPosition(asker, path);
-}
-
 int64_t FindSampleDataPosition(Asker& asker, const std::string& path) {
   const bool wav = IsWavName(path);
   if (!wav && !IsAifName(path)) return 0;
@@ -108,9 +103,10 @@ int64_t FindSampleDataPosition(Asker& asker, const std::string& path) {
   return 0;
 }
 
-bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate) {
+bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd,
+                  int32_t sampleRate) {
   if (LowerTail(path, 4) != ".wav") return false;
-  if (FindSampleDataPosition(path) == 0) return false;
+  if (FindSampleDataPosition(asker, path) == 0) return false;
   ByteBuffer file = sfio::LoadWhole(path);
   PutLoop(file, rootKey, loopStart, loopEnd, sampleRate);
   sfio::ReplaceFile(path, file.span());
@@ -182,11 +178,6 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
   }
   sfio::ReplaceFile(leftPath, out[0].span());
   sfio::ReplaceFile(rightPath, out[1].span());
-}
-
-int64_t FindFormatPosition(const std::string& path) {
-  PrompterAsker asker(CurrentPrompter());
-  return FindFormatPosition(asker, path);
 }
 
 int64_t FindFormatPosition(Asker& asker, const std::string& path) {

@@ -22,16 +22,16 @@ namespace velunor {
 class Asker;
 
 // Data position of "data" (a name ending in "wav") or "SSND" ("aif"); 0 with the message
-// "Illegal .WAV or .AIF file - can't find 'data' chunk." when not found.
-int64_t FindSampleDataPosition(const std::string& path);
+// "Illegal .WAV or .AIF file - can't find 'data' chunk." (put to asker) when not found.
 int64_t FindSampleDataPosition(Asker& asker, const std::string& path);
 // Writes the loop into a WAV file: an existing "smpl" chunk is replaced, otherwise one is appended at
-// the end of the file; the RIFF size follows. Other files are left unchanged. True when written.
-bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
+// the end of the file; the RIFF size follows. Other files are left unchanged. True when written. A WAV
+// file without its data chunk is told through asker.
+bool WriteWavLoop(Asker& asker, const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd,
+                  int32_t sampleRate);
 // Writes the two channels of a stereo WAV, AIFF or Emulator X sample as two mono files.
 void SplitStereoSampleFile(const std::string& source, const std::string& leftPath, const std::string& rightPath);
 
-int64_t FindFormatPosition(const std::string& path);
 int64_t FindFormatPosition(Asker& asker, const std::string& path);
 int32_t GetWavFormatTag(const std::string& path, int64_t formatPos);
 int32_t GetWavChannels(const std::string& path, int64_t formatPos);

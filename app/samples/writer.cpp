@@ -624,7 +624,7 @@ void WriteCanonicalWavHeader(int file, int32_t dataSize, int32_t channels, int32
   sfio::WriteAt(file, 0, h.span());
 }
 
-int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleInfo& rec) {
+int32_t CreateWAV(Asker& asker, const std::string& path, const ByteBuffer& data, const SampleInfo& rec) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".part" + target.extension().string());
@@ -650,7 +650,7 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
   if (file) CloseFileNumber(file);
   if (ok && HasLoop(rec))
     ok = GuardStep("CreateWAV", [&] {
-      if (!WriteWavLoop(tmp.string(), rec.RootKey, rec.LS, rec.LE, rec.SampleRate))
+      if (!WriteWavLoop(asker, tmp.string(), rec.RootKey, rec.LS, rec.LE, rec.SampleRate))
         throw Error(err::kBadFormat, "cannot write the loop into " + path, "CreateWAV");
     });
   if (ok)

@@ -21,6 +21,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Builds the header for fileType and flavour (see filetypes.h). For flavour 305 the first four bytes of
 // header may carry the tempo (beats per minute, little-endian) on entry. For the bank types the record is
 // appended to header. Returns the header length (the bank record's length for bank types); 0 for a type
@@ -50,8 +52,9 @@ void WriteCanonicalWavHeader(int file, int32_t dataSize, int32_t channels, int32
 
 // Writes a WAV file (the record's format, its loop when it has one) from a data buffer; the file is
 // replaced only when complete. Returns 0 on success, 1 when a step failed (the non-fatal error box has
-// been shown with source "CreateWAV"). Cancel throws velunor::Cancelled.
-int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleInfo& record);
+// been shown with source "CreateWAV"). Cancel throws velunor::Cancelled. The loop's write tells a missing
+// data chunk through asker.
+int32_t CreateWAV(Asker& asker, const std::string& path, const ByteBuffer& data, const SampleInfo& record);
 
 // ---- Writing sample data ---------------------------------------------------------------------------
 

@@ -60,7 +60,8 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
     if (IsSampleFile(target)) {
       std::string folder = WithSlash(dest);
       int32_t type = target;
-      return kurzweil::ExtractKurzweilSamples(image, 1, folder, names, type, ExtractOptions::Number(0)) ==
+      PrompterAsker asker(CurrentPrompter());
+      return kurzweil::ExtractKurzweilSamples(asker, image, 1, folder, names, type, ExtractOptions::Number(0)) ==
                      kExtractWritten
                  ? 2
                  : 1;

@@ -152,9 +152,9 @@ class AkaiVolumeDriver final : public DriverSteps {
   DriverEnd PrepareSamples(DriverRun& run) override {
     run.waveMap.Set(0, 0, run.name);  // the extraction's display name
     // The volume holds all its sample data: nothing detached.
-    const BankExtract extract = [](const ByteBuffer& volume, int32_t mode, std::string& folder, WaveMap& map,
-                                   int32_t& type, const ExtractOptions& o) {
-      return akai::ExtractAkaiSamples(volume, mode, folder, map, type, o);
+    const BankExtract extract = [](Asker& asker, const ByteBuffer& volume, int32_t mode, std::string& folder,
+                                   WaveMap& map, int32_t& type, const ExtractOptions& o) {
+      return akai::ExtractAkaiSamples(asker, volume, mode, folder, map, type, o);
     };
     return RunBankSampleStep(run, image_, extract, {.hardwareLog = true});
   }

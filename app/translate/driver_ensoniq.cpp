@@ -170,7 +170,8 @@ class EnsoniqDriver final : public DriverSteps {
     run.before = FilesInFolder(run.sampleDir);
     if (option != 0) {
       run.waveMap.Set(0, 0, run.name);
-      const int32_t step = ensoniq::ExtractEnsoniqSamples(image_, 2, run.sampleDir, run.waveMap, fileType,
+      PrompterAsker asker(CurrentPrompter());
+      const int32_t step = ensoniq::ExtractEnsoniqSamples(asker, image_, 2, run.sampleDir, run.waveMap, fileType,
                                                           SampleStepOptions(option));
       const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
       run.written.insert(run.written.end(), made.begin(), made.end());

@@ -365,7 +365,8 @@ int32_t RunHardwareSampleStep(OutputObject& out, const std::string& sampleFolder
   }
   std::string folder = WithSlash(sampleFolder);
   int32_t type = ft::kWav;
-  const int32_t step = extract(folder, waveMap, type, SampleStepOptions(option));
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t step = extract(asker, folder, waveMap, type, SampleStepOptions(option));
   if (step != kExtractWritten) return step;
   WriteLog("Got .wavs from Akai");
   SyncFolderFileSystem(folder);
@@ -644,7 +645,8 @@ DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract
   }
   if (!shape.hardwareLog) run.before = FilesInFolder(folder);
   int32_t type = ft::kWav;
-  const int32_t step = extract(image, 2, folder, run.waveMap, type, SampleStepOptions(option));
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t step = extract(asker, image, 2, folder, run.waveMap, type, SampleStepOptions(option));
   if (!shape.hardwareLog) run.sampleDir = folder;
   const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
   run.written.insert(run.written.end(), made.begin(), made.end());

@@ -523,8 +523,9 @@ DriverEnd PrepareGigaSamples(GigaDriver& d) {
   int32_t fileType = step.fileType;
   const ExtractOptions options =
       step.flavour == 0 ? SampleStepBankOptions(run.name) : SampleStepOptions(step.flavour);
-  const int32_t extracted = giga::ExtractGigaSamples(d.gigPath, folder, 2, d.waveMap, d.records, fileType, groupNames,
-                                                     d.trims, d.skip, step.target, options);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t extracted = giga::ExtractGigaSamples(asker, d.gigPath, folder, 2, d.waveMap, d.records, fileType,
+                                                     groupNames, d.trims, d.skip, step.target, options);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
   run.written.insert(run.written.end(), made.begin(), made.end());
   if (extracted != kExtractWritten)

@@ -173,8 +173,9 @@ class RolandObjectDriver final : public DriverSteps {
     run.sampleDir = WithSlash(run.folders.samples);
     run.before = FilesInFolder(run.sampleDir);
     int32_t fileType = GetTargetSampleFileType(run.target, run.options.samples);
-    const int32_t step = roland::ExtractRolandSamples(image_, 2, run.sampleDir, run.waveMap, fileType, extractRun_,
-                                                      SampleStepOptions(SampleStepFlavour(run.target)));
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t step = roland::ExtractRolandSamples(asker, image_, 2, run.sampleDir, run.waveMap, fileType,
+                                                      extractRun_, SampleStepOptions(SampleStepFlavour(run.target)));
     const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
     run.written.insert(run.written.end(), made.begin(), made.end());
     if (step != kExtractWritten) {

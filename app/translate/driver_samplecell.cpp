@@ -14,6 +14,7 @@
 #include "foundation/names.h"
 #include "foundation/notes.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "model/zonerects.h"
@@ -309,13 +310,16 @@ class SampleCellDriver final : public DriverSteps {
     int32_t step = kExtractNothing;
     if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
       std::string folder = WithSlash(sampleFolder_);
-      step = ConvertSampleCellSamples(image_, 2, folder, run.waveMap, sampleType, SampleStepOptions(softOption));
+      PrompterAsker asker(CurrentPrompter());
+      step = ConvertSampleCellSamples(asker, image_, 2, folder, run.waveMap, sampleType,
+                                      SampleStepOptions(softOption));
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {
       step = RunHardwareSampleStep(*run.out, sampleFolder_, run.target, run.waveMap,
-                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                     return ConvertSampleCellSamples(image_, 2, folder, map, type, o);
+                                   [&](Asker& asker, std::string& folder, WaveMap& map, int32_t& type,
+                                       const ExtractOptions& o) {
+                                     return ConvertSampleCellSamples(asker, image_, 2, folder, map, type, o);
                                    });
     }
     const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);

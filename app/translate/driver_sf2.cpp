@@ -231,6 +231,8 @@ struct SoundFontDriver {
   std::string folder;
   std::set<std::string> before;
   giga::DeferredSampleWrites pending;
+  // Where the extraction's questions go, also those of the deferred writes: the program's prompter.
+  PrompterAsker asker{CurrentPrompter()};
   bool deferred = false;
   bool intoGig = false;
   std::map<std::string, SampleDataRef> sourceData;
@@ -272,7 +274,7 @@ DriverEnd PrepareSoundFontSamples(SoundFontDriver& d) {
   d.deferred = option == 10;
   giga::SampleDataRefs direct;
   const bool fromSource = PoolsFromSoundFont(run.target, run.options);
-  const int32_t step = giga::ExtractSoundFontSamples(d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
+  const int32_t step = giga::ExtractSoundFontSamples(d.asker, d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
                                                      SampleStepOptions(option), d.deferred ? &d.pending : nullptr,
                                                      fromSource ? &direct : nullptr);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);

@@ -10,6 +10,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
@@ -113,14 +114,16 @@ class UnityDriver final : public DriverSteps {
       // Software samplers take the samples in their own sample format, in their sample folder.
       std::string folder = WithSlash(run.sampleDir);
       int32_t type = GetTargetSampleFileType(run.target);
-      step = ExtractUnitySamples(sourcePath_, 2, folder, run.waveMap, type, SampleStepOptions(softOption), &items,
-                                 &rowOfRecord_);
+      PrompterAsker asker(CurrentPrompter());
+      step = ExtractUnitySamples(asker, sourcePath_, 2, folder, run.waveMap, type, SampleStepOptions(softOption),
+                                 &items, &rowOfRecord_);
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {
       step = RunHardwareSampleStep(*run.out, run.sampleDir, run.target, run.waveMap,
-                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                     return ExtractUnitySamples(sourcePath_, 2, folder, map, type, o, &items,
+                                   [&](Asker& asker, std::string& folder, WaveMap& map, int32_t& type,
+                                       const ExtractOptions& o) {
+                                     return ExtractUnitySamples(asker, sourcePath_, 2, folder, map, type, o, &items,
                                                                 &rowOfRecord_);
                                    });
     }

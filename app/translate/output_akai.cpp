@@ -132,7 +132,9 @@ std::string LoopedCopyOf(const CKontaktStruct& z, const ZoneLoop& loop, int32_t 
       sfio::PatchFile(copy, 0, h.span());
     }
   } else if (written) {
-    written = WriteWavLoop(copy, static_cast<uint8_t>(std::clamp(z.wInfo.RootKey, 0, 127)), loop.start, loop.end, rate);
+    PrompterAsker asker(CurrentPrompter());
+    written = WriteWavLoop(asker, copy, static_cast<uint8_t>(std::clamp(z.wInfo.RootKey, 0, 127)), loop.start,
+                           loop.end, rate);
   }
   if (!written) {
     fs::remove(copy, ec);

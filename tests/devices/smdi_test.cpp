@@ -124,7 +124,7 @@ struct FakeSmdi {
 // The sample-file services, taken from the sample-file layer.
 struct SampleFilesAdapter : SampleLayerSmdiFiles {
   std::string extractFolder;
-  bool ExtractSamples(int32_t, ByteBuffer&, const std::string&, const std::string& folder,
+  bool ExtractSamples(Asker&, int32_t, ByteBuffer&, const std::string&, const std::string& folder,
                       std::vector<SmdiExtractedSample>& rows) override {
     extractFolder = folder;
     for (int i = 0; i < 2; ++i) {

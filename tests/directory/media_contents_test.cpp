@@ -13,6 +13,8 @@
 #include "formats/soft/soft_extract.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
@@ -81,9 +83,9 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
-  PrompterAsker targets(CurrentPrompter());
-  soft::ExtractWaveFrameSamples(targets, "{" + img + "}\\Choir", text, dest, table, target,
-                                ExtractOptions::Number(0), WaveFrameDiskMedium(), nullptr, &found);
+  PrompterAsker asker(CurrentPrompter());
+  soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
+                                WaveFrameDiskMedium(), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Choir A");
   EXPECT_EQ(found[0].fileLoc, 4616);
@@ -240,8 +242,8 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
-  PrompterAsker targets(CurrentPrompter());
-  EXPECT_EQ(soft::ExtractWaveFrameSamples(targets, "{" + img + "}\\Choir", text, dest, table, target,
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target,
                                           ExtractOptions::Number(0), WaveFrameDiskMedium()),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);

@@ -376,7 +376,8 @@ TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
     r.SampleRate = 44100;
     r.FrameSize = 2 * channels;
     r.DataSize = 8 * r.FrameSize;
-    ASSERT_EQ(CreateWAV(p.string(), ByteBuffer(static_cast<size_t>(r.DataSize)), r), 0);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(CreateWAV(asker, p.string(), ByteBuffer(static_cast<size_t>(r.DataSize)), r), 0);
   };
   auto next = [&numbering](const fs::path& folder) {
     int32_t n = -1;

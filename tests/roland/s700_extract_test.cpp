@@ -4,6 +4,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_extract.h"
@@ -40,7 +41,8 @@ class S700Extract : public ::testing::Test {
                   SampleNameTable& table) {
     fs::create_directories(dest);
     std::string d = dest.string() + "/";
-    return ExtractRolandSamples(img, 2, d, table, target, run_, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return ExtractRolandSamples(asker, img, 2, d, table, target, run_, ExtractOptions::Number(option));
   }
   static void Pair(Disk& d, int unit, bool same) {
     d.AddSample(0, "ID0:PIANO-L", s700test::Ramp(3000, 3), unit, 100, 2999);

@@ -35,7 +35,8 @@ void WriteWav16(const fs::path& p, const std::vector<int16_t>& v, int channels) 
   ByteBuffer data(v.size() * 2);
   for (size_t i = 0; i < v.size(); ++i) PutIntLE(data, static_cast<int64_t>(2 * i), v[i]);
   r.DataSize = static_cast<int32_t>(data.size());
-  ASSERT_EQ(CreateWAV(p.string(), data, r), 0);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
 }
 
 int32_t Run1(const fs::path& p, int32_t op, ProcessArgs a = {}) {
@@ -264,7 +265,8 @@ TEST(Engine, BidirectionalLoopMirrorsTheLoopAfterAZeroCrossing) {
   const fs::path f = dir.path() / "loop.wav";
   // First channel changes sign between frames 5 and 6; the loop is 2..7.
   WriteWav16(f, {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, -70, 7, -80, 8, 90, 9}, 2);
-  ASSERT_TRUE(WriteWavLoop(f.string(), 60, 2, 7, 44100));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(WriteWavLoop(asker, f.string(), 60, 2, 7, 44100));
   Run1(f, dspop::kBiDirectionalLoop);
   // frames 0..6, then 5..2 inverted
   EXPECT_EQ(SoxSamples(f), (std::vector<int16_t>{10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, -70, 7,

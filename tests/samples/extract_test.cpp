@@ -36,7 +36,8 @@ void WriteWav(const fs::path& p, int channels, int bits = 16, int frames = 10) {
   r.DataSize = frames * r.FrameSize;
   ByteBuffer data(static_cast<size_t>(r.DataSize));
   for (size_t i = 0; i < data.size(); ++i) data[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
-  ASSERT_EQ(CreateWAV(p.string(), data, r), 0);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
 }
 
 TEST(FantomNumbering, CountsStereoFilesTwice) {
@@ -149,7 +150,7 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
 
   constexpr int32_t kType = 987654;  // a source type no format library uses
   bool fail = false;
-  RegisterExtractor(kType, "Test", [&](const ExtractSource&, int32_t, std::string& dest, SampleNameTable&,
+  RegisterExtractor(kType, "Test", [&](Asker&, const ExtractSource&, int32_t, std::string& dest, SampleNameTable&,
                                        int32_t&, const ExtractOptions&) {
     write(fs::path(dest) / "b.wav");
     if (fail) throw Error(err::kBadFormat, "bad source", "test");
@@ -166,8 +167,10 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
       events.clear();
       fail = failing;
       std::string dest = dir.path().string();
-      if (failing) EXPECT_THROW(entry->run({"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), Error);
-      else EXPECT_EQ(entry->run({"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
+      PrompterAsker asker(CurrentPrompter());
+      const ExtractOptions none = ExtractOptions::Number(0);
+      if (failing) EXPECT_THROW(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), Error);
+      else EXPECT_EQ(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), kExtractWritten);
       EXPECT_EQ(events, mode == 1 ? std::vector<std::string>{syncfs} : std::vector<std::string>{})
           << "mode " << mode << (failing ? ", failing" : "");
     }
@@ -563,7 +566,8 @@ TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
   ScopedPrompter scope(batch);
   int runs = 0;
   try {
-    RunWithDiskRetry((dir / "sub").string() + "/", [&] {
+    PrompterAsker asker(CurrentPrompter());
+    RunWithDiskRetry(asker, (dir / "sub").string() + "/", [&] {
       ++runs;
       throw Error(err::kDiskFull, "No space left on device", "test");
     });
@@ -579,7 +583,8 @@ TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
   EXPECT_NE(batch.asked()[0].find("available on your " + mount.out + " drive."), std::string::npos) << batch.asked()[0];
 
   runs = 0;
-  EXPECT_THROW(RunWithDiskRetry(dir.path().string(), [&] {
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(RunWithDiskRetry(asker, dir.path().string(), [&] {
                  ++runs;
                  throw Error(err::kPermissionDenied, "Permission denied", "test");
                }),
@@ -609,7 +614,8 @@ struct FrameRun {
     table.Set(2, 0, "/old/path.wav");
     std::string dest = folder;
     const ExtractOptions opts = ExtractOptions::Number(0);
-    ExtractPass pass(mode, dest, table, target, opts);
+    PrompterAsker asker(CurrentPrompter());
+    ExtractPass pass(asker, mode, dest, table, target, opts);
     ExtractSteps s;
     s.settle = [&](ExtractPass& p) { steps.push_back("settle " + std::to_string(p.word)); };
     s.readSource = [&](ExtractPass& p) {
@@ -735,7 +741,8 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     std::string dest = dir.path().string();
     int32_t target = c.asked;
     const ExtractOptions opts = ExtractOptions::Number(0x200 | 5);
-    ExtractPass pass(2, dest, table, target, opts);
+    PrompterAsker asker(CurrentPrompter());
+    ExtractPass pass(asker, 2, dest, table, target, opts);
     ExtractSteps s;
     s.body = [&](ExtractPass& p) -> int32_t {
       EXPECT_EQ(p.target, c.written);

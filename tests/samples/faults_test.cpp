@@ -158,7 +158,8 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
   r.SE = 101;
   const ByteBuffer data = Sine(r, r.SE, false);
   r.DataSize = static_cast<int32_t>(data.size());
-  ASSERT_EQ(velunor::CreateWAV(P("c.wav"), data, r), 0);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  ASSERT_EQ(velunor::CreateWAV(asker, P("c.wav"), data, r), 0);
   EXPECT_EQ(Soxi("-b", P("c.wav")), "24");
   EXPECT_EQ(Soxi("-s", P("c.wav")), "101");
   EXPECT_TRUE(std::regex_search(SndfileInfo(P("c.wav")), std::regex("Start *: *10 +End *: *90")));
@@ -166,7 +167,8 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("", velunor::kOK);
   velunor::ScopedPrompter scope(prompter);
-  EXPECT_EQ(velunor::CreateWAV(P("missing/folder/c.wav"), data, r), 1);
+  velunor::PrompterAsker scripted(velunor::CurrentPrompter());
+  EXPECT_EQ(velunor::CreateWAV(scripted, P("missing/folder/c.wav"), data, r), 1);
   EXPECT_FALSE(std::filesystem::exists(P("missing")));
 }
 
@@ -175,7 +177,8 @@ TEST_F(SampleFiles, AiffAbove65535HzAndEmuHeaderForAnyEmuType) {
   const std::string path = P("hi.aif");
   WriteSample(path, r, ft::kAif, 0, Sine(r, r.SE, true));
   EXPECT_EQ(Soxi("-r", path), "88200");
-  EXPECT_EQ(velunor::GetWavSampleRate(path, velunor::FindFormatPosition(path)), 88200);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  EXPECT_EQ(velunor::GetWavSampleRate(path, velunor::FindFormatPosition(asker, path)), 88200);
 
   SampleInfo e = Mono16(100);
   e.DataSize = 200;
@@ -303,7 +306,8 @@ TEST_F(SampleFiles, WriteWavLoopKeepsAChunkBehindTheData) {
   file.append(list);
   velunor::PutLE(file, 4, static_cast<int64_t>(file.size()) - 8);
   testsupport::WriteBytes(P("t.wav"), file.vec());
-  ASSERT_TRUE(velunor::WriteWavLoop(P("t.wav"), 64, 100, 2000, 22050));
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  ASSERT_TRUE(velunor::WriteWavLoop(asker, P("t.wav"), 64, 100, 2000, 22050));
   const std::string info = SndfileInfo(P("t.wav"));
   EXPECT_TRUE(std::regex_search(info, std::regex("Start *: *100 +End *: *2000"))) << info;
   EXPECT_NE(info.find("LIST"), std::string::npos) << info;
@@ -315,17 +319,18 @@ TEST_F(SampleFiles, WriteWavLoopKeepsAChunkBehindTheData) {
   EXPECT_EQ(le, 2000);
   // A second loop replaces the first: the file does not grow.
   const auto size1 = std::filesystem::file_size(P("t.wav"));
-  ASSERT_TRUE(velunor::WriteWavLoop(P("t.wav"), 64, 10, 20, 22050));
+  ASSERT_TRUE(velunor::WriteWavLoop(asker, P("t.wav"), 64, 10, 20, 22050));
   EXPECT_EQ(std::filesystem::file_size(P("t.wav")), size1);
   // An AIFF path is left unchanged.
-  EXPECT_FALSE(velunor::WriteWavLoop(P("t.aif"), 60, 1, 2, 22050));
+  EXPECT_FALSE(velunor::WriteWavLoop(asker, P("t.aif"), 60, 1, 2, 22050));
 }
 
 TEST_F(SampleFiles, WaveUtilitiesReadFullRatesAndStereoByteRates) {
   auto res = testsupport::Run({"sox", "-n", "-r", "96000", "-c", "2", "-b", "16", P("s.wav"), "synth", "0.05",
                                "sine", "200"});
   ASSERT_EQ(res.exitCode, 0);
-  const int64_t fmt = velunor::FindFormatPosition(P("s.wav"));
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const int64_t fmt = velunor::FindFormatPosition(asker, P("s.wav"));
   EXPECT_EQ(velunor::GetWavSampleRate(P("s.wav"), fmt), 96000);
   EXPECT_EQ(velunor::GetWavChannels(P("s.wav"), fmt), 2);
   ByteBuffer image(testsupport::ReadBytes(P("s.wav")));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/samplecell.h"
@@ -71,7 +73,8 @@ TEST_F(SampleCell, SamplesOfKnownTypesBecomeFilesAndOthersAreSkipped) {
   std::string dest = out_.string();
   SampleNameTable table(4, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(ConvertSampleCellSamples(img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ConvertSampleCellSamples(asker, img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Violin");
   EXPECT_EQ(table.Get(0, 2), "17");
   EXPECT_EQ(table.Get(1, 1), "Viola");
@@ -89,7 +92,8 @@ TEST_F(SampleCell, BlankSamplesWriteNothing) {
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
   int32_t target = ft::kWav;
-  EXPECT_EQ(ConvertSampleCellSamples(img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractNothing);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ConvertSampleCellSamples(asker, img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractNothing);
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
@@ -102,7 +106,9 @@ TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
     std::string dest = out.string();
     SampleNameTable table(6, 3);
     int32_t target = type;
-    EXPECT_EQ(ConvertSampleCellSamples(img, 2, dest, table, target, ExtractOptions::Number(code)), kExtractWritten);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(code)),
+              kExtractWritten);
     EXPECT_EQ(table.Get(1, 2), "0");  // the right half: the sample's running number
     EXPECT_EQ(table.Get(3, 2), "1");
     std::set<std::string> paths;
@@ -135,7 +141,8 @@ TEST_F(SampleCell, FantomOptionNumbersAboveWhatTheHandedIndexNames) {
     SampleNameTable table(2, 3);
     int32_t target = ft::kWav;
     const ExtractOptions options = ExtractOptions::Number(10, handed ? index : FantomIndex{});
-    EXPECT_EQ(ConvertSampleCellSamples(img, 2, dest, table, target, options), kExtractWritten);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, options), kExtractWritten);
     EXPECT_EQ(fs::path(table.Get(0, 0)).filename(), file);
     EXPECT_TRUE(fs::exists(out / file));
   }
@@ -147,10 +154,11 @@ TEST_F(SampleCell, AiffTargetKeepsTheImageAndModeTwoNeverOverwrites) {
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
   int32_t target = ft::kAif;
-  EXPECT_EQ(ConvertSampleCellSamples(img, 2, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(testsupport::ReadText(out_ / "Horn.aif"), "mine");
   fs::remove(out_ / "Horn.aif");
-  ConvertSampleCellSamples(img, 2, dest, table, target, ExtractOptions::Number(0));
+  ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0));
   EXPECT_EQ(sfio::LoadWhole(out_ / "Horn.aif").vec(), sfio::LoadWhole(dir_ / "s0.aif").vec());
 }
 

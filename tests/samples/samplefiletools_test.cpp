@@ -43,8 +43,9 @@ void RampWithLoop(const fs::path& p, int32_t frames, int32_t ls, int32_t le) {
   ByteBuffer data(static_cast<size_t>(frames) * 2);
   for (int32_t f = 0; f < frames; ++f) PutIntLE(data, 2 * f, f);
   r.DataSize = static_cast<int32_t>(data.size());
-  ASSERT_EQ(CreateWAV(p.string(), data, r), 0);
-  ASSERT_TRUE(WriteWavLoop(p.string(), 60, ls, le, 44100));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
+  ASSERT_TRUE(WriteWavLoop(asker, p.string(), 60, ls, le, 44100));
 }
 
 TEST(PadLoopEnds, DataAfterTheLoopEndBecomesTheLoopsFirstFrames) {
@@ -170,7 +171,8 @@ TEST(PitchAdjust, StereoChannelsAreResampledApartAndLoopsFollow) {
   TempDir dir;
   const fs::path f = dir.path() / "st.wav";
   Sox({"-n", "-r", "44100", "-b", "16", "-c", "2", f.string(), "synth", "0.5", "sine", "500", "remix", "1", "0"});
-  ASSERT_TRUE(WriteWavLoop(f.string(), 60, 1000, 20000, 44100));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(WriteWavLoop(asker, f.string(), 60, 1000, 20000, 44100));
   PitchAdjustSampleFile(f.string(), 22050);
   const auto v = SoxSamples(f);
   ASSERT_GT(v.size(), 20000u);

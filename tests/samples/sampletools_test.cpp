@@ -10,6 +10,8 @@
 
 #include "foundation/filetypes.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -206,7 +208,8 @@ TEST(ConvertTo16Bit, FloatWavIsConvertedAsFloat) {
   std::vector<int64_t> bits;
   for (float x : in) bits.push_back(std::bit_cast<uint32_t>(x));
   WriteRaw(f, bits, 32, "floating-point", false);
-  const int32_t tag = GetWavFormatTag(f.string(), FindFormatPosition(f.string()));
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t tag = GetWavFormatTag(f.string(), FindFormatPosition(asker, f.string()));
   ASSERT_TRUE(tag == 3 || tag == 0xFFFE) << tag;
   Convert(f);
   EXPECT_EQ(SoxSamples(f), (std::vector<int16_t>{16384, -8192, 32767, -32768, 32767, 0}));

@@ -132,7 +132,7 @@ int AkaiExport(const probe::Args& a) {
                       if (!IsSampleFile(target)) throw std::invalid_argument("akai-export has no target " + o.target);
                       SampleNameTable table(3000, 3);
                       std::string folder = WithSlash(dest);
-                      return ExtractAkaiSamples(image, 1, folder, table, target, ExtractOptions::Number(0));
+                      return ExtractAkaiSamples(asker, image, 1, folder, table, target, ExtractOptions::Number(0));
                     });
 }
 

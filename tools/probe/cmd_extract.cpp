@@ -99,7 +99,7 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   MakeFolder(dest, true);
   SampleNameTable table;
   int32_t t = target;
-  const int32_t r = ConvertSampleCellSamples(image, 1, dest, table, t);
+  const int32_t r = ConvertSampleCellSamples(asker, image, 1, dest, table, t);
   for (size_t row : table.FilledRows()) {
     const SampleEntry& e = table.Entry(row);
     std::cout << row << '\t' << e.path << '\t' << e.name << '\t' << e.numberText << '\n';
@@ -181,7 +181,8 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
   std::string folder = scratch;
   int32_t t = target;
   const ExtractSource src{container.printed, &image};
-  const int32_t result = e->run(src, 1, folder, table, t, opts);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t result = e->run(asker, src, 1, folder, table, t, opts);
   // The sample's rows: the one of its name, and the right half of a stereo sample written as two files.
   std::vector<size_t> rows;
   for (size_t r = 0; r < table.rows(); ++r)
@@ -297,8 +298,9 @@ int Extract(const probe::Args& args) {
     opts = velunor::ExtractOptions::Bank(bank.empty() ? "Bank" : bank, velunor::roland::FantomNumbering());
   }
   int32_t result = 0;
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   try {
-    result = e->run(src, 1, dest, table, target, opts);
+    result = e->run(asker, src, 1, dest, table, target, opts);
   } catch (const velunor::Error& err) {
     return probe::Fail(err.description());
   }

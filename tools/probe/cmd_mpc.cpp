@@ -8,6 +8,8 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "devices/blocks.h"
 #include "item_args.h"
 #include "probe.h"
@@ -57,7 +59,8 @@ int MpcBulk(const probe::Args& a) {
     table.Set(0, 0, name);
     std::string d = folder;
     int32_t t = target;
-    ExtractMPCSamples(image, 1, d, table, t, ExtractOptions::Number(3));
+    PrompterAsker asker(CurrentPrompter());
+    ExtractMPCSamples(asker, image, 1, d, table, t, ExtractOptions::Number(3));
     rows.push_back("program\t" + folder + "\t" + name);
     for (size_t i = 0; i < table.rows(); ++i)
       if (!table.Get(i, 0).empty()) rows.push_back("file\t" + table.Get(i, 0));

@@ -213,7 +213,8 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     SampleNameTable table(kWavesamples + 1, 3);
     std::string temp = GetTempFolder();
     int32_t wav = ft::kWav;
-    const int32_t step = ExtractEnsoniqSamples(image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
+    const int32_t step =
+        ExtractEnsoniqSamples(run.questions(), image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
     GigaPool pool;
     std::string alerts;
     const std::vector<PooledWave> waves = PoolExtractedSamples(table, pool, alerts, {});

@@ -185,7 +185,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     table.Set(0, 1, name);
     std::string temp = GetTempFolder();
     int32_t wav = ft::kWav;
-    const int32_t step = ExtractKurzweilSamples(image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
+    const int32_t step =
+        ExtractKurzweilSamples(run.questions(), image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
     GigaPool pool;
     std::string alerts;
     const ConverterOptions options = CurrentOptions<ConverterOptions>();

@@ -94,7 +94,7 @@ struct Bulk {
     if (IsSampleFile(target)) {
       std::string dest = WithSlash(folder);
       int32_t t = target;
-      return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0)) == 3 ? -1 : 2;
+      return ExtractAkaiSamples(*asker, image, 1, dest, names, t, ExtractOptions::Number(0)) == 3 ? -1 : 2;
     }
     return routes->translate(image, target, folder, name);
   }

@@ -268,10 +268,11 @@ void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
 
 }  // namespace
 
-int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode, std::string& dest,
+                           SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = CurrentOptions<SampleOptions>().combineStereo;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     // A SoundFont takes the halves apart with code 11; a bank writes with code 0; an ASR-X gets AIFF.
@@ -341,7 +342,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         if (target == ft::kPulsarSample) {
           const std::string path = SafeChildPath(where.folder, name) + where.ext;
           SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
-          RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
+          RunWithDiskRetry(pass.asker(), dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
           result = kExtractWritten;
           continue;
         }
@@ -389,7 +390,8 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         }
         // An existing file whose whole content equals the new one stays.
         const bool wrote = WriteExtractedSample(
-            {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
+            pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post,
+            bank ? 3 : word,
             [&](const std::string& temp) {
               return code != 6 && !where.temps && FileExists(path) && SameFileContent(temp, path);
             });
@@ -413,13 +415,13 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
 
 void RegisterAkaiExtractors() {
   for (int32_t type : {ft::kAkaiS3000Image, ft::kAkaiS1000Image})
-    RegisterExtractor(type, "Akai", [](const ExtractSource& src, int32_t mode, std::string& dest,
+    RegisterExtractor(type, "Akai", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
                                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
       ByteBuffer loaded;
       const ByteBuffer* image = src.image;
       if (!image) loaded = sfio::LoadWhole(src.path), image = &loaded;
       if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
-      return ExtractAkaiSamples(*image, mode, dest, table, target, opts);
+      return ExtractAkaiSamples(asker, *image, mode, dest, table, target, opts);
     });
 }
 

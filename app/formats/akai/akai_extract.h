@@ -28,7 +28,8 @@ struct AkaiDetachedData {
 
 // Returns 2 when at least one sample file is in place (written, or already there with equal content), 1
 // when nothing was extracted or an error stopped the run (shown in one box), 3 when cancelled.
-int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode, std::string& dest,
+                           SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached = {});
 
 // Adds the Akai volume image (.ak1 208, .ak3 207) extractors to the extractor table.

@@ -368,7 +368,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
     SampleNameTable table(3000, 3);
     table.Set(0, 0, sourceName);
     int32_t target = ft::kWav;
-    if (ExtractAkaiSamples(image, 2, dest, table, target, ExtractOptions::Number(4), detached) == 2) {
+    if (ExtractAkaiSamples(asker, image, 2, dest, table, target, ExtractOptions::Number(4), detached) == 2) {
       WriteLog("Got .wavs from Akai");
       AkpSampleExport exported;
       for (size_t row : table.FilledRows()) exported.names.push_back(table.Get(row, 1));

@@ -21,9 +21,10 @@ namespace velunor::akai {
 using namespace xutil;
 
 
-int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   // The program's name, as the caller left it in row 0.
   pass.shown = table.Get(0, 0);
   ExtractSteps steps;
@@ -103,7 +104,7 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
         r.FrameSize /= 2;
       }
       auto write = [&](const std::string& p, ByteBuffer d, SampleInfo rr) {
-        RunWithDiskRetry(dest, [&] {
+        RunWithDiskRetry(pass.asker(), dest, [&] {
           ByteBuffer dd = d, chunk;
           SampleInfo x = rr;
           if (bank) {
@@ -159,14 +160,15 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
 }
 
 void RegisterMpcExtractors() {
-  RegisterExtractor(ft::kAkaiMpcProgram, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kAkaiMpcProgram, "MPC", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                   std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
-    if (src.image) return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    if (src.image) return ExtractMPCSamples(asker, *src.image, mode, dest, table, target, opts);
     // A program file: gathered here with the samples beside it.
     ByteBuffer image;
     ReadMPCProgram(src.path, image);
-    return ExtractMPCSamples(image, mode, dest, table, target, opts);
+    return ExtractMPCSamples(asker, image, mode, dest, table, target, opts);
   });
 }
 

@@ -191,10 +191,10 @@ ByteBuffer EmuSampleData(const ByteBuffer& img, int64_t posL, int64_t posR, int6
   return data;
 }
 
-int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
+int32_t ExtractBankSamples(Asker& asker, const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   BankWalk walk;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.readSource = [&](ExtractPass&) {
     walk = eosKind ? WalkEOS(img) : WalkE3(img);
@@ -287,7 +287,8 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
           if (bigEndian) SwapSampleBytes(data, 16);
           if (target == ft::kSoundFont) data.append(ByteBuffer(92));
           r.DataSize = static_cast<int32_t>(data.size());
-          WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post,
+          WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType,
+                               flavour, post,
                                word);
           result = kExtractWritten;
         }
@@ -331,30 +332,34 @@ int64_t EmuChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField
   return std::max<int64_t>(0, (span - (eos ? 6 : 4)) / 2);
 }
 
-int32_t ExtractEOSSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractEOSSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
-  return ExtractBankSamples(image, true, mode, dest, table, target, opts);
+  return ExtractBankSamples(asker, image, true, mode, dest, table, target, opts);
 }
 
-int32_t ExtractESiSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractESiSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
-  return ExtractBankSamples(image, false, mode, dest, table, target, opts);
+  return ExtractBankSamples(asker, image, false, mode, dest, table, target, opts);
 }
 
 void RegisterEmuExtractors() {
   for (const char* e : {".eos", ".e4b"})
     RegisterExtractor(FileTypeForExtension(e), "E-mu EOS",
-                      [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+                         SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
                         const ByteBuffer img = BankImageOfFile(src, true);
-                        return ExtractEOSSamples(img, mode, dest, table, target, opts);
+                        return ExtractEOSSamples(asker, img, mode, dest, table, target, opts);
                       });
   for (const char* e : {".esi", ".e3b", ".e3x"})
     RegisterExtractor(FileTypeForExtension(e), "E-mu E3/ESi",
-                      [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+                         SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
                         const ByteBuffer img = BankImageOfFile(src, false);
-                        return ExtractESiSamples(img, mode, dest, table, target, opts);
+                        return ExtractESiSamples(asker, img, mode, dest, table, target, opts);
                       });
 }
 

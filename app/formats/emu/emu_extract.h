@@ -25,9 +25,11 @@ namespace velunor::emu {
 // image: the bank behind a 512-byte prefix whose first 16 bytes are the bank name (as the disk reader
 // assembles it); an EOS FORM at 0 is also taken. 2 written, 1 nothing written or an error (shown), 3
 // cancelled.
-int32_t ExtractEOSSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractEOSSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts);
-int32_t ExtractESiSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractESiSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                          SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts);
 
 // The frames of the channel of the sample header at base whose offsets are at base + startField and

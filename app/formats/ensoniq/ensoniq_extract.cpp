@@ -175,10 +175,11 @@ int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
   return DelayFrames(image, info.LayerOffset, RateOf(image, info.Offset)) - trim;
 }
 
-int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mode, std::string& dest,
+                              SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
     // A SoundFont takes the stereo halves apart; a bank keeps the flags with code 3.
@@ -272,7 +273,8 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         r.Interleave = bigEndian ? 2 : 1;
         if (target == ft::kSoundFont) data.append(ByteBuffer(92));
         r.DataSize = static_cast<int32_t>(data.size());
-        WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+        WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType,
+                             flavour, post, word);
         result = kExtractWritten;
         if (!rules.bank) {
           std::string p = table.Get(static_cast<size_t>(n), 0);
@@ -319,7 +321,7 @@ int32_t ConvertEnsoniqWavesampleToWAV(Asker& asker, const std::string& dest, con
         r.LE = static_cast<int32_t>(le);
       }
     }
-    if (CreateWAV(path, data, r) != 0) return kExtractNothing;
+    if (CreateWAV(asker, path, data, r) != 0) return kExtractNothing;
   } catch (const Error& e) {
     asker.Message("There was an error writing " + name + ".wav to " + path + ".\n\n" + GetErrorReportText(name) +
                       "\n\nError: " + std::to_string(e.number()),
@@ -332,10 +334,10 @@ int32_t ConvertEnsoniqWavesampleToWAV(Asker& asker, const std::string& dest, con
 
 void RegisterEnsoniqExtractors() {
   for (int32_t type : {ft::kEnsoniqEfe, ft::kEnsoniqEfa})
-    RegisterExtractor(type, "Ensoniq", [](const ExtractSource& src, int32_t mode, std::string& dest,
+    RegisterExtractor(type, "Ensoniq", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
                                           SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
       const ByteBuffer img = src.image ? *src.image : sfio::LoadWhole(src.path);
-      return ExtractEnsoniqSamples(img, mode, dest, table, target, opts);
+      return ExtractEnsoniqSamples(asker, img, mode, dest, table, target, opts);
     });
 }
 

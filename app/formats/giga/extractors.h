@@ -20,7 +20,8 @@ namespace velunor::giga {
 // Writes the waves of a .gig's wave pool as sample files (table columns: path, name, number, channels) and
 // fills one record per pool wave. groupNames are read from the file when empty; startTrims (option code 7)
 // and selection (non-zero: record only) may be empty. Returns 1, 2 or 3.
-int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t mode, SampleNameTable& table,
+int32_t ExtractGigaSamples(Asker& asker, const std::string& source, std::string& dest, int32_t mode,
+                           SampleNameTable& table,
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts);

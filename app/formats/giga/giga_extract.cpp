@@ -180,6 +180,7 @@ struct GigaRun {
   int32_t driverTarget;
   BankTarget& bt;
   std::vector<TempFile>& parked;
+  Asker& asker;  // the pass's
   std::string base{}, ext{}, head{};
   int32_t post = 0, word = 0, code = 0;
   bool mp3 = false, bank = false, namesOnly = false, split = false, temps = false, mac = false;
@@ -458,7 +459,7 @@ void GigaRun::WriteTypeOf(bool stereoSplit, SampleInfo& r, int32_t& type, int32_
 void GigaRun::WriteOne(const std::string& path, SampleInfo rec, ByteBuffer d, int32_t type, int32_t flavour) {
   if (target == ft::kSoundFont) d.append(ByteBuffer(92));
   rec.DataSize = static_cast<int32_t>(d.size());
-  RunWithDiskRetry(dest, [&] {
+  RunWithDiskRetry(asker, dest, [&] {
     ByteBuffer dd = d;
     SampleInfo rr = rec;
     ByteBuffer chunk;
@@ -556,14 +557,16 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
 
 }  // namespace
 
-int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t mode, SampleNameTable& table,
+int32_t ExtractGigaSamples(Asker& asker, const std::string& source, std::string& dest, int32_t mode,
+                           SampleNameTable& table,
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {
   const RunGigaOptions runOptions;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   std::vector<TempFile> parked;
-  GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked};
+  GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked,
+              pass.asker()};
   run.base = StemOf(source);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {

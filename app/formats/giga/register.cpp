@@ -7,10 +7,10 @@ namespace giga {
 
 namespace {
 void RegisterGigaEntries() {
-  RegisterExtractor(ft::kGig, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kGig, "Giga", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
                                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     std::vector<SampleInfo> records;
-    return ExtractGigaSamples(src.path, dest, mode, table, records, target, {}, {}, {}, target, opts);
+    return ExtractGigaSamples(asker, src.path, dest, mode, table, records, target, {}, {}, {}, target, opts);
   });
 }
 }  // namespace

@@ -220,10 +220,10 @@ SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bo
   return rec;
 }
 
-int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
+int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   std::vector<int64_t> objects;
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   ExtractSteps steps;
   steps.readSource = [&](ExtractPass&) {
     objects = SampleObjects(img);
@@ -339,7 +339,8 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
             table.SetNumber(rrow, running);
           }
           rec.DataSize = static_cast<int32_t>(parts[half].size());
-          WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
+          WriteExtractedSample(pass.asker(), {pass.bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode,
+                               fileType, flavour,
                                remap.post, word);
           result = kExtractWritten;
         }
@@ -372,7 +373,8 @@ std::string KurzweilSourceName(const ByteBuffer& block) {
   return s;
 }
 
-int32_t ExtractKurzweilSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                               SampleNameTable& table,
                                int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img = image;
   std::string sourceName = table.Get(0, 1);
@@ -381,28 +383,28 @@ int32_t ExtractKurzweilSamples(const ByteBuffer& image, int32_t mode, std::strin
     RemoveNameBlock(img);
   }
   if (!(img.size() >= 32 && img.Slice(0, 4).ToString() == "PRAM")) {
-    ShowExtractionError(Error(err::kBadFormat, "not a Kurzweil file (no PRAM header)", "ExtractKurzweilSamples"),
+    ShowExtractionError(asker,
+                        Error(err::kBadFormat, "not a Kurzweil file (no PRAM header)", "ExtractKurzweilSamples"),
                         sourceName, ".wav");
     return kExtractNothing;
   }
   if (sourceName.empty()) sourceName = "Kurzweil";
-  return ExtractFile(img, sourceName, mode, dest, table, target, opts);
+  return ExtractFile(asker, img, sourceName, mode, dest, table, target, opts);
 }
 
 void RegisterKurzweilExtractors() {
   for (const char* e : {".krz", ".k25", ".k26"})
     RegisterExtractor(FileTypeForExtension(e), "Kurzweil",
-                      [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
+                         SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
-                        if (src.image) return ExtractKurzweilSamples(*src.image, mode, dest, table, target, opts);
+                        if (src.image)
+                          return ExtractKurzweilSamples(asker, *src.image, mode, dest, table, target, opts);
                         ByteBuffer img = sfio::LoadWhole(src.path);
-                        // A split set is joined from its parts; a later part alone gives nothing. The
-                        // extractor table hands no asker: the missing parts are asked for through the
-                        // program's prompter.
-                        PrompterAsker asker(CurrentPrompter());
+                        // A split set is joined from its parts; a later part alone gives nothing.
                         if (!JoinKurzweilSplitFiles(asker, src.path, img)) return kExtractNothing;
                         table.SetName(0, StemOf(src.path));
-                        return ExtractKurzweilSamples(img, mode, dest, table, target, opts);
+                        return ExtractKurzweilSamples(asker, img, mode, dest, table, target, opts);
                       });
 }
 

@@ -23,7 +23,8 @@ namespace velunor::kurzweil {
 // image: the Kurzweil file ("PRAM" at 0) or the file behind a 512-byte name block (the disk reader's FAT
 // entry, or the source name in its first 16 bytes). 2 written, 1 nothing written or an error (shown), 3
 // cancelled.
-int32_t ExtractKurzweilSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                               SampleNameTable& table,
                                int32_t& target, const ExtractOptions& opts);
 
 // The source name of a name block: a FAT directory entry of a Kurzweil file (as the disk reader puts in

@@ -104,7 +104,7 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
         if (r.DataSize & 1) sfio::WriteAt(o.file(), 44 + r.DataSize, ByteBuffer(1).span());
         o.Commit();
       });
-      if (r.numLoops) WriteWavLoop(out, r.RootKey, r.LS, r.LE, r.SampleRate);
+      if (r.numLoops) WriteWavLoop(asker, out, r.RootKey, r.LS, r.LE, r.SampleRate);
       if (post == ft::kAcidProject) AddACIDChunk(out, ft::kWav);
       else if (post == 0 && target != ft::kWav) ConvertSingleFile(out, target);
       result = kExtractWritten;
@@ -133,10 +133,8 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
 }
 
 void RegisterRealityExtractors() {
-  // The extractor table hands its extractors no asker: the questions go to the program's prompter.
-  auto run = [](const ExtractSource& src, int32_t, std::string& dest, SampleNameTable& table, int32_t& target,
-                const ExtractOptions& opts) {
-    PrompterAsker asker(CurrentPrompter());
+  auto run = [](Asker& asker, const ExtractSource& src, int32_t, std::string& dest, SampleNameTable& table,
+                int32_t& target, const ExtractOptions& opts) {
     return ExtractRealitySamples(asker, src.path, dest, table, target, false, opts);
   };
   RegisterExtractor(ft::kRealityBank, "Reality", run);

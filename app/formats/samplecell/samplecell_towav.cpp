@@ -134,7 +134,7 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
       const std::string converted = roland ? ConvertSingleFile(temp, ft::kWav, folder, ft::kXv5080Partials)
                                            : ConvertSingleFile(temp, target, folder, 0);
       result = kExtractWritten;
-      if (roland && GetWavChannels(converted, FindFormatPosition(converted)) == 2) {
+      if (roland && GetWavChannels(converted, FindFormatPosition(asker, converted)) == 2) {
         // Two numbered mono files in place of the stereo one: the left half keeps its number, the right
         // half takes the next.
         const std::string left = converted;

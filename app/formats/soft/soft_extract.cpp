@@ -38,13 +38,14 @@ bool TargetWordsAreLittleEndian(int32_t target) {
 }
 
 // Writes one sample file of the target's kind at path from data already in the target's byte order; a full
-// disk offers its retry.
-void WriteOneSampleFile(const std::string& dest, const std::string& path, SampleInfo& r, const ByteBuffer& data,
+// disk offers its retry (asked through asker).
+void WriteOneSampleFile(Asker& asker, const std::string& dest, const std::string& path, SampleInfo& r,
+                        const ByteBuffer& data,
                         int32_t target, int32_t mode, const ExtractOptions& opts) {
   r.Interleave = TargetWordsAreLittleEndian(target) ? 1 : 2;
   int32_t type = target, flavour = 0;
   GetHeaderFlavour(type, 0, flavour);
-  RunWithDiskRetry(dest, [&] {
+  RunWithDiskRetry(asker, dest, [&] {
     ByteBuffer header, chunk, d = data;
     SampleInfo x = r;
     WriteSampleHeader(header, chunk, mode, x, type, flavour);
@@ -98,10 +99,11 @@ void ReadSessionRecord(const ByteBuffer& rec, SampleInfo& r, int64_t& dataAt, in
 }
 }  // namespace
 
-int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest,
+                            SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
                             std::vector<int32_t>* rowOfItem) {
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   pass.shown = StemOf(bankPath);
   const std::string& display = pass.shown;
   std::vector<ContainerItem> items;
@@ -178,7 +180,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
         r.FrameSize = 2;
         ByteBuffer data = sfio::LoadRange(bankPath, at + dataAt, size);
         if (TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, 16);
-        WriteOneSampleFile(dest, path, r, data, target, mode, opts);
+        WriteOneSampleFile(pass.asker(), dest, path, r, data, target, mode, opts);
         result = kExtractWritten;
         continue;
       }
@@ -222,7 +224,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       ByteBuffer data = sfio::LoadRange(bankPath, at + h + 70, size);
       // The bank's words are big-endian; the little-endian targets take them swapped.
       if (TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, r.Bits);
-      WriteOneSampleFile(dest, path, r, data, target, mode, opts);
+      WriteOneSampleFile(pass.asker(), dest, path, r, data, target, mode, opts);
       result = kExtractWritten;
     }
     return result;
@@ -321,12 +323,12 @@ int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath,
         data.resize(static_cast<size_t>(r.DataSize));
         // The words are little-endian; the big-endian targets take them swapped.
         if (!TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, 16);
-        WriteOneSampleFile(dest, path, r, data, target, mode, opts);
+        WriteOneSampleFile(asker, dest, path, r, data, target, mode, opts);
         result = kExtractWritten;
       }
     }
   } catch (const Error& e) {
-    ShowExtractionError(e, StemOf(instrumentPath), ext);
+    ShowExtractionError(asker, e, StemOf(instrumentPath), ext);
     result = kExtractNothing;
   }
   if (status) ShowStatus(-1);
@@ -335,9 +337,9 @@ int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath,
 
 void RegisterSoftExtractors() {
   for (const int32_t type : {kUnityDS1, kUnitySession})
-    RegisterExtractor(type, "Unity", [](const ExtractSource& src, int32_t mode, std::string& dest,
+    RegisterExtractor(type, "Unity", [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
                                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-      return ExtractUnitySamples(src.path, mode, dest, table, target, opts);
+      return ExtractUnitySamples(asker, src.path, mode, dest, table, target, opts);
     });
 }
 

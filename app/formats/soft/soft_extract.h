@@ -34,7 +34,8 @@ std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath);
 // else 1. rowOfItem, when given, receives the table row of each listed item (-1 for an item that got none).
 // A sample whose data runs past the bank is logged and skipped; a record head that does not fit,
 // a format other than 1-2 channels of 8, 16, 24 or 32 bits, and a bank target are errors (error box, 1).
-int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t mode, std::string& dest,
+                            SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr,
                             std::vector<int32_t>* rowOfItem = nullptr);
 
@@ -50,8 +51,8 @@ struct WaveFrameMedium {
 // reference order; the items are the given ones, else the medium's listing) and, when the medium has a
 // block reader, writes each one as a sample file of the target (16-bit, 44,100 Hz, its own name) with a
 // row in the table: path, name and row number. A signal that holds no data (no samples, or no data unit)
-// is logged and left out. Returns 2 when a sample was written, else 1. A clash with an existing file is
-// put to asker.
+// is logged and left out. Returns 2 when a sample was written, else 1. A clash with an existing file and the
+// error box are put to asker.
 int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath, const std::string& instrumentText,
                                 std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 const WaveFrameMedium& medium, const std::vector<ContainerItem>* items = nullptr,

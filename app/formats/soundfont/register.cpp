@@ -7,11 +7,12 @@ namespace velunor {
 namespace giga {
 
 void RegisterSoundFontExtractors() {
-  RegisterExtractor(ft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kSoundFont, "SoundFont", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                    std::string& dest,
                                                     SampleNameTable& table, int32_t& target,
                                                     const ExtractOptions& opts) {
     ByteBuffer image;
-    return ExtractSoundFontSamples(src.path, image, mode, dest, table, target, opts);
+    return ExtractSoundFontSamples(asker, src.path, image, mode, dest, table, target, opts);
   });
 }
 

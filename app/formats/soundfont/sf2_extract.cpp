@@ -113,7 +113,7 @@ struct Sf2Run {
   std::set<std::string> unmade;
   std::vector<std::string> unmadePaths;
   std::string dest;
-  Asker* asker = nullptr;  // where the overwrite questions go (the pass's)
+  Asker* asker = nullptr;  // where the overwrite questions and the disk-full retry go (the pass's)
 };
 
 std::string UnmadeKey(const std::string& path) {
@@ -127,7 +127,7 @@ void MakeUnmadeFiles(Sf2Run& run) {
     if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
       ::close(fd);
     } else {
-      RunWithDiskRetry(run.dest, [&] {
+      RunWithDiskRetry(*run.asker, run.dest, [&] {
         SampleFileOutput o(path);
         o.Commit();
       });
@@ -213,6 +213,8 @@ struct Sf2Write {
   bool mp3 = false;
   SampleDataRefs* direct = nullptr;  // where data left in the source is noted (.gig sample step only)
   Sf2Run* lazy = nullptr;  // where the empty files not made yet are noted (Sf2Run::lazyEmpty)
+  // The disk-full question's asker: the pass's (a deferred write runs while the caller's asker lives).
+  Asker* asker = nullptr;
 };
 
 // The sample record of a sample file: loop points clamped to the sample's frames (logged and noted), and
@@ -297,7 +299,7 @@ bool LeaveSf2SampleInSource(const Sf2Write& job, SampleInfo r, std::pair<int64_t
   } else if (const int fd = ::open(job.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
     ::close(fd);
   } else {
-    RunWithDiskRetry(job.dest, [&] {
+    RunWithDiskRetry(*job.asker, job.dest, [&] {
       SampleFileOutput o(job.out);
       o.Commit();
     });
@@ -378,7 +380,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     case 10: type = ft::kWav, flavour = ft::kFantom; break;
     default: break;
   }
-  RunWithDiskRetry(job.dest, [&] {
+  RunWithDiskRetry(*job.asker, job.dest, [&] {
     // The writer edits the data it is given (emphasis, clipping): the first attempt takes the data read
     // above, an attempt after a full disk reads it again rather than every sample being copied first.
     if (!data) data = readData();
@@ -429,7 +431,8 @@ int64_t FindStereoPartner(const ByteBuffer& image, const Sf2Sample& s, int64_t s
 
 }  // namespace
 
-int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
+int32_t ExtractSoundFontSamples(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode,
+                                std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn,
                                 DeferredSampleWrites* deferred, SampleDataRefs* direct) {
   Sf2Run run;
@@ -437,7 +440,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   const ExtractOptions& opts = run.opts;
   run.checkMode = GetOverwriteMode(opts);
   bool namesOnly = false;
-  ExtractPass pass(mode, dest, table, target, optsIn);
+  ExtractPass pass(asker, mode, dest, table, target, optsIn);
   run.asker = &pass.asker();
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {
@@ -499,6 +502,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
     int32_t bankPos = static_cast<int32_t>(bt.headerLength);
     run.folder = WithSlash(dest);
     run.dest = dest;
+    run.asker = &pass.asker();
     run.lazyEmpty = !deferred && direct != nullptr && run.folder == WithSlash(GetTempFolder());
 
     for (int64_t i = 0; i < count; ++i) {
@@ -528,7 +532,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       // whose state stays here).
       const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
                          dest,  dataPos, bank, target, code, mode, word,  post,     mp3,
-                         deferred ? nullptr : direct, run.lazyEmpty ? &run : nullptr};
+                         deferred ? nullptr : direct, run.lazyEmpty ? &run : nullptr, &pass.asker()};
       auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
         return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
       };

@@ -46,7 +46,7 @@ int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, Rola
   if (IsSampleFile(target)) {
     SampleNameTable table(1, 3);
     int32_t t = target;
-    const int32_t r = ExtractRolandSamples(image, 1, dest, table, t, run, ExtractOptions::Number(3));
+    const int32_t r = ExtractRolandSamples(asker, image, 1, dest, table, t, run, ExtractOptions::Number(3));
     return r == kExtractCancelled ? 1 : 2;
   }
   if (!translate) {

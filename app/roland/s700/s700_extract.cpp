@@ -129,7 +129,7 @@ struct RolandPass {
   BankTarget& bt;
   std::string& ext;
   int32_t& result;
-  Asker& asker;  // the overwrite questions
+  Asker& asker;  // the pass's: the overwrite questions and the disk-full retry
   RolandImageLayout l;
   std::string fullName{};
   ByteBuffer detached{};
@@ -275,7 +275,7 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
   }
   int32_t type = p.target, flavour = 0;
   GetHeaderFlavour(type, code, flavour);
-  RunWithDiskRetry(p.dest, [&] {
+  RunWithDiskRetry(p.asker, p.dest, [&] {
     ByteBuffer dd = left, chunk, header;
     SampleInfo x = r;
     if (code == 10) {
@@ -375,9 +375,10 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
 
 }  // namespace
 
-int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                             SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
-  ExtractPass pass(mode, dest, table, target, opts);
+  ExtractPass pass(asker, mode, dest, table, target, opts);
   RolandSettings set;
   std::optional<RolandPass> state;
   ExtractSteps steps;
@@ -408,7 +409,8 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
 }
 
 void RegisterRolandExtractors() {
-  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](Asker& asker, const ExtractSource& src, int32_t mode,
+                                                         std::string& dest,
                                             SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     ByteBuffer loaded;
     const ByteBuffer* image = src.image;
@@ -417,7 +419,7 @@ void RegisterRolandExtractors() {
       image = &loaded;
     }
     RolandExtractRun run;
-    return ExtractRolandSamples(*image, mode, dest, table, target, run, opts);
+    return ExtractRolandSamples(asker, *image, mode, dest, table, target, run, opts);
   });
 }
 

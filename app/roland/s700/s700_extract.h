@@ -29,7 +29,8 @@ struct RolandExtractRun {
 
 // 2 when at least one sample reached the writing stage, 1 when none did or an error stopped it, 3 when the
 // user stopped at the cancel prompt.
-int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+int32_t ExtractRolandSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                             SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts);
 
 // The extraction table's entries: 211 (an object image given as ExtractSource::image or a .rol file).

@@ -9,6 +9,8 @@
 #include "formats/akai/akai_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -35,7 +37,8 @@ class AkaiExtract : public ::testing::Test {
   }
   int32_t Extract(const ByteBuffer& img, SampleNameTable& table, int32_t option = 3, int32_t target = 198) {
     std::string dest = out.path().string() + "/";
-    return akai::ExtractAkaiSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return akai::ExtractAkaiSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   // The 16-bit words of an object's sample data in the image (the data end the object).
   static std::vector<int16_t> Words(const ByteBuffer& img, int cluster, int64_t length, int64_t words) {
@@ -160,7 +163,9 @@ TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
   SampleNameTable table(1, 3);
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  ASSERT_EQ(akai::ExtractAkaiSamples(head, 2, dest, table, target, ExtractOptions::Number(3), {file}), kExtractWritten);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(akai::ExtractAkaiSamples(asker, head, 2, dest, table, target, ExtractOptions::Number(3), {file}),
+            kExtractWritten);
   EXPECT_EQ(Pcm(table.Get(0, 0)), piano);
   EXPECT_EQ(Pcm(table.Get(1, 0)), loopy);
   EXPECT_FALSE(table.Get(2, 0).empty());

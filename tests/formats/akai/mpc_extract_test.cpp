@@ -5,6 +5,7 @@
 #include "formats/akai/mpc_read.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
@@ -28,7 +29,8 @@ ByteBuffer StereoWav(testsupport::TempDir& dir) {
   r.DataSize = 400;
   ByteBuffer data(400);
   for (int i = 0; i < 200; ++i) PutIntLE(data, 2 * i, i % 2 ? 1000 + i : -1000 - i);
-  EXPECT_EQ(CreateWAV((dir / "pad.wav").string(), data, r), 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(CreateWAV(asker, (dir / "pad.wav").string(), data, r), 0);
   return sfio::LoadWhole(dir / "pad.wav");
 }
 
@@ -45,7 +47,9 @@ TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  ASSERT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)), kExtractWritten);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)),
+            kExtractWritten);
   EXPECT_TRUE(table.Get(0, 1).ends_with("-L"));
   EXPECT_TRUE(table.Get(1, 1).ends_with("-R"));
   EXPECT_EQ(table.Get(0, 2), table.Get(1, 2));
@@ -74,7 +78,8 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  EXPECT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
   EXPECT_EQ(table.Get(0, 0), "");
   // A sample record whose data length runs past the image: one error box, no crash.
   ByteBuffer bad = img;
@@ -83,7 +88,8 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   ScriptedPrompter p;
   ScopedPrompter scope(p);
   p.ExpectMessage("There was an error converting", kOK);
-  EXPECT_EQ(akai::ExtractMPCSamples(bad, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
+  PrompterAsker scripted(CurrentPrompter());
+  EXPECT_EQ(akai::ExtractMPCSamples(scripted, bad, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "formats/emu/emu_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -35,7 +37,8 @@ class EmuExtract : public ::testing::Test {
   }
   int32_t Eos(const ByteBuffer& img, SampleNameTable& table, int32_t option, int32_t target = 198) {
     std::string dest = out.path().string() + "/";
-    return emu::ExtractEOSSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return emu::ExtractEOSSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
   // The image offset of the TOC entry of EOS sample number n.
@@ -148,7 +151,8 @@ TEST_F(EmuExtract, E3SlotsFillTheirRows) {
   SampleNameTable table(1, 4);
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  ASSERT_EQ(emu::ExtractESiSamples(img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(emu::ExtractESiSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{0, 57}));
   const std::vector<int16_t> mono = Pcm(table.Get(0, 0));
   ASSERT_EQ(mono.size(), 300u);  // (end - start - 4) / 2 frames

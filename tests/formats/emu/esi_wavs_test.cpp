@@ -154,7 +154,7 @@ TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
   SampleNameTable table(10, 4);
   std::string dest = out.string() + "/";
   int32_t target = ft::kWav;
-  ASSERT_EQ(ExtractESiSamples(bank, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
+  ASSERT_EQ(ExtractESiSamples(asker, bank, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
   const std::vector<size_t> rows = table.FilledRows();
   ASSERT_EQ(rows.size(), 2u);
   const std::string first = table.Get(rows[0], 0), second = table.Get(rows[1], 0);

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -33,7 +34,8 @@ class EnsoniqExtract : public ::testing::Test {
   int32_t Extract(const ByteBuffer& img, SampleNameTable& table, int32_t option = 3) {
     std::string dest = out.path().string() + "/";
     int32_t target = ft::kWav;
-    return ensoniq::ExtractEnsoniqSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::ExtractEnsoniqSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
   static int64_t Frames(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "formats/giga/gigread.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -165,7 +166,8 @@ class GigaCommentTransfer : public ::testing::Test {
     int32_t t = target;
     SampleNameTable table(1, 4);
     std::vector<SampleInfo> records;
-    ASSERT_EQ(giga::ExtractGigaSamples(gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(giga::ExtractGigaSamples(asker, gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
                                        ExtractOptions::Number(option)),
               kExtractWritten);
   }

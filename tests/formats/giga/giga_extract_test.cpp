@@ -10,6 +10,7 @@
 #include "formats/giga/gigread.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "platform/durnix_bind.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -46,7 +47,8 @@ class GigaFixture : public ::testing::Test {
                   int32_t target = ft::kWav, int32_t option = 3) {
     std::string d = dest.string() + "/";
     int32_t t = target;
-    return giga::ExtractGigaSamples(gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
+    PrompterAsker asker(CurrentPrompter());
+    return giga::ExtractGigaSamples(asker, gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
                                     ExtractOptions::Number(option));
   }
   testsupport::ScopedHome home_;
@@ -193,7 +195,8 @@ TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
     ScriptedPrompter p;
     if (c.box) p.ExpectMessage("", kOK);
     ScopedPrompter scope(p);
-    const int32_t r = giga::ExtractGigaSamples(bad.string(), d, 2, table, records, t, {}, {}, {}, ft::kWav,
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t r = giga::ExtractGigaSamples(asker, bad.string(), d, 2, table, records, t, {}, {}, {}, ft::kWav,
                                                ExtractOptions::Number(3));
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(p.remaining(), 0u);

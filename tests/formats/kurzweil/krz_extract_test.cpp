@@ -11,6 +11,7 @@
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -42,7 +43,8 @@ class KrzExtract : public ::testing::Test {
   int32_t Run(const ByteBuffer& img, SampleNameTable& table, int32_t option, int32_t target = 198) {
     std::string dest = out.path().string() + "/";
     table.Set(0, 1, "pairs");
-    return kurzweil::ExtractKurzweilSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return kurzweil::ExtractKurzweilSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static int64_t Object(const ByteBuffer& img, int32_t id) { return kurzweil::FindKurzweilSample(img, id); }
   static int64_t Channel(const ByteBuffer& img, int32_t id) { return kurzweil::ObjectBody(img, Object(img, id)) + 12; }

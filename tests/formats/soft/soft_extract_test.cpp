@@ -95,7 +95,8 @@ class UnityExtract : public ::testing::Test {
   int32_t RunBuilt(int32_t target = ft::kWav, int32_t option = 0) {
     std::string dest = out_.string();
     target_ = target;
-    return soft::ExtractUnitySamples(bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option),
+    PrompterAsker asker(CurrentPrompter());
+    return soft::ExtractUnitySamples(asker, bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option),
                                      lister_.Of(bank_.string()));
   }
   testsupport::ScopedHome home_;
@@ -167,7 +168,8 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
   std::string dest = aiff.path().string();
   int32_t target = ft::kAif;
   SampleNameTable t(1, 3);
-  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(soft::ExtractUnitySamples(asker, bank_.string(), 2, dest, t, target, ExtractOptions::Number(0),
                                       lister_.Of(bank_.string())),
             kExtractWritten);
   const std::vector<fs::path> files = FilesUnder(aiff.path());
@@ -333,8 +335,8 @@ class WaveFrameExtract : public ::testing::Test {
     found_.clear();
     soft::WaveFrameMedium medium;
     if (withLister_) medium.listItems = lister_.Lister();
-    PrompterAsker targets(CurrentPrompter());
-    return soft::ExtractWaveFrameSamples(targets, instrument_, text, dest, table_, target_, ExtractOptions::Number(0),
+    PrompterAsker asker(CurrentPrompter());
+    return soft::ExtractWaveFrameSamples(asker, instrument_, text, dest, table_, target_, ExtractOptions::Number(0),
                                          medium, nullptr, &found_);
   }
   testsupport::ScopedHome home_;

@@ -17,6 +17,7 @@
 #include "foundation/chunks.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
@@ -139,7 +140,8 @@ class Sf2Extract : public ::testing::Test {
     ByteBuffer image;
     std::string d = dest.string() + "/";
     int32_t t = 198;
-    return giga::ExtractSoundFontSamples(sf2.string(), image, 2, d, table, t, ExtractOptions::Number(option));
+    PrompterAsker asker(CurrentPrompter());
+    return giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, d, table, t, ExtractOptions::Number(option));
   }
   testsupport::ScopedHome home_;
 };
@@ -308,7 +310,9 @@ TEST_F(Sf2Extract, ABankIsNoEndProductOfAnExtraction) {
   ByteBuffer image;
   std::string folder = step.path().string() + "/";
   int32_t t = ft::kSoundFont;
-  ASSERT_EQ(giga::ExtractSoundFontSamples(sf2.string(), image, 2, folder, table, t, ExtractOptions::Bank("Mine")),
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, folder, table, t,
+            ExtractOptions::Bank("Mine")),
             kExtractWritten);
   EXPECT_GT(fs::file_size(step / "Mine.sf2"), 2u * (100 + 80));
   EXPECT_EQ(fs::file_size(step / kBankHeadersFile), 2u * 46);

@@ -67,8 +67,7 @@ SampleCellFileID ReadSampleCellFileID(const ByteBuffer& b, int64_t at) {
 }
 
 int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                                 SampleNameTable& table,
-                                 int32_t& target, const ExtractOptions& opts) {
+                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const bool force441 = options.sampleCellForce441;
   const int64_t blank = options.scBlankSampleThreshold * 50;

@@ -33,7 +33,6 @@ SampleCellFileID ReadSampleCellFileID(const ByteBuffer& image, int64_t at);
 
 // 2 when at least one sample passed the type and blank tests, else 1 (also after an error, which is shown).
 int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                                 SampleNameTable& table,
-                                 int32_t& target, const ExtractOptions& opts = {});
+                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts = {});
 
 }  // namespace velunor

@@ -22,8 +22,7 @@ using namespace xutil;
 
 
 int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts) {
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   ExtractPass pass(asker, mode, dest, table, target, opts);
   // The program's name, as the caller left it in row 0.
   pass.shown = table.Get(0, 0);

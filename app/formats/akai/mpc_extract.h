@@ -15,8 +15,7 @@ namespace velunor::akai {
 // Writes the samples of the image as sample files; the program's name is in row 0, column 0 of the table.
 // Returns 2 when at least one sample was written, 1 otherwise.
 int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts);
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
 
 // Adds the MPC program (239) extractor to the extractor table (its source is the program image, or a .pgm file
 // that ReadMPCProgram gathers).

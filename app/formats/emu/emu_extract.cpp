@@ -333,34 +333,26 @@ int64_t EmuChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField
 }
 
 int32_t ExtractEOSSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts) {
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   return ExtractBankSamples(asker, image, true, mode, dest, table, target, opts);
 }
 
 int32_t ExtractESiSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts) {
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   return ExtractBankSamples(asker, image, false, mode, dest, table, target, opts);
 }
 
 void RegisterEmuExtractors() {
-  for (const char* e : {".eos", ".e4b"})
-    RegisterExtractor(FileTypeForExtension(e), "E-mu EOS",
-                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
-                         SampleNameTable& table,
-                         int32_t& target, const ExtractOptions& opts) {
-                        const ByteBuffer img = BankImageOfFile(src, true);
-                        return ExtractEOSSamples(asker, img, mode, dest, table, target, opts);
-                      });
+  const auto bankOfFile = [](bool eos) {
+    return [eos](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                 int32_t& target, const ExtractOptions& opts) {
+      const ByteBuffer img = BankImageOfFile(src, eos);
+      return ExtractBankSamples(asker, img, eos, mode, dest, table, target, opts);
+    };
+  };
+  for (const char* e : {".eos", ".e4b"}) RegisterExtractor(FileTypeForExtension(e), "E-mu EOS", bankOfFile(true));
   for (const char* e : {".esi", ".e3b", ".e3x"})
-    RegisterExtractor(FileTypeForExtension(e), "E-mu E3/ESi",
-                      [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
-                         SampleNameTable& table,
-                         int32_t& target, const ExtractOptions& opts) {
-                        const ByteBuffer img = BankImageOfFile(src, false);
-                        return ExtractESiSamples(asker, img, mode, dest, table, target, opts);
-                      });
+    RegisterExtractor(FileTypeForExtension(e), "E-mu E3/ESi", bankOfFile(false));
 }
 
 }  // namespace velunor::emu

@@ -26,11 +26,9 @@ namespace velunor::emu {
 // assembles it); an EOS FORM at 0 is also taken. 2 written, 1 nothing written or an error (shown), 3
 // cancelled.
 int32_t ExtractEOSSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts);
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
 int32_t ExtractESiSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                          SampleNameTable& table,
-                          int32_t& target, const ExtractOptions& opts);
+                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
 
 // The frames of the channel of the sample header at base whose offsets are at base + startField and
 // base + startField + 8 (EOS headers end 6 bytes, E3/ESi headers 4 bytes behind their last frame).

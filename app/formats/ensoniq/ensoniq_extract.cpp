@@ -176,8 +176,7 @@ int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
 }
 
 int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mode, std::string& dest,
-                              SampleNameTable& table,
-                              int32_t& target, const ExtractOptions& opts) {
+                              SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img;
   ExtractPass pass(asker, mode, dest, table, target, opts);
   ExtractSteps steps;

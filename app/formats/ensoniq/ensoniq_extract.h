@@ -19,8 +19,7 @@ namespace velunor::ensoniq {
 
 // 2 when a sample was written, 1 when none was (or an error stopped the run, shown in one box), 3 cancelled.
 int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                              SampleNameTable& table,
-                              int32_t& target, const ExtractOptions& opts);
+                              SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
 
 // Writes the wavesample file image (the wavesample fields from byte 0, data from 288) as dest/NAME.wav,
 // asking before an existing file is replaced. "Finished converting ..." is shown only when the file was

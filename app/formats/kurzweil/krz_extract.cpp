@@ -374,8 +374,7 @@ std::string KurzweilSourceName(const ByteBuffer& block) {
 }
 
 int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                               SampleNameTable& table,
-                               int32_t& target, const ExtractOptions& opts) {
+                               SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img = image;
   std::string sourceName = table.Get(0, 1);
   if (!(img.size() >= 4 && img.Slice(0, 4).ToString() == "PRAM")) {
@@ -396,8 +395,7 @@ void RegisterKurzweilExtractors() {
   for (const char* e : {".krz", ".k25", ".k26"})
     RegisterExtractor(FileTypeForExtension(e), "Kurzweil",
                       [](Asker& asker, const ExtractSource& src, int32_t mode, std::string& dest,
-                         SampleNameTable& table,
-                         int32_t& target, const ExtractOptions& opts) {
+                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
                         if (src.image)
                           return ExtractKurzweilSamples(asker, *src.image, mode, dest, table, target, opts);
                         ByteBuffer img = sfio::LoadWhole(src.path);

@@ -24,8 +24,7 @@ namespace velunor::kurzweil {
 // entry, or the source name in its first 16 bytes). 2 written, 1 nothing written or an error (shown), 3
 // cancelled.
 int32_t ExtractKurzweilSamples(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
-                               SampleNameTable& table,
-                               int32_t& target, const ExtractOptions& opts);
+                               SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
 
 // The source name of a name block: a FAT directory entry of a Kurzweil file (as the disk reader puts in
 // front) gives its 8-character name, any other block the text of its first 16 bytes without extension.

@@ -40,8 +40,7 @@ bool TargetWordsAreLittleEndian(int32_t target) {
 // Writes one sample file of the target's kind at path from data already in the target's byte order; a full
 // disk offers its retry (asked through asker).
 void WriteOneSampleFile(Asker& asker, const std::string& dest, const std::string& path, SampleInfo& r,
-                        const ByteBuffer& data,
-                        int32_t target, int32_t mode, const ExtractOptions& opts) {
+                        const ByteBuffer& data, int32_t target, int32_t mode, const ExtractOptions& opts) {
   r.Interleave = TargetWordsAreLittleEndian(target) ? 1 : 2;
   int32_t type = target, flavour = 0;
   GetHeaderFlavour(type, 0, flavour);

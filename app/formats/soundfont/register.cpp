@@ -8,8 +8,7 @@ namespace giga {
 
 void RegisterSoundFontExtractors() {
   RegisterExtractor(ft::kSoundFont, "SoundFont", [](Asker& asker, const ExtractSource& src, int32_t mode,
-                                                    std::string& dest,
-                                                    SampleNameTable& table, int32_t& target,
+                                                    std::string& dest, SampleNameTable& table, int32_t& target,
                                                     const ExtractOptions& opts) {
     ByteBuffer image;
     return ExtractSoundFontSamples(asker, src.path, image, mode, dest, table, target, opts);

@@ -33,8 +33,7 @@ using SampleDataRefs = std::map<size_t, SampleDataRef>;
 // whose file would hold its 16-bit data as the SoundFont does is not copied: its file is made empty (the
 // name stays taken) and direct gets where its data lies.
 int32_t ExtractSoundFontSamples(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode,
-                                std::string& dest,
-                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
+                                std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 DeferredSampleWrites* deferred = nullptr, SampleDataRefs* direct = nullptr);
 
 }  // namespace velunor::giga

@@ -332,6 +332,14 @@ HardwareCallees& Callees() {
 
 void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
 
+int32_t ExtractImageSamples(ImageSampleExtractor extract, const ByteBuffer& image, const std::string& folder,
+                            int32_t target) {
+  SampleNameTable names;
+  std::string dest = folder;
+  PrompterAsker asker(CurrentPrompter());
+  return extract(asker, image, 1, dest, names, target, ExtractOptions::Number(0));
+}
+
 int32_t AkaiProgramTarget() {
   return CurrentOptions<DispatchOptions>().akaiPreference == ft::kAkaiS3000Program ? ft::kAkaiS3000Program
                                                                                         : ft::kAkaiS1000Program;

@@ -15,6 +15,7 @@
 #include "directory/cdirectory.h"
 #include "dispatch/grouping.h"
 #include "foundation/bytebuffer.h"
+#include "samples/extract.h"
 
 namespace velunor::dispatch {
 
@@ -168,6 +169,13 @@ struct HardwareCallees {
 // The routines of this program; a test may replace slots (RestoreHardwareCallees puts them back).
 HardwareCallees& Callees();
 void RestoreHardwareCallees();
+
+// A family's sample extraction of a whole image into folder as the routes run it: mode 1, no numbering, a
+// table of its own, its questions to the program's prompter. The extractor's result number.
+using ImageSampleExtractor = int32_t (*)(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
+int32_t ExtractImageSamples(ImageSampleExtractor extract, const ByteBuffer& image, const std::string& folder,
+                            int32_t target);
 
 // The Akai program type that translations onto Akai disks write (AkaiPreference: 34 S3000, else 35 S1000).
 int32_t AkaiProgramTarget();

@@ -211,11 +211,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
                                                      StripPath(itemPath)));
   };
   c.extractEnsoniqSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    SampleNameTable names;
-    std::string dest = folder;
-    int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
-    return ensoniq::ExtractEnsoniqSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
+    return ExtractImageSamples(ensoniq::ExtractEnsoniqSamples, image, folder, target);
   };
   c.ensoniqWavesampleToWav = [](const std::string& device, const std::string& itemPath, const std::string& folder) {
     const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);

@@ -500,11 +500,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
         r.destPath, static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    SampleNameTable names;
-    std::string dest = folder;
-    int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
-    return kurzweil::ExtractKurzweilSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
+    return ExtractImageSamples(kurzweil::ExtractKurzweilSamples, image, folder, target);
   };
   auto onto = [](int32_t target) {
     return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {

@@ -220,11 +220,7 @@ void FillSmallCallees(HardwareCallees& c) {
     return image.empty() ? 1 : 2;
   };
   c.extractMpcSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    SampleNameTable names;
-    std::string dest = folder;
-    int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
-    return akai::ExtractMPCSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
+    return ExtractImageSamples(akai::ExtractMPCSamples, image, folder, target);
   };
   c.mpcToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target) {
     // The program image the read gathered (its samples follow it); the driver names the object after it.

@@ -78,6 +78,15 @@ void InitOnce() {
   static const auto services = compose::BuildProgramServices();
 }
 
+Asker& Questions() {
+  class InForce final : public Asker {
+   public:
+    Reply Put(const Question& q) override { return PrompterAsker(CurrentPrompter()).Put(q); }
+  };
+  static InForce asker;
+  return asker;
+}
+
 InputScope::InputScope() : scope_(prompter_, &sink_) {
   InitOnce();
   std::error_code ec;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -44,6 +45,10 @@ class InputScope {
   SilentStatusSink sink_;
   ScopedPrompter scope_;
 };
+
+// The asker of the readers and extractors a target calls: each question goes to the prompter in force (the
+// input scope's batch prompter).
+Asker& Questions();
 
 // The bytes as a file of the run folder with that file name (the extension decides what some readers
 // expect); removed with the object.

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteBuffer image(in.rest);
   try {
     if (in.selector & 1)
-      akai::ExpandAkaiKeygroups(image);
+      akai::ExpandAkaiKeygroups(fuzz::Questions(), image);
     else
-      akai::CleanUpAkaiProgram(image, (in.selector & 2) != 0);
+      akai::CleanUpAkaiProgram(fuzz::Questions(), image, (in.selector & 2) != 0);
   } catch (const Error&) {
   }
   return 0;

@@ -41,7 +41,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
   const fuzz::InputFile file(bytes, "disk.img");
   const std::string device = "{" + file.path() + "}";
   EmuDisk disk;
-  if (!ReadEmuDisk(device, disk).empty()) return;
+  if (!ReadEmuDisk(&fuzz::Questions(), device, disk).empty()) return;
   CountFreeEmuClusters(disk);
   int reads = 0;
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
@@ -65,7 +65,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
       kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
       ByteBuffer image;
       std::string why;
-      if (ReadEmu(device, image, disk.ClusterBlock(first), f, entry, kind, &why) != 2) continue;
+      if (ReadEmu(fuzz::Questions(), device, image, disk.ClusterBlock(first), f, entry, kind, &why) != 2) continue;
       Bank(image);
       if (!presets) continue;
       int64_t location = -1;
@@ -85,7 +85,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
       }
       if (location < 0) continue;
       ByteBuffer preset;
-      ReadEmu(device, preset, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+      ReadEmu(fuzz::Questions(), device, preset, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
     }
     if (flag == 64) break;
   }

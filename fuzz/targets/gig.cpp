@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<SampleInfo> records;
   int32_t target = 198;
   try {
-    giga::ExtractGigaSamples(file.path(), dest, 2, table, records, target, {}, {}, {}, 198,
+    giga::ExtractGigaSamples(fuzz::Questions(), file.path(), dest, 2, table, records, target, {}, {}, {}, 198,
                              ExtractOptions::Number(3));
   } catch (const Error&) {
   }

@@ -45,7 +45,7 @@ void Objects(const ByteBuffer& f) {
         ZoneGrid grid(4);
         int64_t b = body;
         bool assigned = false, seen = false;
-        AssembleKurzweilProgram(f, at, b, grid, AssemblyInputs{}, assigned, seen);
+        AssembleKurzweilProgram(fuzz::Questions(), f, at, b, grid, AssemblyInputs{}, assigned, seen);
         for (const KurzweilLayer& l : ReadKurzweilLayers(f, body)) {
           if (l.t64 == 0) continue;
           IsKurzweilLayerTransposed(f, l.t64);
@@ -88,11 +88,11 @@ void FileImage(std::span<const uint8_t> bytes) {
   }
   try {
     ByteBuffer image = f;
-    JoinKurzweilSplitFiles(file.path(), image);
+    JoinKurzweilSplitFiles(fuzz::Questions(), file.path(), image);
     ByteBuffer named = f;
     InsertNameBlock(named, "REFS.mac");
     std::string listing;
-    DumpKurzweilDisk("", named, listing);
+    DumpKurzweilDisk(fuzz::Questions(), "", named, listing);
   } catch (const Error&) {
   }
 }
@@ -119,7 +119,7 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
       ++reads;
       ByteBuffer image;
       int32_t location = 0;
-      if (ReadKurzweil(device, "", image, name, location) != 2) continue;
+      if (ReadKurzweil(fuzz::Questions(), device, "", image, name, location) != 2) continue;
       RemoveNameBlock(image);
       Objects(image);
       int64_t offset = FirstProgram(image);
@@ -133,8 +133,8 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
   try {
     const fuzz::ScratchFolder out;
     KurzweilBulkState state;
-    BulkTranslateKurzweil(BuildBulkRoutes(DriverServices{DefaultOutputWriter(), {}}).kurzweil, device, device, "",
-                          out.path(), 0, 212, state, kSourceDisk);
+    BulkTranslateKurzweil(BuildBulkRoutes(DriverServices{DefaultOutputWriter(), {}}).kurzweil, fuzz::Questions(),
+                          device, device, "", out.path(), 0, 212, state, kSourceDisk);
   } catch (const Error&) {
   }
 }

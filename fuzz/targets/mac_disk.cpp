@@ -17,17 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SaveOption("SampleCellMissingSamples", "1");
   try {
     MacDisk d;
-    if (!IndexSampleCellDisk(disk.path(), d).empty()) {
+    if (!IndexSampleCellDisk(fuzz::Questions(), disk.path(), d).empty()) {
       MacSampleQuery q;
       q.type = "AIFF";
       q.sample = "Tone";
       q.identifier = 2;
       int32_t choice = InitialMacSampleChoice();
-      FindIndexedMacSample(d, q, choice);
+      FindIndexedMacSample(fuzz::Questions(), d, q, choice);
     }
     DeleteSettingsSection(SettingsRoot(), kMacDiskIndexes);
     MacDisk folders;
-    IndexSampleCellDisk2(disk.path(), folders);
+    IndexSampleCellDisk2(fuzz::Questions(), disk.path(), folders);
   } catch (const Error&) {
   }
   DeleteSettingsSection(SettingsRoot(), kMacDiskIndexes);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.startBlock = int64_t(in.selector) * 2;
   ByteBuffer image;
   std::string name = "Piano";
-  ReadSampleCell(s, image, name);
+  ReadSampleCell(fuzz::Questions(), s, image, name);
   DeleteSettingsSection(SettingsRoot(), kMacDiskIndexes);
   return 0;
 }

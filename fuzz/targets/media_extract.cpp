@@ -32,22 +32,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ExtractOptions o = ExtractOptions::Number((in.selector & 1) ? xopt::kSeparateStereo | 3 : 3);
         if ((in.selector & 16) && image.size() > 16384) {
           const fuzz::InputFile file(in.rest.subspan(16384), "detached.bin");
-          akai::ExtractAkaiSamples(image.Slice(0, 16384), 2, dest, table, target, o, {file.path()});
+          akai::ExtractAkaiSamples(fuzz::Questions(), image.Slice(0, 16384), 2, dest, table, target, o, {file.path()});
         } else {
-          akai::ExtractAkaiSamples(image, 2, dest, table, target, o);
+          akai::ExtractAkaiSamples(fuzz::Questions(), image, 2, dest, table, target, o);
         }
         break;
       }
-      case 2: emu::ExtractEOSSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
-      case 3: emu::ExtractESiSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
-      case 4: ensoniq::ExtractEnsoniqSamples(image, 2, dest, table, target, ExtractOptions::Number(3)); break;
+      case 2:
+        emu::ExtractEOSSamples(fuzz::Questions(), image, 2, dest, table, target, ExtractOptions::Number(option));
+        break;
+      case 3:
+        emu::ExtractESiSamples(fuzz::Questions(), image, 2, dest, table, target, ExtractOptions::Number(option));
+        break;
+      case 4:
+        ensoniq::ExtractEnsoniqSamples(fuzz::Questions(), image, 2, dest, table, target, ExtractOptions::Number(3));
+        break;
       case 5: {
         PrompterAsker asker(CurrentPrompter());
         ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, image);
         break;
       }
       default:
-        kurzweil::ExtractKurzweilSamples(image, 2, dest, table, target,
+        kurzweil::ExtractKurzweilSamples(fuzz::Questions(), image, 2, dest, table, target,
                                          ExtractOptions::Number((in.selector & 1) ? 6 : 3));
         break;
     }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks stereo kept split or joined.
   const int32_t option = (in.selector & 1) ? (xopt::kSeparateStereo | 3) : 3;
   try {
-    akai::ExtractMPCSamples(image, 2, dest, table, target, ExtractOptions::Number(option));
+    akai::ExtractMPCSamples(fuzz::Questions(), image, 2, dest, table, target, ExtractOptions::Number(option));
   } catch (const Error&) {
   }
   return 0;

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteBuffer image;
   try {
     if ((in.selector & 3) == 2)
-      ReadMESAFile(file.path(), image, 223);
+      ReadMESAFile(fuzz::Questions(), file.path(), image, 223);
     else
-      ReadPulsar(file.path(), image);
+      ReadPulsar(fuzz::Questions(), file.path(), image);
   } catch (const Error&) {
   }
   return 0;

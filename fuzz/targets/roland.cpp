@@ -104,7 +104,7 @@ void Image(std::span<const uint8_t> rest) {
     int32_t target = 198;
     RolandExtractRun run;
     try {
-      ExtractRolandSamples(image, 2, dest, table, target, run, ExtractOptions::Number(3));
+      ExtractRolandSamples(fuzz::Questions(), image, 2, dest, table, target, run, ExtractOptions::Number(3));
     } catch (const Error&) {
     }
   }

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string dest = out.path();
         SampleNameTable table(8, 3);
         int32_t target = 198;
-        if (selector == 0) ConvertSampleCellSamples(image, 1, dest, table, target, ExtractOptions::Number(0));
+        if (selector == 0)
+          ConvertSampleCellSamples(fuzz::Questions(), image, 1, dest, table, target, ExtractOptions::Number(0));
         else {
           PrompterAsker targets(CurrentPrompter());
           ExtractRecycleSlices(targets, image, 1, dest, table, target, "beat", ExtractOptions::Number(0));

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.pcPath = file.path();
         ByteBuffer image;
         std::string name;
-        ReadSampleCell(s, image, name);
+        ReadSampleCell(fuzz::Questions(), s, image, name);
         break;
       }
       case 1:
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ByteBuffer image(in.rest);
         FindSampleCellSampleData(image, "AIFF", 1, "Tone");
         const fuzz::ScratchFolder out;
-        WriteSampleCellFiles(out.path(), image);
+        WriteSampleCellFiles(fuzz::Questions(), out.path(), image);
         break;
       }
     }

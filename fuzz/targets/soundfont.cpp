@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleNameTable table(0, 4);
   int32_t target = 198;
   ByteBuffer again;
-  giga::ExtractSoundFontSamples(file.path(), again, 2, dest, table, target, ExtractOptions::Number(6));
+  giga::ExtractSoundFontSamples(fuzz::Questions(), file.path(), again, 2, dest, table, target,
+                                ExtractOptions::Number(6));
   return 0;
 }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchFolder out;
   try {
     akai::ReadSynclavierDisk(disk.path());
-    akai::TranslateSynclavierDisk(disk.path(), out.path(), disk.path() + "\\", (in.selector & 1) ? 199 : 198);
+    akai::TranslateSynclavierDisk(fuzz::Questions(), disk.path(), out.path(), disk.path() + "\\",
+                                  (in.selector & 1) ? 199 : 198);
   } catch (const Error&) {
   }
   return 0;

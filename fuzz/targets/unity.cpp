@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleNameTable table(1, 3);
   int32_t target = 198;
   try {
-    soft::ExtractUnitySamples(bank.path(), 2, dest, table, target, ExtractOptions::Number(3), &items);
+    soft::ExtractUnitySamples(fuzz::Questions(), bank.path(), 2, dest, table, target, ExtractOptions::Number(3),
+                              &items);
   } catch (const Error&) {
   }
   return 0;

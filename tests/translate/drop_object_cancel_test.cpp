@@ -48,9 +48,9 @@ fs::path MakeSxt(const fs::path& folder) {
            "\"}";
   };
   const fs::path file = folder / "P.sxt";
-  const std::string spec = "{\"refs\":[" + ref("A.wav") + "," + ref("B.wav") +
+  const std::string layout = "{\"refs\":[" + ref("A.wav") + "," + ref("B.wav") +
                            "],\"items\":[{\"sample\":0,\"fields\":[[5,1,59]]},{\"sample\":1,\"fields\":[[5,1,127]]}]}";
-  const auto r = ts::Run({"python3", (ts::FixturesDir() / "make_sxt.py").string(), "make", file.string(), spec});
+  const auto r = ts::Run({"python3", (ts::FixturesDir() / "make_sxt.py").string(), "make", file.string(), layout});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return file;
 }

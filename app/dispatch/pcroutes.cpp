@@ -270,31 +270,28 @@ std::string ToolRoutine(int32_t code) {
 }
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
-bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
+bool LoadAkaiSourceImage(Asker& asker, const std::string& path, std::string_view ext, ByteBuffer& image) {
   if (IsAkaiImage(ext)) {
     if (LoadFile(path, image) == 0 && !image.empty()) return true;
     Ask("Cannot read " + path + ".", kOKOnly | kCritical);
     return false;
   }
-  PrompterAsker asker(CurrentPrompter());
   if (IsPulsar(ext)) return akai::ReadPulsar(asker, path, image, 0) == Outcome::Done;
   return akai::ReadMESAFile(asker, path, image, ft::kMesaS3p) == Outcome::Done;
 }
 
 // The same for every Akai-family source: an S5000 program is built into a volume image with its samples.
-bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuffer& image,
+bool LoadAkaiFamilyImage(Asker& asker, const std::string& path, std::string_view ext, ByteBuffer& image,
                          std::vector<std::string>& files) {
-  if (ext != ".akp") return LoadAkaiSourceImage(path, ext, image);
+  if (ext != ".akp") return LoadAkaiSourceImage(asker, path, ext, image);
   std::string sampleFile;
-  PrompterAsker asker(CurrentPrompter());
   return akai::S5000ToAkai(asker, path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
 }
 
 
 // The S-700 object image of a .rol file or an S-50/S-550 disk image; false (the reason shown) when unread.
-bool LoadRolandSource(const std::string& path, ByteBuffer& image) {
+bool LoadRolandSource(Asker& asker, const std::string& path, ByteBuffer& image) {
   try {
-    PrompterAsker asker(CurrentPrompter());
     roland::LoadRolandObjectImage(asker, path, -1, -1, image);
     return true;
   } catch (const Error& e) {
@@ -329,6 +326,7 @@ struct PcJob {
   std::unique_ptr<OutputObject>& outputObject;
   bool& singleItem;
   const DriverServices& services;  // what the drivers are handed
+  Asker& asker;                    // the routine's questions and messages
 };
 
 using PcRoutineFn = int32_t (*)(PcJob&);
@@ -340,23 +338,22 @@ enum class SampleFamily { kAkai, kEnsoniq, kRoland };
 template <SampleFamily kFamily>
 int32_t ExtractFamilySamples(PcJob& j) {
   ByteBuffer image;
-  const bool read = kFamily == SampleFamily::kAkai      ? LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)
+  const bool read = kFamily == SampleFamily::kAkai ? LoadAkaiFamilyImage(j.asker, j.sourcePath, j.ext, image, j.files)
                     : kFamily == SampleFamily::kEnsoniq ? LoadWholeFile(j.sourcePath, image)
-                                                        : LoadRolandSource(j.sourcePath, image);
+                                                        : LoadRolandSource(j.asker, j.sourcePath, image);
   if (!read) return 1;
   SampleNameTable table(3, 1000);
   std::string dest = j.destination;
   int32_t t = j.target;
   const ExtractOptions options = ExtractOptions::Number(0);
-  PrompterAsker asker(CurrentPrompter());
   if constexpr (kFamily == SampleFamily::kAkai) {
     table.Set(0, 0, StripExtension(StripPath(j.sourcePath, 100000)));
-    return akai::ExtractAkaiSamples(asker, image, 1, dest, table, t, options);
+    return akai::ExtractAkaiSamples(j.asker, image, 1, dest, table, t, options);
   } else if constexpr (kFamily == SampleFamily::kEnsoniq) {
-    return ensoniq::ExtractEnsoniqSamples(asker, image, 1, dest, table, t, options);
+    return ensoniq::ExtractEnsoniqSamples(j.asker, image, 1, dest, table, t, options);
   } else {
     roland::RolandExtractRun run;
-    return roland::ExtractRolandSamples(asker, image, 1, dest, table, t, run, options);
+    return roland::ExtractRolandSamples(j.asker, image, 1, dest, table, t, run, options);
   }
 }
 
@@ -371,34 +368,30 @@ int32_t RunRegisteredExtractor(PcJob& j) {
   SampleNameTable table(kRows, kColumns);
   int32_t t = j.target;
   std::string dest = j.destination;
-  PrompterAsker asker(CurrentPrompter());
-  return entry->run(asker, ExtractSource{j.sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
+  return entry->run(j.asker, ExtractSource{j.sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
 }
 
 // The direct .gig converters of the sources that need no driver.
 int32_t RunRecycleToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   return GigaCode(togiga::RecycleToGigasampler(j.sourcePath, folder, run, j.singleItem));
 }
 
 // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
-  PrompterAsker asker(CurrentPrompter());
   const togiga::GigaConversionRun run = togiga::ConvertToGiga(
-      asker, j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
+      j.asker, j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
   return run.cancelPressed ? kDriverCancelPressed : GigaCode(run.result);
 }
 
 int32_t RunAkaiToGiga(PcJob& j) {
   if (IsAkaiImage(j.ext)) return RunConvertToGiga(j);
   const std::string folder = WithSlash(j.outFolder);
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   ByteBuffer image;
-  if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
+  if (!LoadAkaiFamilyImage(j.asker, j.sourcePath, j.ext, image, j.files)) return 1;
   return GigaCode(togiga::AkaiToGigasampler(image, folder, StripExtension(StripPath(j.sourcePath, 100000)), run,
                                             j.singleItem, j.sourcePath));
 }
@@ -406,39 +399,34 @@ int32_t RunAkaiToGiga(PcJob& j) {
 int32_t RunRolandToGiga(PcJob& j) {
   if (j.ext == ".rol") return RunConvertToGiga(j);
   const std::string folder = WithSlash(j.outFolder);
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   ByteBuffer image;
-  if (!LoadRolandSource(j.sourcePath, image)) return 1;
+  if (!LoadRolandSource(j.asker, j.sourcePath, image)) return 1;
   return GigaCode(togiga::RolandToGigsampler(image, folder, run, j.singleItem, j.sourcePath));
 }
 
 int32_t RunExsToGiga(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunHalionToGiga(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   togiga::HALionToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunKontaktToGiga(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
 
 int32_t RunSampleCellToGiga(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   ByteBuffer image;
   togiga::SampleCellToGigasampler(j.sourcePath, image, WithSlash(j.outFolder), run, j.singleItem);
   return RouteNumber(CalleeOutcome(run.result));
@@ -446,8 +434,7 @@ int32_t RunSampleCellToGiga(PcJob& j) {
 
 int32_t RunSoundFontToGiga(PcJob& j) {
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
-  togiga::GigaConversionRun run(asker);
+  togiga::GigaConversionRun run(j.asker);
   return togiga::SoundFontToGigasampler(j.sourcePath, image, run, j.singleItem, j.outFolder) == togiga::kGigaDone
              ? 2
              : 1;
@@ -455,8 +442,7 @@ int32_t RunSoundFontToGiga(PcJob& j) {
 
 // The Cancel button in the tools ends the drop as a driver's does.
 int32_t RunProcessSampleFiles(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  const int32_t r = ProcessSampleFiles(asker, j.files, j.target);
+  const int32_t r = ProcessSampleFiles(j.asker, j.files, j.target);
   return CalleeOutcome(r) == Outcome::Cancelled ? kDriverCancelPressed : r;
 }
 
@@ -522,7 +508,7 @@ int32_t RunSampleCellToExs(PcJob& j) {
 
 int32_t RunAkaiToExs(PcJob& j) {
   ByteBuffer image;
-  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
+  if (!LoadAkaiSourceImage(j.asker, j.sourcePath, j.ext, image)) return 1;
   return AkaiToEXS(j.services, j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject,
                    StripExtension(StripPath(j.sourcePath, 100000)), j.singleItem);
 }
@@ -555,8 +541,7 @@ int32_t RunEnsoniqToExs(PcJob& j) {
 int32_t RunRolandToExs(PcJob& j) {
   ByteBuffer image;
   try {
-    PrompterAsker asker(CurrentPrompter());
-    roland::LoadRolandObjectImage(asker, j.sourcePath, -1, -1, image);
+    roland::LoadRolandObjectImage(j.asker, j.sourcePath, -1, -1, image);
   } catch (const Error& e) {
     Ask(e.description(), kOKOnly);
     return 1;
@@ -584,50 +569,43 @@ int32_t RunKurzweilToExs(PcJob& j) {
 int32_t RunReadMesaFile(PcJob& j) {
   ByteBuffer image;
   const int32_t type = j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(akai::ReadMESAFile(asker, j.sourcePath, image, type));
+  return RouteNumber(akai::ReadMESAFile(j.asker, j.sourcePath, image, type));
 }
 
 int32_t RunReadPulsar(PcJob& j) {
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(akai::ReadPulsar(asker, j.sourcePath, image, akai::kPulsarSaveImage));
+  return RouteNumber(akai::ReadPulsar(j.asker, j.sourcePath, image, akai::kPulsarSaveImage));
 }
 
 int32_t RunWriteMesaFiles(PcJob& j) {
   ByteBuffer image;
-  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(akai::WriteMESAFiles(asker, image, j.outFolder));
+  if (!LoadAkaiSourceImage(j.asker, j.sourcePath, j.ext, image)) return 1;
+  return RouteNumber(akai::WriteMESAFiles(j.asker, image, j.outFolder));
 }
 
 int32_t RunWriteAkaiImageFile(PcJob& j) {
   ByteBuffer image;
-  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(asker, j.outFolder, image, j.target)));
+  if (!LoadAkaiSourceImage(j.asker, j.sourcePath, j.ext, image)) return 1;
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.asker, j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToAkp(PcJob& j) {
   ByteBuffer image;
-  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(akai::AkaiToAKP(asker, j.outFolder, image, j.singleItem)));
+  if (!LoadAkaiSourceImage(j.asker, j.sourcePath, j.ext, image)) return 1;
+  return RouteNumber(CalleeOutcome(akai::AkaiToAKP(j.asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunS5000ToAkai(PcJob& j) {
   ByteBuffer image;
   std::string sampleFile;
-  PrompterAsker asker(CurrentPrompter());
-  if (akai::S5000ToAkai(asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
-  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(asker, j.outFolder, image, j.target)));
+  if (akai::S5000ToAkai(j.asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.asker, j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToReaktorMap(PcJob& j) {
   ByteBuffer image;
-  if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(reaktor::AkaiToReaktorMap(asker, j.outFolder, image, j.singleItem)));
+  if (!LoadAkaiFamilyImage(j.asker, j.sourcePath, j.ext, image, j.files)) return 1;
+  return RouteNumber(CalleeOutcome(reaktor::AkaiToReaktorMap(j.asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReaktorMap(PcJob& j) {
@@ -636,60 +614,52 @@ int32_t RunEnsoniqToReaktorMap(PcJob& j) {
     Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(asker, j.outFolder, image, j.singleItem)));
+  return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(j.asker, j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEosToEnsoniqPlaceholder(PcJob& j) {
   ByteBuffer bank;
-  PrompterAsker asker(CurrentPrompter());
-  return ensoniq::EOSToEnsoniqPlaceholder(asker, j.outFolder, bank, 0, j.singleItem);
+  return ensoniq::EOSToEnsoniqPlaceholder(j.asker, j.outFolder, bank, 0, j.singleItem);
 }
 
 int32_t RunWaveToEnsoniq(PcJob& j) {
   std::vector<std::string> list = j.files.empty() ? std::vector<std::string>{j.sourcePath} : j.files;
   ByteBuffer instrument;
-  PrompterAsker asker(CurrentPrompter());
-  return ensoniq::WaveToEnsoniq(asker, j.destination, instrument, list, "", 0, -1, -1);
+  return ensoniq::WaveToEnsoniq(j.asker, j.destination, instrument, list, "", 0, -1, -1);
 }
 
 int32_t RunWriteAsrxSound(PcJob& j) {
   ByteBuffer image;
   if (!LoadWholeFile(j.sourcePath, image)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(asker, j.sourcePath, image, j.singleItem, j.outFolder)));
+  return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(j.asker, j.sourcePath, image, j.singleItem, j.outFolder)));
 }
 
 int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
 
 int32_t RunEosToEsi(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  return emu::EOSFileToESi(asker, j.sourcePath, j.outFolder);
+  return emu::EOSFileToESi(j.asker, j.sourcePath, j.outFolder);
 }
 
 int32_t RunSoundFontToEsi(PcJob& j) {
-  PrompterAsker asker(CurrentPrompter());
-  return emu::SoundFontToESi(asker, j.sourcePath, j.outFolder);
+  return emu::SoundFontToESi(j.asker, j.sourcePath, j.outFolder);
 }
 
 // A program file is first built into a volume image with its samples.
 bool LoadAkaiVolume(PcJob& j, ByteBuffer& volume) {
-  return IsAkaiFamilySource(j.ext) && LoadAkaiFamilyImage(j.sourcePath, j.ext, volume, j.files);
+  return IsAkaiFamilySource(j.ext) && LoadAkaiFamilyImage(j.asker, j.sourcePath, j.ext, volume, j.files);
 }
 
 int32_t RunAkaiToEnsoniq(PcJob& j) {
   ByteBuffer volume;
   if (!LoadAkaiVolume(j, volume)) return 1;
   int32_t folderBlock = 0;
-  PrompterAsker asker(CurrentPrompter());
-  return ensoniq::AkaiToEnsoniq(asker, j.outFolder, volume, folderBlock, j.singleItem);
+  return ensoniq::AkaiToEnsoniq(j.asker, j.outFolder, volume, folderBlock, j.singleItem);
 }
 
 int32_t RunAkaiToEsi(PcJob& j) {
   ByteBuffer volume;
   if (!LoadAkaiVolume(j, volume)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return emu::AkaiToESi(asker, j.outFolder, volume, StripExtension(StripPath(j.sourcePath, 100000)));
+  return emu::AkaiToESi(j.asker, j.outFolder, volume, StripExtension(StripPath(j.sourcePath, 100000)));
 }
 
 bool LoadBank(PcJob& j, ByteBuffer& image) {
@@ -701,8 +671,7 @@ bool LoadBank(PcJob& j, ByteBuffer& image) {
 int32_t RunEnsoniqToEsi(PcJob& j) {
   ByteBuffer image;
   if (!LoadBank(j, image)) return 1;
-  PrompterAsker asker(CurrentPrompter());
-  return ensoniq::EnsoniqtoESi(asker, j.outFolder, image, j.singleItem);
+  return ensoniq::EnsoniqtoESi(j.asker, j.outFolder, image, j.singleItem);
 }
 
 int32_t RunEsiToEnsoniq(PcJob& j) {
@@ -710,8 +679,7 @@ int32_t RunEsiToEnsoniq(PcJob& j) {
   if (!LoadBank(j, image)) return 1;
   ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(j.sourcePath, 100000)));
   int32_t folderBlock = 0;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(CalleeOutcome(ensoniq::ESiToEnsoniq(asker, j.outFolder, bank, folderBlock, j.singleItem)));
+  return RouteNumber(CalleeOutcome(ensoniq::ESiToEnsoniq(j.asker, j.outFolder, bank, folderBlock, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReality(PcJob& j) {
@@ -721,8 +689,7 @@ int32_t RunEnsoniqToReality(PcJob& j) {
     Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
-  PrompterAsker asker(CurrentPrompter());
-  return reality::EnsoniqToReality(asker, image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
+  return reality::EnsoniqToReality(j.asker, image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
              ? 1
              : 2;
 }
@@ -732,13 +699,12 @@ int32_t RunAkaiToReality(PcJob& j) {
   reality::RealityRun run;
   if (j.ext == ".akp") {
     std::string sampleFile;
-    PrompterAsker asker(CurrentPrompter());
-    if (akai::S5000ToAkai(asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
-  } else if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) {
+    if (akai::S5000ToAkai(j.asker, j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2)
+      return 1;
+  } else if (!LoadAkaiSourceImage(j.asker, j.sourcePath, j.ext, image)) {
     return 1;
   }
-  PrompterAsker asker(CurrentPrompter());
-  return reality::AkaiImageToReality(asker, image, WithSlash(j.outFolder), run, j.singleItem) ==
+  return reality::AkaiImageToReality(j.asker, image, WithSlash(j.outFolder), run, j.singleItem) ==
                  reality::kRealityFailed
              ? 1
              : 2;
@@ -746,9 +712,8 @@ int32_t RunAkaiToReality(PcJob& j) {
 
 int32_t RunSoundFontToEnsoniq(PcJob& j) {
   int32_t folderBlock = 0;
-  PrompterAsker asker(CurrentPrompter());
-  return RouteNumber(
-      CalleeOutcome(giga::SoundFontToEnsoniq(asker, IsOnCdRom, j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
+  return RouteNumber(CalleeOutcome(
+      giga::SoundFontToEnsoniq(j.asker, IsOnCdRom, j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
 }
 
 // The conversion shows its own error; a file it did not write is a failure for the caller, which stops a
@@ -757,8 +722,7 @@ int32_t RunSingleSampleConvert(PcJob& j) {
   std::string source = j.sourcePath;
   int32_t t = j.target;
   ByteBuffer buffer, scratch;
-  PrompterAsker asker(CurrentPrompter());
-  const SingleResult r = SingleSampleConvert(asker, source, j.destination, 1, t, buffer, scratch);
+  const SingleResult r = SingleSampleConvert(j.asker, source, j.destination, 1, t, buffer, scratch);
   if (r.kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
   return r.kind == SingleResultKind::kFailed ? 1 : 2;
 }
@@ -906,8 +870,8 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
   (void)location;
   const std::string routine = SampleFileRoutine(target, gigaAdvanced);
   if (files.empty()) return 0;
+  PrompterAsker asker(CurrentPrompter());
   if (routine == "WAVToGigsampler") {
-    PrompterAsker asker(CurrentPrompter());
     togiga::GigaConversionRun run(asker);
     return GigaCode(togiga::WAVToGigsampler(files, WithSlash(RemoveBackslash(destination)), run, singleItem));
   }
@@ -915,7 +879,6 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
     // The instrument builder takes the files it handles off its list: it gets a copy.
     std::vector<std::string> list = files;
     ByteBuffer instrument;
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::WaveToEnsoniq(asker, destination, instrument, list, "", 0, -1, -1);
   }
   if (routine == "SingleSampleConvert") {
@@ -925,8 +888,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
       std::string source = file;
       int32_t t = target;
       ByteBuffer buffer, scratch;
-      PrompterAsker asker(CurrentPrompter());
-      const SingleResultKind kind = SingleSampleConvert(asker, source, destination, 1, t, buffer, scratch).kind;
+        const SingleResultKind kind = SingleSampleConvert(asker, source, destination, 1, t, buffer, scratch).kind;
       if (kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
       if (kind == SingleResultKind::kFailed) result = 1;
     }
@@ -1003,8 +965,9 @@ int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>
   if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
   if (const PcRoutine* own = FindPcRoutine(routine)) {
+    PrompterAsker asker(CurrentPrompter());
     PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
-              outputObject, singleItem, services};
+              outputObject, singleItem, services, asker};
     return own->run(job);
   }
   // A type no table routes, by the driver its folder registered: the source as a one-file selection.

@@ -628,7 +628,6 @@ bool MainWindow::Load(const LoadOptions& options) {
 // The load routine's steps before the batch-mode check: the menus and the player's buttons, the
 // options read at start and the settings renamed since earlier versions.
 void MainWindow::LoadControlsAndSettings() {
-  ExplorerState& state = ExplorerGlobals();
   StartupStep([&] { setWindowIcon(DrawIcon()); });
   StartupStep([&] { WriteLog("Entering frmExplorer"); });
   // Other running copies were handed over to before the program got here (SingleInstance); nothing else

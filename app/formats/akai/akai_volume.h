@@ -111,11 +111,11 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
 // unchanged).
 int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, ByteBuffer& header,
                          int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries);
-// Deletes the volume whose directory lies at directoryBlock (absolute) with every object in it, compacts
-// the volume slots and writes the header. 0 done, 1 not found or damaged (nothing written).
 // Deletes the object name of the item's volume from the medium: the directory is written first, then the
 // allocation table. 0 done, 1 not found or damaged (message given, nothing written).
 int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
+// Deletes the volume whose directory lies at directoryBlock (absolute) with every object in it, compacts
+// the volume slots and writes the header. 0 done, 1 not found or damaged (nothing written).
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
                          int64_t directoryBlock);
 

@@ -14,7 +14,6 @@ namespace velunor {
 namespace {
 int g_nesting = 0;
 bool g_cancel = false;
-bool (*g_keyQuery)(char, int) = nullptr;
 std::string g_text;
 }  // namespace
 
@@ -95,12 +94,5 @@ void Wait(double seconds) {
     CurrentStatusSink().PumpEvents();
   } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
 }
-
-bool IsKeyComboDown(std::string_view text, int modifier) {
-  if (text.empty() || !g_keyQuery) return false;
-  return g_keyQuery(text[0], modifier);
-}
-
-void SetKeyStateQuery(bool (*query)(char, int)) { g_keyQuery = query; }
 
 }  // namespace velunor

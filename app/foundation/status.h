@@ -49,9 +49,5 @@ void SetStatusFormLayout(int mode);
 // Returns after at least the given seconds, letting events run at least once.
 void Wait(double seconds);
 
-// Whether the key named by the first character of text is held down now (the window installs the query;
-// without a window no key is down).
-bool IsKeyComboDown(std::string_view text, int modifier = 0);
-void SetKeyStateQuery(bool (*query)(char key, int modifier));
 
 }  // namespace velunor

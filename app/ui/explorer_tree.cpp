@@ -48,6 +48,7 @@
 #include "ui/explorer_drop.h"
 #include "ui/explorer_globals.h"
 #include "ui/fantom_options.h"
+#include "ui/key_state.h"
 #include "ui/main_window.h"
 
 namespace velunor::ui {

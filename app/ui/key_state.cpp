@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <cctype>
 
-#include "foundation/status.h"
 
 namespace velunor::ui {
 
@@ -15,20 +14,19 @@ constexpr int kAlt = 0x12;
 
 KeyStateTracker* g_tracker = nullptr;
 
-bool QueryTracker(char key, int modifier) { return g_tracker && g_tracker->Query(key, modifier); }
 }  // namespace
+
+bool IsKeyComboDown(std::string_view text, int modifier) {
+  return !text.empty() && g_tracker && g_tracker->Query(text[0], modifier);
+}
 
 KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   g_tracker = this;
-  SetKeyStateQuery(&QueryTracker);
 }
 
 KeyStateTracker::~KeyStateTracker() {
-  if (g_tracker == this) {
-    g_tracker = nullptr;
-    SetKeyStateQuery(nullptr);
-  }
+  if (g_tracker == this) g_tracker = nullptr;
 }
 
 int KeyStateTracker::KeyCodeOf(int qtKey) {

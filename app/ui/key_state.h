@@ -6,13 +6,14 @@
 
 #include <QObject>
 #include <set>
+#include <string_view>
 
 namespace velunor::ui {
 
 class KeyStateTracker : public QObject {
   Q_OBJECT
  public:
-  // Installs itself on the application and as the program's key-state query.
+  // Installs itself on the application and as the window's key-state query (IsKeyComboDown).
   explicit KeyStateTracker(QObject* parent = nullptr);
   ~KeyStateTracker() override;
 
@@ -28,5 +29,9 @@ class KeyStateTracker : public QObject {
  private:
   std::set<int> down_;
 };
+
+// Whether the key named by the first character of text is held down now, as the last tracker made sees
+// it; without a tracker no key is down.
+bool IsKeyComboDown(std::string_view text, int modifier = 0);
 
 }  // namespace velunor::ui

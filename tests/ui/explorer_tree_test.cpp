@@ -400,9 +400,11 @@ TEST_F(ExplorerTreeTest, CtrlSHeldSkipsTheScan) {
   bus.devices = {{1, {"DISK A", 10}}};
   ui::SetExplorerDeviceBus(bus.Bus());
   MainWindow w;
-  SetKeyStateQuery([](char key, int) { return key == '\x11' || key == 'S'; });
+  QTest::keyPress(&w, Qt::Key_Control);
+  QTest::keyPress(&w, Qt::Key_S);
   ASSERT_TRUE(w.Load(options_));
-  SetKeyStateQuery(nullptr);
+  QTest::keyRelease(&w, Qt::Key_S);
+  QTest::keyRelease(&w, Qt::Key_Control);
   EXPECT_EQ(Root(w.tree(), "SCSI-ATAPI Drives")->childCount(), 0);
   w.close();
 }

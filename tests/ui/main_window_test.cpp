@@ -27,11 +27,13 @@
 #include "platform/waveout.h"
 #include "support/test_support.h"
 #include "ui/explorer_globals.h"
+#include "ui/key_state.h"
 #include "ui/main_window.h"
 
 namespace {
 
 using namespace velunor;
+using velunor::ui::IsKeyComboDown;
 using velunor::ui::MainWindow;
 
 class MainWindowTest : public ::testing::Test {

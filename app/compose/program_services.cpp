@@ -8,7 +8,7 @@ namespace velunor::compose {
 std::unique_ptr<ProgramServices> BuildProgramServices() {
   auto services = std::make_unique<ProgramServices>();
   services->translate = BuildTranslateServices(dispatch::ProgramSampleSearch());
-  InstallTranslateServices(services->translate);
+  RegisterFolderEntryPoints();
   return services;
 }
 

@@ -81,7 +81,7 @@ TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch) {
   return services;
 }
 
-void InstallTranslateServices(const TranslateServices& services) {
+void RegisterFolderEntryPoints() {
   // The folders' tables refuse a second entry for a type: their registrations happen once per process.
   static bool registered = false;
   if (!registered) {

@@ -41,8 +41,8 @@ roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 // this search (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
 togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& search);
 
-// Registers the folders' entry points, at the first call only (their tables refuse a second entry). Nothing
-// of the services is held: callers hand them down.
-void InstallTranslateServices(const TranslateServices& services);
+// Registers the folders' entry points, at the first call only (their tables refuse a second entry). The
+// services are not part of it: callers hand them down.
+void RegisterFolderEntryPoints();
 
 }  // namespace velunor

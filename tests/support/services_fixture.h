@@ -35,7 +35,7 @@ class ScopedDrivers {
 class ScopedTranslateServices {
  public:
   ScopedTranslateServices() : services_(velunor::BuildTranslateServices({})), drivers_(services_.Drivers()) {
-    velunor::InstallTranslateServices(services_);
+    velunor::RegisterFolderEntryPoints();
   }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;

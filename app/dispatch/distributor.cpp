@@ -444,6 +444,9 @@ void RouteHardwareSource(DropRun& r) {
   route.itemIcon = r.itemIcon;
   route.itemTag = r.itemTag;
   route.smdiCaption = r.services.smdiCaption;
+  // The route's questions and its routines' go to the prompter in force now.
+  PrompterAsker asker(CurrentPrompter());
+  route.asker = &asker;
   const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
   if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
     // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
@@ -451,7 +454,6 @@ void RouteHardwareSource(DropRun& r) {
       r.result = dr::kNothingDone;  // no target chosen
       return;
     }
-    PrompterAsker asker(CurrentPrompter());
     PromptSampleTankTankName(asker, st.TargetTypes);
     st.TargetTypesKept = sourceFamily != family::kAudioCD;
   } else if (destFamily == family::kPC) {

@@ -428,7 +428,9 @@ void RoutePcSource(DropRun& r) {
 void RouteHardwareSource(DropRun& r) {
   DispatchState& st = r.st;
   const int32_t sourceFamily = r.sourceFamily, destFamily = r.destFamily;
-  HardwareRoute route;
+  // The route's questions and its routines' go to the prompter in force now.
+  PrompterAsker asker(CurrentPrompter());
+  HardwareRoute route(asker);
   route.sourcePath = r.sourcePath;
   route.destPath = r.destPath;
   route.deviceText = r.deviceText;
@@ -444,9 +446,6 @@ void RouteHardwareSource(DropRun& r) {
   route.itemIcon = r.itemIcon;
   route.itemTag = r.itemTag;
   route.smdiCaption = r.services.smdiCaption;
-  // The route's questions and its routines' go to the prompter in force now.
-  PrompterAsker asker(CurrentPrompter());
-  route.asker = &asker;
   const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
   if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
     // Synclavier sounds and CD tracks become sample files only: the user picks the kind.

@@ -218,6 +218,8 @@ void Need(const Slot& slot) {
 
 // What the dispatcher hands a route.
 struct HardwareRoute {
+  explicit HardwareRoute(Asker& routeAsker) : asker(&routeAsker) {}
+
   std::string sourcePath;  // device part, "\" and the item path
   std::string destPath;    // with its trailing "\"
   std::string deviceText;
@@ -235,8 +237,8 @@ struct HardwareRoute {
   int64_t itemTag = 0;     // the dragged list item's tag (a locator of the family)
   SmdiCaption smdiCaption;  // the name of an SMDI destination in the messages (empty: its path)
   // Every question of the route and of the routines it calls; the dispatcher's is over the prompter in force
-  // when it builds the route. Never null on a route handed over.
-  Asker* asker = nullptr;
+  // when it builds the route.
+  Asker* asker;
 };
 
 // Whether the path names a whole disk or one partition: at most one component follows the device part.

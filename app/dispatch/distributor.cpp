@@ -428,7 +428,9 @@ void RoutePcSource(DropRun& r) {
 void RouteHardwareSource(DropRun& r) {
   DispatchState& st = r.st;
   const int32_t sourceFamily = r.sourceFamily, destFamily = r.destFamily;
-  HardwareRoute route;
+  // The route's questions and its routines' go to the prompter in force now.
+  PrompterAsker asker(CurrentPrompter());
+  HardwareRoute route(asker);
   route.sourcePath = r.sourcePath;
   route.destPath = r.destPath;
   route.deviceText = r.deviceText;
@@ -451,7 +453,6 @@ void RouteHardwareSource(DropRun& r) {
       r.result = dr::kNothingDone;  // no target chosen
       return;
     }
-    PrompterAsker asker(CurrentPrompter());
     PromptSampleTankTankName(asker, st.TargetTypes);
     st.TargetTypesKept = sourceFamily != family::kAudioCD;
   } else if (destFamily == family::kPC) {

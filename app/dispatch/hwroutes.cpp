@@ -54,56 +54,49 @@ AkaiItemPlace PlaceOf(const std::string& path) {
 
 HardwareCallees ProgramCallees() {
   HardwareCallees c;
-  c.readAkai = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t kind) {
+  c.readAkai = [](Asker& asker, const std::string& device, ByteBuffer& image, const std::string& itemPath,
+                  int32_t kind) {
     const AkaiItemPlace place = PlaceOf(itemPath);
     const int64_t location = kind == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
-    PrompterAsker asker(CurrentPrompter());
     return AkaiResultNumber(ReadAkai(asker, device, image, RemoveBackslash(itemPath), location, kind));
   };
-  c.writeAkai = [](const std::string& destPath, ByteBuffer& image, int32_t destKind, const std::string& name) {
+  c.writeAkai = [](Asker& asker, const std::string& destPath, ByteBuffer& image, int32_t destKind,
+                   const std::string& name) {
     AkaiItemPath item;
     const std::string path = RemoveBackslash(destPath);
     if (!ParseAkaiItemPath(path, item)) throw Error(err::kBadFormat, "not an Akai item: " + destPath, "TDistributor");
     const AkaiItemPlace place = LocateAkaiItem(item);
     int64_t location = destKind == kAkaiItemPartition ? place.partition.start : place.directoryBlock;
-    PrompterAsker asker(CurrentPrompter());
     return AkaiResultNumber(WriteAkai(asker, item.device, {}, image, path, location, destKind, name, true));
   };
-  c.bulkAkai = [](const std::string& device, std::string& folder, const std::string& sourcePath, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.bulkAkai = [](Asker& asker, const std::string& device, std::string& folder, const std::string& sourcePath,
+                  int32_t target) {
     return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, folder,
                              RemoveBackslash(sourcePath), target);
   };
-  c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
-    PrompterAsker asker(CurrentPrompter());
+  c.akaiToESi = [](Asker& asker, const std::string& dest, const ByteBuffer& image, const std::string& name) {
     return emu::AkaiToESi(asker, dest, image, name);
   };
-  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.writePulsar = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {
     return WritePulsarFiles(asker, folder, image);
   };
-  c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
-    PrompterAsker asker(CurrentPrompter());
+  c.akaiToAkp = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     return AkaiToAKP(asker, folder, image, singleItem);
   };
-  c.writeAkaiImage = [](const std::string& folder, ByteBuffer& image, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.writeAkaiImage = [](Asker& asker, const std::string& folder, ByteBuffer& image, int32_t target) {
     return WriteAkaiImageFile(asker, folder, image, target);
   };
-  c.writeMesa = [](const ByteBuffer& image, const std::string& folder) {
-    PrompterAsker asker(CurrentPrompter());
+  c.writeMesa = [](Asker& asker, const ByteBuffer& image, const std::string& folder) {
     return AkaiResultNumber(WriteMESAFiles(asker, image, folder));
   };
-  c.akaiToEnsoniq = [](const std::string& dest, const ByteBuffer& image) {
+  c.akaiToEnsoniq = [](Asker& asker, const std::string& dest, const ByteBuffer& image) {
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::AkaiToEnsoniq(asker, dest, image, folderBlock);
   };
-  c.extractAkaiSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+  c.extractAkaiSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
     return ExtractAkaiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
   c.akaiToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
@@ -113,23 +106,20 @@ HardwareCallees ProgramCallees() {
     std::unique_ptr<OutputObject> out;
     return AkaiToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
   };
-  c.akaiToGiga = [](const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
-    PrompterAsker asker(CurrentPrompter());
+  c.akaiToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
     togiga::GigaConversionRun run(asker);
     return togiga::AkaiToGigasampler(image, WithSlash(RemoveBackslash(folder)), name, run, true);
   };
-  c.akaiToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
+  c.akaiToReality = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
-    PrompterAsker asker(CurrentPrompter());
     return reality::AkaiImageToReality(asker, image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
-  c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
-    PrompterAsker asker(CurrentPrompter());
+  c.akaiToReaktorMap = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool) {
     return reaktor::AkaiToReaktorMap(asker, RemoveBackslash(folder), image, true);
   };
-  c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily, const SmdiCaption& caption) {
+  c.sendSmdi = [](Asker& asker, const std::string& dest, ByteBuffer& image, int32_t sourceFamily,
+                  const SmdiCaption& caption) {
     SampleLayerSmdiFiles files;
-    PrompterAsker asker(CurrentPrompter());
     return SendSamplesToSmdi(asker, files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
   };
   FillEmuCallees(c);
@@ -204,7 +194,7 @@ void NeedStep(const HardwareCallees& c, AkaiStep s) {
 // Reads the dragged object; false (result 1 set) when it did not read.
 bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image) {
   image = ByteBuffer();
-  r.readStatus = c.readAkai(GetDevicePart(r.sourcePath), image, r.sourcePath, r.itemKind);
+  r.readStatus = c.readAkai(*r.asker, GetDevicePart(r.sourcePath), image, r.sourcePath, r.itemKind);
   return r.readStatus == 2;
 }
 
@@ -235,40 +225,41 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
     const AkaiStep s = StepFor(r, t, wholeDisk);
     if (s == AkaiStep::kBulk) {
       std::string folder = IsFantomFile(t) ? r.destPath : r.destPath + MakeLegalName(r.itemText);
-      return static_cast<uint8_t>(c.bulkAkai(GetDevicePart(r.sourcePath), folder, r.sourcePath, t));
+      return static_cast<uint8_t>(c.bulkAkai(*r.asker, GetDevicePart(r.sourcePath), folder, r.sourcePath, t));
     }
     if (!Read(r, c, image)) return 1;
     int32_t code = 2;
     switch (s) {
       case AkaiStep::kEsi:
         ShowStatus(1, "Translating Akai to Emu E3/ESi...");
-        code = c.akaiToESi(r.destPath, image, VolumeName(r));
+        code = c.akaiToESi(*r.asker, r.destPath, image, VolumeName(r));
         ShowStatus(-1);
         break;
-      case AkaiStep::kPulsar: code = c.writePulsar(OwnFolder(r), image); break;
-      case AkaiStep::kAkp: code = c.akaiToAkp(OwnFolder(r), image, r.singleItem); break;
+      case AkaiStep::kPulsar: code = c.writePulsar(*r.asker, OwnFolder(r), image); break;
+      case AkaiStep::kAkp: code = c.akaiToAkp(*r.asker, OwnFolder(r), image, r.singleItem); break;
       case AkaiStep::kImage: {
         // The object's type byte tells the S3000 image from the S1000 one.
         const uint8_t type = image.size() > 16 ? image.span()[16] : 0;
-        if (type >= 0xF0) code = c.writeAkaiImage(r.destPath, image, ft::kAkaiS3000Image);
-        else if (type >= 0x70 && type <= 0x7F) code = c.writeAkaiImage(r.destPath, image, ft::kAkaiS1000Image);
+        if (type >= 0xF0) code = c.writeAkaiImage(*r.asker, r.destPath, image, ft::kAkaiS3000Image);
+        else if (type >= 0x70 && type <= 0x7F)
+          code = c.writeAkaiImage(*r.asker, r.destPath, image, ft::kAkaiS1000Image);
         break;
       }
-      case AkaiStep::kMesa: code = c.writeMesa(image, r.destPath); break;
+      case AkaiStep::kMesa: code = c.writeMesa(*r.asker, image, r.destPath); break;
       case AkaiStep::kReality:
         ShowStatus(1, "Translating Akai to Reality...");
-        code = c.akaiToReality(r.destPath, image, r.singleItem);
+        code = c.akaiToReality(*r.asker, r.destPath, image, r.singleItem);
         ShowStatus(-1);
         break;
-      case AkaiStep::kReaktor: code = c.akaiToReaktorMap(r.destPath, image, r.singleItem); break;
+      case AkaiStep::kReaktor: code = c.akaiToReaktorMap(*r.asker, r.destPath, image, r.singleItem); break;
       case AkaiStep::kEnsoniq:
         ShowStatus(1, "Translating Akai to Ensoniq...");
-        code = c.akaiToEnsoniq(r.destPath, image);
+        code = c.akaiToEnsoniq(*r.asker, r.destPath, image);
         ShowStatus(-1);
         break;
-      case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
+      case AkaiStep::kSamples: code = c.extractAkaiSamples(*r.asker, image, r.destPath, t); break;
       case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, StripSpaces(VolumeName(r))); break;
-      case AkaiStep::kGiga: code = c.akaiToGiga(r.destPath, image, r.singleItem, VolumeName(r)); break;
+      case AkaiStep::kGiga: code = c.akaiToGiga(*r.asker, r.destPath, image, r.singleItem, VolumeName(r)); break;
       case AkaiStep::kBulk: break;
     }
     // A failed writer keeps its code.
@@ -287,7 +278,7 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     else throw RouteNotSupported{};
     Need(c.bulkAkai);
     std::string dest = r.destPath;
-    r.readStatus = c.bulkAkai(GetDevicePart(r.sourcePath), dest, r.sourcePath, target);
+    r.readStatus = c.bulkAkai(*r.asker, GetDevicePart(r.sourcePath), dest, r.sourcePath, target);
     return RouteByte(CalleeOutcome(r.readStatus));
   }
   ByteBuffer image;
@@ -298,27 +289,30 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   };
   switch (r.destFamily) {
     case family::kAkai:
-      if (IsProgramItem(r.itemKind)) return write(c.writeAkai, r.destPath, image, kAkaiItemVolume, std::string());
+      if (IsProgramItem(r.itemKind))
+        return write(c.writeAkai, *r.asker, r.destPath, image, kAkaiItemVolume, std::string());
       if (r.itemKind == kAkaiItemVolume && r.destDir.FileType == kAkaiItemPartition)
-        return write(c.writeAkai, r.destPath, image, kAkaiItemPartition, r.itemText);
+        return write(c.writeAkai, *r.asker, r.destPath, image, kAkaiItemPartition, r.itemText);
       throw RouteNotSupported{};
-    case family::kEnsoniq:
-      return write(c.akaiToEnsoniq, r.destPath, image);
+    case family::kEnsoniq: return write(c.akaiToEnsoniq, *r.asker, r.destPath, image);
     case family::kEmu: {
       switch (r.emuPreference & 7) {
         case 1:
-          Ask("This translation method, to Emu E3, is not supported yet. (If you wish to convert to E3X/ESi "
+          r.asker->Message(
+              "This translation method, to Emu E3, is not supported yet. (If you wish to convert to E3X/ESi "
               "format, select the correct format in the Emu Format Options dialog.)",
               kOKOnly);
           return 1;
-        case 4: return write(c.akaiToInstrument, EmuDestinationFolder(r.destPath), image, ft::kEosFile, r.singleItem, std::string());
-        default: return write(c.akaiToESi, EmuDestinationFolder(r.destPath), image, VolumeName(r));
+        case 4:
+          return write(c.akaiToInstrument, EmuDestinationFolder(*r.asker, r.destPath), image, ft::kEosFile,
+                       r.singleItem, std::string());
+        default: return write(c.akaiToESi, *r.asker, EmuDestinationFolder(*r.asker, r.destPath), image, VolumeName(r));
       }
     }
     default:
       if (r.destFamily >= kFirstSmdiFamily &&
           (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
-        return write(c.sendSmdi, r.destPath, image, family::kAkai, r.smdiCaption);
+        return write(c.sendSmdi, *r.asker, r.destPath, image, family::kAkai, r.smdiCaption);
       throw RouteNotSupported{};
   }
 }
@@ -332,11 +326,10 @@ HardwareCallees& Callees() {
 
 void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
 
-int32_t ExtractImageSamples(ImageSampleExtractor extract, const ByteBuffer& image, const std::string& folder,
-                            int32_t target) {
+int32_t ExtractImageSamples(Asker& asker, ImageSampleExtractor extract, const ByteBuffer& image,
+                            const std::string& folder, int32_t target) {
   SampleNameTable names;
   std::string dest = folder;
-  PrompterAsker asker(CurrentPrompter());
   return extract(asker, image, 1, dest, names, target, ExtractOptions::Number(0));
 }
 
@@ -347,8 +340,7 @@ int32_t AkaiProgramTarget() {
 
 bool IsWholeDiskPath(const std::string& sourcePath) { return ComponentsAfterDevice(sourcePath) <= 1; }
 
-std::string EmuDestinationFolder(const std::string& destPath) {
-  PrompterAsker asker(CurrentPrompter());
+std::string EmuDestinationFolder(Asker& asker, const std::string& destPath) {
   const std::string folder = emu::GetEmuDefaultFolderPath(asker, destPath);
   if (folder.empty())
     throw Error(err::kFileNotFound, "the E-mu disk " + destPath + " has no folder to write into", "TDistributor");

@@ -78,7 +78,7 @@ bool ReadItem(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image) {
     parent = r.sourceDir.FileLoc;
   }
   image = ByteBuffer();
-  r.readStatus = c.readEmu(GetDevicePart(r.sourcePath), image, r.itemTag, parent, kind);
+  r.readStatus = c.readEmu(*r.asker, GetDevicePart(r.sourcePath), image, r.itemTag, parent, kind);
   WriteLog("  Out of ReadEmu, in TDistributor...");
   WriteLog("  EFE Size: " + std::to_string(static_cast<int64_t>(image.size()) - 1));
   WriteLog("  rtByte: " + std::to_string(r.readStatus));
@@ -129,8 +129,8 @@ void NeedStep(const HardwareCallees& c, EmuStep s) {
   }
 }
 
-int32_t EosPlaceholder() {
-  Ask("Translation Work in progress. Please see next version.", kOKOnly | kInformation);
+int32_t EosPlaceholder(Asker& asker) {
+  asker.Message("Translation Work in progress. Please see next version.", kOKOnly | kInformation);
   return 1;
 }
 
@@ -139,15 +139,14 @@ int32_t WriteBankFile(const HardwareRoute& r, const HardwareCallees& c, std::str
                       const ByteBuffer& bytes, const std::string& name16) {
   WriteLog("  FileName 0: " + r.destPath);
   WriteLog("  FileName 1: " + file);
-  PrompterAsker asker(CurrentPrompter());
-  const int32_t answer = CheckTargetFile(asker, file, ext, 3);
+  const int32_t answer = CheckTargetFile(*r.asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   // Only a write answer writes; Skip, Same and no answer leave the file as it is.
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
   WriteLog("  FileName 2: " + file);
   if (!c.saveFile(file, bytes)) return 1;
   WriteLog("  After SaveFile");
-  if (r.singleItem) Ask("Written " + Quote(name16) + " to " + file + ".", kOKOnly | kInformation);
+  if (r.singleItem) r.asker->Message("Written " + Quote(name16) + " to " + file + ".", kOKOnly | kInformation);
   return 2;
 }
 
@@ -171,7 +170,7 @@ uint8_t EmuOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, con
     } else {
       source = RemoveBackslash(r.sourcePath);
     }
-    const int32_t code = c.bulkEmu(source, dest, t0);
+    const int32_t code = c.bulkEmu(*r.asker, source, dest, t0);
     return RouteByteKeepingCancel(CalleeOutcome(code));
   }
   if (r.itemIcon != kIconE3Bank && r.itemIcon != kIconEosBank && r.itemIcon != kIconPreset)
@@ -196,10 +195,10 @@ uint8_t EmuOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, con
     NeedStep(c, s);
     int32_t code = 2;
     switch (s) {
-      case EmuStep::kEnsoniq: code = c.esiToEnsoniq(r.destPath, image, r.singleItem); break;
-      case EmuStep::kEnsoniqPlaceholder: code = EosPlaceholder(); break;
-      case EmuStep::kGiga: code = c.emuToGiga(r.destPath, image, eos); break;
-      case EmuStep::kSamples: code = c.extractEmuSamples(image, r.destPath, t, eos); break;
+      case EmuStep::kEnsoniq: code = c.esiToEnsoniq(*r.asker, r.destPath, image, r.singleItem); break;
+      case EmuStep::kEnsoniqPlaceholder: code = EosPlaceholder(*r.asker); break;
+      case EmuStep::kGiga: code = c.emuToGiga(*r.asker, r.destPath, image, eos); break;
+      case EmuStep::kSamples: code = c.extractEmuSamples(*r.asker, image, r.destPath, t, eos); break;
       case EmuStep::kEos:
         WriteLog("  Tag: " + image.Slice(kNameBlock, 4).ToString());
         code = WriteBankFile(r, c, r.destPath + file16 + ".eos", ".eos", image, name16);
@@ -218,7 +217,7 @@ uint8_t EmuOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, con
         break;
       }
       case EmuStep::kEsiFile: code = WriteBankFile(r, c, r.destPath + file16 + ".esi", ".esi", image, name16); break;
-      case EmuStep::kEosToEsi: code = c.eosToESi(r.destPath, image); break;
+      case EmuStep::kEosToEsi: code = c.eosToESi(*r.asker, r.destPath, image); break;
       case EmuStep::kInstrument: code = c.emuToInstrument(r.destPath, image, t, r.singleItem, eos); break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
@@ -236,15 +235,16 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
   while (!name.empty() && name.back() == ' ') name.pop_back();
   auto write = [&](int32_t kind) -> uint8_t {
     Need(c.writeEmuBank);
-    r.readStatus = c.writeEmuBank(r.destPath, image, name, kind);
+    r.readStatus = c.writeEmuBank(*r.asker, r.destPath, image, name, kind);
     return RouteByte(CalleeOutcome(r.readStatus));
   };
   if (type == 4) {
     if (own || format == kFormatEos) return write(ft::kEmuEosBank);
     if (format != 2 && format != kFormatEsi3) throw RouteNotSupported{};
     Need(c.eosToESi);
-    if (Ask("Do you want to convert this EOS Bank to E3/ESi format?", kYesNoCancel | kQuestion) != kYes) return 0;
-    const int32_t code = c.eosToESi(r.destPath, image);
+    if (r.asker->Message("Do you want to convert this EOS Bank to E3/ESi format?", kYesNoCancel | kQuestion) != kYes)
+      return 0;
+    const int32_t code = c.eosToESi(*r.asker, r.destPath, image);
     return static_cast<uint8_t>(code == 1 || code == 3 ? code : 2);
   }
   if (type == 0) {
@@ -266,13 +266,13 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       throw RouteNotSupported{};
     Need(c.bulkEmu);
     // The folder by its device path, not by the tree's path.
-    const int32_t code = c.bulkEmu(RemoveBackslash(r.sourcePath), r.destPath, ft::kEmuFolder);
+    const int32_t code = c.bulkEmu(*r.asker, RemoveBackslash(r.sourcePath), r.destPath, ft::kEmuFolder);
     if (code == 1) throw RouteNotSupported{};
     return 2;
   }
   if (r.itemIcon == kIconDisk) {
     Need(c.bulkEmu);
-    const int32_t code = c.bulkEmu(GetDevicePart(r.sourcePath), r.destPath, ft::kEmuEosBank);
+    const int32_t code = c.bulkEmu(*r.asker, GetDevicePart(r.sourcePath), r.destPath, ft::kEmuEosBank);
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
   const bool e3 = IsE3Kind(r), eos = IsEosKind(r);
@@ -293,61 +293,55 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   Need(c.readEmu);
   ByteBuffer image;
   if (!ReadItem(r, c, image)) return 1;
-  if (f == family::kEmu) r.destPath = EmuDestinationFolder(r.destPath);
+  if (f == family::kEmu) r.destPath = EmuDestinationFolder(*r.asker, r.destPath);
   switch (f) {
     case family::kAkai: return RouteByte(CalleeOutcome(c.emuToAkai(r.destPath, image, eos)));
     case family::kEnsoniq:
-      if (eos) return static_cast<uint8_t>(EosPlaceholder());
-      return RouteByte(CalleeOutcome(c.esiToEnsoniq(r.destPath, image, r.singleItem)));
+      if (eos) return static_cast<uint8_t>(EosPlaceholder(*r.asker));
+      return RouteByte(CalleeOutcome(c.esiToEnsoniq(*r.asker, r.destPath, image, r.singleItem)));
     case family::kEmu: return EmuBankOntoEmu(r, c, image);
-    default: return RouteByte(CalleeOutcome(c.sendSmdi(r.destPath, image, family::kEmu, r.smdiCaption)));
+    default: return RouteByte(CalleeOutcome(c.sendSmdi(*r.asker, r.destPath, image, family::kEmu, r.smdiCaption)));
   }
 }
 
 }  // namespace
 
 void FillEmuCallees(HardwareCallees& c) {
-  c.emuToGiga = [](const std::string& folder, const ByteBuffer& image, bool eos) {
+  c.emuToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool eos) {
     ByteBuffer bank = image;
     const std::string kind = eos ? ".eos" : ".esi";
-    PrompterAsker asker(CurrentPrompter());
     return togiga::ConvertImageToGiga(asker, kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)),
                                       true);
   };
-  c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
+  c.readEmu = [](Asker& asker, const std::string& device, ByteBuffer& image, int64_t location, int64_t parent,
+                 int32_t kind) {
     int32_t k = kind;
     std::string why;
-    PrompterAsker asker(CurrentPrompter());
     const int32_t code = emu::ReadEmu(asker, device, image, location, parent, ByteBuffer(), k, &why);
     if (code != 2 && !why.empty()) WriteLog("ReadEmu: " + why);
     return code;
   };
-  c.bulkEmu = [](const std::string& source, const std::string& dest, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.bulkEmu = [](Asker& asker, const std::string& source, const std::string& dest, int32_t target) {
     return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices()).emu, asker, source, dest, target);
   };
-  c.writeEmuBank = [](const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
+  c.writeEmuBank = [](Asker& asker, const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;
-    PrompterAsker asker(CurrentPrompter());
     const int32_t code =
         emu::WriteEmuBank(asker, GetDevicePart(dest), image, RemoveBackslash(dest) + "\\" + name, kind, &why);
-    if (code != 2) Ask("The bank was not written: " + why, kOKOnly | kExclamation);
+    if (code != 2) asker.Message("The bank was not written: " + why, kOKOnly | kExclamation);
     return code;
   };
-  c.eosToESi = [](const std::string& dest, const ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.eosToESi = [](Asker& asker, const std::string& dest, const ByteBuffer& image) {
     return emu::EOSToESi(asker, dest, image);
   };
-  c.esiToEnsoniq = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
+  c.esiToEnsoniq = [](Asker& asker, const std::string& dest, const ByteBuffer& image, bool singleItem) {
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::ESiToEnsoniq(asker, dest, image, folderBlock, singleItem);
   };
-  c.extractEmuSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target, bool eos) {
+  c.extractEmuSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target, bool eos) {
     SampleNameTable names(1, 4);
     std::string dest = folder;
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
     const int32_t code = eos ? emu::ExtractEOSSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0))
                              : emu::ExtractESiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
     return DriverResultNumber(FromExtractResult(code));

@@ -52,7 +52,7 @@ std::string ItemPath(const HardwareRoute& r) {
 
 bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image, int32_t loops) {
   image = ByteBuffer();
-  r.readStatus = c.readEnsoniq(GetDevicePart(r.sourcePath), image, ItemPath(r), loops);
+  r.readStatus = c.readEnsoniq(*r.asker, GetDevicePart(r.sourcePath), image, ItemPath(r), loops);
   return r.readStatus == 2 && !image.empty();
 }
 
@@ -92,8 +92,7 @@ void NeedStep(const HardwareCallees& c, EnsStep s) {
 // The instrument as a file by the file question: 2 written, 0 declined, 1 cancelled or failed.
 int32_t SaveInstrument(const HardwareRoute& r, const HardwareCallees& c, const ByteBuffer& image, const std::string& ext) {
   std::string file = r.destPath + InstrumentName(image) + ext;
-  PrompterAsker asker(CurrentPrompter());
-  const int32_t answer = CheckTargetFile(asker, file, ext, 3);
+  const int32_t answer = CheckTargetFile(*r.asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
   return c.saveFile(file, image) ? 2 : 1;
@@ -105,13 +104,13 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
     // One wavesample of an instrument: a WAV file for a sample target.
     if (!IsSampleFile(targets.front())) throw RouteNotSupported{};
     Need(c.ensoniqWavesampleToWav);
-    r.readStatus = c.ensoniqWavesampleToWav(GetDevicePart(r.sourcePath), ItemPath(r), r.destPath);
+    r.readStatus = c.ensoniqWavesampleToWav(*r.asker, GetDevicePart(r.sourcePath), ItemPath(r), r.destPath);
     return RouteByte(CalleeOutcome(r.readStatus));
   }
   if (r.itemKind == ft::kEnsoniqDirectory || r.itemKind == 0) {
     Need(c.ensoniqDirectory);
-    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), family::kPC,
-                                            r.destPath, {targets.front()});
+    const int32_t code = c.ensoniqDirectory(*r.asker, GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath),
+                                            family::kPC, r.destPath, {targets.front()});
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
   if (r.itemKind != ft::kEnsoniqInstrumentEntry) throw RouteNotSupported{};
@@ -123,16 +122,16 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
   for (int32_t t : targets) {
     int32_t code = 2;
     switch (StepFor(r, t)) {
-      case EnsStep::kGiga: code = c.ensoniqToGiga(r.destPath, image); break;
-      case EnsStep::kReality: code = c.ensoniqToReality(r.destPath, image, r.singleItem); break;
-      case EnsStep::kReaktor: code = c.ensoniqToReaktorMap(r.destPath, image); break;
-      case EnsStep::kSamples: code = c.extractEnsoniqSamples(image, r.destPath, t); break;
+      case EnsStep::kGiga: code = c.ensoniqToGiga(*r.asker, r.destPath, image); break;
+      case EnsStep::kReality: code = c.ensoniqToReality(*r.asker, r.destPath, image, r.singleItem); break;
+      case EnsStep::kReaktor: code = c.ensoniqToReaktorMap(*r.asker, r.destPath, image); break;
+      case EnsStep::kSamples: code = c.extractEnsoniqSamples(*r.asker, image, r.destPath, t); break;
       case EnsStep::kEfa: code = SaveInstrument(r, c, image, ".efa"); break;
       case EnsStep::kEfe:
         // An instrument whose byte 573 is 254 is an .efa whatever the target says.
         code = SaveInstrument(r, c, image, image.Contains(573, 1) && image[573] == 254 ? ".efa" : ".efe");
         break;
-      case EnsStep::kAsrx: code = c.writeASRX(r.destPath, image); break;
+      case EnsStep::kAsrx: code = c.writeASRX(*r.asker, r.destPath, image); break;
       case EnsStep::kInstrument: code = c.ensoniqToInstrument(r.destPath, image, t, r.singleItem); break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
@@ -143,8 +142,9 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
 uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   if (r.itemKind == ft::kEnsoniqDirectory) {
     Need(c.ensoniqDirectory);
-    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), r.destFamily,
-                                            r.destPath + MakeLegalName(StripPath(RemoveBackslash(r.sourcePath))), {});
+    const int32_t code =
+        c.ensoniqDirectory(*r.asker, GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), r.destFamily,
+                           r.destPath + MakeLegalName(StripPath(RemoveBackslash(r.sourcePath))), {});
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
   if (r.itemKind != ft::kEnsoniqInstrumentEntry) throw RouteNotSupported{};
@@ -163,7 +163,7 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
         step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToEos(d, img); };
       } else if (format == 2 || format == 3) {
         Need(c.ensoniqToESi);
-        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToESi(d, img, r.singleItem); };
+        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToESi(*r.asker, d, img, r.singleItem); };
       } else {
         throw RouteNotSupported{};
       }
@@ -175,12 +175,14 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
         throw RouteNotSupported{};
       Need(c.writeEnsoniqFile);
       loops = kLoopsAsStored;
-      step = [&](const std::string& d, ByteBuffer& img) { return c.writeEnsoniqFile(d, img); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.writeEnsoniqFile(*r.asker, d, img); };
       break;
     default:
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       Need(c.sendSmdi);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq, r.smdiCaption); };
+      step = [&](const std::string& d, ByteBuffer& img) {
+        return c.sendSmdi(*r.asker, d, img, family::kEnsoniq, r.smdiCaption);
+      };
       break;
   }
   Need(c.readEnsoniq);
@@ -192,38 +194,34 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 }  // namespace
 
 void FillEnsoniqCallees(HardwareCallees& c) {
-  c.ensoniqToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
+  c.ensoniqToReality = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
-    PrompterAsker asker(CurrentPrompter());
     return reality::EnsoniqToReality(asker, image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
-  c.ensoniqToGiga = [](const std::string& folder, const ByteBuffer& image) {
+  c.ensoniqToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {
     ByteBuffer instrument = image;
-    PrompterAsker asker(CurrentPrompter());
     return togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument,
                                       WithSlash(RemoveBackslash(folder)), true);
   };
-  c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
+  c.readEnsoniq = [](Asker& asker, const std::string& device, ByteBuffer& image, const std::string& itemPath,
+                     int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;
-    PrompterAsker asker(CurrentPrompter());
     return static_cast<int32_t>(ensoniq::ReadEnsoniq(asker, AddBackslash(device), "", image, itemPath, block,
                                                      ft::kEnsoniqInstrumentEntry, loops, size, contiguous,
                                                      StripPath(itemPath)));
   };
-  c.extractEnsoniqSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    return ExtractImageSamples(ensoniq::ExtractEnsoniqSamples, image, folder, target);
+  c.extractEnsoniqSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
+    return ExtractImageSamples(asker, ensoniq::ExtractEnsoniqSamples, image, folder, target);
   };
-  c.ensoniqWavesampleToWav = [](const std::string& device, const std::string& itemPath, const std::string& folder) {
+  c.ensoniqWavesampleToWav = [](Asker& asker, const std::string& device, const std::string& itemPath,
+                                const std::string& folder) {
     const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::ConvertEnsoniqWavesampleToWAV(asker, folder, wavesample);
   };
-  c.writeASRX = [](const std::string& folder, const ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.writeASRX = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {
     return static_cast<int32_t>(ensoniq::WriteASRXSound(asker, folder, image, true, folder));
   };
-  c.ensoniqToReaktorMap = [](const std::string& folder, const ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.ensoniqToReaktorMap = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {
     return reaktor::EnsoniqToReaktorMap(asker, RemoveBackslash(folder), image, true);
   };
   c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
@@ -232,12 +230,11 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     std::unique_ptr<OutputObject> out;
     return EnsoniqToEXS(ProgramDriverServices(), source, folder, image, location, target, out, singleItem);
   };
-  c.writeEnsoniqFile = [](const std::string& dest, ByteBuffer& image) {
+  c.writeEnsoniqFile = [](Asker& asker, const std::string& dest, ByteBuffer& image) {
     const std::string device = GetDevicePart(dest);
     std::string folder = RemoveBackslash(dest).substr(std::min(device.size(), dest.size()));
     while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
     int32_t directory = 0, first = 0;
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::WriteEnsoniqFile(asker, AddBackslash(device), "", image, folder, 0, directory, first);
   };
   // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
@@ -253,17 +250,15 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToAkai = onto(0);
   // A directory walk takes the program's bulk routes; onto an Akai partition each instrument goes into the
   // volume made for its directory.
-  c.ensoniqDirectory = [onto](const std::string& device, const std::string& sourcePath, int32_t destFamily,
-                              const std::string& dest, const std::vector<int32_t>& targets) {
+  c.ensoniqDirectory = [onto](Asker& asker, const std::string& device, const std::string& sourcePath,
+                              int32_t destFamily, const std::string& dest, const std::vector<int32_t>& targets) {
     ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes(ProgramDriverServices()).ensoniq;
     routes.ontoAkai = onto(0);
-    PrompterAsker asker(CurrentPrompter());
     return ensoniq::TranslateEnsoniqDirectory(routes, asker, AddBackslash(device), sourcePath, 0, destFamily, dest,
                                               targets);
   };
   c.ensoniqToEos = onto(ft::kEosFile);
-  c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
-    PrompterAsker asker(CurrentPrompter());
+  c.ensoniqToESi = [](Asker& asker, const std::string& dest, const ByteBuffer& image, bool singleItem) {
     return ensoniq::EnsoniqtoESi(asker, dest, image, singleItem);
   };
 }

@@ -103,12 +103,12 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
   for (int32_t t : targets) {
     int32_t code = 2;
     switch (RolandStepFor(r, t)) {
-      case RolandStep::kGiga: return RouteByte(CalleeOutcome(c.rolandToGiga(r.destPath, image, r.singleItem)));
-      case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
+      case RolandStep::kGiga:
+        return RouteByte(CalleeOutcome(c.rolandToGiga(*r.asker, r.destPath, image, r.singleItem)));
+      case RolandStep::kSamples: code = c.extractRolandSamples(*r.asker, image, r.destPath, t); break;
       case RolandStep::kImage: {
         std::string file = r.destPath + StripSpaces(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
-        PrompterAsker asker(CurrentPrompter());
-        const int32_t answer = CheckTargetFile(asker, file, ".rol", 3);
+        const int32_t answer = CheckTargetFile(*r.asker, file, ".rol", 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
         break;
@@ -137,7 +137,7 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       } else {
         Need(c.rolandReCur);
         std::string dest = r.destPath;
-        result = RouteByte(CalleeOutcome(c.rolandReCur(device, dest, r.itemKind, t0)));
+        result = RouteByte(CalleeOutcome(c.rolandReCur(*r.asker, device, dest, r.itemKind, t0)));
       }
       WriteLog("Finished at " + TimeOfDay());
       return result;
@@ -145,7 +145,7 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
     if (r.itemKind == ft::kRolandS700Volumes || r.itemKind == ft::kRolandS700Volume) {
       Need(c.translateRolandDisk);
       std::string dest = r.destPath;
-      return RouteByte(CalleeOutcome(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0)));
+      return RouteByte(CalleeOutcome(c.translateRolandDisk(*r.asker, device, dest, r.itemTag, r.itemKind, t0)));
     }
     if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples ||
         r.itemKind == ft::kRolandS700Partial || r.itemKind == ft::kRolandS700Sample)
@@ -167,13 +167,13 @@ uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
                              [&](const ByteBuffer& image) { return c.rolandToEos(r.destPath, image); });
     case family::kRoland:
       return OntoSamplerDisk(r, c.writeRoland, read, [&](const ByteBuffer& image) {
-        return c.writeRoland(GetDevicePart(r.destPath), image);
+        return c.writeRoland(*r.asker, GetDevicePart(r.destPath), image);
       });
     default:
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, r.sourceFamily, r.smdiCaption) == 1 ? 1 : 2;
+        return c.sendSmdi(*r.asker, r.destPath, copy, r.sourceFamily, r.smdiCaption) == 1 ? 1 : 2;
       });
   }
 }
@@ -221,16 +221,15 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
     int32_t code = 2;
     switch (KrzStepFor(r, t)) {
       case KrzStep::kGiga:
-        return RouteByte(CalleeOutcome(c.kurzweilToGiga(r.destPath, image, program, r.singleItem)));
-      case KrzStep::kSamples: code = c.extractKurzweilSamples(image, r.destPath, t); break;
+        return RouteByte(CalleeOutcome(c.kurzweilToGiga(*r.asker, r.destPath, image, program, r.singleItem)));
+      case KrzStep::kSamples: code = c.extractKurzweilSamples(*r.asker, image, r.destPath, t); break;
       case KrzStep::kFile: {
         // The file under its directory-entry name, without the name block.
         std::string name = image.Contains(0, 32) ? kurzweil::GetKurzweilEntryName(image, 0) : std::string();
         name = StripSpaces(MakeLegalName(name));
         if (name.empty()) name = "Kurzweil" + FileTypeExtension(t);
         std::string file = r.destPath + name;
-        PrompterAsker asker(CurrentPrompter());
-        const int32_t answer = CheckTargetFile(asker, file, GetExtension(file), 3);
+        const int32_t answer = CheckTargetFile(*r.asker, file, GetExtension(file), 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) {
           ByteBuffer bytes = image;
@@ -263,7 +262,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice, r.smdiCaption) == 1 ? 1 : 2;
+        return c.sendSmdi(*r.asker, r.destPath, copy, ft::kKurzweilDevice, r.smdiCaption) == 1 ? 1 : 2;
       });
   }
 }
@@ -370,12 +369,12 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
     if (group.readStatus == 2 && image.Contains(0, 16)) {
       putName(image);
       if (c.appendGroupReport) c.appendGroupReport(image, disk, report, g);
-      const int32_t code = c.rolandToGiga(r.destPath, image, false);
+      const int32_t code = c.rolandToGiga(*r.asker, r.destPath, image, false);
       if (code != 2) {
         result = 1;
-        if (Ask("Abort translating in groups?", kYesNo | kQuestion) == kYes) break;
+        if (r.asker->Message("Abort translating in groups?", kYesNo | kQuestion) == kYes) break;
       }
-    } else if (Ask("Continue translating?", kYesNo | kQuestion) != kYes) {
+    } else if (r.asker->Message("Continue translating?", kYesNo | kQuestion) != kYes) {
       result = 1;
       break;
     }
@@ -397,18 +396,16 @@ void FillRolandCallees(HardwareCallees& c) {
     }
     std::vector<int32_t> alreadyRead;
     int64_t record = r.itemTag;
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = *r.asker;
     return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects,
                               roland::RolandOptions::Current(), asker);
   };
-  c.rolandReCur = [](const std::string& device, std::string& dest, int32_t kind, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.rolandReCur = [](Asker& asker, const std::string& device, std::string& dest, int32_t kind, int32_t target) {
     return roland::RolandReCur(device, dest, kind, target, roland::RolandOptions::Current(), asker,
                                RolandImageTranslation(ProgramDriverServices()));
   };
-  c.translateRolandDisk = [](const std::string& device, std::string& dest, int64_t record, int32_t kind,
+  c.translateRolandDisk = [](Asker& asker, const std::string& device, std::string& dest, int64_t record, int32_t kind,
                              int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
     return roland::TranslateRolandDisk(device, dest, record, kind, target, roland::RolandOptions::Current(), asker,
                                        RolandImageTranslation(ProgramDriverServices()));
   };
@@ -420,12 +417,11 @@ void FillRolandCallees(HardwareCallees& c) {
   c.appendGroupReport = [](const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t g) {
     roland::AppendRolandGroupReport(image, groupName, report, g);
   };
-  c.extractRolandSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+  c.extractRolandSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names(3, 1000);
     std::string dest = folder;
     int32_t t = target;
     roland::RolandExtractRun run;
-    PrompterAsker asker(CurrentPrompter());
     return roland::ExtractRolandSamples(asker, image, 1, dest, names, t, run, ExtractOptions::Number(0));
   };
   c.writeRolandImage = [](const std::string& file, const ByteBuffer& image) {
@@ -437,8 +433,7 @@ void FillRolandCallees(HardwareCallees& c) {
     std::unique_ptr<OutputObject> out;
     return RolandToEXS(ProgramDriverServices(), RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
   };
-  c.rolandToGiga = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
-    PrompterAsker asker(CurrentPrompter());
+  c.rolandToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     togiga::GigaConversionRun run(asker);
     return togiga::RolandToGigsampler(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
@@ -454,17 +449,16 @@ void FillRolandCallees(HardwareCallees& c) {
   };
   c.rolandToAkai = onto(0);
   c.rolandToEos = onto(ft::kEosFile);
-  c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
+  c.writeRoland = [](Asker& asker, const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.
-    PrompterAsker asker(CurrentPrompter());
     return roland::WriteRoland(device, image, asker) ? 1 : 2;
   };
 }
 
 void FillKurzweilCallees(HardwareCallees& c) {
-  c.kurzweilToGiga = [](const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem) {
+  c.kurzweilToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, int64_t program,
+                        bool singleItem) {
     ByteBuffer file = image;
-    PrompterAsker asker(CurrentPrompter());
     return togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)),
                                       singleItem, program);
   };
@@ -481,7 +475,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
       program = r.itemTag;
     } else {
       dir = static_cast<int32_t>(r.sourceDir.FileLoc);
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = *r.asker;
       code = kurzweil::ReadKurzweil(asker, device, "", image, RemoveBackslash(r.sourcePath), dir, &reason);
     }
     if (code != 2 && !reason.empty()) WriteLog("Kurzweil read: " + reason);
@@ -490,7 +484,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.bulkKurzweil = [](const HardwareRoute& r, int32_t target) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = *r.asker;
     if (r.itemKind == ft::kKurzweilFolder)
       return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device,
                                              RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
@@ -499,8 +493,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
         BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device, MakeLegalName(r.itemText), r.destPath,
         r.destPath, static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
-  c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    return ExtractImageSamples(kurzweil::ExtractKurzweilSamples, image, folder, target);
+  c.extractKurzweilSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
+    return ExtractImageSamples(asker, kurzweil::ExtractKurzweilSamples, image, folder, target);
   };
   auto onto = [](int32_t target) {
     return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {

@@ -50,7 +50,7 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     Need(c.sendSmdi);
     ByteBuffer image;
     r.readStatus = c.readMac(r, image);
-    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, family::kMacHFS, r.smdiCaption);
+    if (r.readStatus == 2) c.sendSmdi(*r.asker, r.destPath, image, family::kMacHFS, r.smdiCaption);
     return 2;
   }
   if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
@@ -72,13 +72,13 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   for (const int32_t t : targets) {
     if (IsSampleFile(t)) {
       Need(c.extractSampleCellSamples);
-      c.extractSampleCellSamples(image, r.destPath, t);
+      c.extractSampleCellSamples(*r.asker, image, r.destPath, t);
     } else if (t == ft::kSampleCell) {
       Need(c.writeSampleCell);
-      c.writeSampleCell(r.destPath, image);
+      c.writeSampleCell(*r.asker, r.destPath, image);
     } else if (t == ft::kGig) {
       Need(c.sampleCellToGiga);
-      c.sampleCellToGiga(r.destPath, image);
+      c.sampleCellToGiga(*r.asker, r.destPath, image);
     } else {
       Need(c.sampleCellToInstrument);
       c.sampleCellToInstrument(r, image, t);
@@ -105,7 +105,8 @@ uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   ByteBuffer image;
   r.readStatus = c.readMpcProgram(r, image);
   if (r.readStatus != 2 || image.empty()) return 1;
-  return Code(IsSampleFile(t0) ? c.extractMpcSamples(image, r.destPath, t0) : c.mpcToInstrument(r.destPath, image, t0));
+  return Code(IsSampleFile(t0) ? c.extractMpcSamples(*r.asker, image, r.destPath, t0)
+                               : c.mpcToInstrument(r.destPath, image, t0));
 }
 
 uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
@@ -119,14 +120,14 @@ uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, c
   if (r.itemKind == ft::kSynclavierCategory) item = r.sourcePath;
   else if (r.itemKind != kSynclavierDisk && r.itemKind != ft::kSynclavierDevice) throw RouteNotSupported{};
   Need(c.synclavierDisk);
-  return Code(c.synclavierDisk(GetDevicePart(r.sourcePath), r.destPath, item, t0));
+  return Code(c.synclavierDisk(*r.asker, GetDevicePart(r.sourcePath), r.destPath, item, t0));
 }
 
 uint8_t SmdiRoute(HardwareRoute& r, const HardwareCallees& c) {
   // The sample becomes a WAV file, which only a folder of this machine can take.
   if (r.destFamily != family::kPC) throw RouteNotSupported{};
   Need(c.receiveSmdi);
-  r.readStatus = c.receiveSmdi(GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
+  r.readStatus = c.receiveSmdi(*r.asker, GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
   return RouteNumber(CalleeOutcome(r.readStatus));
 }
 
@@ -137,11 +138,11 @@ uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Har
   const std::string drive = IsCdImagePath(RemoveBackslash(r.sourceDir.Path)) ? RemoveBackslash(r.sourceDir.Path) : "";
   std::string track = r.itemText;
   if (track.empty() || r.itemKind == ft::kAudioCd || r.itemText == "Audio Cd") {
-    Ask("Got Audio Disk", kOKOnly | kInformation);
-    return Code(c.ripCd(r.destPath, drive, targets.front()));
+    r.asker->Message("Got Audio Disk", kOKOnly | kInformation);
+    return Code(c.ripCd(*r.asker, r.destPath, drive, targets.front()));
   }
   if (track.rfind("Track ", 0) != 0) throw RouteNotSupported{};
-  return Code(c.ripCd(r.destPath, drive + "\\" + track, targets.front()));
+  return Code(c.ripCd(*r.asker, r.destPath, drive + "\\" + track, targets.front()));
 }
 
 std::string MacDevice(const HardwareRoute& r) { return r.deviceText.empty() ? GetDevicePart(r.sourcePath) : r.deviceText; }
@@ -164,26 +165,23 @@ void FillSmallCallees(HardwareCallees& c) {
     s.treePath = StripPath(r.sourcePath);
     s.startBlock = r.itemTag;
     std::string name = StripPath(r.sourcePath);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = *r.asker;
     const int32_t code = ReadSampleCell(asker, s, image, name);
     // A sound file alone reaches the sample converters as a one-sample image.
     if (code == 2) image = SampleCellImageOfLoneSample(image, name);
     return code;
   };
-  c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.writeSampleCell = [](Asker& asker, const std::string& folder, ByteBuffer& image) {
     return WriteSampleCellFiles(asker, folder, image);
   };
-  c.sampleCellToGiga = [](const std::string& folder, ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+  c.sampleCellToGiga = [](Asker& asker, const std::string& folder, ByteBuffer& image) {
     togiga::GigaConversionRun run(asker);
     return togiga::SampleCellToGigasampler(folder, image, folder, run, false);
   };
-  c.extractSampleCellSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+  c.extractSampleCellSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
     std::string dest = folder;
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
     return ConvertSampleCellSamples(asker, image, 1, dest, names, t);
   };
   c.sampleCellToInstrument = [](const HardwareRoute& r, ByteBuffer& image, int32_t target) {
@@ -197,12 +195,12 @@ void FillSmallCallees(HardwareCallees& c) {
     std::string dest = r.destPath;
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
         GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
-        [target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
+        [target, &asker = *r.asker](const ByteBuffer& image, const std::string& folder,
+                                    const std::string& name) -> bool {
           SampleNameTable names;
           names.Set(0, 0, name);
           std::string d = folder;
           int32_t t = target;
-          PrompterAsker asker(CurrentPrompter());
           akai::ExtractMPCSamples(asker, image, 1, d, names, t, ExtractOptions::Number(0));
           return !CheckCancelPressed();
         });
@@ -219,8 +217,8 @@ void FillSmallCallees(HardwareCallees& c) {
     akai::ReadMPCProgram(GetDevicePart(r.sourcePath), image, partition, program);
     return image.empty() ? 1 : 2;
   };
-  c.extractMpcSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
-    return ExtractImageSamples(akai::ExtractMPCSamples, image, folder, target);
+  c.extractMpcSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
+    return ExtractImageSamples(asker, akai::ExtractMPCSamples, image, folder, target);
   };
   c.mpcToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target) {
     // The program image the read gathered (its samples follow it); the driver names the object after it.
@@ -229,22 +227,21 @@ void FillSmallCallees(HardwareCallees& c) {
     std::unique_ptr<OutputObject> out;
     return MPCToEXS(ProgramDriverServices(), std::string(), program, dest, -1, target, out, true);
   };
-  c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.synclavierDisk = [](Asker& asker, const std::string& device, const std::string& dest, const std::string& item,
+                        int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(asker, device, dest, item, target);
     // Cancel at an overwrite question ends the drop as failed, without the failures' lines.
     if (result.cancelled) return 1;
     for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);
     return RouteNumber(CalleeOutcome(result.code));
   };
-  c.receiveSmdi = [](const std::string& device, const std::string& folder, int64_t sample, const std::string& name) {
+  c.receiveSmdi = [](Asker& asker, const std::string& device, const std::string& folder, int64_t sample,
+                     const std::string& name) {
     SampleLayerSmdiFiles files;
-    PrompterAsker asker(CurrentPrompter());
     return static_cast<int32_t>(
         ReceiveSmdiSample(asker, files, device, 2, folder, static_cast<int32_t>(sample), name));
   };
-  c.ripCd = [](const std::string& folder, const std::string& source, int32_t target) {
-    PrompterAsker asker(CurrentPrompter());
+  c.ripCd = [](Asker& asker, const std::string& folder, const std::string& source, int32_t target) {
     return RipAudioCD(asker, folder, source, target);
   };
 }

@@ -346,7 +346,8 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
 // new ESi bank (ESi version 3 preference), every other file through its translation into the bank type the
 // preference names. A bank the preference does not take ends the drop with its message.
 uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
-  const std::string folder = EmuDestinationFolder(destPath);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string folder = EmuDestinationFolder(asker, destPath);
   const int32_t preference = CurrentOptions<DispatchOptions>().emuPreference;
   const HardwareCallees& c = Callees();
   uint8_t result = dr::kNothingDone;
@@ -370,16 +371,15 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
         return result;
       }
       if (step.kind == 0) {
-        r = c.eosToESi(folder, image);
+        r = c.eosToESi(asker, folder, image);
       } else if (step.kind > 0) {
         std::string name = xutil::Trim(BytesToText(image, 0, 16));
-        r = c.writeEmuBank(folder, image, name, step.kind);
+        r = c.writeEmuBank(asker, folder, image, name, step.kind);
       }
     } else if (IsSampleFile(ext) && (preference & 7) == 3) {
       const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       int64_t bankEntry = -1;
       int32_t kind = kEmuNewBank;
-      PrompterAsker asker(CurrentPrompter());
       return emu::WriteWavsToESiBank(asker, folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
     } else {
       // The bank type the preference names: E3/ESi for 1 to 3, EOS for 4, the Emax II's otherwise.

@@ -47,8 +47,8 @@ struct RecordingCallees {
   std::vector<std::string> calls;
   RecordingCallees() {
     velunor::dispatch::RestoreHardwareCallees();
-    velunor::dispatch::Callees().sendSmdi = [this](const std::string&, velunor::ByteBuffer&, int32_t family,
-                                                   const velunor::SmdiCaption&) {
+    velunor::dispatch::Callees().sendSmdi = [this](velunor::Asker&, const std::string&, velunor::ByteBuffer&,
+                                                   int32_t family, const velunor::SmdiCaption&) {
       calls.push_back("smdi " + std::to_string(family));
       return 2;
     };

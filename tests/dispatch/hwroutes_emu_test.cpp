@@ -48,21 +48,21 @@ struct Fakes : dispatchtest::RecordingCallees {
 
   explicit Fakes(ByteBuffer image = {}) : bank(std::move(image)) {
     HardwareCallees& c = Callees();
-    c.readEmu = [this](const std::string& device, ByteBuffer& image, int64_t, int64_t, int32_t kind) {
+    c.readEmu = [this](Asker&, const std::string& device, ByteBuffer& image, int64_t, int64_t, int32_t kind) {
       calls.push_back("read " + device + " " + std::to_string(kind));
       if (readResult != 2) return readResult;
       image = bank;
       return 2;
     };
-    c.bulkEmu = [this](const std::string& source, const std::string& dest, int32_t target) {
+    c.bulkEmu = [this](Asker&, const std::string& source, const std::string& dest, int32_t target) {
       calls.push_back("bulk " + source + " " + dest + " " + std::to_string(target));
       return 2;
     };
-    c.writeEmuBank = [this](const std::string&, ByteBuffer&, const std::string& name, int32_t kind) {
+    c.writeEmuBank = [this](Asker&, const std::string&, ByteBuffer&, const std::string& name, int32_t kind) {
       calls.push_back("bank " + name + " " + std::to_string(kind));
       return 2;
     };
-    c.eosToESi = [this](const std::string&, const ByteBuffer&) {
+    c.eosToESi = [this](Asker&, const std::string&, const ByteBuffer&) {
       calls.push_back("esi");
       return 2;
     };
@@ -219,7 +219,7 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
   {
     // A Giga file without the advanced conversion goes to the direct converter, after the read.
     Fakes f(NamedBank("eos3", "Piano", 1));
-    Callees().emuToGiga = [&f](const std::string&, const ByteBuffer&, bool eos) {
+    Callees().emuToGiga = [&f](Asker&, const std::string&, const ByteBuffer&, bool eos) {
       f.calls.push_back(eos ? "giga eos" : "giga e3");
       return 2;
     };

@@ -29,7 +29,8 @@ struct Fakes : dispatchtest::RecordingCallees {
 
   Fakes() {
     HardwareCallees& c = Callees();
-    c.readEnsoniq = [this](const std::string& device, ByteBuffer& image, const std::string& item, int32_t loops) {
+    c.readEnsoniq = [this](Asker&, const std::string& device, ByteBuffer& image, const std::string& item,
+                           int32_t loops) {
       calls.push_back("read " + device + " " + item + " " + std::to_string(loops));
       if (readResult != 2) return readResult;
       image = ByteBuffer(1024);
@@ -39,17 +40,17 @@ struct Fakes : dispatchtest::RecordingCallees {
       image[573] = byte573;
       return 2;
     };
-    c.ensoniqDirectory = [this](const std::string& device, const std::string& src, int32_t family,
+    c.ensoniqDirectory = [this](Asker&, const std::string& device, const std::string& src, int32_t family,
                                 const std::string&, const std::vector<int32_t>& targets) {
       calls.push_back("directory " + device + " " + src + " " + std::to_string(family) + " " +
                       std::to_string(targets.empty() ? 0 : targets.front()));
       return 2;
     };
-    c.extractEnsoniqSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+    c.extractEnsoniqSamples = [this](Asker&, const ByteBuffer&, const std::string&, int32_t t) {
       calls.push_back("samples " + std::to_string(t));
       return 2;
     };
-    c.ensoniqWavesampleToWav = [this](const std::string&, const std::string& item, const std::string&) {
+    c.ensoniqWavesampleToWav = [this](Asker&, const std::string&, const std::string& item, const std::string&) {
       calls.push_back("wavesample " + item);
       return 2;
     };
@@ -57,11 +58,11 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("instrument " + std::to_string(t));
       return 2;
     };
-    c.writeEnsoniqFile = [this](const std::string& dest, ByteBuffer&) {
+    c.writeEnsoniqFile = [this](Asker&, const std::string& dest, ByteBuffer&) {
       calls.push_back("file " + dest);
       return 2;
     };
-    c.ensoniqToESi = [this](const std::string&, const ByteBuffer&, bool) {
+    c.ensoniqToESi = [this](Asker&, const std::string&, const ByteBuffer&, bool) {
       calls.push_back("esi");
       return 2;
     };

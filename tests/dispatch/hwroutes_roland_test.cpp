@@ -37,7 +37,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       image = ByteBuffer::FromString("PATCH NAME      ");
       return 2;
     };
-    c.extractRolandSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+    c.extractRolandSamples = [this](Asker&, const ByteBuffer&, const std::string&, int32_t t) {
       calls.push_back("roland samples " + std::to_string(t));
       return 2;
     };
@@ -49,7 +49,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("roland instrument " + std::to_string(t));
       return 2;
     };
-    c.rolandToGiga = [this](const std::string&, const ByteBuffer& image, bool) {
+    c.rolandToGiga = [this](Asker&, const std::string&, const ByteBuffer& image, bool) {
       calls.push_back("giga " + image.Slice(0, 16).ToString());
       return 2;
     };
@@ -69,7 +69,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("krz bulk " + std::to_string(r.itemKind) + " " + std::to_string(t));
       return 2;
     };
-    c.extractKurzweilSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+    c.extractKurzweilSamples = [this](Asker&, const ByteBuffer&, const std::string&, int32_t t) {
       calls.push_back("krz samples " + std::to_string(t));
       return 2;
     };
@@ -152,7 +152,7 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
 
   RestoreHardwareCallees();
   std::vector<std::string> groups;
-  Callees().rolandToGiga = [&groups](const std::string&, const ByteBuffer& img, bool) {
+  Callees().rolandToGiga = [&groups](Asker&, const std::string&, const ByteBuffer& img, bool) {
     groups.push_back(img.Slice(0, 16).ToString());
     return 2;
   };

@@ -26,11 +26,12 @@ constexpr int32_t kMpcProgram = ft::kAkaiMpcProgram, kSynclavierCategory = ft::k
 struct Fakes : dispatchtest::RecordingCallees {
   Fakes() {
     HardwareCallees& c = Callees();
-    c.receiveSmdi = [this](const std::string& device, const std::string&, int64_t sample, const std::string& name) {
+    c.receiveSmdi = [this](Asker&, const std::string& device, const std::string&, int64_t sample,
+                           const std::string& name) {
       calls.push_back("smdi " + device + " " + std::to_string(sample) + " " + name);
       return 2;
     };
-    c.ripCd = [this](const std::string&, const std::string& source, int32_t t) {
+    c.ripCd = [this](Asker&, const std::string&, const std::string& source, int32_t t) {
       calls.push_back("rip " + source + " " + std::to_string(t));
       return 2;
     };
@@ -39,7 +40,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       image = ByteBuffer(16);
       return 2;
     };
-    c.extractMpcSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+    c.extractMpcSamples = [this](Asker&, const ByteBuffer&, const std::string&, int32_t t) {
       calls.push_back("mpc samples " + std::to_string(t));
       return 2;
     };
@@ -56,15 +57,15 @@ struct Fakes : dispatchtest::RecordingCallees {
       image = ByteBuffer(16);
       return 2;
     };
-    c.writeSampleCell = [this](const std::string&, ByteBuffer&) {
+    c.writeSampleCell = [this](Asker&, const std::string&, ByteBuffer&) {
       calls.push_back("write samplecell");
       return 2;
     };
-    c.extractSampleCellSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+    c.extractSampleCellSamples = [this](Asker&, const ByteBuffer&, const std::string&, int32_t t) {
       calls.push_back("samplecell samples " + std::to_string(t));
       return 2;
     };
-    c.sampleCellToGiga = [this](const std::string&, ByteBuffer&) {
+    c.sampleCellToGiga = [this](Asker&, const std::string&, ByteBuffer&) {
       calls.push_back("samplecell giga");
       return 2;
     };
@@ -82,7 +83,8 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("mac file " + std::to_string(r.itemKind) + " " + list);
       return 2;
     };
-    c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
+    c.synclavierDisk = [this](Asker&, const std::string& device, const std::string&, const std::string& item,
+                              int32_t t) {
       calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
       return 2;
     };

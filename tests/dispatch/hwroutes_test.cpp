@@ -31,37 +31,37 @@ struct Fakes {
   Fakes() {
     RestoreHardwareCallees();
     HardwareCallees& c = Callees();
-    c.readAkai = [this](const std::string& device, ByteBuffer& image, const std::string& item, int32_t kind) {
+    c.readAkai = [this](Asker&, const std::string& device, ByteBuffer& image, const std::string& item, int32_t kind) {
       calls.push_back("read " + device + " " + item + " " + std::to_string(kind));
       if (readResult != 2) return readResult;
       image = ByteBuffer(64);
       image.span()[16] = typeByte;
       return 2;
     };
-    c.writeAkai = [this](const std::string& dest, ByteBuffer&, int32_t kind, const std::string& name) {
+    c.writeAkai = [this](Asker&, const std::string& dest, ByteBuffer&, int32_t kind, const std::string& name) {
       calls.push_back("writeAkai " + dest + " " + std::to_string(kind) + " " + name);
       return 2;
     };
-    c.bulkAkai = [this](const std::string& device, std::string& folder, const std::string& src, int32_t t) {
+    c.bulkAkai = [this](Asker&, const std::string& device, std::string& folder, const std::string& src, int32_t t) {
       calls.push_back("bulk " + device + " " + src + " " + std::to_string(t));
       folders.push_back(folder);
       return 2;
     };
-    c.akaiToESi = [this](const std::string& dest, const ByteBuffer&, const std::string& name) {
+    c.akaiToESi = [this](Asker&, const std::string& dest, const ByteBuffer&, const std::string& name) {
       calls.push_back("esi " + name);
       folders.push_back(dest);
       return 2;
     };
-    c.writePulsar = [this](const std::string& folder, const ByteBuffer&) {
+    c.writePulsar = [this](Asker&, const std::string& folder, const ByteBuffer&) {
       calls.push_back("pulsar");
       folders.push_back(folder);
       return 2;
     };
-    c.writeAkaiImage = [this](const std::string&, ByteBuffer&, int32_t t) {
+    c.writeAkaiImage = [this](Asker&, const std::string&, ByteBuffer&, int32_t t) {
       calls.push_back("image " + std::to_string(t));
       return 2;
     };
-    c.akaiToEnsoniq = [this](const std::string& dest, const ByteBuffer&) {
+    c.akaiToEnsoniq = [this](Asker&, const std::string& dest, const ByteBuffer&) {
       calls.push_back("ensoniq " + dest);
       return 2;
     };
@@ -224,6 +224,41 @@ TEST(AkaiRoutes, AFailedReadWritesNothing) {
     ASSERT_EQ(f.calls.size(), 1u) << d;
     EXPECT_EQ(f.calls[0].substr(0, 4), "read");
   }
+}
+
+// The reader and the writer of one drop get the same asker, and it puts their questions to the prompter in
+// force when the drop began: a prompter installed for a later drop takes that drop's questions only.
+TEST(AkaiRoutes, TheRoutinesOfADropAskThroughTheDropsPrompter) {
+  testsupport::ScopedHome home;
+  TempDir out;
+  const std::string dest = out.path().string();
+  Fakes f;
+  std::vector<Asker*> askers;
+  HardwareCallees& c = Callees();
+  auto read = c.readAkai;
+  c.readAkai = [&](Asker& asker, const std::string& device, ByteBuffer& image, const std::string& item, int32_t kind) {
+    askers.push_back(&asker);
+    return read(asker, device, image, item, kind);
+  };
+  c.akaiToESi = [&](Asker& asker, const std::string&, const ByteBuffer&, const std::string&) {
+    askers.push_back(&asker);
+    return asker.Message("Write the bank?", kYesNo) == kYes ? 2 : 1;
+  };
+  ScriptedPrompter first;
+  ScopedPrompter firstScope(first);
+  first.ExpectMessage("Write the bank?", kYes);
+  EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFinished);
+  ASSERT_EQ(askers.size(), 2u);
+  EXPECT_EQ(askers[0], askers[1]);
+  {
+    ScriptedPrompter second;
+    ScopedPrompter secondScope(second);
+    second.ExpectMessage("Write the bank?", kNo);
+    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFailed);
+    EXPECT_EQ(second.asked().size(), 1u);
+  }
+  EXPECT_EQ(first.asked().size(), 1u);
+  EXPECT_EQ(first.remaining(), 0u);
 }
 
 }  // namespace

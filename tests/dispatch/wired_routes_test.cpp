@@ -569,8 +569,10 @@ TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   Fixture({"make_akai.py", "disk", "bulk", disk.string()});
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   const std::string dest = "{" + disk.string() + "}\\Partition C\\SET";
-  ASSERT_EQ(Callees().ensoniqDirectory("{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
+  ASSERT_EQ(
+      Callees().ensoniqDirectory(asker, "{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
   const std::string listing = AkaiListing(disk, dir.path());
   const std::string c = listing.substr(listing.find("Partition C"));
   const size_t set = c.find("'SET'"), sub = c.find("'SUB'");
@@ -584,7 +586,8 @@ TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   EXPECT_EQ(programs, 5u) << second;
   EXPECT_NE(second.find("Program 0 (0) 'DRUM'"), std::string::npos) << second;
   // Again: the volumes are reused, none is added.
-  ASSERT_EQ(Callees().ensoniqDirectory("{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
+  ASSERT_EQ(
+      Callees().ensoniqDirectory(asker, "{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
   const std::string again = AkaiListing(disk, dir.path());
   const std::string c2 = again.substr(again.find("Partition C"));
   size_t volumes = 0;

@@ -166,7 +166,8 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
   const auto destBefore = DestinationPicture(dest);
-  dispatch::HardwareRoute r;
+  PrompterAsker asker(*prompts.chosen);
+  dispatch::HardwareRoute r(asker);
   const std::string device = DevicePartOfPath(node.Path);
   r.sourceFamily = family::kSynclavier;
   r.destFamily = 1;

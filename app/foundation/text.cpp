@@ -78,6 +78,12 @@ void AppendEscaped(std::string& out, std::string_view text, std::span<const Char
   }
 }
 
+void AppendHexByte(std::string& out, uint8_t b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
 void InsertText(std::string& text, size_t position, std::string_view insert) {
   if (position < 1) throw Error(err::kInvalidCall, "Invalid procedure call or argument", "InsertText");
   text.insert(std::min(position - 1, text.size()), insert);

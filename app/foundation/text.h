@@ -33,6 +33,8 @@ struct CharEscape {
 // not name is appended as it is, or handed to other where one is given.
 void AppendEscaped(std::string& out, std::string_view text, std::span<const CharEscape> table,
                    void (*other)(std::string& out, char c) = nullptr);
+// Appends the two upper-case hex digits of a byte.
+void AppendHexByte(std::string& out, uint8_t b);
 // text = Left(position - 1) + insert + the rest from position (position >= 1).
 void InsertText(std::string& text, size_t position, std::string_view insert);
 // text = Left(position - 1) + the rest after position + count - 1 (position >= 1).

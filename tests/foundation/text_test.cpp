@@ -59,6 +59,12 @@ TEST(Text, AppendEscaped) {
   EXPECT_EQ(out, "keep");
 }
 
+TEST(Text, AppendHexByte) {
+  std::string out = "x";
+  for (const uint8_t b : {0x00, 0x0F, 0xA5, 0xFF}) AppendHexByte(out, b);
+  EXPECT_EQ(out, "x000FA5FF");
+}
+
 TEST(Text, EditAndSearch) {
   std::string s = "abcdef";
   InsertText(s, 3, "XY");

@@ -3,6 +3,7 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
+#include "foundation/text.h"
 #include "platform/sgio.h"
 
 namespace velunor {
@@ -43,11 +44,9 @@ int32_t GetDiskDeviceInfo(std::string& name, uint8_t hostAdapter, uint8_t scsiId
   const size_t a = text.find_first_not_of(' ');
   const size_t b = text.find_last_not_of(' ');
   name = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
-  static const char* digits = "0123456789ABCDEF";
   std::string hex, column;
   for (uint8_t c : inq) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
+    AppendHexByte(hex, c);
     hex += ' ';
     column += (c >= 32 && c <= 126) ? std::string(1, static_cast<char>(c)) + "  " : "   ";
   }

@@ -197,6 +197,21 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+std::vector<std::string> PathParts(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
 std::string ResolveRelativePath(std::string_view base, std::string_view relative) {
   // An absolute reference (a drive path as the file stores it, or a host path) is returned unchanged.
   if (relative.size() >= 3 && relative[1] == ':' && relative[2] == '\\') return std::string(relative);

@@ -49,6 +49,8 @@ std::string WithSlash(std::string_view folder);
 std::string RemoveBackslash(std::string_view path);          // keeps roots ("c:\", "/")
 std::string StripTrailingBackslash(std::string_view path);   // "c:\" gives "c:"; "/" stays
 std::vector<std::string> SplitPath(std::string_view path);
+// The parts of a path split at every "\" and "/", whatever the path's kind; empty parts are dropped.
+std::vector<std::string> PathParts(std::string_view path);
 std::string ResolveRelativePath(std::string_view base, std::string_view relative);
 // levels, when given, receives the number of folders to go up and no "..\" is written.
 std::string MakeRelativePath(std::string_view target, std::string_view base, int* levels = nullptr);

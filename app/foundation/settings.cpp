@@ -49,19 +49,12 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+constexpr CharEscape kSettingsEscapes[] = {
+    {'\\', "\\\\"}, {'=', "\\="}, {'[', "\\["}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+
 std::string Escape(std::string_view s) {
   std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '=': out += "\\="; break;
-      case '[': out += "\\["; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
+  AppendEscaped(out, s, kSettingsEscapes);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -41,7 +42,6 @@ int ShellOpenFile(std::string_view fileOrAddress) {
 }
 
 std::string FileUri(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : path) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -50,8 +50,7 @@ std::string FileUri(std::string_view path) {
       uri += static_cast<char>(c);
     } else {
       uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
+      AppendHexByte(uri, c);
     }
   }
   return uri;

@@ -63,6 +63,27 @@ void ReplaceChar(std::string& text, std::string_view ch, std::string_view replac
     if (c == ch[0]) c = replacement[0];
 }
 
+void AppendEscaped(std::string& out, std::string_view text, std::span<const CharEscape> table,
+                   void (*other)(std::string& out, char c)) {
+  for (const char c : text) {
+    const CharEscape* e = nullptr;
+    for (const CharEscape& row : table)
+      if (row.c == c) {
+        e = &row;
+        break;
+      }
+    if (e) out += e->with;
+    else if (other) other(out, c);
+    else out += c;
+  }
+}
+
+void AppendHexByte(std::string& out, uint8_t b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
 void InsertText(std::string& text, size_t position, std::string_view insert) {
   if (position < 1) throw Error(err::kInvalidCall, "Invalid procedure call or argument", "InsertText");
   text.insert(std::min(position - 1, text.size()), insert);

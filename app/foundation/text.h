@@ -24,6 +24,17 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
 void ReplaceInPlace(std::string& text, std::string_view find, std::string_view replacement);  // case-sensitive
 // Replaces every byte equal to the first character of ch by the first character of replacement.
 void ReplaceChar(std::string& text, std::string_view ch, std::string_view replacement);
+// A character and the text that stands for it in an escaped form.
+struct CharEscape {
+  char c;
+  std::string_view with;
+};
+// Appends text to out with every character the table names replaced by its text. A character the table does
+// not name is appended as it is, or handed to other where one is given.
+void AppendEscaped(std::string& out, std::string_view text, std::span<const CharEscape> table,
+                   void (*other)(std::string& out, char c) = nullptr);
+// Appends the two upper-case hex digits of a byte.
+void AppendHexByte(std::string& out, uint8_t b);
 // text = Left(position - 1) + insert + the rest from position (position >= 1).
 void InsertText(std::string& text, size_t position, std::string_view insert);
 // text = Left(position - 1) + the rest after position + count - 1 (position >= 1).

@@ -223,13 +223,24 @@ bool IsMachFive(const ByteBuffer& c, int64_t at) {
 
 // ---- File walks --------------------------------------------------------------------------------------
 
+// A chunk's head as the walks read it: its tag, its size in the file's byte order, and how much of the chunk
+// (head included) a walk loads at most.
+struct ChunkHead {
+  std::string tag;
+  uint32_t size = 0;
+  int64_t load = 0;
+};
+
+ChunkHead ReadChunkHead(Source& src, int64_t c, bool bigEndian) {
+  const ByteBuffer head = src.Read(c, 8);
+  const uint32_t size = bigEndian ? GetDWordBE(head, 4) : GetDWordLE(head, 4);
+  return {riff::TagAt(head, 0), size, std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad)};
+}
+
 void WalkWavFile(Source& src, SampleInfo& r) {
   int64_t c = 12;
   while (src.Has(c, 8)) {
-    const ByteBuffer head = src.Read(c, 8);
-    const std::string tag = riff::TagAt(head, 0);
-    const uint32_t size = GetDWordLE(head, 4);
-    const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
+    const auto [tag, size, load] = ReadChunkHead(src, c, false);
     if (tag == "smpl") {
       r.SmplChunkStart = static_cast<int32_t>(c);
       const ByteBuffer ch = src.ReadUpTo(c, load);
@@ -274,10 +285,7 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
   bool haveIds = false;
   int32_t beginId = 0, endId = 1;
   while (src.Has(c, 8)) {
-    const ByteBuffer head = src.Read(c, 8);
-    const std::string tag = riff::TagAt(head, 0);
-    const uint32_t size = GetDWordBE(head, 4);
-    const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
+    const auto [tag, size, load] = ReadChunkHead(src, c, true);
     if (tag == "INST") {
       const ByteBuffer ch = src.ReadUpTo(c, load);
       r.RootKey = static_cast<uint8_t>(rec::Get(ch, 0, ain::kBaseNote));
@@ -576,6 +584,22 @@ void ParseSoundDesigner(const ByteBuffer& b, SampleInfo& r) {
   }
 }
 
+// The frame size, and the loop points of a header that gave none. A header that said nothing of loops plays
+// the whole sample, with rootKey as its root key; one without a loop and without a loop end ends at the last
+// frame, starting again from the first when restart.
+void SetFrameAndLoopDefaults(SampleInfo& r, uint8_t rootKey, bool restart) {
+  r.FrameSize = r.Bits / 8 * r.Channels;
+  if (r.numLoops == kLoopsUnknown) {
+    r.LS = 0;
+    r.LE = r.SE - 1;
+    r.RootKey = rootKey;
+    r.numLoops = 0;
+  } else if (r.numLoops == 0 && r.LE == 0) {
+    if (restart) r.LS = 0;
+    r.LE = r.SE - 1;
+  }
+}
+
 }  // namespace
 
 void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
@@ -648,16 +672,7 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
     default: ThrowFormat("not a sample file type: " + std::to_string(fileType));
   }
   r.SE = FramesOf(r);
-  r.FrameSize = r.Bits / 8 * r.Channels;
-  if (r.numLoops == kLoopsUnknown) {
-    r.LS = 0;
-    r.LE = r.SE - 1;
-    r.RootKey = 0;
-    r.numLoops = 0;
-  } else if (r.numLoops == 0 && r.LE == 0) {
-    r.LS = 0;
-    r.LE = r.SE - 1;
-  }
+  SetFrameAndLoopDefaults(r, 0, true);
   if (r.FrameSize > 0 && int64_t{r.DataSize} < int64_t{r.LE} * r.FrameSize)
     r.LE = static_cast<int32_t>(riff::RoundHalfEven(static_cast<double>(r.DataSize) / r.FrameSize));
   if (HasLoop(r) && r.LoopType == loopmode::kNone) r.LoopType = loopmode::kForward;
@@ -743,15 +758,7 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
       r.Bits = 16;
       r.SE = 2000;
     }
-    r.FrameSize = r.Bits / 8 * r.Channels;
-    if (r.numLoops == kLoopsUnknown) {
-      r.LS = 0;
-      r.LE = r.SE - 1;
-      r.RootKey = 60;
-      r.numLoops = 0;
-    } else if (r.numLoops == 0 && r.LE == 0) {
-      r.LE = r.SE - 1;
-    }
+    SetFrameAndLoopDefaults(r, 60, false);
     if (HasLoop(r) && r.LoopType == loopmode::kNone) r.LoopType = loopmode::kForward;
     ClampLoopEnd(r);
     return true;

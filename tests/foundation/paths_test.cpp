@@ -50,6 +50,9 @@ TEST(Paths, EdgeTable) {
       {"RemoveBackslash", [] { return RemoveBackslash("c:\\"); }, "c:\\"},
       {"StripTrailingBackslash", [] { return StripTrailingBackslash("c:\\"); }, "c:"},
       {"SplitPath", [] { return Join(SplitPath("{c:\\img\\disk.iso}\\vol\\prog")); }, "{c:\\img\\disk.iso}|vol|prog"},
+      // Both separators split, runs of them and the ends leave no empty part.
+      {"PathParts", [] { return Join(PathParts("\\Disk 1//Folder\\\\Sub/name.wav\\")); }, "Disk 1|Folder|Sub|name.wav"},
+      {"PathParts", [] { return Join(PathParts("\\/")); }, ""},
       {"ResolveRelativePath", [] { return ResolveRelativePath("c:\\a\\b\\inst.exs", "x.wav"); }, "c:\\a\\b\\x.wav"},
       {"ResolveRelativePath", [] { return ResolveRelativePath("c:\\a\\b\\inst.exs", "..\\s\\x.wav"); }, "c:\\a\\s\\x.wav"},
       {"ResolveRelativePath", [] { return ResolveRelativePath("c:\\a\\b\\inst.exs", "..\\..\\..\\x.wav"); }, "c:\\x.wav"},

@@ -43,6 +43,28 @@ TEST(Text, Replace) {
   EXPECT_EQ(p, "a/b/c");
 }
 
+// The escape table is applied to every character, appended after what out holds; the first row naming a
+// character wins, and a character no row names goes to the fallback (or stays as it is), high bytes included.
+TEST(Text, AppendEscaped) {
+  static constexpr CharEscape kTable[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'&', "unused"}};
+  std::string out = "[";
+  AppendEscaped(out, "a&<b\xe9", kTable);
+  EXPECT_EQ(out, "[a&amp;&lt;b\xe9");
+  out.clear();
+  AppendEscaped(out, std::string("x\0&\xff", 4), kTable,
+                [](std::string& o, char c) { o += "#" + std::to_string(static_cast<unsigned char>(c)); });
+  EXPECT_EQ(out, "#120#0&amp;#255");
+  out = "keep";
+  AppendEscaped(out, "", kTable);
+  EXPECT_EQ(out, "keep");
+}
+
+TEST(Text, AppendHexByte) {
+  std::string out = "x";
+  for (const uint8_t b : {0x00, 0x0F, 0xA5, 0xFF}) AppendHexByte(out, b);
+  EXPECT_EQ(out, "x000FA5FF");
+}
+
 TEST(Text, EditAndSearch) {
   std::string s = "abcdef";
   InsertText(s, 3, "XY");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
@@ -12,8 +11,6 @@
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/giga/gigartic.h"
 #include "foundation/error.h"
-#include "foundation/filetypes.h"
-#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/notes.h"
@@ -22,8 +19,6 @@
 #include "foundation/textfields.h"
 #include "model/timescales.h"
 #include "samples/extract_util.h"
-
-namespace fs = std::filesystem;
 
 namespace velunor::togiga {
 
@@ -211,10 +206,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
 
     // The pool: every wavesample as the extraction gives it.
     SampleNameTable table(kWavesamples + 1, 3);
-    std::string temp = GetTempFolder();
-    int32_t wav = ft::kWav;
-    const int32_t step =
-        ExtractEnsoniqSamples(run.questions(), image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
+    const int32_t step = ExtractTempWaves(ExtractEnsoniqSamples, run.questions(), image, table);
     GigaPool pool;
     std::string alerts;
     const std::vector<PooledWave> waves = PoolExtractedSamples(table, pool, alerts, {});

@@ -4,6 +4,8 @@
 
 #include "converters/togiga/wav_to_giga.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "samples/sampleinfo.h"
@@ -11,6 +13,12 @@
 namespace fs = std::filesystem;
 
 namespace velunor::togiga {
+
+int32_t ExtractTempWaves(ImageExtractor extract, Asker& asker, const ByteBuffer& image, SampleNameTable& table) {
+  std::string temp = GetTempFolder();
+  int32_t wav = ft::kWav;
+  return extract(asker, image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
+}
 
 std::vector<PooledWave> PoolExtractedSamples(SampleNameTable& table, GigaPool& pool, std::string& alerts,
                                              const std::function<std::string(size_t, const std::string&)>& name,

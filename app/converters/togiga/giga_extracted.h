@@ -32,4 +32,11 @@ std::vector<PooledWave> PoolExtractedSamples(SampleNameTable& table, GigaPool& p
                                              const std::function<std::string(size_t, const std::string&)>& name,
                                              int32_t rate = 0);
 
+// A family's extractor of a whole image, as the conversions call it.
+using ImageExtractor = int32_t (*)(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& dest,
+                                   SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
+// Extracts every sample of the image as a temporary WAV file of the temp folder, its row in table, ready for
+// PoolExtractedSamples; returns the extractor's step.
+int32_t ExtractTempWaves(ImageExtractor extract, Asker& asker, const ByteBuffer& image, SampleNameTable& table);
+
 }  // namespace velunor::togiga

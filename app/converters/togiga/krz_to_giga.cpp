@@ -15,7 +15,6 @@
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
-#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/objectbuffers.h"
@@ -183,10 +182,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     // The sample pool: what an extraction of the file gives, as temporary files.
     SampleNameTable table(kSampleRows, 4);
     table.Set(0, 1, name);
-    std::string temp = GetTempFolder();
-    int32_t wav = ft::kWav;
-    const int32_t step =
-        ExtractKurzweilSamples(run.questions(), image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
+    const int32_t step = ExtractTempWaves(ExtractKurzweilSamples, run.questions(), image, table);
     GigaPool pool;
     std::string alerts;
     const ConverterOptions options = CurrentOptions<ConverterOptions>();

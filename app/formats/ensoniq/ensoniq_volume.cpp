@@ -61,20 +61,7 @@ FatPlace FatPlaceOf(int32_t n) {
   return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
 }
 
-std::vector<std::string> SplitEnsoniqPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  return parts;
-}
+std::vector<std::string> SplitEnsoniqPath(const std::string& path) { return PathParts(path); }
 
 std::string PadEnsoniqName(const std::string& name) {
   std::string out = name.substr(0, 12);

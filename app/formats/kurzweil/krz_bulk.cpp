@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "foundation/textfields.h"
 
 namespace velunor::kurzweil {
@@ -218,12 +219,9 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
 int32_t DumpKurzweilDisk(Asker& asker, std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
   listing.clear();
   auto hex = [&](int64_t at, int n) {
-    static const char* digits = "0123456789ABCDEF";
     std::string s;
     for (int i = 0; i < n; ++i) {
-      const uint8_t b = image[at + i];
-      s += digits[b >> 4];
-      s += digits[b & 15];
+      AppendHexByte(s, image[at + i]);
       s += ' ';
     }
     return s;

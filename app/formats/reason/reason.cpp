@@ -45,22 +45,6 @@ std::vector<std::string> ReadParts(const ByteBuffer& image, int64_t& pos, int32_
   return parts;
 }
 
-// Parts of a stored path: "\" and "/" both separate; empty parts are dropped.
-std::vector<std::string> Parts(std::string_view path) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
 bool HasDriveLetter(std::string_view path) {
   return path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
@@ -227,7 +211,7 @@ ByteBuffer CREFEChunk::BuildREFE() const {
   // Relative section. A drive path stored here names its volume as the absolute section does.
   if (!relative_.empty()) {
     out.push_back(1);
-    std::vector<std::string> parts = Parts(relative_);
+    std::vector<std::string> parts = PathParts(relative_);
     if (HasDriveLetter(relative_) && !parts.empty()) {
       const std::string volume = GetReasonVolumeName(relative_);
       parts.front() = volume.substr(0, volume.find('\\'));
@@ -244,7 +228,7 @@ ByteBuffer CREFEChunk::BuildREFE() const {
   if (!database_.empty()) {
     out.push_back(1);
     AppendReasonText(out, text2_);
-    const std::vector<std::string> parts = Parts(database_);
+    const std::vector<std::string> parts = PathParts(database_);
     AppendLong(out, static_cast<int64_t>(parts.size()));
     for (const std::string& part : parts) AppendReasonText(out, part);
   } else {
@@ -261,7 +245,7 @@ ByteBuffer CREFEChunk::BuildREFE() const {
     } catch (const std::exception&) {
     }
     out.push_back(static_cast<uint8_t>(kind));
-    const std::vector<std::string> parts = Parts(absolute_);
+    const std::vector<std::string> parts = PathParts(absolute_);
     AppendLong(out, static_cast<int64_t>(parts.size()) + 1);
     AppendReasonText(out, "My Computer");
     const std::string volume = GetReasonVolumeName(absolute_);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "foundation/log.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -46,17 +47,10 @@ size_t ElementEnd(const std::string& text, size_t start, const std::string& tagN
 }  // namespace
 
 std::string EscapeXMLText(std::string_view text) {
+  static constexpr CharEscape kEntities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
+  AppendEscaped(out, text, kEntities);
   return out;
 }
 

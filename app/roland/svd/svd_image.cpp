@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/templates.h"
+#include "foundation/text.h"
 
 namespace velunor::roland {
 namespace {
@@ -169,7 +170,6 @@ namespace {
 // A directory tag as a message shows it: printable characters as they are, any other byte (and "\\") as
 // "\\xNN", so that a broken file never puts raw binary into a message.
 std::string ShownTag(const ByteBuffer& image, int64_t pos) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (int64_t i = 0; i < 8; ++i) {
     const uint8_t b = image[pos + i];
@@ -177,8 +177,7 @@ std::string ShownTag(const ByteBuffer& image, int64_t pos) {
       out += static_cast<char>(b);
     } else {
       out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      AppendHexByte(out, b);
     }
   }
   return out;

@@ -233,7 +233,7 @@ struct ProgramPlace {
 bool LocateProgram(std::string_view path, ProgramPlace& out, bool volume) {
   if (!ParseAkaiItemPath(path, out.item) || out.item.volume.empty() || out.item.object.empty() == !volume) return false;
   out.place = LocateAkaiItem(out.item);
-  if (!volume && out.place.fileType != kAkaiItemS3000Program && out.place.fileType != kAkaiItemS1000Program) {
+  if (!volume && out.place.fileType != ft::kAkaiS3000Program && out.place.fileType != ft::kAkaiS1000Program) {
     Ask("This command works on Akai programs only.", kOKOnly | kExclamation, "Akai");
     return false;
   }
@@ -377,7 +377,7 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
     PrompterAsker asker(CurrentPrompter());
-    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) !=
+    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, ft::kAkaiVolume, {}, true, &report) !=
         Outcome::Done)
       return kCmdFailed;
     SortVolumeDirectory(pp);
@@ -394,7 +394,7 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
     CurrentStatusSink().SetText("Reading Akai Volume...");
     PrompterAsker asker(CurrentPrompter());
     const int32_t read = AkaiResultNumber(
-        ReadAkai(asker, pp.item.device, vol, volumePath, pp.place.partition.start, kAkaiItemVolume, true));
+        ReadAkai(asker, pp.item.device, vol, volumePath, pp.place.partition.start, ft::kAkaiVolume, true));
     CurrentStatusSink().Hide();
     if (read != kAkaiDone) return kCmdFailed;
     struct Program {
@@ -467,7 +467,7 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
         RelinkProgram(image, area, block);
         int64_t location = pp.place.directoryBlock;
         AkaiWriteReport report;
-        if (WriteAkai(asker, pp.item.device, {}, image, volumePath, location, kAkaiItemVolume, {}, true, &report) ==
+        if (WriteAkai(asker, pp.item.device, {}, image, volumePath, location, ft::kAkaiVolume, {}, true, &report) ==
             Outcome::Done) {
           SortVolumeDirectory(pp);
           for (auto written : report.names) {
@@ -488,7 +488,7 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
     // The whole volume, so that the clean-up sees which samples the program's zones can name.
     ByteBuffer vol;
     PrompterAsker asker(CurrentPrompter());
-    if (ReadAkai(asker, pp.item.device, vol, pp.volumePath, pp.place.partition.start, kAkaiItemVolume, false) !=
+    if (ReadAkai(asker, pp.item.device, vol, pp.volumePath, pp.place.partition.start, ft::kAkaiVolume, false) !=
         Outcome::Done)
       return kCmdFailed;
     const int32_t dirSize = GetAkaiDirSize(vol);
@@ -571,7 +571,7 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
     // write leaves the original as it was.
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
-    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, kAkaiItemVolume, {}, true, &report) !=
+    if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, ft::kAkaiVolume, {}, true, &report) !=
             Outcome::Done ||
         report.names.empty())
       return kCmdFailed;

@@ -57,7 +57,7 @@ HardwareCallees ProgramCallees() {
   c.readAkai = [](Asker& asker, const std::string& device, ByteBuffer& image, const std::string& itemPath,
                   int32_t kind) {
     const AkaiItemPlace place = PlaceOf(itemPath);
-    const int64_t location = kind == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    const int64_t location = kind == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     return AkaiResultNumber(ReadAkai(asker, device, image, RemoveBackslash(itemPath), location, kind));
   };
   c.writeAkai = [](Asker& asker, const std::string& destPath, ByteBuffer& image, int32_t destKind,
@@ -66,7 +66,7 @@ HardwareCallees ProgramCallees() {
     const std::string path = RemoveBackslash(destPath);
     if (!ParseAkaiItemPath(path, item)) throw Error(err::kBadFormat, "not an Akai item: " + destPath, "TDistributor");
     const AkaiItemPlace place = LocateAkaiItem(item);
-    int64_t location = destKind == kAkaiItemPartition ? place.partition.start : place.directoryBlock;
+    int64_t location = destKind == ft::kAkaiPartition ? place.partition.start : place.directoryBlock;
     return AkaiResultNumber(WriteAkai(asker, item.device, {}, image, path, location, destKind, name, true));
   };
   c.bulkAkai = [](Asker& asker, const std::string& device, std::string& folder, const std::string& sourcePath,
@@ -145,7 +145,7 @@ size_t ComponentsAfterDevice(const std::string& path) {
   return n;
 }
 
-bool IsProgramItem(int32_t kind) { return kind == kAkaiItemS3000Program || kind == kAkaiItemS1000Program; }
+bool IsProgramItem(int32_t kind) { return kind == ft::kAkaiS3000Program || kind == ft::kAkaiS1000Program; }
 
 // What an Akai object becomes for one target on a PC folder.
 enum class AkaiStep { kBulk, kEsi, kPulsar, kAkp, kImage, kMesa, kReality, kReaktor, kEnsoniq, kSamples, kInstrument, kGiga };
@@ -199,12 +199,12 @@ bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image) {
 }
 
 std::string VolumeName(const HardwareRoute& r) {
-  return r.itemKind == kAkaiItemVolume ? StripPath(RemoveBackslash(r.sourcePath)) : std::string();
+  return r.itemKind == ft::kAkaiVolume ? StripPath(RemoveBackslash(r.sourcePath)) : std::string();
 }
 
 // The folder a volume's files go into: its own, named after the list item, for a volume item.
 std::string OwnFolder(const HardwareRoute& r) {
-  if (r.itemKind != kAkaiItemVolume) return r.destPath;
+  if (r.itemKind != ft::kAkaiVolume) return r.destPath;
   std::string folder = WithSlash(r.destPath + MakeLegalName(r.itemText));
   MakeFolder(folder);
   return folder;
@@ -290,9 +290,9 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   switch (r.destFamily) {
     case family::kAkai:
       if (IsProgramItem(r.itemKind))
-        return write(c.writeAkai, *r.asker, r.destPath, image, kAkaiItemVolume, std::string());
-      if (r.itemKind == kAkaiItemVolume && r.destDir.FileType == kAkaiItemPartition)
-        return write(c.writeAkai, *r.asker, r.destPath, image, kAkaiItemPartition, r.itemText);
+        return write(c.writeAkai, *r.asker, r.destPath, image, ft::kAkaiVolume, std::string());
+      if (r.itemKind == ft::kAkaiVolume && r.destDir.FileType == ft::kAkaiPartition)
+        return write(c.writeAkai, *r.asker, r.destPath, image, ft::kAkaiPartition, r.itemText);
       throw RouteNotSupported{};
     case family::kEnsoniq: return write(c.akaiToEnsoniq, *r.asker, r.destPath, image);
     case family::kEmu: {
@@ -311,7 +311,7 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     }
     default:
       if (r.destFamily >= kFirstSmdiFamily &&
-          (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
+          (r.itemKind == ft::kAkaiVolume || IsProgramItem(r.itemKind)))
         return write(c.sendSmdi, *r.asker, r.destPath, image, family::kAkai, r.smdiCaption);
       throw RouteNotSupported{};
   }

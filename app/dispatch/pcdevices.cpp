@@ -198,11 +198,11 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   akai::AkaiItemPath item;
   if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere();
   akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
-  if (place.fileType != akai::kAkaiItemPartition && place.fileType != akai::kAkaiItemVolume) return NotSupportedHere();
+  if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume) return NotSupportedHere();
   const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
     return IsListedExtension(RoutingExtension(f), TypeSet::kPcAkaiImage);
   });
-  if (place.fileType == akai::kAkaiItemPartition && !onlyImages) {
+  if (place.fileType == ft::kAkaiPartition && !onlyImages) {
     std::error_code ec;
     const bool folder = fs::is_directory(RemoveBackslash(sourcePath), ec);
     std::string name = folder ? StripPath(RemoveBackslash(sourcePath), 100000)
@@ -212,7 +212,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
     PrompterAsker asker(CurrentPrompter());
     if (akai::CreateAkaiVolume(asker, dest, -1, header, name, directory) != 2) return dr::kFailed;
     dest += "\\" + name;
-    place.fileType = akai::kAkaiItemVolume;
+    place.fileType = ft::kAkaiVolume;
     place.directoryBlock = directory;
   }
   ShowStatus(1, "Translating " + sourcePath + " to Akai...");
@@ -230,10 +230,10 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
     ByteBuffer image;
     bool read = false;
     if (ReadAkaiObjectFile(file, ext, image, read)) {
-      int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
+      int64_t location = place.fileType == ft::kAkaiVolume ? place.directoryBlock : place.partition.start;
       // An image written onto the partition makes a volume named after its file.
       const std::string volume =
-          place.fileType == akai::kAkaiItemPartition ? StripExtension(StripPath(file, 100000)) : std::string();
+          place.fileType == ft::kAkaiPartition ? StripExtension(StripPath(file, 100000)) : std::string();
       PrompterAsker asker(CurrentPrompter());
       r = read && akai::WriteAkai(asker, item.device, {}, image, dest, location, place.fileType, volume) ==
                       Outcome::Done

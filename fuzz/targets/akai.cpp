@@ -67,7 +67,7 @@ void DiskImage(std::span<const uint8_t> bytes, bool programsOnly) {
           path + "\\Partition " + std::string(1, static_cast<char>('A' + p.index)) + "\\" + GetAkaiName(header, slot);
       ByteBuffer image;
       ++reads;
-      ReadAkai(fuzz::Questions(), path, image, item, p.start, kAkaiItemVolume, programsOnly);
+      ReadAkai(fuzz::Questions(), path, image, item, p.start, ft::kAkaiVolume, programsOnly);
     }
   }
 }

@@ -131,7 +131,7 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   int64_t location = LocateAkaiItem(item).directoryBlock;
   ByteBuffer image;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(WriteAkai(asker, item.device, two, image, volume, location, kAkaiItemVolume, {}, true), Outcome::Done);
+  ASSERT_EQ(WriteAkai(asker, item.device, two, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
   const size_t before = Entries(volume).size();
   script_.ExpectInput("Please name your new combined Akai Program, based out of MIDI Channel 1 and Program Number 1",
                       "both");
@@ -159,7 +159,7 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   int64_t location = LocateAkaiItem(item).directoryBlock;
   ByteBuffer image;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, kAkaiItemVolume, {}, true), Outcome::Done);
+  ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
   int64_t at = 0;
   ASSERT_EQ(Program(volume + "\\EXP", at)[at + kProgramKeygroupCount], 2);
   ASSERT_EQ(ExpandAkaiProgram(volume + "\\EXP"), kCmdDone);

@@ -93,7 +93,7 @@ velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
     const std::string path = ItemPath(arg, item);
     if (item.volume.empty()) throw Error(err::kInvalidCall, "name an Akai volume or an object of it: " + arg);
     const AkaiItemPlace place = LocateAkaiItem(item);
-    const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     PrompterAsker asker(CurrentPrompter());
     if (ReadAkai(asker, item.device, image, path, location, place.fileType, false) != Outcome::Done)
       throw std::runtime_error("cannot read the Akai volume " + arg);
@@ -118,8 +118,8 @@ int AkaiRead(const probe::Args& a) {
   int32_t result = kAkaiFailed;
   try {
     const AkaiItemPlace place = LocateAkaiItem(item);
-    if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
-    const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
+    const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     PrompterAsker asker(CurrentPrompter());
     result = AkaiResultNumber(ReadAkai(asker, item.device, image, path, location, place.fileType, a.size() == 3));
   } catch (const std::exception& e) {
@@ -151,11 +151,11 @@ int AkaiWrite(const probe::Args& a) {
   AkaiWriteReport report;
   try {
     const AkaiItemPlace place = LocateAkaiItem(item);
-    if (place.fileType != kAkaiItemPartition && place.fileType != kAkaiItemVolume)
+    if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume)
       throw std::invalid_argument("name a partition or a volume to write into");
     for (const std::string& f : files) {
       ByteBuffer image;
-      int64_t location = place.fileType == kAkaiItemVolume ? place.directoryBlock : place.partition.start;
+      int64_t location = place.fileType == ft::kAkaiVolume ? place.directoryBlock : place.partition.start;
       PrompterAsker asker(CurrentPrompter());
       result = AkaiResultNumber(
           WriteAkai(asker, item.device, f, image, path, location, place.fileType, {}, false, &report));
@@ -203,9 +203,9 @@ int AkaiDelete(const probe::Args& a) {
   int32_t result = kAkaiFailed;
   try {
     const AkaiItemPlace place = LocateAkaiItem(item);
-    if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
+    if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     PrompterAsker asker(CurrentPrompter());
-    if (place.fileType == kAkaiItemVolume) {
+    if (place.fileType == ft::kAkaiVolume) {
       result = DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kAkaiDone : kAkaiFailed;
     } else {
       result = DeleteAkaiItem(asker, item.device, place, item.object) == 0 ? kAkaiDone : kAkaiFailed;

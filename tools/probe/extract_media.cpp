@@ -35,6 +35,7 @@ namespace {
 
 bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor::akai;
+  namespace ft = velunor::ft;
   AkaiItemPath item;
   if (!ParseAkaiItemPath(source, item)) return false;
   if (item.device.size() > 2 && item.device.front() == '{' && item.device.back() == '}')
@@ -45,15 +46,15 @@ bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32
   if (!item.volume.empty()) path += "\\" + item.volume;
   if (!item.object.empty()) path += "\\" + item.object;
   const AkaiItemPlace place = LocateAkaiItem(item);
-  if (place.fileType == kAkaiItemPartition)
+  if (place.fileType == ft::kAkaiPartition)
     throw velunor::Error(velunor::err::kInvalidCall, "name an Akai volume or object", "extract");
-  const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+  const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
   velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (ReadAkai(asker, item.device, image, path, location, place.fileType) != velunor::Outcome::Done)
     throw velunor::Error(velunor::err::kBadFormat, "the Akai item " + source + " could not be read", "extract");
-  const bool s1000 = place.fileType == kAkaiItemS1000Program || place.fileType == kAkaiItemS1000Sample ||
-                     (place.fileType == kAkaiItemVolume && image.size() > 16 && (image[16] & 0x80) == 0);
-  type = s1000 ? velunor::ft::kAkaiS1000Image : velunor::ft::kAkaiS3000Image;
+  const bool s1000 = place.fileType == ft::kAkaiS1000Program || place.fileType == ft::kAkaiS1000Sample ||
+                     (place.fileType == ft::kAkaiVolume && image.size() > 16 && (image[16] & 0x80) == 0);
+  type = s1000 ? ft::kAkaiS1000Image : ft::kAkaiS3000Image;
   return true;
 }
 

@@ -145,13 +145,13 @@ struct Bulk {
       for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
         if (!IsAkaiDirEntry(dir, e) || !IsAkaiProgramType(dir[e + 16])) continue;
         const std::string program = GetAkaiName(dir, e);
-        const int32_t kind = dir[e + 16] == kTypeS1000Program ? kAkaiItemS1000Program : kAkaiItemS3000Program;
+        const int32_t kind = dir[e + 16] == kTypeS1000Program ? ft::kAkaiS1000Program : ft::kAkaiS3000Program;
         const int32_t r = Item(item + "\\" + program, dirBlock, kind, work, program, false);
         if (r != 2) return r;
       }
       return 2;
     }
-    const int32_t r = Item(item, part.start, kAkaiItemVolume, work, name, true);
+    const int32_t r = Item(item, part.start, ft::kAkaiVolume, work, name, true);
     if (r != 2) return r;
     return CheckCancelPressed() ? kStopped : 2;
   }

@@ -310,15 +310,15 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
   if (place.slot < 0)
     ThrowFormat("no volume " + Quoted(item.volume) + " in Akai partition " + Letter(item.partition), "LocateAkaiItem");
   place.directoryBlock = place.partition.start + SlotCluster(header, place.slot) * kBlocksPerCluster;
-  place.fileType = kAkaiItemVolume;
+  place.fileType = ft::kAkaiVolume;
   if (item.object.empty()) return place;
   const VolumeDir d = ReadVolumeDir(item.device, place.partition, header, place.slot);
   for (int32_t i = 0; i < d.entries; ++i) {
     const int64_t e = i * kEntrySize;
     if (!IsAkaiDirEntry(d.data, e) || !SameName(GetAkaiName(d.data, e), item.object)) continue;
     const uint8_t t = d.data[e + 16];
-    if (IsAkaiProgramType(t)) place.fileType = t == kTypeS3000Program ? kAkaiItemS3000Program : kAkaiItemS1000Program;
-    else if (IsAkaiSampleType(t)) place.fileType = t == kTypeS3000Sample ? kAkaiItemS3000Sample : kAkaiItemS1000Sample;
+    if (IsAkaiProgramType(t)) place.fileType = t == kTypeS3000Program ? ft::kAkaiS3000Program : ft::kAkaiS1000Program;
+    else if (IsAkaiSampleType(t)) place.fileType = t == kTypeS3000Sample ? ft::kAkaiS3000Sample : ft::kAkaiS1000Sample;
     else continue;
     return place;
   }
@@ -345,7 +345,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "ReadAkai");
     WriteLog("FileType: " + std::to_string(fileType), true);
     const ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
-    const bool volumeItem = fileType == kAkaiItemVolume;
+    const bool volumeItem = fileType == ft::kAkaiVolume;
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k) {
       if (!SlotInUse(header, k)) continue;
@@ -379,7 +379,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
       }
       return true;
     };
-    const bool sampleItem = fileType == kAkaiItemS1000Sample || fileType == kAkaiItemS3000Sample;
+    const bool sampleItem = fileType == ft::kAkaiS1000Sample || fileType == ft::kAkaiS3000Sample;
     if (sampleItem) {
       std::vector<std::string> names{Upper(Trim(last))};
       if (HasAkaiStereoSuffix(names[0])) {
@@ -917,7 +917,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     for (int k = 0; k < kSlotCount; ++k) anyVolume = anyVolume || IsAkaiVolumeType(SlotType(header, k));
     // A new volume's directory and slot reach the medium only with the objects, at the end.
     ByteBuffer newDirectory;
-    const bool newVolume = destFileType == kAkaiItemPartition;
+    const bool newVolume = destFileType == ft::kAkaiPartition;
     if (newVolume) {
       int64_t block = 0;
       if (CreateAkaiVolume(asker, itemPath, part->start, header, newVolumeName, block, &newDirectory) != 2)

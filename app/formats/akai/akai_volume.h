@@ -27,14 +27,6 @@
 
 namespace velunor::akai {
 
-// FileType codes of the item the caller selected.
-inline constexpr int32_t kAkaiItemPartition = ft::kAkaiPartition;
-inline constexpr int32_t kAkaiItemVolume = ft::kAkaiVolume;
-inline constexpr int32_t kAkaiItemS3000Program = ft::kAkaiS3000Program;
-inline constexpr int32_t kAkaiItemS1000Program = ft::kAkaiS1000Program;
-inline constexpr int32_t kAkaiItemS3000Sample = ft::kAkaiS3000Sample;
-inline constexpr int32_t kAkaiItemS1000Sample = ft::kAkaiS1000Sample;
-
 inline constexpr int32_t kAkaiDone = 2;
 inline constexpr int32_t kAkaiFailed = 1;
 inline constexpr int32_t kAkaiCancelled = 3;
@@ -61,7 +53,7 @@ struct AkaiItemPlace {
   AkaiPartition partition;
   int slot = -1;               // -1 for a partition item
   int64_t directoryBlock = 0;  // absolute block of the volume directory
-  int32_t fileType = kAkaiItemPartition;
+  int32_t fileType = ft::kAkaiPartition;
 };
 AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item);
 
@@ -96,7 +88,7 @@ struct AkaiWriteReport {
 // and location becomes its directory block. Done when written, else Failed, also when cancelled (one
 // message; nothing of the volume changed).
 Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
-                  std::string_view itemPath, int64_t& location, int32_t destFileType = kAkaiItemVolume,
+                  std::string_view itemPath, int64_t& location, int32_t destFileType = ft::kAkaiVolume,
                   std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
 
 // Makes a volume in the partition that starts at partitionStart, in the caller's header buffer (written by

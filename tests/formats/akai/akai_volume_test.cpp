@@ -147,7 +147,7 @@ TEST_F(AkaiVolumes, TestModeBlanksSampleWordsFromTheirOwnHeaderSizeAndWritesTheC
     const AkaiItemPlace place = LocateAkaiItem(item);
     ByteBuffer image;
     PrompterAsker asker(CurrentPrompter());
-    ASSERT_EQ(ReadAkai(asker, disk, image, disk + "\\Partition A\\" + volume, place.partition.start, kAkaiItemVolume),
+    ASSERT_EQ(ReadAkai(asker, disk, image, disk + "\\Partition A\\" + volume, place.partition.start, ft::kAkaiVolume),
               Outcome::Done);
     int samples = 0;
     for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image))) {
@@ -400,7 +400,7 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
   int64_t location = t.partitions.at(0).start;
   ByteBuffer image;
-  EXPECT_EQ(WriteAkai(asker, disk, piano, image, disk + "\\Partition A", location, kAkaiItemPartition),
+  EXPECT_EQ(WriteAkai(asker, disk, piano, image, disk + "\\Partition A", location, ft::kAkaiPartition),
             Outcome::Failed);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(script.asked(),

@@ -195,16 +195,16 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
+    PrompterAsker asker(CurrentPrompter());
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
-        GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
-        [target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
+        asker, GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
+        [&asker, target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
           SampleNameTable names;
           names.Set(0, 0, name);
           std::string d = folder;
           int32_t t = target;
-          PrompterAsker asker(CurrentPrompter());
           akai::ExtractMPCSamples(asker, image, 1, d, names, t, ExtractOptions::Number(0));
-          return !CheckCancelPressed();
+          return !CheckCancelPressed(asker);
         });
     // The Cancel button before a program ends the drop as failed, without the failures' lines.
     if (result.cancelled) return 1;

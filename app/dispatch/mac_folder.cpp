@@ -243,11 +243,11 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
 
 int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
              std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state) {
+  PrompterAsker asker(CurrentPrompter());
   const bool bankOnly = CurrentOptions<DispatchOptions>().scInstBankOnly;
   dest = WithSlash(dest);
   const std::string shown = LastComponent(sourcePath);
   if (!state.open) {
-    PrompterAsker asker(CurrentPrompter());
     const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
     if (mdb <= 0) return 1;
     state.catalogue = OpenHfsCatalogue(device, mdb);
@@ -313,7 +313,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
         result = RouteNumberKeepingCancel(CalleeOutcome(read));
         break;
       }
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = 1;
         break;
       }
@@ -335,7 +335,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       result = 1;
       break;
     }
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       result = 1;
       break;
     }

@@ -181,6 +181,7 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
 // pressed Cancel during the sample step.
 Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::vector<std::string>& selection,
                             const std::vector<LoadedProgram>& loaded, const std::string& objectName) {
+  PrompterAsker asker(CurrentPrompter());
   OutputObject& out = *run.out;
   const int32_t targetType = run.target;
   WaveMap waveMap(0, 4);
@@ -202,7 +203,7 @@ Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::
                  "); its zones are left out");
         unusable.insert(z.path);
       }
-      if (CheckCancelPressed()) return Outcome::Cancelled;
+      if (CheckCancelPressed(asker)) return Outcome::Cancelled;
     }
   const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
   run.written.insert(run.written.end(), made.begin(), made.end());

@@ -184,6 +184,7 @@ void PrepareExsRunSamples(ExsRun& run) {
 // Cancel button was pressed. endFile: the user chose not to go on with this file at a missing sample.
 std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTable& t, const std::string& objName,
                                          bool& endFile) {
+  PrompterAsker asker(CurrentPrompter());
   ByteBuffer& image = run.image;
   const std::map<int32_t, int32_t>& entryOf = run.entryOf[b];
   std::vector<CKontaktStruct> zones;
@@ -219,7 +220,7 @@ std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, c
     if (!ZoneHasSample(kz)) continue;
     UseConvertedSample(kz, run.waveMap, run.targetType);
     zones.push_back(std::move(kz));
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return zones;
 }

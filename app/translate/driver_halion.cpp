@@ -112,6 +112,7 @@ std::vector<std::string> HalionSamplePaths(const ByteBuffer& image) {
 // The sample step of program i: loaded, its samples found and prepared. Failed when the output object could
 // not be made, stopped by the Cancel button; a program that cannot be read is reported and the others go on.
 DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
+  PrompterAsker asker(CurrentPrompter());
   run.objectPath = run.objects[i];
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   ByteBuffer& image = run.images[i];
@@ -133,7 +134,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
       } catch (const Error& e) {
         WriteLog("The sample " + path + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) return DriverEnd::Stopped();
+      if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     run.readable[i] = true;
   } catch (const Error& e) {
@@ -146,6 +147,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
 // The zones of program i over the prepared samples; a stop ends this program's zones, what was read is
 // handed over and the next follows.
 std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std::string& status) {
+  PrompterAsker asker(CurrentPrompter());
   const ByteBuffer& image = run.images[i];
   std::vector<CKontaktStruct> records;
   const std::vector<int64_t> chunks = HALionSampleChunks(image, 6);
@@ -162,7 +164,7 @@ std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std:
       UseConvertedSample(zone, run.waveMap, run.targetType);
       records.push_back(std::move(zone));
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   return records;
 }

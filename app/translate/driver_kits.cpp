@@ -159,6 +159,7 @@ class KitSteps final : public SharedObjectSteps {
   // Samples: each reference once, searched for when it is not where the kit says. False when the Cancel
   // button was pressed.
   bool PrepareKitSamples(const std::string& status) {
+    PrompterAsker asker(CurrentPrompter());
     for (const std::string& reference : format_.samples(text_, kitPath_)) {
       if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
       SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
@@ -178,7 +179,7 @@ class KitSteps final : public SharedObjectSteps {
       } catch (const Error& e) {
         WriteLog("The sample " + file + " of \"" + name_ + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) return false;
+      if (CheckCancelPressed(asker)) return false;
     }
     return true;
   }

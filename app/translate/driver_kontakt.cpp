@@ -112,6 +112,7 @@ void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
 // Samples: each file once; with relocation a sample that is not where the zone says is searched for. False
 // when the Cancel button was pressed.
 bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
+  PrompterAsker asker(CurrentPrompter());
   for (size_t z = 0; z < zones.size(); ++z) {
     Progress(z, zones.size());
     const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
@@ -124,7 +125,7 @@ bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zone
     } catch (const Error& e) {
       WriteLog("The sample " + file + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(asker)) return false;
   }
   return true;
 }
@@ -135,6 +136,7 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
                                                             const std::vector<std::string>& groups,
                                                             const std::vector<std::string>& zones,
                                                             const std::string& status) {
+  PrompterAsker asker(CurrentPrompter());
   CKontaktStruct program;
   std::vector<CKontaktStruct> groupRecords(groups.size());
   std::vector<CKontaktStruct> records;
@@ -157,7 +159,7 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
     }
     UseConvertedSample(zone, run.waveMap, run.targetType);
     records.push_back(std::move(zone));
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return records;
 }

@@ -98,6 +98,7 @@ void LoadPreset(Preset& p) {
 // button was pressed.
 bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::string>& prepared,
                             const std::string& status) {
+  PrompterAsker asker(CurrentPrompter());
   std::vector<std::string> paths;
   for (const MachFiveKeygroup& k : p.keygroups) {
     if (k.sample.empty()) continue;
@@ -118,7 +119,7 @@ bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::str
     } catch (const Error& e) {
       WriteLog("The sample " + paths[i] + " cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(asker)) return false;
   }
   return true;
 }
@@ -218,6 +219,7 @@ class MachFiveSteps final : public SharedObjectSteps {
   // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
   // preset follows.
   std::vector<CKontaktStruct> ReadZones(int32_t targetType) {
+    PrompterAsker asker(CurrentPrompter());
     std::vector<CKontaktStruct> zones;
     const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
     const ByteBuffer none;
@@ -233,7 +235,7 @@ class MachFiveSteps final : public SharedObjectSteps {
         } else {
           WriteLog("A keygroup of " + p.path + " is left out: its sample " + k.sample + " was not prepared");
         }
-        if (CheckCancelPressed()) break;
+        if (CheckCancelPressed(asker)) break;
       }
     }
     return zones;
@@ -353,13 +355,14 @@ class ShortCircuitSteps final : public SharedObjectSteps {
     handedRows_ = static_cast<size_t>(counter_ + 1);
     size_t added = 0;
     const ByteBuffer none;
+    PrompterAsker asker(CurrentPrompter());
     for (const MachFiveKeygroup& k : file_.keygroups) {
       if (k.sample.empty()) continue;
       if (AddMachFiveZone(*run.out, run.target, file_.image, none, waveMap_, file_.library, k.offset, 0))
         ++added;
       else
         WriteLog("A keygroup of " + objectPath_ + " is left out: its sample " + k.sample + " was not prepared");
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
     }
     lastReturned_ = false;
     if (added == 0) {

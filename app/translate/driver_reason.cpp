@@ -90,6 +90,7 @@ std::map<int32_t, size_t> PrepareReasonSamples(ReasonRun& run, const ByteBuffer&
 // or nothing when the Cancel button stopped it.
 std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const ReasonPatchBody& body,
                            const std::map<int32_t, size_t>& rowOfReference) {
+  PrompterAsker asker(CurrentPrompter());
   const int64_t groups = body.recordStart;
   size_t handed = 0;
   for (int32_t j = 0; j < body.zoneCount; ++j) {
@@ -102,7 +103,7 @@ std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& imag
     if (AddReasonZone(*run.frame.out, run.targetType, image, run.waveMap, it->second, groups,
                       body.zoneStart + kReasonZoneRecordSize * j))
       ++handed;
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return handed;
 }

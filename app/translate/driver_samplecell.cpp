@@ -192,6 +192,7 @@ int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& so
 int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const SampleCellKeyMap& map,
                           const WaveMap& waveMap, const Instrument& ins, int64_t R, const std::string& name,
                           const std::string& statusText, const std::string& partName, bool& cancelled) {
+  PrompterAsker asker(CurrentPrompter());
   int32_t handed = 0;
   ZoneRectGrid grid;
   grid.slots = SampleCellKeyMap::kLayers;
@@ -208,7 +209,7 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
       out.AddSample(kz);
       ++handed;
     }
-    cancelled = CheckCancelPressed();
+    cancelled = CheckCancelPressed(asker);
   });
   return handed;
 }

@@ -52,6 +52,7 @@ std::vector<std::string> PrepareSfzSamples(const std::vector<std::string>& block
 std::optional<size_t> HandSfzZones(const std::string& text, const std::string& folder, const std::vector<std::string>& blocks,
                     const std::vector<std::string>& unusable, WaveMap& waveMap, int32_t targetType,
                     OutputObject& out) {
+  PrompterAsker asker(CurrentPrompter());
   size_t handed = 0;
   bool cancelled = false;
   ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
@@ -65,7 +66,7 @@ std::optional<size_t> HandSfzZones(const std::string& text, const std::string& f
     UseConvertedSample(zone, waveMap, targetType);
     out.AddSample(zone);
     ++handed;
-    cancelled = CheckCancelPressed();
+    cancelled = CheckCancelPressed(asker);
   });
   if (cancelled) return std::nullopt;
   return handed;

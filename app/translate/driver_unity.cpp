@@ -35,6 +35,7 @@ constexpr int64_t Pad(int64_t n) { return (n + 1) / 2 * 2; }
 int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const UnityFileLists& lists,
                            const UnityOscillatorRef& osc, int32_t map, const WaveMap& waveMap,
                            const std::vector<int32_t>& rowOfRecord, const std::string& status, bool& cancelled) {
+  PrompterAsker asker(CurrentPrompter());
   if (map < 1 || static_cast<size_t>(map) > lists.entries.size()) {
     WriteLog("UnityToEXS: oscillator " + std::to_string(osc.number + 1) + " plays sample map " + std::to_string(map) +
              ", which the bank does not hold");
@@ -56,7 +57,7 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
     if (!ZoneHasSample(kz)) continue;
     out.AddSample(kz);
     ++handed;
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       cancelled = true;
       break;
     }

@@ -186,7 +186,6 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
 TEST_F(EnsoniqESi, BankBackToInstrumentsKeepsKeysAndData) {
   PrompterAsker asker(CurrentPrompter());
   const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, ThreeLayers()).value();
-  PrompterAsker asker(CurrentPrompter());
   const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(asker, bank).value();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "PIANO");

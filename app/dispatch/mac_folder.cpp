@@ -242,8 +242,7 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
 }
 
 int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
-             std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state) {
-  PrompterAsker asker(CurrentPrompter());
+             std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state, Asker& asker) {
   const bool bankOnly = CurrentOptions<DispatchOptions>().scInstBankOnly;
   dest = WithSlash(dest);
   const std::string shown = LastComponent(sourcePath);
@@ -297,7 +296,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     const std::string itemPath = RemoveBackslash(sourcePath) + "\\" + r.name;
     if (r.kind == 1) {
       ++state.depth;
-      const int32_t sub = Walk(device, target, rootDest, itemPath, dest, r.folderId, r.items, state);
+      const int32_t sub = Walk(device, target, rootDest, itemPath, dest, r.folderId, r.items, state, asker);
       --state.depth;
       if (sub != 2) {
         result = sub;
@@ -348,8 +347,9 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
 int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::string& rootDest,
                         const std::string& sourcePath, const std::string& destFolder, uint32_t folderId,
                         int64_t maxItems, MacWalkState& state) {
+  PrompterAsker asker(CurrentPrompter());
   try {
-    return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state);
+    return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state, asker);
   } catch (const Error& e) {
     WriteLog(std::string("SampleCellRecur Error; Last Error: 0  Description: ") + e.what());
     Ask("There was an error converting SampleCell files.\r\n\r\nError: " + std::string(e.what()),

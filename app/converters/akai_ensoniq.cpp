@@ -50,7 +50,7 @@ uint8_t SignedByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
 }  // namespace
 
-std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(const ByteBuffer& vol) {
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(Asker& asker, const ByteBuffer& vol) {
   std::vector<MadeEnsoniqInstrument> out;
   const int32_t dirSize = akai::GetAkaiDirSize(vol);
   const int64_t entries = std::min<int64_t>(dirSize, static_cast<int64_t>(vol.size())) / 24;
@@ -76,7 +76,7 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(const Byt
         const std::string sample = Trimmed(akai::GetAkaiName(vol, Z));
         ShowProgressPercent(z + 4 * k, 4 * count);
         if (sample.empty() || !akai::AkaiSampleExists(vol, {}, sample, dirSize)) continue;
-        if (CheckCancelPressed()) return std::nullopt;
+        if (CheckCancelPressed(asker)) return std::nullopt;
         SetStatusText("Translating Akai Program \"" + program + "\" to Ensoniq format...\r\nConverting Sample \"" + sample + "\"...");
         int64_t S = -1, length = 0;
         for (int64_t j = 0; j < entries && S < 0; ++j)
@@ -172,7 +172,7 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
   ShowStatus(1, "Translating " + name + " to Ensoniq...", true);
   int32_t result = 2;
   try {
-    std::optional<std::vector<MadeEnsoniqInstrument>> built = BuildEnsoniqFromAkai(volume);
+    std::optional<std::vector<MadeEnsoniqInstrument>> built = BuildEnsoniqFromAkai(asker, volume);
     if (!built) {
       ShowStatus(-1);
       return 1;

@@ -14,8 +14,8 @@
 namespace velunor::ensoniq {
 
 // The instruments, one per program with a sample, in directory order, with their program names; nothing
-// when the Cancel button was pressed. Throws Error for a damaged volume.
-std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(const ByteBuffer& volume);
+// when the Cancel button was pressed (the question put to asker). Throws Error for a damaged volume.
+std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(Asker& asker, const ByteBuffer& volume);
 
 // destination: a PC folder (extension from EnsoniqFXPreference: "33", the default, .efa; else .efe) or an
 // Ensoniq volume path; folderBlock >= 1 names the volume directory to write into. 2 when the volume was

@@ -110,8 +110,8 @@ ByteBuffer SampleObject(const ByteBuffer& vol, ByteBuffer& work, int64_t S, int6
 
 // Every sample of the volume as a sample object, its offset entered in the bank's sample table; nothing when
 // the Cancel button was pressed.
-std::optional<BankSamples> AddSamples(const AkaiDirectory& dir, const std::string& name, const ByteBuffer& sampleHeader,
-                       ByteBuffer& image) {
+std::optional<BankSamples> AddSamples(Asker& asker, const AkaiDirectory& dir, const std::string& name,
+                                      const ByteBuffer& sampleHeader, ByteBuffer& image) {
   const ByteBuffer& vol = dir.vol;
   BankSamples out;
   ByteBuffer work = vol;  // the extraction may move a header's start field
@@ -121,7 +121,7 @@ std::optional<BankSamples> AddSamples(const AkaiDirectory& dir, const std::strin
     const std::string sampleName = Trimmed(akai::GetAkaiName(vol, e));
     if (!akai::AkaiSampleExists(vol, {}, sampleName, dir.dirSize)) continue;
     if (out.names.size() >= 999) throw Error(err::kBadFormat, "more than 999 samples", "AkaiToESi");
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
     SetStatusText("Translating Akai Program \"" + name + "\" to ESi format...\nConverting \"" + sampleName + "\" to Emu Sample...");
     const int64_t S = dir.Start(e), length = dir.Length(e);
     if (!vol.Contains(S, 150) || S + length > static_cast<int64_t>(vol.size()))
@@ -311,7 +311,7 @@ std::optional<ByteBuffer> BuildESiBankFromAkai(Asker& asker, const ByteBuffer& v
   dir.dirSize = akai::GetAkaiDirSize(vol);
   dir.entries = std::min<int64_t>(dir.dirSize, static_cast<int64_t>(vol.size())) / 24;
 
-  const std::optional<BankSamples> added = AddSamples(dir, name, rec.sample, image);
+  const std::optional<BankSamples> added = AddSamples(asker, dir, name, rec.sample, image);
   if (!added) return std::nullopt;
   const BankSamples& samples = *added;
 

@@ -218,7 +218,7 @@ struct Walk {
         if (!Continue(*asker)) return 1;
         continue;
       }
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(*asker)) return 1;
       if (family == kFamilyEnsoniq) {
         SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
         int32_t dir = 0, written1 = 0;
@@ -239,7 +239,7 @@ struct Walk {
       } else if (!ToPC(dest, image, e.name)) {
         return 1;
       }
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(*asker)) return 1;
     }
     if (family == kFamilyPC && made) {
       std::error_code ec;

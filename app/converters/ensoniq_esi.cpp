@@ -173,7 +173,7 @@ ByteBuffer SampleObject(const ByteBuffer& img, int64_t w, int64_t d, int32_t num
 
 }  // namespace
 
-std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName) {
+std::optional<ByteBuffer> BuildESiBankFromEnsoniq(Asker& asker, const ByteBuffer& efe, std::string* bankName) {
   if (efe.size() < 1168) throw Error(err::kBadFormat, "not an Ensoniq instrument", "EnsoniqtoESi");
   const std::string name = WideText(efe, 522);
   if (bankName) *bankName = name;
@@ -236,7 +236,7 @@ std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::st
         ++k;
         continue;
       }
-      if (CheckCancelPressed()) return std::nullopt;
+      if (CheckCancelPressed(asker)) return std::nullopt;
       uint8_t voice[4] = {0, 0, 255, 255};
       int32_t slot = 2;
       for (uint8_t n : {a, b}) {
@@ -276,7 +276,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
   converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
-    std::optional<ByteBuffer> built = BuildESiBankFromEnsoniq(efe, &name);
+    std::optional<ByteBuffer> built = BuildESiBankFromEnsoniq(asker, efe, &name);
     if (!built) {
       why = "cancelled";
       return;
@@ -370,7 +370,7 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& ask
       while (K + 1 < 88 && bank[R + 54 + K + 1] == s) ++K;
       SetStatusText("Translating \"" + presetName + "\"\r\nCreating Ensoniq wavesample from " + NoteName(H + 21) +
                     " to " + NoteName(K + 21));
-      if (CheckCancelPressed()) return std::nullopt;
+      if (CheckCancelPressed(asker)) return std::nullopt;
       for (int P = 0; P < 2 && s < slots && !tooMany; ++P) {
         const uint8_t v = bank[R + 142 + 4 * int64_t{s} + 2 + P];
         if (v == 255) continue;

@@ -17,9 +17,9 @@
 
 namespace velunor::ensoniq {
 
-// The bank image (prefix included) made from an EFE image; nothing when the Cancel button was pressed.
-// Throws Error for a damaged instrument.
-std::optional<ByteBuffer> BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName = nullptr);
+// The bank image (prefix included) made from an EFE image; nothing when the Cancel button was pressed (the
+// question put to asker). Throws Error for a damaged instrument.
+std::optional<ByteBuffer> BuildESiBankFromEnsoniq(Asker& asker, const ByteBuffer& efe, std::string* bankName = nullptr);
 
 // destination: an E-mu disk path (the bank goes into its folder) or a PC folder (NAME.esi). 2 written,
 // 1 failed or not written (error says why); nothing is left behind on failure.

@@ -191,8 +191,8 @@ EntrySample ReadAkaiSample(const ByteBuffer& image, const akai::AkaiImageEntry& 
   return s;
 }
 
-// The maps of the program; nothing when the Cancel button was pressed.
-std::optional<std::vector<PlannedMap>> PlanAkaiMaps(const std::string& target, const std::string& folder,
+// The maps of the program; nothing when the Cancel button was pressed (the question put to asker).
+std::optional<std::vector<PlannedMap>> PlanAkaiMaps(Asker& asker, const std::string& target, const std::string& folder,
                                                     bool folderTarget, const ByteBuffer& image,
                                                     const std::string& programName) {
   using namespace velunor::akai;
@@ -267,7 +267,7 @@ std::optional<std::vector<PlannedMap>> PlanAkaiMaps(const std::string& target, c
       SetStatusText("Converting Akai Program \"" + programName + "\"(" + m.path + ")\r\nLayer " +
                     std::to_string(l + 1) + "; " + NoteName(lo) + " - " + NoteName(hi) +
                     (isBlank ? std::string("; Blank Data") : "; Sample \"" + name + "\""));
-      if (CheckCancelPressed()) return false;
+      if (CheckCancelPressed(asker)) return false;
       if (isBlank) {
         b.Entry(folder, "blank.wav", 44100, blank, BlankZone(lo, 60));
         return true;
@@ -316,8 +316,9 @@ EntrySample ReadEnsoniqWave(const ByteBuffer& image, int32_t w) {
   return s;
 }
 
-// The maps of the instrument's first patch; nothing when the Cancel button was pressed.
-std::optional<std::vector<PlannedMap>> PlanEnsoniqMaps(const std::string& folder, const ByteBuffer& image,
+// The maps of the instrument's first patch; nothing when the Cancel button was pressed (the question put to
+// asker).
+std::optional<std::vector<PlannedMap>> PlanEnsoniqMaps(Asker& asker, const std::string& folder, const ByteBuffer& image,
                                                        const std::string& name) {
   const bool be = BigEndianMaps();
   const std::vector<int16_t> blank(64, 0);
@@ -336,7 +337,7 @@ std::optional<std::vector<PlannedMap>> PlanEnsoniqMaps(const std::string& folder
     b.Head(folder, {});
     const bool walked = WalkRuns(keys, 0, [&](int32_t lo, int32_t, bool isBlank) {
       const int32_t key = lo + 21;
-      if (CheckCancelPressed()) return false;
+      if (CheckCancelPressed(asker)) return false;
       if (isBlank) {
         b.Entry(folder, "blank.wav", 44100, blank, BlankZone(key, key));
         return true;
@@ -409,7 +410,8 @@ int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuff
           throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
         const std::string programName = Trimmed(entries.front().name);
         if (!programName.empty()) subject = {programName + " to " + target, programName};
-        std::optional<std::vector<PlannedMap>> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
+        std::optional<std::vector<PlannedMap>> maps =
+            PlanAkaiMaps(asker, target, folder, folderTarget, image, programName);
         if (!maps) return false;
         WriteMaps(asker, *maps, r);
         return true;
@@ -425,7 +427,7 @@ int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteB
                             subject.name = name;
                             StatusScope status("Translating " + name + " to Reaktor .map format...");
                             SetStatusText("Converting " + name);
-                            std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(folder, image, name);
+                            std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(asker, folder, image, name);
                             if (!maps) return false;
                             subject.subject = target + " to " + maps->front().path;
                             WriteMaps(asker, *maps, r);

@@ -210,7 +210,7 @@ class ExsReader {
       copies_.samples.push_back({file, sample});
       if (!SetEXSSampleFields(image_, chunk, copies_.folder, fs::path(file).filename().string()))
         ThrowFormat("the temporary folder's path does not fit the sample chunk", "ReadEXS");
-      if (CheckCancelPressed()) return 3;
+      if (CheckCancelPressed(asker_)) return 3;
       ++i;
     }
     SetStatusPercent(100);

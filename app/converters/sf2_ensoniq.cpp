@@ -203,7 +203,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
     UsedNames instrumentNames;
     int32_t answer = 0;
     for (int32_t p = 0; p < presets; ++p) {
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = 1;
         break;
       }

@@ -287,7 +287,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   SetStatusText(first + "\r\nTransferring data...");
   const int64_t packets = (dataBytes + packet - 1) / packet;
   for (int64_t i = 0; i < packets; ++i) {
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       ShowStatus(-1);
       return kFailed;
     }

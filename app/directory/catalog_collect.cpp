@@ -146,8 +146,8 @@ namespace {
 
 // The objects of one chosen volume under a media node, or of one chosen device under a device list (the
 // node of kind 0). False when the user cancelled between two volumes.
-bool CollectWholeItem(const CDirectory& node, ListingContext* context, const CatalogItem& item, int32_t nodeFamily,
-                      bool mediaNode, CatalogCollectResult& out, const CatalogPercent& percent) {
+bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* context, const CatalogItem& item,
+                      int32_t nodeFamily, bool mediaNode, CatalogCollectResult& out, const CatalogPercent& percent) {
   const DirectoryList children = ChildrenOf(node, context);
   auto named = [&](const DirectoryPtr& c) { return c && c->Name == item.text; };
   auto tell = [&](double value, const std::string& line) {
@@ -212,7 +212,7 @@ bool CollectWholeItem(const CDirectory& node, ListingContext* context, const Cat
       } else {
         AddVolumeObjects(fam, *v, context, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
       }
-      if (CheckCancelPressed()) return false;
+      if (CheckCancelPressed(asker)) return false;
     }
   }
   return true;
@@ -223,6 +223,7 @@ bool CollectWholeItem(const CDirectory& node, ListingContext* context, const Cat
 CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingContext* context,
                                               const std::vector<CatalogItem>& items, int typeSet, bool& cancelled,
                                               const CatalogProgress& progress, const CatalogPercent& percent) {
+  PrompterAsker asker(CurrentPrompter());
   CatalogCollectResult out;
   cancelled = false;
   const bool pcFolder = node.FileType == ft::kPcFolder || (node.FileType == ft::kUnknown && IsHostPath(node.Path));
@@ -242,7 +243,7 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingCon
       if (shown) ShowStatus(-1);
       for (const std::string& f : found) out.entries.push_back("~" + path + "*" + MakeCatalogReference(f, 0));
       if (progress) progress(false, line);
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         cancelled = true;
         return out;
       }
@@ -264,7 +265,7 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingCon
     if (mediaNode || deviceList) {
       const std::string line = "Retrieving items, please wait...";
       if (progress) progress(true, line);
-      const bool stopped = !CollectWholeItem(node, context, item, nodeFamily, mediaNode, out, percent);
+      const bool stopped = !CollectWholeItem(asker, node, context, item, nodeFamily, mediaNode, out, percent);
       if (progress) progress(false, line);
       if (stopped) {
         cancelled = true;

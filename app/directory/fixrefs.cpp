@@ -328,6 +328,7 @@ void Rewrite(const std::string& path, const ByteBuffer& bytes) {
 
 int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace, std::vector<ReferenceChange>* changes) {
+  PrompterAsker asker(CurrentPrompter());
   FixRun run(catalog);
   const DirectoryOptions options = CurrentOptions<DirectoryOptions>();
   ReadSearchSettings(run, options);
@@ -414,14 +415,11 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
       // The .gig keeps its sample names inside: the name tool rewrites them by the rules in place.
       std::vector<std::string> pairs;
       for (const RenameRule& r : run.renameRules) pairs.insert(pairs.end(), {r.first, r.second});
-      if (!pairs.empty()) {
-        PrompterAsker asker(CurrentPrompter());
-        giga::AdjustGigaNames(asker, run.instrument, pairs, 1);
-      }
+      if (!pairs.empty()) giga::AdjustGigaNames(asker, run.instrument, pairs, 1);
     } else {
       WriteLog("The references of " + run.instrument + " are not examined here");
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   ShowStatus(-1);
   files.clear();

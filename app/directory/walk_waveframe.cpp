@@ -44,6 +44,7 @@ bool IsDeviceTop(const CDirectory& node) {
 
 // The first blocks of the record runs: one per 128-block stretch, the first block there with "taFD".
 std::vector<int64_t> ScanRecordRuns(const std::string& dev) {
+  PrompterAsker asker(CurrentPrompter());
   std::vector<int64_t> runs;
   const int64_t n = int64_t(GetBlockCount(dev));
   ShowStatus(1, "Initializing WaveFrame Disk...", true);
@@ -53,7 +54,7 @@ std::vector<int64_t> ScanRecordRuns(const std::string& dev) {
   for (int64_t s = 0; s <= n - 1; s += kRunBlocks) {
     SetStatusText("Initializing WaveFrame Disk...\nChecking Sector " + std::to_string(s));
     SetStatusPercent(int(s * 100 / std::max<int64_t>(n, 1)));
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
     ByteBuffer b;
     if (!walk::Read(dev, s, std::min(kRunBlocks, n - s), b)) continue;
     for (int64_t k = 0; k + 1 <= int64_t(b.size()) / 512; ++k)

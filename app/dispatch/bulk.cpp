@@ -132,6 +132,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
                            const std::string& destination, const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
+  PrompterAsker asker(CurrentPrompter());
   const RunDispatchOptions options;  // every file of the run takes the settings of its start
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
@@ -203,7 +204,7 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
         if (r == dr::kFailed || r == dr::kCancelled) break;
       }
       if (afterFile) afterFile(i + 1);
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         summary.cancelled = true;
         result = dr::kCancelled;
         break;

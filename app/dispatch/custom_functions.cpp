@@ -201,6 +201,7 @@ int32_t PitchAdjustFiles(std::vector<std::string>& files) {
 std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }
 
 int32_t ListFilesToFileList(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Listing files...", true);
   const size_t count = files.size();
   std::string lines;
@@ -215,7 +216,7 @@ int32_t ListFilesToFileList(std::vector<std::string>& files) {
     }
     lines += NameOf(files[i]) + "\t" + folder + "\r\n";
     ++listed;
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   const std::string path = FileListPath();
   std::error_code ec;
@@ -235,6 +236,7 @@ int32_t ListFilesToFileList(std::vector<std::string>& files) {
 }
 
 int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   if (files.empty()) {
     Ask("There were no multi files.", kOKOnly);
     return 2;
@@ -294,7 +296,7 @@ int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
       }
       ShowStatus(-1);
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   if (failed.empty()) {
     Ask("Finished zipping up Multi Files.", kOKOnly);
@@ -369,6 +371,7 @@ bool AddKontaktEnvelopeModsToText(std::string& text) {
 }
 
 int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Converting Kontakt Add Dranvel...", true);
   size_t written = 0;
   std::vector<std::string> failed;
@@ -382,7 +385,7 @@ int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
       else
         failed.push_back(files[i]);
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   ShowStatus(-1);
   std::string message =
@@ -421,6 +424,7 @@ bool ConnectPreset(const std::string& preset, const std::string& instrument) {
 }  // namespace
 
 int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   if (files.empty()) {
     Ask("There were no SampleTank files.", kOKOnly);
     return 2;
@@ -444,7 +448,7 @@ int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
       if (!instrument.empty()) {
         chosenOnce = true;
         ConnectPreset(preset, instrument);
-        if (CheckCancelPressed()) {
+        if (CheckCancelPressed(asker)) {
           stop = true;
           break;
         }
@@ -488,6 +492,7 @@ std::string GetDuplicateSampleName(const std::string& path) {
 }
 
 int32_t CustomFunctionTemplate(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
   if (files.empty()) {
     Ask("There were no [files to operate on].", kOKOnly);
     return 2;
@@ -496,7 +501,7 @@ int32_t CustomFunctionTemplate(std::vector<std::string>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
     SetStatusText(NameOf(files[i]));
     ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   ShowStatus(-1);
   Ask("Finished [list operation]...", kOKOnly);

@@ -42,8 +42,8 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
   const size_t count = std::min(paths.size(), names.size());
   if (count == 0) return outcome;
   bool single = count == 1;
-  PrompterAsker notesAsker(CurrentPrompter());
-  const RunNotesScope notes(notesAsker);  // one report for all the items of the drop
+  PrompterAsker asker(CurrentPrompter());
+  const RunNotesScope notes(asker);  // one report for all the items of the drop
   if (!single) ShowStatus(1, "Starting translation...");
   try {
     for (size_t i = 0; i < count; ++i) {
@@ -51,7 +51,7 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
       outcome.lastResult = TDistributor(sourceNode, dropNode, path, name, single, services);
       ++outcome.calls;
       if (outcome.lastResult == dr::kFailed || outcome.lastResult == dr::kCancelled) break;
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
     }
   } catch (const ScriptedPrompter::UnexpectedPrompt&) {
     if (!single) ShowStatus(-1);

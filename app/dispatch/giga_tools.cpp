@@ -24,15 +24,15 @@ constexpr int32_t kCheck = 2058, kImport = 2061, kSplit = 2062, kDecompress = 20
 using EditTool = std::function<giga::GigaEditResult(const std::string& path)>;
 
 // One tool over every file: status with the file and the percentage; Cancel stops after the current wave.
-int32_t RunEditTool(std::vector<std::string>& files, const std::string& opening, const std::string& finished,
-                    const EditTool& tool) {
+int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::string& opening,
+                    const std::string& finished, const EditTool& tool) {
   ShowStatus(1, opening, true);
   bool cancelled = false;
   std::string problems;
   for (size_t i = 0; i < files.size() && !cancelled; ++i) {
     SetStatusText(opening + "\r\n" + files[i]);
     ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       cancelled = true;
       break;
     }
@@ -70,24 +70,26 @@ int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
     case giga::kGigaToMono:
     case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(asker, files, code, {}, {}, {});
     case kImport:
-      return RunEditTool(files, "Importing samples into Giga files...", "Finished importing the samples into the Giga files.",
-                         [](const std::string& p) { return giga::ImportSamplesIntoGiga(p); });
+      return RunEditTool(asker, files, "Importing samples into Giga files...",
+                         "Finished importing the samples into the Giga files.",
+                         [&asker](const std::string& p) { return giga::ImportSamplesIntoGiga(asker, p); });
     case kSplit:
-      return RunEditTool(files, "Extracting samples to seperate Giga files...",
-                         "Finished extracting the samples into separate Giga files.", [](const std::string& p) {
+      return RunEditTool(asker, files, "Extracting samples to seperate Giga files...",
+                         "Finished extracting the samples into separate Giga files.", [&asker](const std::string& p) {
                            giga::GigaEditResult r;
-                           r.waves = giga::SplitGigaSamplesIntoFiles(p);
+                           r.waves = giga::SplitGigaSamplesIntoFiles(asker, p);
                            r.changed = true;
                            return r;
                          });
     case kDecompress:
-      return RunEditTool(files, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
-                         [](const std::string& p) { return giga::DecompressGigaFile(p); });
+      return RunEditTool(asker, files, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
+                         [&asker](const std::string& p) { return giga::DecompressGigaFile(asker, p); });
     case kTune:
-      return RunEditTool(files, "Adjust tuning in .gig files...", "Finished adjusting the tuning of the Giga files.",
-                         [](const std::string& p) { return giga::AdjustGigaTuning(p); });
+      return RunEditTool(asker, files, "Adjust tuning in .gig files...",
+                         "Finished adjusting the tuning of the Giga files.",
+                         [&asker](const std::string& p) { return giga::AdjustGigaTuning(asker, p); });
     case kNames:
-      return RunEditTool(files, "Adjust naming in .gig files for MacOS 9 compatibility...",
+      return RunEditTool(asker, files, "Adjust naming in .gig files for MacOS 9 compatibility...",
                          "Finished adjusting the names in the Giga files.",
                          [&asker](const std::string& p) { return giga::AdjustGigaNames(asker, p, {}, 0); });
     default: return 0;

@@ -269,6 +269,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 
 // The sample numbers each performance or patch of an S-700 hard disk plays, filed into the grouping.
 int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32_t kind) {
+  PrompterAsker asker(CurrentPrompter());
   using namespace roland;
   const BlockReader read = DeviceBlockReader(device);
   CRolandDiskLocations loc;
@@ -304,7 +305,7 @@ int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32
   };
   if (kind == ft::kRolandS700Patch) {
     for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(asker)) return 1;
       if (letter(kKindPatch, j) != kKindPatch) continue;
       SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Patch #" +
                     std::to_string(j + 1));
@@ -315,7 +316,7 @@ int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32
     return 2;
   }
   for (int32_t k = 0; k < loc.PRF_AMT; ++k) {
-    if (CheckCancelPressed()) return 1;
+    if (CheckCancelPressed(asker)) return 1;
     if (letter(kKindPerformance, k) != kKindPerformance) continue;
     SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Performance #" +
                   std::to_string(k + 1) + " of " + std::to_string(loc.PRF_AMT) + "...");

@@ -194,7 +194,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
-        GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
+        *r.asker, GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
         [target, &asker = *r.asker](const ByteBuffer& image, const std::string& folder,
                                     const std::string& name) -> bool {
           SampleNameTable names;
@@ -202,7 +202,7 @@ void FillSmallCallees(HardwareCallees& c) {
           std::string d = folder;
           int32_t t = target;
           akai::ExtractMPCSamples(asker, image, 1, d, names, t, ExtractOptions::Number(0));
-          return !CheckCancelPressed();
+          return !CheckCancelPressed(asker);
         });
     // The Cancel button before a program ends the drop as failed, without the failures' lines.
     if (result.cancelled) return 1;

@@ -242,12 +242,11 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
 }
 
 int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
-             std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state) {
+             std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state, Asker& asker) {
   const bool bankOnly = CurrentOptions<DispatchOptions>().scInstBankOnly;
   dest = WithSlash(dest);
   const std::string shown = LastComponent(sourcePath);
   if (!state.open) {
-    PrompterAsker asker(CurrentPrompter());
     const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
     if (mdb <= 0) return 1;
     state.catalogue = OpenHfsCatalogue(device, mdb);
@@ -297,7 +296,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     const std::string itemPath = RemoveBackslash(sourcePath) + "\\" + r.name;
     if (r.kind == 1) {
       ++state.depth;
-      const int32_t sub = Walk(device, target, rootDest, itemPath, dest, r.folderId, r.items, state);
+      const int32_t sub = Walk(device, target, rootDest, itemPath, dest, r.folderId, r.items, state, asker);
       --state.depth;
       if (sub != 2) {
         result = sub;
@@ -313,7 +312,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
         result = RouteNumberKeepingCancel(CalleeOutcome(read));
         break;
       }
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = 1;
         break;
       }
@@ -335,7 +334,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       result = 1;
       break;
     }
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       result = 1;
       break;
     }
@@ -348,8 +347,9 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
 int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::string& rootDest,
                         const std::string& sourcePath, const std::string& destFolder, uint32_t folderId,
                         int64_t maxItems, MacWalkState& state) {
+  PrompterAsker asker(CurrentPrompter());
   try {
-    return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state);
+    return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state, asker);
   } catch (const Error& e) {
     WriteLog(std::string("SampleCellRecur Error; Last Error: 0  Description: ") + e.what());
     Ask("There was an error converting SampleCell files.\r\n\r\nError: " + std::string(e.what()),

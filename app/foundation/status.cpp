@@ -64,12 +64,6 @@ int StatusNestingCount() { return g_nesting; }
 bool CancelFlag() { return g_cancel; }
 void SetCancelFlag(bool on) { g_cancel = on; }
 
-bool CheckCancelPressed() {
-  if (!g_cancel) return false;
-  PrompterAsker asker(CurrentPrompter());
-  return CheckCancelPressed(asker);
-}
-
 bool CheckCancelPressed(Asker& asker) {
   if (!g_cancel) return false;
   g_cancel = false;

@@ -31,9 +31,8 @@ void SetCancelFlag(bool on);  // the window's Cancel button and Esc set it
 
 // The cancel poll of long operations: false at once when the flag is not set; otherwise clears it and asks
 // "Bulk translation paused. Do you want to continue translating?" (Yes/No); true when the user answered No.
-// While the window is open it is then reset for the next Cancel (StatusSink::ResetCancel).
-bool CheckCancelPressed();
-// The same, the question put to an asker.
+// While the window is open it is then reset for the next Cancel (StatusSink::ResetCancel). The question goes
+// to the caller's asker.
 bool CheckCancelPressed(Asker& asker);
 
 // The percent label while the window is open: the whole part (towards zero) of 100 * done / total and "%".

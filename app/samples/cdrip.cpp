@@ -85,7 +85,7 @@ TrackEnd RipTrack(Asker& asker, const cTocEntry& entry, const std::string& folde
     }
     SetStatusPercent(ripper.PercentComplete());
     ShowStatus(0);
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       stopped = true;
       break;
     }

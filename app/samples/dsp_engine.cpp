@@ -424,7 +424,7 @@ int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_
     StatusLevel level("", true);  // Cancel stops the run between files
     const size_t n = paths.size();
     for (size_t i = 0; i < n; ++i) {
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
       SetStatusText("Processing Sample \"" + StripPath(paths[i]) + "\"...");
       SetStatusPercent(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
       ByteBuffer image;

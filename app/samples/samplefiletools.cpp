@@ -126,9 +126,9 @@ class ListStatus {
   ~ListStatus() { ShowStatus(-1); }
   ListStatus(const ListStatus&) = delete;
   ListStatus& operator=(const ListStatus&) = delete;
-  // The two lines for file i (from 0) of n; false when the user stopped the run.
-  static bool Step(const char* verb, const std::string& path, size_t i, size_t n) {
-    if (CheckCancelPressed()) return false;
+  // The two lines for file i (from 0) of n; false when the user stopped the run (the question put to asker).
+  static bool Step(Asker& asker, const char* verb, const std::string& path, size_t i, size_t n) {
+    if (CheckCancelPressed(asker)) return false;
     SetStatusText(std::string(verb) + "\"" + StripPath(path) + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
     return true;
@@ -208,7 +208,7 @@ int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& pat
   {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ListStatus::Step("Processing Sample ", paths[i], i, paths.size())) break;
+      if (!ListStatus::Step(asker, "Processing Sample ", paths[i], i, paths.size())) break;
       if (!PerFile("PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); }))
         return DriverResultNumber(Outcome::Cancelled);
     }
@@ -245,7 +245,7 @@ int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
   {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ListStatus::Step("Checking Sample ", paths[i], i, paths.size())) break;
+      if (!ListStatus::Step(asker, "Checking Sample ", paths[i], i, paths.size())) break;
       if (!PerFile("PadLoopEnds", [&] { PadLoopEnd(paths[i], P); })) return DriverResultNumber(Outcome::Cancelled);
     }
   }

@@ -422,8 +422,9 @@ SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, Sampl
 }
 
 // Encodes the written WAV file at path into an MP3 file beside it (path without its extension) and removes
-// the WAV file. False when the user stopped the encoder: no MP3 file is left, nor the WAV file.
-bool EncodeMp3ReplacingWav(const std::string& path) {
+// the WAV file. False when the user stopped the encoder (the Cancel question put to asker): no MP3 file is
+// left, nor the WAV file.
+bool EncodeMp3ReplacingWav(Asker& asker, const std::string& path) {
   const std::string mp3Path = StripExtension(path);
   struct Remove {
     std::string p;
@@ -435,9 +436,9 @@ bool EncodeMp3ReplacingWav(const std::string& path) {
   cLameEncoder& enc = ProgramEncoder();
   enc.SetWavFile(path);
   enc.SetMp3File(mp3Path);
-  enc.Encode([](int64_t done, int64_t total, bool& cancel) {
+  enc.Encode([&asker](int64_t done, int64_t total, bool& cancel) {
     ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
-    if (CheckCancelPressed()) cancel = true;
+    if (CheckCancelPressed(asker)) cancel = true;
   });
   return Exists(mp3Path);
 }
@@ -529,7 +530,7 @@ SingleResult Convert(Asker& asker, std::string& source, const std::string& secon
     return WriteNumberedWavs(path, dest, r, header, data, chunk, mode, flavour);
 
   WriteWholeSampleFile(path, r, header, data, chunk, targetType);
-  if (mp3 && !EncodeMp3ReplacingWav(path)) return {SingleResultKind::kCancelled, path};
+  if (mp3 && !EncodeMp3ReplacingWav(asker, path)) return {SingleResultKind::kCancelled, path};
   return {SingleResultKind::kWritten, path};
 }
 

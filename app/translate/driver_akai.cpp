@@ -185,15 +185,17 @@ class AkaiVolumeDriver final : public DriverSteps {
   }
 
   DriverEnd ByProgram(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
+    PrompterAsker asker(CurrentPrompter());
     for (const AkaiProgram& p : programs) {
       if (walk.Program(p) && !HandOverZones(run, p.name)) return DriverEnd::Kept();
-      if (CheckCancelPressed()) return DriverEnd::Stopped();
+      if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     return DriverEnd::Done();
   }
 
   // One object per MIDI channel and program number; an omni program joins every channel's object of its number.
   DriverEnd ByChannel(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
+    PrompterAsker asker(CurrentPrompter());
     for (int32_t j = 1; j <= 128; ++j) {
       bool channelled = false;
       for (const AkaiProgram& p : programs) channelled |= p.number + 1 == j && p.channel != kOmni;
@@ -213,7 +215,7 @@ class AkaiVolumeDriver final : public DriverSteps {
         }
         if (any && !HandOverZones(run, last)) return DriverEnd::Kept();
       }
-      if (CheckCancelPressed()) return DriverEnd::Stopped();
+      if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     return DriverEnd::Done();
   }

@@ -180,7 +180,8 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
 // keeps the zones of both), their zones handed over and the object returned. Cancelled when the user
 // pressed Cancel during the sample step.
 Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::vector<std::string>& selection,
-                            const std::vector<LoadedProgram>& loaded, const std::string& objectName) {
+                            const std::vector<LoadedProgram>& loaded, const std::string& objectName,
+                            Asker& asker) {
   OutputObject& out = *run.out;
   const int32_t targetType = run.target;
   WaveMap waveMap(0, 4);
@@ -202,7 +203,7 @@ Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::
                  "); its zones are left out");
         unusable.insert(z.path);
       }
-      if (CheckCancelPressed()) return Outcome::Cancelled;
+      if (CheckCancelPressed(asker)) return Outcome::Cancelled;
     }
   const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
   run.written.insert(run.written.end(), made.begin(), made.end());
@@ -265,6 +266,7 @@ class AkpDriver final : public DriverSteps {
     const bool shortNames = targetType == ft::kTritonInstrument || targetType == ft::kXv5080 ||
                             IsFantomFile(targetType) || targetType == ft::kRolandImage || targetType == ft::kAsrxSound;
     UsedNames usedObjectNames;
+    PrompterAsker asker(CurrentPrompter());
     for (const std::vector<std::string>& programs : channels) {
       if (programs.empty()) continue;
       // The samples of one channel's programs are prepared once for its object: a sample that two of them
@@ -283,7 +285,7 @@ class AkpDriver final : public DriverSteps {
         if (answer == tfc::kCancel) return DriverEnd::Failed();
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
-      if (TranslateAkpChannel(run, sourcePath_, selection_, loaded, objectName) == Outcome::Cancelled)
+      if (TranslateAkpChannel(run, sourcePath_, selection_, loaded, objectName, asker) == Outcome::Cancelled)
         return DriverEnd::Stopped();
     }
     return DriverEnd::Done();

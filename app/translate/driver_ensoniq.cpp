@@ -187,6 +187,7 @@ class EnsoniqDriver final : public DriverSteps {
 
   // One object per patch select that switches layers on.
   DriverEnd HandOver(DriverRun& run) override {
+    PrompterAsker asker(CurrentPrompter());
     if (run.folders.device) sourcePath_ = run.dest;
     const bool embedded = WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
     const bool separate = WritesSeparateSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
@@ -201,7 +202,7 @@ class EnsoniqDriver final : public DriverSteps {
             kReturnRefused)
           run.anyAccepted = true;
       }
-      if (CheckCancelPressed()) return DriverEnd::Stopped();
+      if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     return DriverEnd::Done();
   }

@@ -183,7 +183,7 @@ void PrepareExsRunSamples(ExsRun& run) {
 // The zones of file b (loaded in run.image) over the entries prepared for its samples; nothing when the
 // Cancel button was pressed. endFile: the user chose not to go on with this file at a missing sample.
 std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTable& t, const std::string& objName,
-                                         bool& endFile) {
+                                         bool& endFile, Asker& asker) {
   ByteBuffer& image = run.image;
   const std::map<int32_t, int32_t>& entryOf = run.entryOf[b];
   std::vector<CKontaktStruct> zones;
@@ -219,13 +219,13 @@ std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, c
     if (!ZoneHasSample(kz)) continue;
     UseConvertedSample(kz, run.waveMap, run.targetType);
     zones.push_back(std::move(kz));
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return zones;
 }
 
 // Zone pass of file b: its zones handed over with HandOverZones. False when the Cancel button stopped it.
-bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
+bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b, Asker& asker) {
   run.objectPath = run.objects[b];
   const std::string objName = StripExtension(fs::path(run.objectPath).filename().string());
   const std::string folderName = fs::path(run.objectPath).parent_path().filename().string();
@@ -235,7 +235,7 @@ bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
   if (run.image.Contains(12, 4) && run.image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(run.objectPath))
     DeleteFiles(run.objectPath);
   bool endFile = false;
-  std::optional<std::vector<CKontaktStruct>> read = ReadExsZones(run, b, t, objName, endFile);
+  std::optional<std::vector<CKontaktStruct>> read = ReadExsZones(run, b, t, objName, endFile, asker);
   if (!read) return false;
   std::vector<CKontaktStruct>& zones = *read;
   if (endFile || zones.empty()) {
@@ -282,8 +282,9 @@ class ExsDriver final : public DropObjectSteps {
   }
 
   DriverEnd HandOver(DriverRun& frame) override {
+    PrompterAsker asker(CurrentPrompter());
     for (size_t b = 0; b < run_->objects.size(); ++b)
-      if (!HandOverExsFile(*run_, *frame.out, b)) return DriverEnd::Stopped();
+      if (!HandOverExsFile(*run_, *frame.out, b, asker)) return DriverEnd::Stopped();
     return DriverEnd::Done();
   }
 

@@ -517,6 +517,7 @@ bool UndoesRun(const DriverEnd& end) {
 bool DriverSteps::ClaimsTarget(const DriverRun& run) const { return !run.ext.empty() && run.target != ft::kXv5080; }
 
 DriverEnd DriverSteps::HandOver(DriverRun& run) {
+  PrompterAsker asker(CurrentPrompter());
   for (const DriverObject& object : ListObjects(run)) {
     const ZonesRead read = ReadZones(run, object);
     if (read == ZonesRead::kSkip) continue;
@@ -529,7 +530,7 @@ DriverEnd DriverSteps::HandOver(DriverRun& run) {
       }
       if (AddZones(run, object)) HandOverObject(run, name);
     }
-    if (CheckCancelPressed()) return DriverEnd::Stopped();
+    if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
   }
   return DriverEnd::Done();
 }

@@ -596,6 +596,7 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
 
 // Every instrument of the run (or the one asked for), with a cancel check after each.
 DriverEnd ReadGigaInstruments(GigaDriver& d) {
+  PrompterAsker asker(CurrentPrompter());
   GigaInstrumentPass p(GigaRun{d.lins, d.run.target, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
                                d.waveMap, d.records, d.trims, *d.run.out,
                                d.run.target == ft::kXv5080 ? &d.rightFiles : nullptr});
@@ -603,7 +604,7 @@ DriverEnd ReadGigaInstruments(GigaDriver& d) {
     if (d.only >= 0 && static_cast<int32_t>(j) != d.only) continue;
     const DriverEnd end = ReadGigaInstrument(d, p, j);
     if (!end.Continues()) return end;
-    if (CheckCancelPressed()) return DriverEnd::Stopped();
+    if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
   }
   return DriverEnd::Done();
 }

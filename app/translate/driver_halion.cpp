@@ -111,7 +111,7 @@ std::vector<std::string> HalionSamplePaths(const ByteBuffer& image) {
 
 // The sample step of program i: loaded, its samples found and prepared. Failed when the output object could
 // not be made, stopped by the Cancel button; a program that cannot be read is reported and the others go on.
-DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
+DriverEnd PrepareHalionSamples(HalionRun& run, size_t i, Asker& asker) {
   run.objectPath = run.objects[i];
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   ByteBuffer& image = run.images[i];
@@ -133,7 +133,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
       } catch (const Error& e) {
         WriteLog("The sample " + path + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) return DriverEnd::Stopped();
+      if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     run.readable[i] = true;
   } catch (const Error& e) {
@@ -145,7 +145,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
 
 // The zones of program i over the prepared samples; a stop ends this program's zones, what was read is
 // handed over and the next follows.
-std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std::string& status) {
+std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std::string& status, Asker& asker) {
   const ByteBuffer& image = run.images[i];
   std::vector<CKontaktStruct> records;
   const std::vector<int64_t> chunks = HALionSampleChunks(image, 6);
@@ -162,13 +162,13 @@ std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std:
       UseConvertedSample(zone, run.waveMap, run.targetType);
       records.push_back(std::move(zone));
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   return records;
 }
 
 // The zone step of program i: its zones read and handed over with the program's index.
-void HandOverHalionProgram(HalionRun& run, size_t i) {
+void HandOverHalionProgram(HalionRun& run, size_t i, Asker& asker) {
   if (!run.readable[i]) return;
   run.objectPath = run.objects[i];
   run.name = i == 0 ? run.firstName : StripExtension(fs::path(run.objectPath).filename().string());
@@ -176,7 +176,7 @@ void HandOverHalionProgram(HalionRun& run, size_t i) {
   const std::string status = "Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText;
   std::vector<CKontaktStruct> records;
   try {
-    records = ReadHalionZones(run, i, status);
+    records = ReadHalionZones(run, i, status, asker);
   } catch (const Error& e) {
     ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
     return;
@@ -219,15 +219,17 @@ class HalionDriver final : public DriverSteps {
   std::string StatusText(const DriverRun& frame) const override { return "Translating" + frame.statusText; }
 
   DriverEnd PrepareSamples(DriverRun&) override {
+    PrompterAsker asker(CurrentPrompter());
     for (size_t i = 0; i < run_->objects.size(); ++i)
-      if (const DriverEnd end = PrepareHalionSamples(*run_, i); !end.Continues()) return end;
+      if (const DriverEnd end = PrepareHalionSamples(*run_, i, asker); !end.Continues()) return end;
     return DriverEnd::Done();
   }
 
   DriverEnd HandOver(DriverRun& frame) override {
     if (!Handing(frame)) return DriverEnd::Done();
     HandOverPreparedWaves(*frame.out, run_->waveMap, *run_->prep, frame.target);
-    for (size_t i = 0; i < run_->objects.size(); ++i) HandOverHalionProgram(*run_, i);
+    PrompterAsker asker(CurrentPrompter());
+    for (size_t i = 0; i < run_->objects.size(); ++i) HandOverHalionProgram(*run_, i, asker);
     return DriverEnd::Done();
   }
 

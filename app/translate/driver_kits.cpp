@@ -127,8 +127,9 @@ class KitSteps final : public SharedObjectSteps {
   // Kit by kit, then the shared object's end (a Cancel there stops the run as one between kits does).
   DriverEnd HandOver(DriverRun& run) override {
     return StopOnCancel(run, [&] {
+      PrompterAsker asker(CurrentPrompter());
       for (size_t i = 0; i < kits_.size(); ++i)
-        if (!HandOverKit(run, i)) return Stop(run);
+        if (!HandOverKit(run, i, asker)) return Stop(run);
       if (run.out) {
         FinishObjects(run, lastReturned_, outFolder_, name_, name_, indexes_, kits_.size());
       }
@@ -158,7 +159,7 @@ class KitSteps final : public SharedObjectSteps {
 
   // Samples: each reference once, searched for when it is not where the kit says. False when the Cancel
   // button was pressed.
-  bool PrepareKitSamples(const std::string& status) {
+  bool PrepareKitSamples(const std::string& status, Asker& asker) {
     for (const std::string& reference : format_.samples(text_, kitPath_)) {
       if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
       SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
@@ -178,14 +179,14 @@ class KitSteps final : public SharedObjectSteps {
       } catch (const Error& e) {
         WriteLog("The sample " + file + " of \"" + name_ + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) return false;
+      if (CheckCancelPressed(asker)) return false;
     }
     return true;
   }
 
   // Kit i: (a later kit read and its folder settled,) its samples prepared, its zones handed over and the
   // object returned. False when the Cancel button stopped it.
-  bool HandOverKit(DriverRun& run, size_t i) {
+  bool HandOverKit(DriverRun& run, size_t i, Asker& asker) {
     const TranslateOptions& opt = run.options;
     if (i > 0) {
       LoadKit(i);
@@ -196,7 +197,7 @@ class KitSteps final : public SharedObjectSteps {
     const std::string status = "Translating \"" + name_ + "\"" + statusText_;
     SetStatusText(status);
     SetStatusPercent(0);
-    if (!PrepareKitSamples(status)) return false;
+    if (!PrepareKitSamples(status, asker)) return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     if (counter_ < 0) {

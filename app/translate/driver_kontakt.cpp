@@ -111,7 +111,7 @@ void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
 
 // Samples: each file once; with relocation a sample that is not where the zone says is searched for. False
 // when the Cancel button was pressed.
-bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
+bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones, Asker& asker) {
   for (size_t z = 0; z < zones.size(); ++z) {
     Progress(z, zones.size());
     const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
@@ -124,7 +124,7 @@ bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zone
     } catch (const Error& e) {
       WriteLog("The sample " + file + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(asker)) return false;
   }
   return true;
 }
@@ -134,7 +134,7 @@ bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zone
 std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, const std::string& text,
                                                             const std::vector<std::string>& groups,
                                                             const std::vector<std::string>& zones,
-                                                            const std::string& status) {
+                                                            const std::string& status, Asker& asker) {
   CKontaktStruct program;
   std::vector<CKontaktStruct> groupRecords(groups.size());
   std::vector<CKontaktStruct> records;
@@ -157,14 +157,14 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
     }
     UseConvertedSample(zone, run.waveMap, run.targetType);
     records.push_back(std::move(zone));
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return records;
 }
 
 // Instrument i (its folders settled): its samples prepared and its zones handed over. An instrument that
 // cannot be read is reported and the others of the drop go on. False when the Cancel button stopped it.
-bool TranslateKontaktInstrument(KontaktRun& run, size_t i) {
+bool TranslateKontaktInstrument(KontaktRun& run, size_t i, Asker& asker) {
   const DriverOptions& opt = run.opt;
   const std::string status = "Translating Kontakt Instrument \"" + run.name + "\"" + run.statusText + "...";
   SetStatusText(status);
@@ -172,13 +172,13 @@ bool TranslateKontaktInstrument(KontaktRun& run, size_t i) {
     const std::string text = LoadKontaktXML(run.objectPath);
     std::vector<std::string> groups, zones;
     SplitKontaktInstrument(text, groups, zones);
-    if (!PrepareKontaktSamples(run, zones)) return false;
+    if (!PrepareKontaktSamples(run, zones, asker)) return false;
     HandOverPreparedWaves(*run.out, run.waveMap, *run.prep, run.targetType, run.handedRows);
     run.handedRows = static_cast<size_t>(run.counter + 1);
 
     const std::string instrument = MakeLegalName(InstrumentName(text));
     if (!instrument.empty()) run.name = instrument;
-    std::optional<std::vector<CKontaktStruct>> read = ReadKontaktZones(run, text, groups, zones, status);
+    std::optional<std::vector<CKontaktStruct>> read = ReadKontaktZones(run, text, groups, zones, status, asker);
     if (!read) return false;
     std::vector<CKontaktStruct>& records = *read;
     if (records.empty()) {
@@ -238,10 +238,11 @@ class KontaktSteps final : public FileDriverSteps {
   DriverEnd HandOver(DriverRun& run) override {
     KontaktRun& st = *state_;
     const TranslateOptions& opt = run.options;
+    PrompterAsker asker(CurrentPrompter());
     try {
       for (size_t i = 0; i < objects_.size(); ++i) {
         if (i > 0) SettleLaterKontaktFolder(st, i);
-        if (!TranslateKontaktInstrument(st, i)) return Stopped(run);
+        if (!TranslateKontaktInstrument(st, i, asker)) return Stopped(run);
       }
       if (run.out)
         FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,

@@ -97,7 +97,7 @@ void LoadPreset(Preset& p) {
 // Prepares every sample the keygroups name that exists and was not prepared before. False when the Cancel
 // button was pressed.
 bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::string>& prepared,
-                            const std::string& status) {
+                            const std::string& status, Asker& asker) {
   std::vector<std::string> paths;
   for (const MachFiveKeygroup& k : p.keygroups) {
     if (k.sample.empty()) continue;
@@ -118,7 +118,7 @@ bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::str
     } catch (const Error& e) {
       WriteLog("The sample " + paths[i] + " cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(asker)) return false;
   }
   return true;
 }
@@ -185,8 +185,9 @@ class MachFiveSteps final : public SharedObjectSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
                                                       destPath_, name_, run.target, kMachFiveType,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      PrompterAsker asker(CurrentPrompter());
       for (const Preset& p : presets_)
-        if (!PrepareKeygroupSamples(*prep_, p, prepared_, status_)) return Stop(run);
+        if (!PrepareKeygroupSamples(*prep_, p, prepared_, status_, asker)) return Stop(run);
       HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
       return DriverEnd::Done();
     });
@@ -218,6 +219,7 @@ class MachFiveSteps final : public SharedObjectSteps {
   // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
   // preset follows.
   std::vector<CKontaktStruct> ReadZones(int32_t targetType) {
+    PrompterAsker asker(CurrentPrompter());
     std::vector<CKontaktStruct> zones;
     const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
     const ByteBuffer none;
@@ -233,7 +235,7 @@ class MachFiveSteps final : public SharedObjectSteps {
         } else {
           WriteLog("A keygroup of " + p.path + " is left out: its sample " + k.sample + " was not prepared");
         }
-        if (CheckCancelPressed()) break;
+        if (CheckCancelPressed(asker)) break;
       }
     }
     return zones;
@@ -292,10 +294,11 @@ class ShortCircuitSteps final : public SharedObjectSteps {
 
   DriverEnd HandOver(DriverRun& run) override {
     return StopOnCancel(run, [&] {
+      PrompterAsker asker(CurrentPrompter());
       for (size_t i = first_; i < objects_.size(); ++i) {
         try {
           if (i > first_ && !LoadLater(run, i)) continue;
-          if (!HandOverFile(run)) return Stop(run);
+          if (!HandOverFile(run, asker)) return Stop(run);
         } catch (const Error& e) {
           ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
         }
@@ -342,12 +345,12 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   }
   // The file read last: its samples prepared, its keygroups handed over and the object returned.
   // False when the Cancel button stopped it.
-  bool HandOverFile(DriverRun& run) {
+  bool HandOverFile(DriverRun& run, Asker& asker) {
     const TranslateOptions& opt = run.options;
     SetStatusText("Converting \"" + name_ + "\"...");
     file_.keygroups = MachFiveKeygroups(file_.image, kShortCircuitFirstKeygroup, -1);
     if (!PrepareKeygroupSamples(*prep_, file_, prepared_,
-                                "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_))
+                                "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_, asker))
       return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
@@ -359,7 +362,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
         ++added;
       else
         WriteLog("A keygroup of " + objectPath_ + " is left out: its sample " + k.sample + " was not prepared");
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
     }
     lastReturned_ = false;
     if (added == 0) {

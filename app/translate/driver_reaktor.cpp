@@ -94,10 +94,10 @@ int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
 
 // The sample of entry i: embedded samples written out, sample files of their own prepared once per file,
 // wherever the search finds them. False when the Cancel button was pressed.
-bool PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i) {
+bool PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i, Asker& asker) {
   const reaktor::ReaktorMapEntry& e = run.map.entries[i];
   SetStatusText("Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
-  if (CheckCancelPressed()) return false;
+  if (CheckCancelPressed(asker)) return false;
   if (e.blockLength != 0) {
     if (e.frames == 0 || e.rate <= 0) {
       WriteLog("Entry " + std::to_string(i + 1) + " of " + run.sourcePath + " holds no playable sample; it is left out");
@@ -210,9 +210,10 @@ class ReaktorSteps final : public FileDriverSteps {
                                                       destPath_, st.name, run.target, ft::kReaktorMap,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
       SampleSearch search(run.services.search, catalogue_, opt.searchCaseSensitive);
+      PrompterAsker asker(CurrentPrompter());
       st.rowOfEntry.assign(st.map.entries.size(), -1);
       for (size_t i = 0; i < st.map.entries.size(); ++i)
-        if (!PrepareReaktorEntry(st, *prep_, search, i)) return Stop(run);
+        if (!PrepareReaktorEntry(st, *prep_, search, i, asker)) return Stop(run);
       const std::vector<std::string> converted = NewConvertedSampleFiles(st.waveMap, st.before);
       st.written.insert(st.written.end(), converted.begin(), converted.end());
       HandOverPreparedWaves(*run.out, st.waveMap, *prep_, run.target);

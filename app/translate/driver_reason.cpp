@@ -89,7 +89,7 @@ std::map<int32_t, size_t> PrepareReasonSamples(ReasonRun& run, const ByteBuffer&
 // Every zone of the patch's BODY whose item names a prepared sample handed over; the number handed over,
 // or nothing when the Cancel button stopped it.
 std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const ReasonPatchBody& body,
-                           const std::map<int32_t, size_t>& rowOfReference) {
+                           const std::map<int32_t, size_t>& rowOfReference, Asker& asker) {
   const int64_t groups = body.recordStart;
   size_t handed = 0;
   for (int32_t j = 0; j < body.zoneCount; ++j) {
@@ -102,14 +102,14 @@ std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& imag
     if (AddReasonZone(*run.frame.out, run.targetType, image, run.waveMap, it->second, groups,
                       body.zoneStart + kReasonZoneRecordSize * j))
       ++handed;
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return handed;
 }
 
 // Patch o translated into the output object (made with the first patch). Failed when the output object
 // could not be made, stopped at the Cancel button: the run ends.
-DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o) {
+DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o, Asker& asker) {
   const DriverOptions& opt = run.opt;
   DriverRun& frame = run.frame;
   run.objectPath = objectPath;
@@ -150,7 +150,7 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
     Ask("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
     return DriverEnd::Done();
   }
-  const std::optional<size_t> zonesHanded = HandOverReasonZones(run, image, body, rowOfReference);
+  const std::optional<size_t> zonesHanded = HandOverReasonZones(run, image, body, rowOfReference, asker);
   if (!zonesHanded) return DriverEnd::Stopped();
   const size_t handed = *zonesHanded;
   if (handed == 0) WriteLog("ReasonToEXS: \"" + run.name + "\" has no zone with a sample; it is not written");
@@ -180,8 +180,9 @@ class ReasonDriver final : public DropObjectSteps {
   }
 
   DriverEnd HandOver(DriverRun&) override {
+    PrompterAsker asker(CurrentPrompter());
     for (size_t o = 0; o < objects_.size(); ++o)
-      if (const DriverEnd end = TranslateReasonPatch(*run_, objects_[o], o); !end.Continues()) return end;
+      if (const DriverEnd end = TranslateReasonPatch(*run_, objects_[o], o, asker); !end.Continues()) return end;
     return DriverEnd::Done();
   }
 

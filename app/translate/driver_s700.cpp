@@ -190,6 +190,7 @@ class RolandObjectDriver final : public DriverSteps {
   }
 
   DriverEnd HandOver(DriverRun& run) override {
+    PrompterAsker asker(CurrentPrompter());
     if (whole_) return DriverEnd::Done();
     // Short names only for the targets whose names are short.
     const bool shortNames = run.options.roland3Names &&
@@ -202,7 +203,7 @@ class RolandObjectDriver final : public DriverSteps {
       for (int32_t p : parts[0])
         if (p >= 0) any = RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText) || any;
       if (any) ReturnObject(run, run.name);
-      if (CheckCancelPressed()) order.clear();
+      if (CheckCancelPressed(asker)) order.clear();
     }
     size_t done = 0;
     for (int32_t p : order) {
@@ -211,7 +212,7 @@ class RolandObjectDriver final : public DriverSteps {
       const std::string patchName = PatchName(image_, layout_.PatchRecord(p), shortNames);
       RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText);
       ReturnObject(run, patchName);
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         number = 3;
         return DriverEnd::Stopped();
       }

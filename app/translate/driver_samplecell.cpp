@@ -191,7 +191,8 @@ int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& so
 // cancelled: the Cancel button was pressed; no zone is handed after it.
 int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const SampleCellKeyMap& map,
                           const WaveMap& waveMap, const Instrument& ins, int64_t R, const std::string& name,
-                          const std::string& statusText, const std::string& partName, bool& cancelled) {
+                          const std::string& statusText, const std::string& partName, bool& cancelled,
+                          Asker& asker) {
   int32_t handed = 0;
   ZoneRectGrid grid;
   grid.slots = SampleCellKeyMap::kLayers;
@@ -208,7 +209,7 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
       out.AddSample(kz);
       ++handed;
     }
-    cancelled = CheckCancelPressed();
+    cancelled = CheckCancelPressed(asker);
   });
   return handed;
 }
@@ -333,8 +334,9 @@ class SampleCellDriver final : public DriverSteps {
     SampleCellKeyMap map;
     int64_t kind = 0;
     // Cancel ends the run keeping what was made.
+    PrompterAsker asker(CurrentPrompter());
     for (int32_t channel = 1; channel <= 16; ++channel)
-      if (!ReadChannel(run, channel, taken, map, kind)) return DriverEnd::Kept();
+      if (!ReadChannel(run, channel, taken, map, kind, asker)) return DriverEnd::Kept();
     return DriverEnd::Done();
   }
 
@@ -353,7 +355,7 @@ class SampleCellDriver final : public DriverSteps {
   // The parts of one channel handed over as one object (a Kontakt multi: one object per part); taken marks
   // the parts used. False when the Cancel button was pressed (the channel's object is not handed over).
   bool ReadChannel(DriverRun& run, int32_t channel, std::vector<bool>& taken, SampleCellKeyMap& map,
-                   int64_t& kind) {
+                   int64_t& kind, Asker& asker) {
     const ByteBuffer& image = image_;
     const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
     int32_t handed = 0;  // the zones of the channel's object so far
@@ -375,7 +377,8 @@ class SampleCellDriver final : public DriverSteps {
       if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), run.waveMap, map, partName)) continue;
       bool cancelled = false;
       handed +=
-          HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName, cancelled);
+          HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName, cancelled,
+                            asker);
       if (cancelled) return false;
       if (run.target == ft::kKontaktInstrument && km && handed > 0) {
         const std::string object = run.Decorated(PartObjectName(partName, j));

@@ -332,7 +332,7 @@ DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
     NoteSourceData(zones, d.sourceData);
     for (CKontaktStruct& zone : zones) out.AddSample(zone);
     if (!zones.empty()) ReturnObject(run, zones, objName, d.named);
-    if (CheckCancelPressed()) return DriverEnd::Failed();
+    if (CheckCancelPressed(d.asker)) return DriverEnd::Failed();
   }
   return DriverEnd::Done();
 }

@@ -51,7 +51,7 @@ std::vector<std::string> PrepareSfzSamples(const std::vector<std::string>& block
 // force before it. Returns the number of zones handed, or nothing when the Cancel button stopped it.
 std::optional<size_t> HandSfzZones(const std::string& text, const std::string& folder, const std::vector<std::string>& blocks,
                     const std::vector<std::string>& unusable, WaveMap& waveMap, int32_t targetType,
-                    OutputObject& out) {
+                    OutputObject& out, Asker& asker) {
   size_t handed = 0;
   bool cancelled = false;
   ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
@@ -65,7 +65,7 @@ std::optional<size_t> HandSfzZones(const std::string& text, const std::string& f
     UseConvertedSample(zone, waveMap, targetType);
     out.AddSample(zone);
     ++handed;
-    cancelled = CheckCancelPressed();
+    cancelled = CheckCancelPressed(asker);
   });
   if (cancelled) return std::nullopt;
   return handed;
@@ -83,8 +83,9 @@ class SfzDriver final : public DropObjectSteps {
   std::string Name() const override { return "SFZToEXS"; }
 
   DriverEnd HandOver(DriverRun& frame) override {
+    PrompterAsker asker(CurrentPrompter());
     for (const std::string& object : objects_) {
-      const DriverEnd end = TranslateObject(frame, object);
+      const DriverEnd end = TranslateObject(frame, object, asker);
       if (end.outcome == Outcome::Failed) DropNotes(frame);
       if (!end.Continues()) return end;
     }
@@ -115,7 +116,7 @@ class SfzDriver final : public DropObjectSteps {
 
   // One object: its folders, its samples and its zones. Failed when the output object could not be made,
   // stopped at the Cancel button.
-  DriverEnd TranslateObject(DriverRun& frame, const std::string& object) {
+  DriverEnd TranslateObject(DriverRun& frame, const std::string& object, Asker& asker) {
     const TranslateOptions& opt = frame.options;
     DriverFolders& folders = frame.folders;
     objectPath_ = object;
@@ -159,7 +160,7 @@ class SfzDriver final : public DropObjectSteps {
     frame.written.insert(frame.written.end(), converted.begin(), converted.end());
     HandOverPreparedWaves(*frame.out, waveMap, prep, frame.target);
     const std::optional<size_t> zonesHanded =
-        HandSfzZones(text, folder, blocks, unusable, waveMap, frame.target, *frame.out);
+        HandSfzZones(text, folder, blocks, unusable, waveMap, frame.target, *frame.out, asker);
     if (!zonesHanded) return DriverEnd::Stopped();
     const size_t handed = *zonesHanded;
     if (!unusable.empty()) {

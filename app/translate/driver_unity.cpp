@@ -34,7 +34,8 @@ constexpr int64_t Pad(int64_t n) { return (n + 1) / 2 * 2; }
 // user pressed Cancel (no zone is handed after it).
 int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const UnityFileLists& lists,
                            const UnityOscillatorRef& osc, int32_t map, const WaveMap& waveMap,
-                           const std::vector<int32_t>& rowOfRecord, const std::string& status, bool& cancelled) {
+                           const std::vector<int32_t>& rowOfRecord, const std::string& status, bool& cancelled,
+                           Asker& asker) {
   if (map < 1 || static_cast<size_t>(map) > lists.entries.size()) {
     WriteLog("UnityToEXS: oscillator " + std::to_string(osc.number + 1) + " plays sample map " + std::to_string(map) +
              ", which the bank does not hold");
@@ -56,7 +57,7 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
     if (!ZoneHasSample(kz)) continue;
     out.AddSample(kz);
     ++handed;
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       cancelled = true;
       break;
     }
@@ -137,11 +138,12 @@ class UnityDriver final : public DriverSteps {
     int64_t at = 0;
     int32_t type = 0;
     const int32_t programs = ReadUnityHeader(sourcePath_, at, type);
+    PrompterAsker asker(CurrentPrompter());
     for (int32_t n = 0; n < programs; ++n) {
       const int64_t next = GetUnityProgramOffset(sourcePath_, n, at);
       std::string programName;
       bool cancelled = false;
-      const int32_t handed = ReadProgram(run, n, programs, at, next, programName, cancelled);
+      const int32_t handed = ReadProgram(run, n, programs, at, next, programName, cancelled, asker);
       // The Cancel button inside a sample map ends the run keeping what it made.
       if (cancelled) return DriverEnd::Kept();
       at = next;
@@ -164,7 +166,7 @@ class UnityDriver final : public DriverSteps {
   // The zones of program n (at in the bank, the next one at next) handed over; the count handed. cancelled
   // is set when the user pressed Cancel.
   int32_t ReadProgram(DriverRun& run, int32_t n, int32_t programs, int64_t at, int64_t next,
-                      std::string& programName, bool& cancelled) {
+                      std::string& programName, bool& cancelled, Asker& asker) {
     const int64_t past = ReadUnityProgramNameAt(sourcePath_, at, programName) - 1;
     const std::string status = "Translasting Unity file \"" + run.name + "\"\nConverting Program \"" + programName + "\"";
     SetStatusText(status);
@@ -185,7 +187,8 @@ class UnityDriver final : public DriverSteps {
       CKontaktStruct voice;
       const UnityOscillatorRef osc{&head, &body, position, o, &voice, &routes};
       handed +=
-          AddUnityOscillator(*run.out, sourcePath_, lists_, osc, map, run.waveMap, rowOfRecord_, status, cancelled);
+          AddUnityOscillator(*run.out, sourcePath_, lists_, osc, map, run.waveMap, rowOfRecord_, status, cancelled,
+                             asker);
       if (cancelled) break;
     }
     return handed;

@@ -459,8 +459,9 @@ void MediaMenus::CutNineAndRename() {
   } else {
     files.push_back(path);
   }
+  PrompterAsker asker(CurrentPrompter());
   for (const std::string& f : files) {
-    const giga::GigaEditResult r = giga::CutNineAndRenameGiga(f);
+    const giga::GigaEditResult r = giga::CutNineAndRenameGiga(asker, f);
     if (!r.message.empty()) WriteLog("Cut 9 and Rename of " + f + ": " + r.message);
     if (r.cancelled) break;
   }

@@ -88,7 +88,8 @@ void Instrument(const ByteBuffer& image) {
   } catch (const Error&) {
   }
   try {
-    BuildESiBankFromEnsoniq(image);
+    PrompterAsker asker(CurrentPrompter());
+    BuildESiBankFromEnsoniq(asker, image);
   } catch (const Error&) {
   }
   copy = image;

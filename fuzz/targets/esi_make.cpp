@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   try {
     std::vector<emu::ESiBankImage> banks;
-    emu::BuildESiBanksFromEOS(ByteBuffer(data, size), banks);
+    PrompterAsker asker(CurrentPrompter());
+    emu::BuildESiBanksFromEOS(asker, ByteBuffer(data, size), banks);
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Cancelled&) {
   }
   try {
-    ensoniq::BuildEnsoniqFromAkai(ByteBuffer(data, size));
+    PrompterAsker asker(CurrentPrompter());
+    ensoniq::BuildEnsoniqFromAkai(asker, ByteBuffer(data, size));
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

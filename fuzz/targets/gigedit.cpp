@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (in.selector == 2) {
       const fuzz::InputFile file(in.rest, "stereo.gig");
       const fuzz::ScratchFolder out;
-      (void)giga::ConvertGigaFileToMono(file.path(), out.path() + "/mono.gig", 1, 0);
+      (void)giga::ConvertGigaFileToMono(fuzz::Questions(), file.path(), out.path() + "/mono.gig", 1, 0);
     } else {
       const fuzz::InputFile file(in.rest, "instruments.gig");
       const fuzz::ScratchFolder out;

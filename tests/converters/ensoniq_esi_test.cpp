@@ -96,7 +96,8 @@ class EnsoniqESi : public ::testing::Test {
 TEST_F(EnsoniqESi, LayerPairsBecomePresetsAndSharedDataIsStoredOnce) {
   const ByteBuffer efe = ThreeLayers();
   std::string name;
-  const ByteBuffer bank = BuildESiBankFromEnsoniq(efe, &name).value();
+  PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, efe, &name).value();
   EXPECT_EQ(name, "PIANO");
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   EXPECT_EQ(layout.BankType, 2);  // the E3X type text stays
@@ -149,7 +150,8 @@ TEST_F(EnsoniqESi, UnnamedWavesamplesTakeTheInstrumentName) {
   WavesampleOverrides o;
   SampleInfo info = Info("", 21, 108, 100);
   ASSERT_EQ(AddEnsoniqWavesample(image, Data(100, 1), info, o), 1);
-  const ByteBuffer bank = BuildESiBankFromEnsoniq(image).value();
+  PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, image).value();
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   const int64_t u = emu::GetE3ObjectOffset(bank, 1, 1, layout);
   ASSERT_GT(u, 0);
@@ -182,8 +184,8 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
 }
 
 TEST_F(EnsoniqESi, BankBackToInstrumentsKeepsKeysAndData) {
-  const ByteBuffer bank = BuildESiBankFromEnsoniq(ThreeLayers()).value();
   PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, ThreeLayers()).value();
   const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(asker, bank).value();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "PIANO");

@@ -57,15 +57,18 @@ TEST(StatusWindow, BatchModeShowsNothing) {
   SetCommandLine("");
 }
 
-TEST(StatusWindow, CancelPollAsksOnlyWhenFlagged) {
+TEST(StatusWindow, CancelPollAsksOnlyWhenFlaggedAndOnlyTheCallersAsker) {
   Fixture f;
-  EXPECT_FALSE(CheckCancelPressed());
+  ScriptedPrompter inForce;  // expects nothing: the poll never reaches the prompter in force
+  ScopedPrompter s(inForce);
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
-  ScopedPrompter s(script);
+  PrompterAsker asker(script);
+  EXPECT_FALSE(CheckCancelPressed(asker));
   SetCancelFlag(true);
-  EXPECT_TRUE(CheckCancelPressed());
+  EXPECT_TRUE(CheckCancelPressed(asker));
   EXPECT_FALSE(CancelFlag());
+  EXPECT_EQ(script.remaining(), 0u);
 }
 
 TEST(StatusWindow, WaitZeroPumpsOnce) {
@@ -112,21 +115,23 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   ScriptedPrompter script;
   script.ExpectMessage("continue translating", kYes).ExpectMessage("continue translating", kNo);
   ScopedPrompter s(script, &f.sink);
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Working", true);
   SetCancelFlag(true);
-  EXPECT_FALSE(CheckCancelPressed());
+  EXPECT_FALSE(CheckCancelPressed(asker));
   EXPECT_EQ(f.sink.cancelResets, 1);
   SetCancelFlag(true);
-  EXPECT_TRUE(CheckCancelPressed());
+  EXPECT_TRUE(CheckCancelPressed(asker));
   ShowStatus(-1);
 
   // With the window closed the question is still asked, but no control is touched.
   ScriptedPrompter closed;
   closed.ExpectMessage("continue translating", kYes);
   ScopedPrompter s2(closed, &f.sink);
+  PrompterAsker closedAsker(CurrentPrompter());
   const int before = f.sink.cancelResets;
   SetCancelFlag(true);
-  EXPECT_FALSE(CheckCancelPressed());
+  EXPECT_FALSE(CheckCancelPressed(closedAsker));
   EXPECT_EQ(f.sink.cancelResets, before);
   EXPECT_EQ(closed.remaining(), 0u);
 }

@@ -4,6 +4,8 @@
 #include "formats/akai/drivelog.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 #include "probe.h"
 
@@ -48,7 +50,8 @@ int AkaiScan(const probe::Args& a) {
   }
   if (!haveMode) return probe::Fail(usage);
   req.recordParent = dir;
-  const AkaiScanResult r = ScanAkaiDrive(probe::PcPath(a[0]), req);
+  PrompterAsker asker(CurrentPrompter());
+  const AkaiScanResult r = ScanAkaiDrive(asker, probe::PcPath(a[0]), req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   if (req.mode == AkaiScanMode::kLog) {
     const std::string text = SafeChildPath(dir, "Akai Drive.txt");
@@ -70,7 +73,8 @@ int AkaiRebuild(const probe::Args& a) {
   req.recordFolder = probe::PcPath(a[0]);
   req.imagePath = probe::PcPath(a[1]);
   if (a.size() == 4) req.samplesFolder = probe::PcPath(a[3]);
-  const AkaiRebuildResult r = RebuildAkaiDrive(req);
+  PrompterAsker asker(CurrentPrompter());
+  const AkaiRebuildResult r = RebuildAkaiDrive(asker, req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   std::cout << "image\t" << r.imagePath << "\ndiscrepancies\t" << r.discrepancies << '\n';
   for (const std::string& l : r.logLines) std::cout << "log\t" << l << '\n';

@@ -39,7 +39,7 @@ std::string ResultJson(const std::string& path, const GigaEditResult& r) {
   return o.str();
 }
 
-using Tool = std::function<GigaEditResult(const std::string&, const GigaWaveHook&)>;
+using Tool = std::function<GigaEditResult(Asker&, const std::string&, const GigaWaveHook&)>;
 // A tool's own option at args[i] (it moves i past its value): true when it took it.
 using Option = std::function<bool(const probe::Args& args, size_t& i)>;
 
@@ -65,10 +65,11 @@ int RunTool(const std::string& usage, const Tool& tool, const probe::Args& args,
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(CurrentPrompter());
   std::string failure;
   for (const std::string& path : files) {
     try {
-      const GigaEditResult r = tool(path, [cancelAfter](int32_t done) {
+      const GigaEditResult r = tool(asker, path, [cancelAfter](int32_t done) {
         if (cancelAfter >= 0 && done == cancelAfter) SetCancelFlag(true);
       });
       std::cout << ResultJson(path, r) << "\n";
@@ -137,8 +138,7 @@ int Names(const probe::Args& args) {
     return true;
   };
   return RunTool("usage: giga-names FILE... --mode 0|1 [--pairs FILE | --lists JSON] [--answers FILE]",
-                 [&](const std::string& path, const GigaWaveHook&) {
-                   PrompterAsker asker(CurrentPrompter());
+                 [&](Asker& asker, const std::string& path, const GigaWaveHook&) {
                    if (!lists.empty()) return WriteGigaNameLists(asker, path, lists[0], lists[1], lists[2]);
                    return AdjustGigaNames(asker, path, pairs, mode);
                  },
@@ -154,12 +154,12 @@ int Mono(const probe::Args& args) {
     return true;
   };
   return RunTool(std::string("usage: giga-mono FILE... [--dest DIR --root DIR]") + kToolOptions,
-                 [&](const std::string& path, const GigaWaveHook& hook) {
+                 [&](Asker& asker, const std::string& path, const GigaWaveHook& hook) {
                    double wl = GetOptionInt("StereoToMonoLeft", 100) / 100.0;
                    double wr = GetOptionInt("StereoToMonoRight", 0) / 100.0;
                    if (wl + wr == 0) wl = 1, wr = 0;
                    const std::string out = GigaMonoTarget(path, dest.empty() ? "" : "1", dest, root);
-                   GigaEditResult r = ConvertGigaFileToMono(path, out, wl, wr, hook);
+                   GigaEditResult r = ConvertGigaFileToMono(asker, path, out, wl, wr, hook);
                    if (r.changed) r.message = out;
                    return r;
                  },

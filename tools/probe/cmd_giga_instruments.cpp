@@ -91,7 +91,8 @@ int Split(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: giga-split FILE");
   const std::string file = probe::PcPath(args[0]);
   return WithPrompts({}, "giga-split", [&] {
-    const int32_t n = giga::SplitGigaSamplesIntoFiles(file);
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t n = giga::SplitGigaSamplesIntoFiles(asker, file);
     std::cout << "{\"folder\": " << probe::JsonString(giga::GigaSampleFilesFolder(file)) << ", \"files\": " << n
               << "}\n";
     return 0;
@@ -112,7 +113,8 @@ int Import(const probe::Args& args) {
   }
   if (file.empty()) return probe::Fail("usage: giga-import FILE [--cancel-after N]");
   return WithPrompts({}, "giga-import", [&] {
-    const giga::GigaEditResult r = giga::ImportSamplesIntoGiga(file, [cancelAfter](int32_t done) {
+    PrompterAsker asker(CurrentPrompter());
+    const giga::GigaEditResult r = giga::ImportSamplesIntoGiga(asker, file, [cancelAfter](int32_t done) {
       if (cancelAfter >= 0 && done == cancelAfter) SetCancelFlag(true);
     });
     std::cout << "{\"file\": " << probe::JsonString(file) << ", \"changed\": " << (r.changed ? "true" : "false")

@@ -53,13 +53,14 @@ int MpcBulk(const probe::Args& a) {
   MakeFolder(dest, true);
   const std::string item = source.substr(source.rfind('\\') == std::string::npos ? 0 : source.rfind('\\') + 1);
   std::vector<std::string> rows;
-  const MPCTranslateResult r = TranslateMPCDisk(source, dest, item, [&](const ByteBuffer& image, const std::string& folder,
-                                                                      const std::string& name) {
+  PrompterAsker asker(CurrentPrompter());
+  const MPCTranslateResult r = TranslateMPCDisk(asker, source, dest, item, [&](const ByteBuffer& image,
+                                                                             const std::string& folder,
+                                                                             const std::string& name) {
     SampleNameTable table(64, 3);
     table.Set(0, 0, name);
     std::string d = folder;
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
     ExtractMPCSamples(asker, image, 1, d, table, t, ExtractOptions::Number(3));
     rows.push_back("program\t" + folder + "\t" + name);
     for (size_t i = 0; i < table.rows(); ++i)

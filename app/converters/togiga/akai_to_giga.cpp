@@ -159,7 +159,7 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   for (const AkaiImageEntry& e : entries_) {
     if (!IsAkaiSampleType(e.type)) continue;
     ShowProgressPercent(done++, std::max(total, 1));
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(run_.questions())) return false;
     if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     const int64_t h = e.objectOffset();
     if (B(h) != 3) {
@@ -327,7 +327,7 @@ bool AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutput
         UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
                      NoteName(hi));
         ShowProgressPercent(lo, 127);
-        return !CheckCancelPressed();
+        return !CheckCancelPressed(run_.questions());
       },
       [&](int32_t key, int32_t layer, int32_t velocity) {
         const ZoneRef& z = refOf(map, key, layer, velocity);

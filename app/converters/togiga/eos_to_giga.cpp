@@ -375,7 +375,7 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
             },
             GigaSoundFill(sound));
         series.out().EndInstrument(2, S8(image, preset + 34) * 100, e.number);
-        if (CheckCancelPressed()) cancelled = true;
+        if (CheckCancelPressed(run.questions())) cancelled = true;
       }
     }
     target = series.current();

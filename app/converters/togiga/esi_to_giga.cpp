@@ -224,7 +224,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
           series.out().EndInstrument(0, 0, j);
         }
       }
-      if (CheckCancelPressed()) cancelled = true;
+      if (CheckCancelPressed(run.questions())) cancelled = true;
     }
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;

@@ -224,7 +224,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       inputs.sampleNames = &table;
       inputs.targetType = ft::kGig;
       AssembleKurzweilProgram(run.questions(), image, g, body, grid, inputs, entered, visited);
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(run.questions())) {
         cancelled = true;
         break;
       }

@@ -111,7 +111,7 @@ bool RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
   };
   for (int32_t i = 0; i < l_.samples; ++i) {
     ShowProgressPercent(i, std::max(l_.samples, 1));
-    if (CheckCancelPressed()) return false;
+    if (CheckCancelPressed(run_.questions())) return false;
     const StereoPartner partner = CombineStereoSamples(image_, names[static_cast<size_t>(i)], i, 0, used,
                                                        stereokind::kRoland, 0, names);
     if (partner.skip) continue;
@@ -299,7 +299,7 @@ bool RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
       map, pool, out, alerts, std::array<int32_t, 1>{1},
       [&](int32_t lo, int32_t hi) {
         UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
-        return !CheckCancelPressed();
+        return !CheckCancelPressed(run_.questions());
       },
       // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
       [&](int32_t key, int32_t layer, int32_t velocity) {

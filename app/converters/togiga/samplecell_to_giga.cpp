@@ -95,8 +95,8 @@ struct Slot {
 };
 
 // Every sample object of the image into the pool, in image order; nothing when the Cancel button was pressed.
-std::optional<std::vector<PoolRow>> PoolSamples(const ImageReader& r, const std::string& bank, GigaPool& pool,
-                                                std::string& alerts) {
+std::optional<std::vector<PoolRow>> PoolSamples(Asker& asker, const ImageReader& r, const std::string& bank,
+                                                GigaPool& pool, std::string& alerts) {
   const ByteBuffer& image = r.image;
   const int64_t blank = CurrentOptions<ConverterOptions>().sampleCellBlankThreshold * 50;
   const int64_t end = static_cast<int64_t>(image.size());
@@ -129,7 +129,7 @@ std::optional<std::vector<PoolRow>> PoolSamples(const ImageReader& r, const std:
     WriteLog("Sample 1 advance: " + std::to_string(next), true);
     if (next >= end) break;
     at = FindChunk(image, "dfID", next, true);
-    if (CheckCancelPressed()) return std::nullopt;
+    if (CheckCancelPressed(asker)) return std::nullopt;
   }
   return rows;
 }
@@ -318,7 +318,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
 
     GigaPool pool;
     std::string alerts;
-    const std::optional<std::vector<PoolRow>> pooled = PoolSamples(r, name, pool, alerts);
+    const std::optional<std::vector<PoolRow>> pooled = PoolSamples(run.questions(), r, name, pool, alerts);
     if (!pooled) {
       run.error = source + ": cancelled";
       return run.result = kGigaFailed;
@@ -371,7 +371,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
           [&](const GigaKeyMap& km, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub,
               bool& perKey) { sound.Fill(km, key, layer, velocity, sub, perKey); });
       out.EndInstrument(2, 0);
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(run.questions())) {
         run.error = source + ": cancelled";
         return run.result = kGigaFailed;
       }

@@ -326,7 +326,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
           },
           same);
       series.out().EndInstrument(2, 0);
-      if (CheckCancelPressed()) cancelled = true;
+      if (CheckCancelPressed(run.questions())) cancelled = true;
     }
     SetStatusText("Cleaning up \"" + sfName + "\"; please wait...");
     target = series.current();

@@ -283,7 +283,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       }
       UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       waves[static_cast<size_t>(i)] = c.AddWave(found, "\"" + fileName + "\"");
-      if (CheckCancelPressed()) return StopAtCancel(run);
+      if (CheckCancelPressed(run.questions())) return StopAtCancel(run);
     }
 
     std::vector<int64_t> zoneChunks;
@@ -398,7 +398,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
         paths.push_back(path);
         waves.push_back(w);
         it = paths.end() - 1;
-        if (CheckCancelPressed()) return StopAtCancel(run);
+        if (CheckCancelPressed(run.questions())) return StopAtCancel(run);
       }
       const SoftWave& w = waves[static_cast<size_t>(it - paths.begin())];
       if (w.index < 0) continue;
@@ -529,7 +529,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
       UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       // Each zone gets a wave of its own, also where zones share a sample.
       const SoftWave w = c.AddWave(found, "\"" + StoredFileName(found) + "\"");
-      if (CheckCancelPressed()) return StopAtCancel(run);
+      if (CheckCancelPressed(run.questions())) return StopAtCancel(run);
       if (w.index < 0) continue;
       records[n] = GetKZFromKontakt(source, text, groups[g], zones[n], noSamples, program, groupRecords[g]);
       const CWAVFileInfo& i = records[n].wInfo;

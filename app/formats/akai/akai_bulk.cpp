@@ -139,7 +139,7 @@ struct Bulk {
     if (ReadSCSIBlocks(device, static_cast<int32_t>(dirBlock), (dirSize + 511) / 512, dir, kNoStatusDisplay) != kDone)
       return ContinueAfter(*asker, "Error reading Akai disk.") ? 2 : kStopped;
     int32_t entries = type;
-    if (!AkaiVolumeHasObjects(dir, entries)) return CheckCancelPressed() ? kStopped : 2;
+    if (!AkaiVolumeHasObjects(dir, entries)) return CheckCancelPressed(*asker) ? kStopped : 2;
 
     if (perProgram) {
       for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
@@ -153,7 +153,7 @@ struct Bulk {
     }
     const int32_t r = Item(item, part.start, ft::kAkaiVolume, work, name, true);
     if (r != 2) return r;
-    return CheckCancelPressed() ? kStopped : 2;
+    return CheckCancelPressed(*asker) ? kStopped : 2;
   }
 
   int32_t Partition(const AkaiPartition& part, const std::string& folder, const std::string& itemBase) {

@@ -325,7 +325,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
       const uint8_t type = img[e + 16];
       if (!IsAkaiSampleType(type)) continue;
       SetStatusPercent(Percent(done++, samples));
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
       }

@@ -375,7 +375,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
         ShowProgressPercent(static_cast<double>(n), static_cast<double>(names.size()));
         WriteLog("Before reading Akai Sample " + names[n]);
         GetAkaiSample(st, d.data, e);
-        if (CheckCancelPressed()) return false;
+        if (CheckCancelPressed(asker)) return false;
       }
       return true;
     };
@@ -410,7 +410,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
                         "; " + std::to_string(EntryLength(d.data, e)) + " bytes");
           GetAkaiSample(st, d.data, e);
           ShowProgressPercent(i + 509, 1018);
-          if (CheckCancelPressed()) result = Outcome::Cancelled;
+          if (CheckCancelPressed(asker)) result = Outcome::Cancelled;
         }
       } else if (!programsOnly) {
         // The program is the image's first object; each sample its zones name is read once.

@@ -51,8 +51,8 @@ std::string MakeFreshRecordFolder(const std::string& parent) {
 
 class Scan {
  public:
-  Scan(std::string_view device, const AkaiScanRequest& req, AkaiScanResult& out)
-      : dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
+  Scan(Asker& asker, std::string_view device, const AkaiScanRequest& req, AkaiScanResult& out)
+      : asker_(asker), dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
 
   void Run();
 
@@ -84,6 +84,7 @@ class Scan {
     WriteLog("ScanAkaiDrive: " + text);
   }
 
+  Asker& asker_;
   std::string dev_;
   const AkaiScanRequest& req_;
   AkaiScanResult& out_;
@@ -168,7 +169,7 @@ void Scan::Partition(const AkaiPartition& p) {
     for (int64_t c = kHeaderClusters; c <= last; ++c) {
       if (c % 256 == 0) {
         SetStatusPercent(static_cast<int>(Fix(100.0 * static_cast<double>(c) / static_cast<double>(last + 1))));
-        if (CheckCancelPressed()) {
+        if (CheckCancelPressed(asker_)) {
           out_.cancelled = true;
           return;
         }
@@ -374,7 +375,7 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   const std::string& name = o->name;
   const int64_t length = o->length;
   const AkaiChain& chain = o->chain;
-  if (CheckCancelPressed()) {
+  if (CheckCancelPressed(asker_)) {
     out_.cancelled = true;
     return;
   }
@@ -431,11 +432,11 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& req) {
   return true;
 }
 
-AkaiScanResult ScanAkaiDrive(std::string_view devicePath, const AkaiScanRequest& request) {
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request) {
   AkaiScanResult out;
   if (request.mode == AkaiScanMode::kEdit) return out;  // no edit parameters exist
   if (request.mode == AkaiScanMode::kStrip && !request.stripConfirmed) return out;
-  Scan(devicePath, request, out).Run();
+  Scan(asker, devicePath, request, out).Run();
   return out;
 }
 

@@ -59,8 +59,8 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& request);
 
 // Runs the scan on a device or drive image. Throws velunor::Error when the drive has no readable Akai
 // partition table or the record folder cannot be made; damage inside a partition is reported in problems
-// and the scan goes on.
-AkaiScanResult ScanAkaiDrive(std::string_view devicePath, const AkaiScanRequest& request);
+// and the scan goes on. The Cancel check between steps asks asker.
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request);
 
 // The record file name of an object (kind "Program", "Multi", "Sample"; empty volume: the partition
 // header; volume "FAT" with empty kind: not used - see AkaiFatRecordName).
@@ -88,8 +88,8 @@ struct AkaiRebuildResult {
 };
 
 // Builds the drive image. Throws velunor::Error when partition A's FAT record is missing or short, or the
-// image cannot be written; no image is left behind then.
-AkaiRebuildResult RebuildAkaiDrive(const AkaiRebuildRequest& request);
+// image cannot be written; no image is left behind then. The Cancel check between steps asks asker.
+AkaiRebuildResult RebuildAkaiDrive(Asker& asker, const AkaiRebuildRequest& request);
 
 // The message the drive command shows after a rebuild with unresolved samples ("" when none).
 std::string AkaiRebuildSummary(const AkaiRebuildResult& result);

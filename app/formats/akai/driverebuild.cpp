@@ -33,7 +33,7 @@ bool LoadRecord(const std::string& folder, const std::string& name, ByteBuffer& 
 
 class Rebuild {
  public:
-  Rebuild(const AkaiRebuildRequest& req, AkaiRebuildResult& out) : req_(req), out_(out) {
+  Rebuild(Asker& asker, const AkaiRebuildRequest& req, AkaiRebuildResult& out) : asker_(asker), req_(req), out_(out) {
     folder_ = req.recordFolder;
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
   }
@@ -60,6 +60,7 @@ class Rebuild {
   // The FAT record seen as a partition header, so that chains are walked by the layout's own walker.
   AkaiChain Chain(int32_t first) const { return WalkAkaiFatChain(fatView_, first, clusters_); }
 
+  Asker& asker_;
   const AkaiRebuildRequest& req_;
   AkaiRebuildResult& out_;
   std::string folder_;
@@ -93,7 +94,7 @@ void Rebuild::Run() {
   last[0] = 26;
   Write(total - 1, last);
   for (const AkaiPartition& p : table.partitions) {
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker_)) {
       out_.cancelled = true;  // the unfinished image goes with o
       return;
     }
@@ -262,9 +263,9 @@ void Rebuild::Sample(const AkaiPartition& p, ByteBuffer& dir, int64_t e, const s
 
 }  // namespace
 
-AkaiRebuildResult RebuildAkaiDrive(const AkaiRebuildRequest& request) {
+AkaiRebuildResult RebuildAkaiDrive(Asker& asker, const AkaiRebuildRequest& request) {
   AkaiRebuildResult out;
-  Rebuild(request, out).Run();
+  Rebuild(asker, request, out).Run();
   return out;
 }
 

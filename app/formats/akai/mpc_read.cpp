@@ -241,8 +241,8 @@ void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image) {
   ThrowFormat("no program " + file + " in " + itemPath, "ReadMPCProgramAtPath");
 }
 
-MPCTranslateResult TranslateMPCDisk(const std::string& source, std::string& dest, const std::string& itemName,
-                                    const MPCProgramSink& sink) {
+MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std::string& dest,
+                                    const std::string& itemName, const MPCProgramSink& sink) {
   MPCTranslateResult result;
   const std::string device = GetDevicePart(source);
   ShowStatus(1, "Converting MPC Disk...", true);
@@ -270,7 +270,7 @@ MPCTranslateResult TranslateMPCDisk(const std::string& source, std::string& dest
       for (size_t k = 0; k < files.size(); ++k) {
         SetStatusPercent(Percent(static_cast<int64_t>(k), static_cast<int64_t>(files.size())));
         if (files[k].ext != "pgm") continue;
-        if (CheckCancelPressed()) {
+        if (CheckCancelPressed(asker)) {
           result.cancelled = true;
           return result;
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -79,7 +80,8 @@ struct MPCTranslateResult {
 
 // Translates the programs of the whole disk (itemName holds no "Partition": into dest + "MPC Disk", which
 // dest names on return) or of the partition the item names ("... Partition C": into dest + "Partition C").
-MPCTranslateResult TranslateMPCDisk(const std::string& source, std::string& dest, const std::string& itemName,
-                                    const MPCProgramSink& sink);
+// The Cancel check between programs asks asker.
+MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std::string& dest,
+                                    const std::string& itemName, const MPCProgramSink& sink);
 
 }  // namespace velunor::akai

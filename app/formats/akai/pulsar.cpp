@@ -272,7 +272,7 @@ int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuff
     if (answer == tfc::kCancel) return kAkaiFailed;
     if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
     if (!SaveWholeAkaiFile(path, object)) return kAkaiFailed;
-    if (CheckCancelPressed()) return kAkaiFailed;
+    if (CheckCancelPressed(asker)) return kAkaiFailed;
   }
   return kAkaiDone;
 }

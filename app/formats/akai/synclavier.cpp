@@ -211,7 +211,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
         WriteLog("TranslateSynclavierDisk: " + category + "/" + s.name + ": " + e.what());
       }
       PumpMessages();
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         stopped = true;
         break;
       }
@@ -219,7 +219,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
     SetStatusPercent(static_cast<int>(Fix(static_cast<double>(i) / static_cast<double>(disk.categories.size()) * 100)));
     if (stopped && asker.Message("Continue converting Synclavier Categories?", kOKCancel | kQuestion) == kCancel)
       break;
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   if (!result.failures.empty()) result.code = result.written > 0 || !result.aborted.empty() ? 1 : 0;
   return result;

@@ -250,7 +250,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         ByteBuffer image;
         std::string why;
         const int32_t r = ReadEmu(asker, device, image, block, f, dir.Slice(e, 32), kind, &why);
-        if (CheckCancelPressed()) {
+        if (CheckCancelPressed(asker)) {
           result = 3;
           stopped = true;
           break;
@@ -274,7 +274,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
           stopped = true;
           break;
         }
-        if (CheckCancelPressed()) {
+        if (CheckCancelPressed(asker)) {
           result = 3;
           stopped = true;
           break;

@@ -222,7 +222,7 @@ int32_t ExtractBankSamples(Asker& asker, const ByteBuffer& img, bool eosKind, in
     for (int64_t i = 0; i < total; ++i) {
       const BankSample& s = walk.samples[static_cast<size_t>(i)];
       SetStatusPercent(Percent(i, total));
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
       }

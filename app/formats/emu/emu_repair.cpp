@@ -162,7 +162,7 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
       SetStatusText("Checking Block " + std::to_string(b) + " for starting data block...");
       ShowProgressPercent(static_cast<double>(b), static_cast<double>(g));
     }
-    if (CheckCancelPressed()) return stop(0);
+    if (CheckCancelPressed(asker)) return stop(0);
     ByteBuffer block;
     if (ReadSCSIBlocks(device, static_cast<int32_t>(b), 1, block, kNoStatusDisplay) != kDone || block.size() < 512) {
       if (asker.Message("Unable to read Block " + std::to_string(b) + ". Continue?", kOKCancel | kCritical) == kCancel) return stop(0);
@@ -207,7 +207,7 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
     const int64_t b = D + int64_t{cluster - 1} * C;
     SetStatusText("Checking Cluster Number " + std::to_string(cluster) + " for Emu EOS Banks...");
     ShowProgressPercent(cluster, L.clusters);
-    if (CheckCancelPressed()) return stop(0);
+    if (CheckCancelPressed(asker)) return stop(0);
     std::string name;
     int64_t length = 0;
     if (!ValidBank(device, b, name, &length)) continue;

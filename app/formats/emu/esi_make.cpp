@@ -307,7 +307,7 @@ ByteBuffer SampleObject(const ByteBuffer& img, int64_t s) {
 
 }  // namespace
 
-Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& banks) {
+Outcome BuildESiBanksFromEOS(Asker& asker, const ByteBuffer& eos, std::vector<ESiBankImage>& banks) {
   banks.clear();
   ByteBuffer src = eos;
   int64_t form = FindEOSForm(src);
@@ -359,7 +359,7 @@ Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& b
     for (; next < toc.size() && !closed; ++next) {
       const EOSTocEntry& e = toc[next];
       if (e.tag != "E4P1") continue;
-      if (CheckCancelPressed()) return Outcome::Cancelled;
+      if (CheckCancelPressed(asker)) return Outcome::Cancelled;
       const int64_t c = form + e.offset;
       const std::string presetName = src.Slice(c + 10, 16).ToString();
       const int32_t voices = src[c + 29];
@@ -419,7 +419,7 @@ int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& e
   ShowStatus(1, "Translating Emu EOS bank...");
   try {
     std::vector<ESiBankImage> banks;
-    if (BuildESiBanksFromEOS(eos, banks) == Outcome::Cancelled) {
+    if (BuildESiBanksFromEOS(asker, eos, banks) == Outcome::Cancelled) {
       why = "cancelled";
     } else {
       for (ESiBankImage& bank : banks) {

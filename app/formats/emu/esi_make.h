@@ -60,13 +60,13 @@ int32_t WriteESiImage(Asker& asker, std::string_view destination, ByteBuffer& im
                       std::string* error = nullptr, std::string* fileOut = nullptr);
 
 // The ESi banks made from an EOS bank image (see EOSToESi), each with its name (trailing blanks dropped) and
-// image (prefix included), into banks. Done, or Cancelled when the user pressed Cancel (banks then holds
-// the banks made before). Throws Error for a source that is no EOS bank or is damaged.
+// image (prefix included), into banks. Done, or Cancelled when the user pressed Cancel (the question put to
+// asker; banks then holds the banks made before). Throws Error for a source that is no EOS bank or is damaged.
 struct ESiBankImage {
   std::string name;
   ByteBuffer image;
 };
-Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& banks);
+Outcome BuildESiBanksFromEOS(Asker& asker, const ByteBuffer& eos, std::vector<ESiBankImage>& banks);
 
 // Turns an EOS bank image (FORM at 512 behind a prefix whose first 16 bytes name the bank, or at 0) into one
 // or more ESi banks and writes them to destination (an E-mu disk folder or a PC folder). A bank closes once

@@ -340,7 +340,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
   try {
     for (const std::string& file : files) {
       if (LowerAscii(GetExtension(file)) != ".wav") continue;
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = 1;
         break;
       }

@@ -211,7 +211,7 @@ int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mo
     int32_t last = 0, counter = -1;
     for (int n = 1; n <= kWavesamples; ++n) {
       SetStatusPercent(Percent(n, kWavesamples));
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
       }

@@ -91,7 +91,7 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
       ++i;
       continue;
     }
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       result = 1;
       break;
     }

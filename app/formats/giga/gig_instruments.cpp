@@ -301,7 +301,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
     }
     if (!SaveTextFile((DataFolder() / "grouplog.txt").string(), log)) WriteLog("grouplog.txt could not be written");
     for (const auto& [g, members] : groups) {
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
       written.push_back(ExtractGigaInstrument(path, "", members, (folder / ("group" + std::to_string(g + 1) + ".gig")).string()));
     }
   } else if (kind == kGroupAllInOne) {
@@ -318,7 +318,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
     });
     int32_t answer = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-      if (CheckCancelPressed()) break;
+      if (CheckCancelPressed(asker)) break;
       std::string target = SafeChildPath(folder.string(), names[i].empty() ? "Instrument " + std::to_string(i) : names[i]);
       if (!target.ends_with(".gig")) target += ".gig";
       const int32_t r = ClaimTargetFile(asker, target, ".gig", 8, answer);

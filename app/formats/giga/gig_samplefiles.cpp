@@ -65,7 +65,7 @@ std::string GigaSampleFilesFolder(const std::string& path) {
   return (p.parent_path() / p.stem()).string();
 }
 
-GigaEditResult ImportSamplesIntoGiga(const std::string& path, const GigaWaveHook& afterWave) {
+GigaEditResult ImportSamplesIntoGiga(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   const GigaPoolTables t = ReadGigaPoolTables(path);
   const fs::path folder = GigaSampleFilesFolder(path);
@@ -85,7 +85,7 @@ GigaEditResult ImportSamplesIntoGiga(const std::string& path, const GigaWaveHook
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
-  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+  RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     SetStatusText("Importing " + std::to_string(t.count) + " samples back into " + path + "\r\nSample " +
                   std::to_string(i + 1) + " of " + std::to_string(t.count));
     ByteBuffer edited = FirstWave(fileOf(i));
@@ -118,7 +118,7 @@ GigaEditResult ImportSamplesIntoGiga(const std::string& path, const GigaWaveHook
   return result;
 }
 
-int32_t SplitGigaSamplesIntoFiles(const std::string& path, const GigaWaveHook& afterWave) {
+int32_t SplitGigaSamplesIntoFiles(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   const GigaPoolTables t = ReadGigaPoolTables(path);
   const fs::path folder = GigaSampleFilesFolder(path);
   std::error_code ec;
@@ -128,7 +128,7 @@ int32_t SplitGigaSamplesIntoFiles(const std::string& path, const GigaWaveHook& a
   const GigaStatusScope statusWindow("Extracting " + count + " samples to seperate Giga files...");
   int32_t written = 0;
   for (int32_t i = 0; i < t.count; ++i) {
-    if (i > 0 && CheckCancelPressed()) break;
+    if (i > 0 && CheckCancelPressed(asker)) break;
     SetStatusText("Extracting " + path + "; " + count + " samples to seperate Giga files...\r\n" +
                   std::to_string(i + 1) + " of " + count);
     ShowProgressPercent(i, t.count);

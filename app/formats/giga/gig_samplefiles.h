@@ -17,12 +17,12 @@ std::string GigaSampleFilesFolder(const std::string& path);
 // nothing else in the folder is touched): one instrument "Inst i" with one full-range region (two
 // sub-regions for a stereo wave), the wave copied as it is but for its sample group (0, the file's only
 // group). Cancel stops after the current file. Returns the number of files written.
-int32_t SplitGigaSamplesIntoFiles(const std::string& path, const GigaWaveHook& afterWave = {});
+int32_t SplitGigaSamplesIntoFiles(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 
 // Rewrites path with pool wave i taken from the first wave of <folder>/i.gig (block align set to channels x
 // bytes per sample, the source's sample group kept); the pool table, pool size, checksums and RIFF size
 // follow, instruments are untouched. Every file is checked to hold a wave before anything is written: a
 // missing or broken one leaves path unchanged with a message. Cancel between waves leaves it unchanged.
-GigaEditResult ImportSamplesIntoGiga(const std::string& path, const GigaWaveHook& afterWave = {});
+GigaEditResult ImportSamplesIntoGiga(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 
 }  // namespace velunor::giga

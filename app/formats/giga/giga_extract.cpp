@@ -527,7 +527,7 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
     const bool stereoSplit = split && r.Channels == 2;
     OutputPaths(i, r, name, out, outRight);
     table.SetPath(k, out);
-    if (CheckCancelPressed()) {
+    if (CheckCancelPressed(asker)) {
       result = kExtractCancelled;
       break;
     }

@@ -148,7 +148,7 @@ int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const
         failed.push_back(files[i]);
       }
     }
-    if (CheckCancelPressed()) break;
+    if (CheckCancelPressed(asker)) break;
   }
   ShowStatus(-1);
   std::string text = written > 0 || !failed.empty() ? "Finished decreasing regions in Giga file(s)..."

@@ -111,11 +111,11 @@ bool CheckGigaWritable(const std::string& path, GigaEditResult& result) {
   return false;
 }
 
-void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                      const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
-                      GigaEditResult& result) {
+void RewriteGigaWaves(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                      const GigaPoolTables& t, const std::function<bool(int32_t index, ByteBuffer& wave)>& edit,
+                      const GigaWaveHook& afterWave, GigaEditResult& result) {
   const GigaWaveSource waveFor = [&](int32_t i) -> std::optional<ByteBuffer> {
-    if (i > 0 && CheckCancelPressed()) return std::nullopt;
+    if (i > 0 && CheckCancelPressed(asker)) return std::nullopt;
     ByteBuffer wave = GetGigaPoolWave(path, t, i);
     ShowProgressPercent(i, t.count);
     if (edit(i, wave)) ++result.waves;
@@ -175,7 +175,7 @@ bool DecodeGigaWave(ByteBuffer& wave) {
   return true;
 }
 
-GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook& afterWave) {
+GigaEditResult CutNineAndRenameGiga(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
   const GigaStatusScope statusWindow("Converting " + path);
@@ -216,7 +216,7 @@ GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook&
       if (s > 0 && count >= 0 && start >= 0 && GetDWordLE(lins, count) > 0) ShiftBack(lins, start, s);
     }
   });
-  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+  RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     std::string oldName, newName;
     const bool renamed = MakeWaveNameLegal(wave, oldName, newName);
     if (newName.empty()) newName = oldName;
@@ -228,7 +228,7 @@ GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook&
   return result;
 }
 
-GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& afterWave) {
+GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   GigaPoolTables t;
   int32_t first = -1;
@@ -246,7 +246,7 @@ GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& a
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
-  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+  RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     SetStatusText("Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
                   GetRiffInfoName(wave) + "\"");
     return DecodeGigaWave(wave);

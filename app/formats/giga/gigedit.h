@@ -32,7 +32,7 @@ using GigaWaveHook = std::function<void(int32_t done)>;
 // Removes the first 9 frames of every uncompressed wave longer than 9 frames, moves every loop start (and
 // the wave's loop end) back by 9 frames, not below 0, and makes every sample name a legal file name of the
 // same length. A file holding a compressed wave is left alone.
-GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook& afterWave = {});
+GigaEditResult CutNineAndRenameGiga(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 
 // Shifts one wave list: drops the first frames (whole frames) of its data and moves its smpl loop back.
 // Returns false (and leaves the wave) when the wave has no more frames than that.
@@ -41,7 +41,7 @@ bool CutGigaWaveFrames(ByteBuffer& wave, int32_t frames);
 // Decodes every compressed wave of the file into plain 16-bit data (loops and other chunks kept, the ewav
 // chunk dropped); the waves before the first compressed one stay byte for byte where they were. A file
 // without compressed waves is not touched.
-GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& afterWave = {});
+GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 // Decodes one compressed wave list in place; false (unchanged) for a plain wave.
 bool DecodeGigaWave(ByteBuffer& wave);
 
@@ -50,7 +50,7 @@ bool DecodeGigaWave(ByteBuffer& wave);
 // sound that much higher at its rate (compressed waves decoded first, waves other than 16-bit left with a log
 // line), its loops and the sub-regions' loops scaled alike; the fine tunes become 0, a sub-region whose total
 // differs from its wave's keeping the difference. A file with nothing to resample is not touched.
-GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& afterWave = {});
+GigaEditResult AdjustGigaTuning(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 
 // Rewrites the instrument, group and sample names in place, each only into the room its chunk has: mode 0
 // asks for a shorter name for each one longer than 27 characters, mode 1 applies the (find, replacement)
@@ -89,9 +89,10 @@ GigaWaveChunks LocateGigaWaveChunks(const ByteBuffer& wave);
 // False (with the message set and logged) for a file the user may not write.
 bool CheckGigaWritable(const std::string& path, GigaEditResult& result);
 // Rewrites the file through RebuildGigaPoolUnlessStopped with lins and each wave passed through edit (true
-// when it changed the wave); Cancel between waves stops it with the file unchanged. Fills result.
-void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                      const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
-                      GigaEditResult& result);
+// when it changed the wave); Cancel between waves (its question put to asker) stops it with the file
+// unchanged. Fills result.
+void RewriteGigaWaves(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                      const GigaPoolTables& t, const std::function<bool(int32_t index, ByteBuffer& wave)>& edit,
+                      const GigaWaveHook& afterWave, GigaEditResult& result);
 
 }  // namespace velunor::giga

@@ -193,8 +193,8 @@ void ConvertGigaInstrumentListToMono(ByteBuffer& lins, int32_t poolIndexOffset) 
   CentrePans(lins);
 }
 
-GigaEditResult ConvertGigaFileToMono(const std::string& path, const std::string& out, double wl, double wr,
-                                     const GigaWaveHook& afterWave) {
+GigaEditResult ConvertGigaFileToMono(Asker& asker, const std::string& path, const std::string& out, double wl,
+                                     double wr, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   const std::string file = fs::path(path).filename().string();
   const std::string first = StatusText();
@@ -223,7 +223,7 @@ GigaEditResult ConvertGigaFileToMono(const std::string& path, const std::string&
   struct Stop {};
   try {
     RebuildGigaFile(path, out, lins, linsOffset, t, [&](int32_t i) {
-      if (i > 0 && CheckCancelPressed()) throw Stop{};
+      if (i > 0 && CheckCancelPressed(asker)) throw Stop{};
       SetStatusText("Converting " + file + " to Mono...\r\nChecking Sample " + std::to_string(i + 1) + "...");
       ShowProgressPercent(i, t.count);
       ByteBuffer wave = GetGigaPoolWave(path, t, i);
@@ -282,8 +282,8 @@ int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files
   std::string failures;
   for (const std::string& path : files) {
     try {
-      const GigaEditResult r = ConvertGigaFileToMono(path, GigaMonoTarget(path, targetFlag, targetFolder, sourceRoot),
-                                                     wl, wr);
+      const GigaEditResult r =
+          ConvertGigaFileToMono(asker, path, GigaMonoTarget(path, targetFlag, targetFolder, sourceRoot), wl, wr);
       if (r.changed) ++converted;
       if (r.cancelled) {
         cancelled = true;

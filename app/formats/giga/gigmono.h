@@ -34,8 +34,8 @@ void ConvertGigaInstrumentListToMono(ByteBuffer& lins, int32_t poolIndexOffset);
 
 // Writes the mono version of the .gig at path to out (a temporary file renamed into place). A file without
 // stereo waves writes nothing (message set); Cancel between waves leaves no file.
-GigaEditResult ConvertGigaFileToMono(const std::string& path, const std::string& out, double wl, double wr,
-                                     const GigaWaveHook& afterWave = {});
+GigaEditResult ConvertGigaFileToMono(Asker& asker, const std::string& path, const std::string& out, double wl,
+                                     double wr, const GigaWaveHook& afterWave = {});
 
 // Where the mono file of path goes: beside it without a target flag, else in targetFolder, in the subfolder
 // of path relative to sourceRoot when it lies deeper; the name is path's without extension + " MONO.gig".

@@ -93,7 +93,7 @@ void ResampleWaveImage(ByteBuffer& wave, const Retune& r) {
 
 }  // namespace
 
-GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& afterWave) {
+GigaEditResult AdjustGigaTuning(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   ByteBuffer lins;
   int64_t linsOffset = 0;
@@ -155,7 +155,7 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
     Scale(lins, s.loops + 16, ratio);  // loop length (3ewl 52)
   }
   const GigaStatusScope statusWindow("Adjust tuning in .gig files...");
-  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+  RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     const auto r = retune.find(i);
     if (r == retune.end()) return false;
     ResampleWaveImage(wave, r->second);

@@ -441,9 +441,9 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
     }
     // The copy is most of the work when the waves come straight from their files: it shows its progress
     // and can be stopped.
-    checksums = CopyGigaPool(poolPath, held, fd.get(), at, ranges, [](int64_t done, int64_t total) {
+    checksums = CopyGigaPool(poolPath, held, fd.get(), at, ranges, [&asker](int64_t done, int64_t total) {
       SetStatusPercent(static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed(asker)) throw Cancelled();
     });
     inOrder = count > 0 && static_cast<int32_t>(checksums.size()) == count;
   }

@@ -145,9 +145,9 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
                              kYesNo | kQuestion) == kNo)
           return 1;
       }
-      if (CheckCancelPressed()) return 3;
+      if (CheckCancelPressed(*w.asker)) return 3;
     } else {
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(*w.asker)) return 1;
       const int32_t first = GetWordLE(dir, at + 26);
       if (first < 2 || first > w.volume.lastCluster) return 0;
       std::string name = BytesToText(dir, at, 11);

@@ -250,7 +250,7 @@ int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sour
     for (int64_t i = 0; i < total; ++i) {
       const int64_t object = objects[static_cast<size_t>(i)];
       SetStatusPercent(Percent(i, total));
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
       }

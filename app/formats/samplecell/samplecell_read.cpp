@@ -266,7 +266,7 @@ class DiskReader {
       // The type the image now holds, so that the entry finds its object again.
       image_.Write(e + 64, ByteBuffer::FromString((type + "    ").substr(0, 4)).span());
       image_.append(PrependSampleCellFileID(type, id, sample, object));
-      if (CheckCancelPressed()) return 3;
+      if (CheckCancelPressed(asker_)) return 3;
     }
     return 2;
   }

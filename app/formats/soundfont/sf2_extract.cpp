@@ -544,7 +544,7 @@ int32_t ExtractSoundFontSamples(Asker& asker, const std::string& path, ByteBuffe
         continue;
       }
       if (write()) result = kExtractWritten;
-      if (CheckCancelPressed()) {
+      if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
       }

@@ -136,7 +136,7 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
         SetStatusText("Translated \"" + GetRolandName(image, 0) + "\"...");
         SetStatusPercent(100);
         Pause(1000, options);
-        return !CheckCancelPressed();
+        return !CheckCancelPressed(asker);
       };
       if (patchesApart) {
         SetStatusText("Found Performance \"" + perfName + "\"in \"" + name + "\\\"; writing directory...");
@@ -240,7 +240,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       if (TranslateImage(image, d, target, run, asker, translate) != 2 &&
           !AskContinue(asker, "Do you want to continue translating this Roland disk?"))
         return 1;
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(asker)) return 1;
     } catch (const Error& e) {
       if (!ContinueAfterError(e, asker)) return 1;
     }
@@ -281,7 +281,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       int32_t t = TranslateImage(image, d, target, run, asker, translate);
       if (t == 4) t = TranslateImage(image, d, target, run, asker, translate);  // a new archive was begun: once more there
       if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
-      if (CheckCancelPressed()) return 1;
+      if (CheckCancelPressed(asker)) return 1;
     } catch (const Error& err) {
       if (!ContinueAfterError(err, asker)) return 1;
     }
@@ -309,7 +309,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     int32_t t = TranslateImage(image, d, target, run, asker, translate);
     if (t == 4) t = TranslateImage(image, d, target, run, asker, translate);
     if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
-    if (CheckCancelPressed()) return 1;
+    if (CheckCancelPressed(asker)) return 1;
   } catch (const Error& err) {
     if (!ContinueAfterError(err, asker)) return 1;
   }

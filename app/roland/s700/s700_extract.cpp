@@ -366,7 +366,7 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
   if (marked && !p.set.bank && !TakeEarlierSample(p, path, data, r, myRow)) return Flow::kNext;
   if (code == 10 && !marked && ReuseFantomSample(p, i, data, r, path, myRow)) return Flow::kNext;
   WriteRolandSample(p, data, r, path, marked, myRow);
-  if (CheckCancelPressed()) {
+  if (CheckCancelPressed(p.asker)) {
     p.result = kExtractCancelled;
     return Flow::kStop;
   }

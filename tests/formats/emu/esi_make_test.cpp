@@ -253,7 +253,7 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
   SetStatusSink(nullptr);
   EXPECT_EQ(script.remaining(), 0u);
   std::vector<ESiBankImage> banks;
-  EXPECT_EQ(BuildESiBanksFromEOS(eos, banks), Outcome::Done);
+  EXPECT_EQ(BuildESiBanksFromEOS(asker, eos, banks), Outcome::Done);
   EXPECT_EQ(banks.size(), 1u);
 }
 

@@ -54,7 +54,8 @@ class GigSampleFiles : public ::testing::Test {
 TEST_F(GigSampleFiles, SplitGivesOneInstrumentPerWaveAndImportGivesTheSameBytesBack) {
   const auto before = FromPool(gig_);
   const std::string sha = testsupport::Sha256(gig_);
-  EXPECT_EQ(SplitGigaSamplesIntoFiles(gig_.string()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   EXPECT_EQ(testsupport::Sha256(gig_), sha);
   for (int i = 0; i < 2; ++i) {
     const fs::path one = dir_ / "Pads" / (std::to_string(i) + ".gig");
@@ -65,18 +66,19 @@ TEST_F(GigSampleFiles, SplitGivesOneInstrumentPerWaveAndImportGivesTheSameBytesB
     // The stereo wave plays through two sub-regions.
     EXPECT_EQ(Lines(r.out, "\"dimregion\"").size(), i == 0 ? 2u : 1u) << r.out;
   }
-  const GigaEditResult r = ImportSamplesIntoGiga(gig_.string());
+  const GigaEditResult r = ImportSamplesIntoGiga(asker, gig_.string());
   EXPECT_TRUE(r.changed) << r.message;
   EXPECT_EQ(FromPool(gig_), before);
 }
 
 TEST_F(GigSampleFiles, ImportKeepsGroupsMovesLaterWavesAndChecksFirst) {
-  ASSERT_EQ(SplitGigaSamplesIntoFiles(gig_.string()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   // A missing one-sample file: a message, nothing changed.
   const fs::path second = dir_ / "Pads" / "1.gig";
   fs::rename(second, dir_ / "away.gig");
   const std::string sha = testsupport::Sha256(gig_);
-  GigaEditResult r = ImportSamplesIntoGiga(gig_.string());
+  GigaEditResult r = ImportSamplesIntoGiga(asker, gig_.string());
   EXPECT_FALSE(r.changed);
   EXPECT_NE(r.message.find("1.gig"), std::string::npos) << r.message;
   EXPECT_EQ(testsupport::Sha256(gig_), sha);
@@ -85,10 +87,10 @@ TEST_F(GigSampleFiles, ImportKeepsGroupsMovesLaterWavesAndChecksFirst) {
   // their groups and data.
   const fs::path dims = dir_ / "dims.gig";
   ASSERT_EQ(testsupport::Run({VELUNOR_MAKE_GIG_DIMS, dims.string()}).exitCode, 0);
-  ASSERT_EQ(SplitGigaSamplesIntoFiles(dims.string()), 8);
+  ASSERT_EQ(SplitGigaSamplesIntoFiles(asker, dims.string()), 8);
   fs::copy_file(dir_ / "Pads" / "0.gig", dir_ / "dims" / "0.gig", fs::copy_options::overwrite_existing);
   const GigaPoolTables old = ReadGigaPoolTables(dims.string());
-  r = ImportSamplesIntoGiga(dims.string());
+  r = ImportSamplesIntoGiga(asker, dims.string());
   EXPECT_TRUE(r.changed) << r.message;
   const auto dump = testsupport::Run({"gigdump", dims.string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -106,12 +108,14 @@ TEST_F(GigSampleFiles, ImportKeepsGroupsMovesLaterWavesAndChecksFirst) {
   EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<size_t>(bytes[7]) << 24, bytes.size() - 8);
 }
 TEST_F(GigSampleFiles, CancelLeavesTheFileAsItWas) {
-  ASSERT_EQ(SplitGigaSamplesIntoFiles(gig_.string()), 2);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  const GigaEditResult r = ImportSamplesIntoGiga(gig_.string(), [](int32_t done) {
+  PrompterAsker scripted(CurrentPrompter());
+  const GigaEditResult r = ImportSamplesIntoGiga(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });
   EXPECT_TRUE(r.cancelled);

@@ -92,7 +92,8 @@ class GigEdit : public ::testing::Test {
 TEST_F(GigEdit, CutNineShortensEveryWaveAndMovesItsLoop) {
   PatchText(gig_, "LoopTone", "Loop:one");
   const auto before = GigExtract(gig_, dir_ / "before");
-  const GigaEditResult r = CutNineAndRenameGiga(gig_.string());
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = CutNineAndRenameGiga(asker, gig_.string());
   EXPECT_TRUE(r.changed) << r.message;
   const auto samples = GigDumpSamples(gig_);
   ASSERT_EQ(samples.size(), 2u);
@@ -115,7 +116,8 @@ TEST_F(GigEdit, CancelAfterTheFirstWaveLeavesTheFileAsItWas) {
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  const GigaEditResult r = CutNineAndRenameGiga(gig_.string(), [](int32_t done) {
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = CutNineAndRenameGiga(asker, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });
   EXPECT_TRUE(r.cancelled);
@@ -135,7 +137,8 @@ TEST_F(GigEdit, CutNineThroughTheProbeAndOnAnUnwritableFile) {
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(gig_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
-    const GigaEditResult u = CutNineAndRenameGiga(gig_.string());
+    PrompterAsker asker(CurrentPrompter());
+    const GigaEditResult u = CutNineAndRenameGiga(asker, gig_.string());
     EXPECT_TRUE(!u.changed && !u.message.empty()) << u.message;
   }));
   EXPECT_EQ(GigDumpSamples(gig_)[1].frames, 768);
@@ -226,7 +229,8 @@ class GigDecompress : public GigEdit {
 
 TEST_F(GigDecompress, DecodesTheCompressedWaveAndKeepsTheOthersInPlace) {
   const auto before = testsupport::ReadBytes(gig_);
-  const GigaEditResult r = DecompressGigaFile(gig_.string());
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = DecompressGigaFile(asker, gig_.string());
   EXPECT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
   const auto after = testsupport::ReadBytes(gig_);
@@ -259,14 +263,16 @@ TEST_F(GigDecompress, DecodesTheCompressedWaveAndKeepsTheOthersInPlace) {
 
 TEST_F(GigDecompress, PlainFileAndCancelLeaveTheBytes) {
   const std::string plainSha = testsupport::Sha256(plain_);
-  const GigaEditResult plain = DecompressGigaFile(plain_.string());
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult plain = DecompressGigaFile(asker, plain_.string());
   EXPECT_FALSE(plain.changed);
   EXPECT_EQ(testsupport::Sha256(plain_), plainSha);
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  const GigaEditResult r = DecompressGigaFile(gig_.string(), [](int32_t done) {
+  PrompterAsker scripted(CurrentPrompter());
+  const GigaEditResult r = DecompressGigaFile(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });
   EXPECT_TRUE(r.cancelled);
@@ -355,7 +361,8 @@ class GigTune : public ::testing::Test {
 
 TEST_F(GigTune, FineTuneMovesIntoTheWave) {
   const fs::path gig = Make(0, 100, true);
-  const GigaEditResult r = AdjustGigaTuning(gig.string());
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = AdjustGigaTuning(asker, gig.string());
   ASSERT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
   const auto samples = GigDumpSamples(gig);
@@ -379,14 +386,15 @@ TEST_F(GigTune, FineTuneMovesIntoTheWave) {
 
 TEST_F(GigTune, InstrumentAndSubRegionTunesAdd) {
   const fs::path gig = Make(40, 60);
-  ASSERT_TRUE(AdjustGigaTuning(gig.string()).changed);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(AdjustGigaTuning(asker, gig.string()).changed);
   const double ratio = std::pow(2.0, -100.0 / 1200.0);
   EXPECT_NEAR(GigDumpSamples(gig)[0].frames, 44100 * ratio, 44100 * ratio * 0.001);
   const std::string dump = testsupport::Run({"gigdump", gig.string()}).out;
   EXPECT_EQ(dump.find("FineTune=60"), std::string::npos);
   // A second run finds nothing left to move.
   const std::string sha = testsupport::Sha256(gig);
-  EXPECT_FALSE(AdjustGigaTuning(gig.string()).changed);
+  EXPECT_FALSE(AdjustGigaTuning(asker, gig.string()).changed);
   EXPECT_EQ(testsupport::Sha256(gig), sha);
 }
 
@@ -406,7 +414,8 @@ TEST_F(GigTune, CutNineMovesTheSubRegionLoopsBack) {
   const fs::path gig = Make(0, 0, true);
   using Loops = std::vector<std::pair<uint32_t, uint32_t>>;
   ASSERT_EQ(SubRegionLoops(gig), (Loops{{10000, 20000}, {10000, 20000}}));
-  ASSERT_TRUE(CutNineAndRenameGiga(gig.string()).changed);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(CutNineAndRenameGiga(asker, gig.string()).changed);
   EXPECT_EQ(SubRegionLoops(gig), (Loops{{9991, 20000}, {9991, 20000}}));
   EXPECT_EQ(GigDumpSamples(gig)[0].loopStart, 9991);
 }
@@ -414,7 +423,8 @@ TEST_F(GigTune, CutNineMovesTheSubRegionLoopsBack) {
 TEST_F(GigTune, TotalsOfZeroLeaveTheFile) {
   const fs::path gig = Make(10, -10);
   const std::string sha = testsupport::Sha256(gig);
-  const GigaEditResult r = AdjustGigaTuning(gig.string());
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = AdjustGigaTuning(asker, gig.string());
   EXPECT_FALSE(r.changed);
   EXPECT_EQ(testsupport::Sha256(gig), sha);
 }

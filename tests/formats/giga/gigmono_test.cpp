@@ -72,7 +72,8 @@ TEST_F(GigMono, LeftChannelMatchesLibgigsOwnMonoCopy) {
   const std::string sha = testsupport::Sha256(gig_);
   const fs::path out = GigaMonoTarget(gig_.string(), "", "", "");
   EXPECT_EQ(out, dir_ / "Stereo MONO.gig");
-  const GigaEditResult r = ConvertGigaFileToMono(gig_.string(), out.string(), 1, 0);
+  PrompterAsker asker(CurrentPrompter());
+  const GigaEditResult r = ConvertGigaFileToMono(asker, gig_.string(), out.string(), 1, 0);
   ASSERT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
   EXPECT_EQ(testsupport::Sha256(gig_), sha);  // the source stays
@@ -98,7 +99,8 @@ TEST_F(GigMono, LeftChannelMatchesLibgigsOwnMonoCopy) {
 
 TEST_F(GigMono, EvenWeightsAverageTheChannels) {
   const fs::path out = dir_ / "avg.gig";
-  ASSERT_TRUE(ConvertGigaFileToMono(gig_.string(), out.string(), 0.5, 0.5).changed);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), out.string(), 0.5, 0.5).changed);
   const auto raw = RawWords(gig_.string() + ".0.raw");
   std::vector<int16_t> mix;
   for (size_t i = 0; i + 1 < raw.size(); i += 2) mix.push_back(static_cast<int16_t>((raw[i] + raw[i + 1]) / 2));
@@ -107,7 +109,8 @@ TEST_F(GigMono, EvenWeightsAverageTheChannels) {
 
 TEST_F(GigMono, TheStereoRegionKeepsItsLeftSubRegions) {
   const fs::path out = dir_ / "regions.gig";
-  ASSERT_TRUE(ConvertGigaFileToMono(gig_.string(), out.string(), 1, 0).changed);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), out.string(), 1, 0).changed);
   // The layout readers see one velocity dimension of 1 bit at bit 0, 2 sub-regions, both on the pad, centred.
   ByteBuffer lins;
   int64_t at = 0;
@@ -146,8 +149,9 @@ TEST_F(GigMono, TheStereoRegionKeepsItsLeftSubRegions) {
 TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
   // A file with mono samples only.
   const fs::path mono = dir_ / "Mono.gig";
-  ASSERT_TRUE(ConvertGigaFileToMono(gig_.string(), mono.string(), 1, 0).changed);
-  const GigaEditResult again = ConvertGigaFileToMono(mono.string(), (dir_ / "x.gig").string(), 1, 0);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), mono.string(), 1, 0).changed);
+  const GigaEditResult again = ConvertGigaFileToMono(asker, mono.string(), (dir_ / "x.gig").string(), 1, 0);
   EXPECT_FALSE(again.changed);
   EXPECT_FALSE(again.message.empty());
   EXPECT_FALSE(fs::exists(dir_ / "x.gig"));
@@ -174,9 +178,11 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("continue", kNo);
     ScopedPrompter scope(script);
-    const GigaEditResult r = ConvertGigaFileToMono(gig_.string(), (dir_ / "c.gig").string(), 1, 0, [](int32_t done) {
-      if (done == 1) SetCancelFlag(true);
-    });
+    PrompterAsker scripted(CurrentPrompter());
+    const GigaEditResult r =
+        ConvertGigaFileToMono(scripted, gig_.string(), (dir_ / "c.gig").string(), 1, 0, [](int32_t done) {
+          if (done == 1) SetCancelFlag(true);
+        });
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(fs::exists(dir_ / "c.gig"));
   }

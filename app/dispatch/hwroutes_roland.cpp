@@ -268,8 +268,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 }
 
 // The sample numbers each performance or patch of an S-700 hard disk plays, filed into the grouping.
-int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32_t kind) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& grouping, int32_t kind) {
   using namespace roland;
   const BlockReader read = DeviceBlockReader(device);
   CRolandDiskLocations loc;
@@ -347,7 +346,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
     ~Close() { ShowStatus(-1); }
   } close;
   CGrouping grouping;
-  if (c.groupRoland(device, grouping, kind) != 2) return 1;
+  if (c.groupRoland(*r.asker, device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
   std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
                        (kind == ft::kRolandS700Performance ? "Objects translated: Performances"

@@ -23,6 +23,23 @@ constexpr int32_t kCheck = 2058, kImport = 2061, kSplit = 2062, kDecompress = 20
 
 using EditTool = std::function<giga::GigaEditResult(const std::string& path)>;
 
+// The tools that edit each file in place with no settings of their own: the code, the status text while they
+// run, the closing message and the edit (asking through the list's asker, reporting no wave progress).
+struct InPlaceTool {
+  int32_t code;
+  const char* opening;
+  const char* finished;
+  giga::GigaEditResult (*edit)(Asker&, const std::string&, const giga::GigaWaveHook&);
+};
+constexpr InPlaceTool kInPlaceTools[] = {
+    {kImport, "Importing samples into Giga files...", "Finished importing the samples into the Giga files.",
+     giga::ImportSamplesIntoGiga},
+    {kDecompress, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
+     giga::DecompressGigaFile},
+    {kTune, "Adjust tuning in .gig files...", "Finished adjusting the tuning of the Giga files.",
+     giga::AdjustGigaTuning},
+};
+
 // One tool over every file: status with the file and the percentage; Cancel stops after the current wave.
 int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::string& opening,
                     const std::string& finished, const EditTool& tool) {
@@ -61,6 +78,11 @@ bool IsGigaToolJob(int32_t code) {
 
 int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
   PrompterAsker asker(CurrentPrompter());
+  for (const InPlaceTool& t : kInPlaceTools) {
+    if (t.code != code) continue;
+    return RunEditTool(asker, files, t.opening, t.finished,
+                       [&asker, edit = t.edit](const std::string& p) { return edit(asker, p, {}); });
+  }
   switch (code) {
     case kCheck:
       giga::CheckGigaIntegrity(asker, files);
@@ -69,10 +91,6 @@ int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
     case kMerge: return giga::MergeGigaArticulationFile(asker, files);
     case giga::kGigaToMono:
     case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(asker, files, code, {}, {}, {});
-    case kImport:
-      return RunEditTool(asker, files, "Importing samples into Giga files...",
-                         "Finished importing the samples into the Giga files.",
-                         [&asker](const std::string& p) { return giga::ImportSamplesIntoGiga(asker, p); });
     case kSplit:
       return RunEditTool(asker, files, "Extracting samples to seperate Giga files...",
                          "Finished extracting the samples into separate Giga files.", [&asker](const std::string& p) {
@@ -81,13 +99,6 @@ int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
                            r.changed = true;
                            return r;
                          });
-    case kDecompress:
-      return RunEditTool(asker, files, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
-                         [&asker](const std::string& p) { return giga::DecompressGigaFile(asker, p); });
-    case kTune:
-      return RunEditTool(asker, files, "Adjust tuning in .gig files...",
-                         "Finished adjusting the tuning of the Giga files.",
-                         [&asker](const std::string& p) { return giga::AdjustGigaTuning(asker, p); });
     case kNames:
       return RunEditTool(asker, files, "Adjust naming in .gig files for MacOS 9 compatibility...",
                          "Finished adjusting the names in the Giga files.",

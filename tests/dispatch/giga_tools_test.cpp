@@ -36,3 +36,27 @@ TEST(GigaToolJobs, ToStereoIsRefusedAndAnUnreadableFileIsReported) {
   EXPECT_EQ(RunFileListJob(2065, files), 2);
   EXPECT_EQ(testsupport::ReadText(dir / "broken.gig"), "RIFF");
 }
+
+TEST(GigaToolJobs, EachInPlaceToolClosesWithItsOwnMessageAndLeavesABrokenFileAlone) {
+  const struct {
+    int32_t code;
+    const char* finished;
+  } cases[] = {{2061, "Finished importing the samples into the Giga files."},
+               {2065, "Finished decompressing samples in Giga files."},
+               {2070, "Finished adjusting the tuning of the Giga files."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    testsupport::ScopedHome home;
+    testsupport::TempDir dir;
+    testsupport::WriteText(dir / "broken.gig", "RIFF");
+    ScriptedPrompter script;
+    script.ExpectMessage("", kOK).ExpectMessage("", kOK).ExpectMessage("", kOK);
+    ScopedPrompter scope(script);
+    std::vector<std::string> files{(dir / "broken.gig").string()};
+    EXPECT_EQ(RunFileListJob(c.code, files), 2);
+    EXPECT_TRUE(files.empty());
+    ASSERT_FALSE(script.asked().empty());
+    EXPECT_NE(script.asked().back().find(c.finished), std::string::npos) << script.asked().back();
+    EXPECT_EQ(testsupport::ReadText(dir / "broken.gig"), "RIFF");
+  }
+}

@@ -185,7 +185,7 @@ class AkaiVolumeDriver final : public DriverSteps {
   }
 
   DriverEnd ByProgram(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     for (const AkaiProgram& p : programs) {
       if (walk.Program(p) && !HandOverZones(run, p.name)) return DriverEnd::Kept();
       if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
@@ -195,7 +195,7 @@ class AkaiVolumeDriver final : public DriverSteps {
 
   // One object per MIDI channel and program number; an omni program joins every channel's object of its number.
   DriverEnd ByChannel(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     for (int32_t j = 1; j <= 128; ++j) {
       bool channelled = false;
       for (const AkaiProgram& p : programs) channelled |= p.number + 1 == j && p.channel != kOmni;

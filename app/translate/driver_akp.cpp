@@ -266,7 +266,7 @@ class AkpDriver final : public DriverSteps {
     const bool shortNames = targetType == ft::kTritonInstrument || targetType == ft::kXv5080 ||
                             IsFantomFile(targetType) || targetType == ft::kRolandImage || targetType == ft::kAsrxSound;
     UsedNames usedObjectNames;
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     for (const std::vector<std::string>& programs : channels) {
       if (programs.empty()) continue;
       // The samples of one channel's programs are prepared once for its object: a sample that two of them

@@ -170,7 +170,7 @@ class EnsoniqDriver final : public DriverSteps {
     run.before = FilesInFolder(run.sampleDir);
     if (option != 0) {
       run.waveMap.Set(0, 0, run.name);
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       const int32_t step = ensoniq::ExtractEnsoniqSamples(asker, image_, 2, run.sampleDir, run.waveMap, fileType,
                                                           SampleStepOptions(option));
       const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
@@ -187,7 +187,7 @@ class EnsoniqDriver final : public DriverSteps {
 
   // One object per patch select that switches layers on.
   DriverEnd HandOver(DriverRun& run) override {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     if (run.folders.device) sourcePath_ = run.dest;
     const bool embedded = WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
     const bool separate = WritesSeparateSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);

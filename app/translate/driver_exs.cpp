@@ -282,7 +282,7 @@ class ExsDriver final : public DropObjectSteps {
   }
 
   DriverEnd HandOver(DriverRun& frame) override {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = frame.asker;
     for (size_t b = 0; b < run_->objects.size(); ++b)
       if (!HandOverExsFile(*run_, *frame.out, b, asker)) return DriverEnd::Stopped();
     return DriverEnd::Done();

@@ -517,7 +517,7 @@ bool UndoesRun(const DriverEnd& end) {
 bool DriverSteps::ClaimsTarget(const DriverRun& run) const { return !run.ext.empty() && run.target != ft::kXv5080; }
 
 DriverEnd DriverSteps::HandOver(DriverRun& run) {
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = run.asker;
   for (const DriverObject& object : ListObjects(run)) {
     const ZonesRead read = ReadZones(run, object);
     if (read == ZonesRead::kSkip) continue;
@@ -594,7 +594,7 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
 int32_t ClaimObjectTarget(DriverRun& run, const std::string& objectName, bool trimmed) {
   run.claimed = trimmed ? run.folders.out + xutil::Trim(MakeLegalName(objectName)) + run.ext
                         : WithSlash(run.folders.out) + MakeLegalName(objectName) + run.ext;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = run.asker;
   return ClaimTargetFile(asker, run.claimed, run.ext, run.uniqueMode, run.lastAnswer);
 }
 
@@ -646,7 +646,7 @@ DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract
   }
   if (!shape.hardwareLog) run.before = FilesInFolder(folder);
   int32_t type = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = run.asker;
   const int32_t step = extract(asker, image, 2, folder, run.waveMap, type, SampleStepOptions(option));
   if (!shape.hardwareLog) run.sampleDir = folder;
   const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);

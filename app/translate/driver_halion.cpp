@@ -218,8 +218,8 @@ class HalionDriver final : public DriverSteps {
   }
   std::string StatusText(const DriverRun& frame) const override { return "Translating" + frame.statusText; }
 
-  DriverEnd PrepareSamples(DriverRun&) override {
-    PrompterAsker asker(CurrentPrompter());
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    Asker& asker = run.asker;
     for (size_t i = 0; i < run_->objects.size(); ++i)
       if (const DriverEnd end = PrepareHalionSamples(*run_, i, asker); !end.Continues()) return end;
     return DriverEnd::Done();
@@ -228,7 +228,7 @@ class HalionDriver final : public DriverSteps {
   DriverEnd HandOver(DriverRun& frame) override {
     if (!Handing(frame)) return DriverEnd::Done();
     HandOverPreparedWaves(*frame.out, run_->waveMap, *run_->prep, frame.target);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = frame.asker;
     for (size_t i = 0; i < run_->objects.size(); ++i) HandOverHalionProgram(*run_, i, asker);
     return DriverEnd::Done();
   }

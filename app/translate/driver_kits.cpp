@@ -127,7 +127,7 @@ class KitSteps final : public SharedObjectSteps {
   // Kit by kit, then the shared object's end (a Cancel there stops the run as one between kits does).
   DriverEnd HandOver(DriverRun& run) override {
     return StopOnCancel(run, [&] {
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       for (size_t i = 0; i < kits_.size(); ++i)
         if (!HandOverKit(run, i, asker)) return Stop(run);
       if (run.out) {

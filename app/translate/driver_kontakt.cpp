@@ -238,7 +238,7 @@ class KontaktSteps final : public FileDriverSteps {
   DriverEnd HandOver(DriverRun& run) override {
     KontaktRun& st = *state_;
     const TranslateOptions& opt = run.options;
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     try {
       for (size_t i = 0; i < objects_.size(); ++i) {
         if (i > 0) SettleLaterKontaktFolder(st, i);

@@ -96,7 +96,7 @@ class KurzweilDriver final : public DriverSteps {
     if (!IsDevicePath(sourcePath_) && fs::is_regular_file(sourcePath_)) {
       ByteBuffer file;
       if (LoadFile(sourcePath_, file) != 0) ThrowFormat("cannot read " + sourcePath_, "KurzweilToEXS");
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       if (!JoinKurzweilSplitFiles(asker, sourcePath_, file)) return DriverEnd::Kept();
       if (file.size() < 32 || file.Slice(0, 4).ToString() != "PRAM")
         ThrowFormat(sourcePath_ + " is not a Kurzweil file", "KurzweilToEXS");
@@ -163,7 +163,7 @@ class KurzweilDriver final : public DriverSteps {
     inputs.sampleNames = &run.waveMap;
     inputs.targetType = run.target;
     // A program the user stopped assembling (too many layers) keeps what was placed.
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     AssembleKurzweilProgram(asker, krz_, program, body, grid_, inputs, entered_, visited);
     return entered_ ? ZonesRead::kReady : ZonesRead::kSkip;
   }

@@ -185,7 +185,7 @@ class MachFiveSteps final : public SharedObjectSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
                                                       destPath_, name_, run.target, kMachFiveType,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       for (const Preset& p : presets_)
         if (!PrepareKeygroupSamples(*prep_, p, prepared_, status_, asker)) return Stop(run);
       HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
@@ -294,7 +294,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
 
   DriverEnd HandOver(DriverRun& run) override {
     return StopOnCancel(run, [&] {
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       for (size_t i = first_; i < objects_.size(); ++i) {
         try {
           if (i > first_ && !LoadLater(run, i)) continue;

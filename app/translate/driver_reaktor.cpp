@@ -210,7 +210,7 @@ class ReaktorSteps final : public FileDriverSteps {
                                                       destPath_, st.name, run.target, ft::kReaktorMap,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
       SampleSearch search(run.services.search, catalogue_, opt.searchCaseSensitive);
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       st.rowOfEntry.assign(st.map.entries.size(), -1);
       for (size_t i = 0; i < st.map.entries.size(); ++i)
         if (!PrepareReaktorEntry(st, *prep_, search, i, asker)) return Stop(run);

@@ -179,8 +179,8 @@ class ReasonDriver final : public DropObjectSteps {
     return DriverEnd::Done();
   }
 
-  DriverEnd HandOver(DriverRun&) override {
-    PrompterAsker asker(CurrentPrompter());
+  DriverEnd HandOver(DriverRun& frame) override {
+    Asker& asker = frame.asker;
     for (size_t o = 0; o < objects_.size(); ++o)
       if (const DriverEnd end = TranslateReasonPatch(*run_, objects_[o], o, asker); !end.Continues()) return end;
     return DriverEnd::Done();

@@ -173,7 +173,7 @@ class RolandObjectDriver final : public DriverSteps {
     run.sampleDir = WithSlash(run.folders.samples);
     run.before = FilesInFolder(run.sampleDir);
     int32_t fileType = GetTargetSampleFileType(run.target, run.options.samples);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     const int32_t step = roland::ExtractRolandSamples(asker, image_, 2, run.sampleDir, run.waveMap, fileType,
                                                       extractRun_, SampleStepOptions(SampleStepFlavour(run.target)));
     const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
@@ -190,7 +190,7 @@ class RolandObjectDriver final : public DriverSteps {
   }
 
   DriverEnd HandOver(DriverRun& run) override {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     if (whole_) return DriverEnd::Done();
     // Short names only for the targets whose names are short.
     const bool shortNames = run.options.roland3Names &&

@@ -311,7 +311,7 @@ class SampleCellDriver final : public DriverSteps {
     int32_t step = kExtractNothing;
     if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
       std::string folder = WithSlash(sampleFolder_);
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       step = ConvertSampleCellSamples(asker, image_, 2, folder, run.waveMap, sampleType,
                                       SampleStepOptions(softOption));
       std::vector<int32_t> mods;
@@ -334,7 +334,7 @@ class SampleCellDriver final : public DriverSteps {
     SampleCellKeyMap map;
     int64_t kind = 0;
     // Cancel ends the run keeping what was made.
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     for (int32_t channel = 1; channel <= 16; ++channel)
       if (!ReadChannel(run, channel, taken, map, kind, asker)) return DriverEnd::Kept();
     return DriverEnd::Done();

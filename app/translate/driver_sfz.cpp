@@ -83,7 +83,7 @@ class SfzDriver final : public DropObjectSteps {
   std::string Name() const override { return "SFZToEXS"; }
 
   DriverEnd HandOver(DriverRun& frame) override {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = frame.asker;
     for (const std::string& object : objects_) {
       const DriverEnd end = TranslateObject(frame, object, asker);
       if (end.outcome == Outcome::Failed) DropNotes(frame);

@@ -28,6 +28,8 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/outcome.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
@@ -107,6 +109,8 @@ struct DriverRun {
   int32_t fileLocation;
   bool showFinished;
   std::unique_ptr<OutputObject>& out;
+  // Where the run's questions go: the prompter in force when the run began.
+  PrompterAsker asker{CurrentPrompter()};
 
   TranslateOptions options;
 

@@ -115,7 +115,7 @@ class UnityDriver final : public DriverSteps {
       // Software samplers take the samples in their own sample format, in their sample folder.
       std::string folder = WithSlash(run.sampleDir);
       int32_t type = GetTargetSampleFileType(run.target);
-      PrompterAsker asker(CurrentPrompter());
+      Asker& asker = run.asker;
       step = ExtractUnitySamples(asker, sourcePath_, 2, folder, run.waveMap, type, SampleStepOptions(softOption),
                                  &items, &rowOfRecord_);
       std::vector<int32_t> mods;
@@ -138,7 +138,7 @@ class UnityDriver final : public DriverSteps {
     int64_t at = 0;
     int32_t type = 0;
     const int32_t programs = ReadUnityHeader(sourcePath_, at, type);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = run.asker;
     for (int32_t n = 0; n < programs; ++n) {
       const int64_t next = GetUnityProgramOffset(sourcePath_, n, at);
       std::string programName;

@@ -523,8 +523,7 @@ DriverEnd PrepareGigaSamples(GigaDriver& d) {
   int32_t fileType = step.fileType;
   const ExtractOptions options =
       step.flavour == 0 ? SampleStepBankOptions(run.name) : SampleStepOptions(step.flavour);
-  PrompterAsker asker(CurrentPrompter());
-  const int32_t extracted = giga::ExtractGigaSamples(asker, d.gigPath, folder, 2, d.waveMap, d.records, fileType,
+  const int32_t extracted = giga::ExtractGigaSamples(run.asker, d.gigPath, folder, 2, d.waveMap, d.records, fileType,
                                                      groupNames, d.trims, d.skip, step.target, options);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
   run.written.insert(run.written.end(), made.begin(), made.end());
@@ -596,7 +595,7 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
 
 // Every instrument of the run (or the one asked for), with a cancel check after each.
 DriverEnd ReadGigaInstruments(GigaDriver& d) {
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = d.run.asker;
   GigaInstrumentPass p(GigaRun{d.lins, d.run.target, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
                                d.waveMap, d.records, d.trims, *d.run.out,
                                d.run.target == ft::kXv5080 ? &d.rightFiles : nullptr});

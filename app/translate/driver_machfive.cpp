@@ -197,7 +197,7 @@ class MachFiveSteps final : public SharedObjectSteps {
   DriverEnd HandOver(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
     return StopOnCancel(run, [&] {
-      std::vector<CKontaktStruct> zones = ReadZones(run.target);
+      std::vector<CKontaktStruct> zones = ReadZones(run.asker, run.target);
       const std::string folderName = fs::path(LibraryOf(sourcePath_)).filename().string();
       if (!zones.empty() && HandOverZones(*run.out, run.folders.out, folderName, name_, zones, run.target, 0, 0,
                                           opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status_))
@@ -218,8 +218,7 @@ class MachFiveSteps final : public SharedObjectSteps {
  private:
   // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
   // preset follows.
-  std::vector<CKontaktStruct> ReadZones(int32_t targetType) {
-    PrompterAsker asker(CurrentPrompter());
+  std::vector<CKontaktStruct> ReadZones(Asker& asker, int32_t targetType) {
     std::vector<CKontaktStruct> zones;
     const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
     const ByteBuffer none;

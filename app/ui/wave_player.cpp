@@ -407,7 +407,8 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
       fs::create_directories(work);
       const fs::path copy = work / (dest.stem().string() + ".wav");
       fs::copy_file(shown_, copy, fs::copy_options::overwrite_existing);
-      const std::string written = ConvertSingleFile(copy.string(), GetFileType(target), work.string(), 0x2000);
+      PrompterAsker asker(CurrentPrompter());
+      const std::string written = ConvertSingleFile(asker, copy.string(), GetFileType(target), work.string(), 0x2000);
       fs::copy_file(written, staged, fs::copy_options::overwrite_existing);
       fs::remove_all(work, ec);
     }

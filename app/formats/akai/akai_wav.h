@@ -28,13 +28,13 @@ void RenameAkaiZoneSample(ByteBuffer& image, const std::string& oldName, const s
 // file renames the zones naming the sample of the zone at zoneOffset (left) and zoneOffset + 24 (right).
 // Files of another extension are taken when their content is RIFF or FORM sound. False when the file is of
 // no other kind or unreadable; a damaged file throws a format error.
-bool AddAkaiSampleFile(ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
+bool AddAkaiSampleFile(Asker& asker, ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
                        const std::string& newName, uint8_t programType, ByteBuffer* spill);
 
 // The single-sample conversion of a sound file into 16-bit S3000 sample objects (192-byte header, then the
 // words); a stereo file gives both halves, a mono one leaves right empty. False when nothing came out; a
 // damaged file throws a format error.
-bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right);
+bool ConvertToAkaiSample(Asker& asker, const std::string& path, ByteBuffer& left, ByteBuffer& right);
 
 // Zero words put in front of one sample object's data (header 150 bytes for target 0x70, else 192), the word
 // count, play start, play end and loop point moved on by the words added so that the same sound plays.

@@ -130,7 +130,7 @@ Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, 
       const int64_t first = nextEntry;
       std::string padded = name;
       padded.resize(kAkaiNameLength, ' ');
-      if (!AddAkaiSampleFile(image, nextEntry, zone, file, padded, type, nullptr)) {
+      if (!AddAkaiSampleFile(asker, image, nextEntry, zone, file, padded, type, nullptr)) {
         WriteLog("NO MESA sample file... " + file);
         asker.Message("The sample file " + file + " is not a WAV, AIFF or Akai sample; the sample " + name + " is left out.",
             kOKOnly | kExclamation);
@@ -224,7 +224,7 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
     if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
     std::error_code ec;
     try {
-      ConvertSingleFile(temp, 198, folder, 0x2000);
+      ConvertSingleFile(asker, temp, 198, folder, 0x2000);
     } catch (const Error& err) {
       fs::remove(temp, ec);
       asker.Message(err.what(), kOKOnly | kCritical);

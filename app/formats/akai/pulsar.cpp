@@ -121,7 +121,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
         seen.insert(padded);
         std::string file = FileIn(folder, name + ".s");
         if (file.empty()) file = FileIn(folder, name + ".wav");
-        if (!file.empty() && AddAkaiSampleFile(image, nextEntry, zone, file, padded, type, &spill)) continue;
+        if (!file.empty() && AddAkaiSampleFile(asker, image, nextEntry, zone, file, padded, type, &spill)) continue;
         WriteLog("PULSAR MISSING SAMPLE: " + name);
         missing.insert(padded);
         for (int kk = 1; kk <= count; ++kk)
@@ -149,7 +149,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
         continue;
       }
       if (added.insert(fs::path(file).filename().string()).second)
-        AddAkaiSampleFile(image, nextEntry, zone, file, name, type, &spill);
+        AddAkaiSampleFile(asker, image, nextEntry, zone, file, name, type, &spill);
     }
   }
 

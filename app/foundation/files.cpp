@@ -595,11 +595,6 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
 
 // ---- Saving ------------------------------------------------------------------------------------------------
 
-bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
-  PrompterAsker asker(CurrentPrompter());
-  return SaveFile(asker, target, buf, offset, quiet);
-}
-
 bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   if (IsDevicePath(target)) {
     ReportSaveError(Error(err::kPathNotFound, "not a file path: " + target, "SaveFile"));
@@ -638,14 +633,14 @@ bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t 
   return written;
 }
 
-bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+bool SaveFile(Asker& asker, std::string_view target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   std::string t(target);
-  return SaveFile(t, buf, offset, quiet);
+  return SaveFile(asker, t, buf, offset, quiet);
 }
 
-bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+bool SaveFile(Asker& asker, const char* target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   std::string t(target ? target : "");
-  return SaveFile(t, buf, offset, quiet);
+  return SaveFile(asker, t, buf, offset, quiet);
 }
 
 bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {

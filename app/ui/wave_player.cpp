@@ -233,7 +233,8 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
       std::error_code ec;
       fs::rename(file, wav, ec);
       if (!ec) file = wav;
-      if (!SaveFile(file, BuildPreviewImage(sound), 0, true)) return;
+      PrompterAsker asker(CurrentPrompter());
+      if (!SaveFile(asker, file, BuildPreviewImage(sound), 0, true)) return;
     }
     name_ = sound.name;
     shown_ = file;

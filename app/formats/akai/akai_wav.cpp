@@ -106,11 +106,11 @@ void RenameAkaiZoneSample(ByteBuffer& image, const std::string& oldName, const s
   }
 }
 
-bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf) {
+bool SaveWholeAkaiFile(Asker& asker, const std::string& path, const ByteBuffer& buf) {
   const std::string temp = path + ".part~";
   std::error_code ec;
   fs::remove(temp, ec);
-  if (!SaveFile(std::string_view(temp), buf, 0, true)) {
+  if (!SaveFile(asker, std::string_view(temp), buf, 0, true)) {
     fs::remove(temp, ec);
     return false;
   }

@@ -46,7 +46,7 @@ int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target);
 
 // Replaces the whole file at path: the buffer goes to a temporary file beside it, renamed over it when
 // complete. False when the save failed (reported); nothing is left behind.
-bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf);
+bool SaveWholeAkaiFile(Asker& asker, const std::string& path, const ByteBuffer& buf);
 
 // The AkaiPreference step of the single-program readers ("35" S1000, anything else S3000): an S1000 image
 // becomes S3000 at once; an S3000 image under the S1000 preference asks the asker whether to convert (Cancel:

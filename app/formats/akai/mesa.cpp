@@ -202,7 +202,7 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
   if (targetType != ft::kMesaS3p && targetType != ft::kMesaPrg && targetType != ft::kMesaSp) {
     const std::string ext = image[16] == kTypeS1000Program ? ".ak1" : ".ak3";
     std::string out = path.size() > 4 ? path.substr(0, path.size() - 4) + ext : path + ext;
-    if (CheckTargetFile(asker, out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image))
+    if (CheckTargetFile(asker, out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(asker, out, image))
       return Outcome::Failed;
   }
   return Outcome::Done;
@@ -221,7 +221,7 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
     // The object goes through a temporary .s file in the private temporary folder; the WAV is made in the
     // target folder under the sample's legal name.
     const std::string temp = (fs::path(GetTempFolder()) / (MakeLegalName(Trim(name)) + ".s")).string();
-    if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
     std::error_code ec;
     try {
       ConvertSingleFile(asker, temp, 198, folder, 0x2000);
@@ -243,7 +243,7 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
     ByteBuffer out;
     BuildMesaProgramBody(image, out, e.objectOffset(), table);
     const std::string target = SafeChildPath(folder, MakeLegalName(name) + ".s3p");
-    if (!SaveWholeAkaiFile(target, out)) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, target, out)) return Outcome::Failed;
   }
   return Outcome::Done;
 }

@@ -217,7 +217,7 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
                                                         (image[16] < 129 ? ".ak1" : ".ak3"));
     if (CheckTargetFile(asker, out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite)
       return Outcome::Failed;
-    if (!SaveWholeAkaiFile(out, image)) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, out, image)) return Outcome::Failed;
   } else if (low == kPulsarWriteDevice) {
     return WriteAkai(asker, devicePath, {}, image, devicePath, location);
   }
@@ -271,7 +271,7 @@ int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuff
     const int32_t answer = ClaimTargetFile(asker, path, ext, kYesNoCancel, lastAnswer);
     if (answer == tfc::kCancel) return kAkaiFailed;
     if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-    if (!SaveWholeAkaiFile(path, object)) return kAkaiFailed;
+    if (!SaveWholeAkaiFile(asker, path, object)) return kAkaiFailed;
     if (CheckCancelPressed()) return kAkaiFailed;
   }
   return kAkaiDone;

@@ -25,7 +25,8 @@ void WriteBlocks(const std::string& path, int64_t block, const ByteBuffer& data)
   if (std::filesystem::is_regular_file(path, ec)) {
     std::string target = path;
     PrompterAsker asker(CurrentPrompter());
-    if (!SaveFile(asker, target, data, block * kBlock, true)) throw Error(err::kFileNotFound, "Cannot write to " + path);
+    if (!SaveFile(asker, target, data, block * kBlock, true))
+      throw Error(err::kFileNotFound, "Cannot write to " + path);
     return;
   }
   const auto count = static_cast<int32_t>(data.size() / kBlock);

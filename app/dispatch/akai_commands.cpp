@@ -103,7 +103,7 @@ AkaiDriveServices DefaultAkaiDriveServices() {
     PrompterAsker asker(CurrentPrompter());
     if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(asker, request)) return 3;
     try {
-      const AkaiScanResult r = ScanAkaiDrive(device, request);
+      const AkaiScanResult r = ScanAkaiDrive(asker, device, request);
       if (r.cancelled) return 3;
       for (const std::string& p : r.problems) WriteLog("Akai drive scan: " + p);
       log = r.logText;
@@ -125,7 +125,7 @@ AkaiDriveServices DefaultAkaiDriveServices() {
         recordFolder,
         "Please choose the folder where your .s files are; Click cancel if you have no corresponding .s files.");
     try {
-      const AkaiRebuildResult r = RebuildAkaiDrive(request);
+      const AkaiRebuildResult r = RebuildAkaiDrive(asker, request);
       if (r.cancelled) return std::string();
       for (const std::string& w : r.warnings) Ask(w, kOKOnly | kExclamation, "Akai");
       if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) Ask(summary, kOKOnly | kInformation);

@@ -51,10 +51,10 @@ bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t 
 bool SaveFile(Asker& asker, std::string_view target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 bool SaveFile(Asker& asker, const char* target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 // The same into a file the caller opened under a file number (filefacts.h).
-bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 
 // Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
-bool SaveTextFile(std::string_view path, std::string_view text);
+bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text);
 // The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
 // caller's loader extracts ("" without one). Other read failures throw velunor::Error.
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log.samples = static_cast<AkaiSampleRecords>((in.selector & 3) % 3);
   log.recordParent = out.path();
   try {
-    const AkaiScanResult r = ScanAkaiDrive(disk.path(), log);
+    const AkaiScanResult r = ScanAkaiDrive(fuzz::Questions(), disk.path(), log);
     AkaiRebuildRequest rebuild;
     rebuild.recordFolder = r.recordFolder;
     rebuild.imagePath = out.path() + "rebuilt.img";
     if (in.selector & 4) rebuild.samplesFolder = out.path();
-    RebuildAkaiDrive(rebuild);
+    RebuildAkaiDrive(fuzz::Questions(), rebuild);
   } catch (const Error&) {
   }
   if (in.selector & 8) {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     strip.mode = AkaiScanMode::kStrip;
     strip.stripConfirmed = true;
     try {
-      ScanAkaiDrive(disk.path(), strip);
+      ScanAkaiDrive(fuzz::Questions(), disk.path(), strip);
     } catch (const Error&) {
     }
   }

@@ -145,7 +145,7 @@ TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
     ScopedPrompter scoped(script);
     PrompterAsker asker(CurrentPrompter());
     EXPECT_FALSE(SaveFile(asker, path.string(), ByteBuffer{9}));
-    EXPECT_FALSE(SaveTextFile(path.string(), "x"));
+    EXPECT_FALSE(SaveTextFile(asker, path.string(), "x"));
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
   }));
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
@@ -156,7 +156,8 @@ TEST(SaveFile, IntoANumberedFile) {
   const auto path = dir / "n.bin";
   int n = GetFreeFileNumber();
   OpenFileNumber(n, path, FileMode::ReadWrite);
-  EXPECT_TRUE(SaveFile(n, ByteBuffer{1, 2, 3}, 4));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{1, 2, 3}, 4));
   CloseFileNumber(n);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
 }
@@ -167,7 +168,8 @@ TEST(SaveFile, IntoAnAdoptedDescriptor) {
   const auto path = dir / "a.bin";
   const int n = GetFreeFileNumber();
   AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  EXPECT_TRUE(SaveFile(n, ByteBuffer{7, 8}, 1));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{7, 8}, 1));
   const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   try {
     AdoptFileNumber(n, extra);
@@ -263,10 +265,11 @@ TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   TempDir dir;
   const std::string path = (dir / "t.txt").string();
   EXPECT_EQ(ReadTextFile(path), "");
-  ASSERT_TRUE(SaveTextFile(path, "a much longer first text"));
-  ASSERT_TRUE(SaveTextFile(path, "short"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveTextFile(asker, path, "a much longer first text"));
+  ASSERT_TRUE(SaveTextFile(asker, path, "short"));
   EXPECT_EQ(ReadTextFile(path), "short");
-  ASSERT_TRUE(SaveTextFile(path, ""));
+  ASSERT_TRUE(SaveTextFile(asker, path, ""));
   EXPECT_EQ(ReadTextFile(path), "");
   EXPECT_TRUE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
@@ -287,7 +290,8 @@ TEST(TextFiles, AStoppedReplacingWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 0u);
-  ASSERT_TRUE(SaveTextFile(path, "old"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveTextFile(asker, path, "old"));
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_EQ(ReadTextFile(path), "old");
   EXPECT_EQ(FilesIn(dir.path()), 1u);

@@ -100,7 +100,8 @@ class FantomFixture : public ::testing::Test {
   fs::path Card() {
     const fs::path card = dir / "card";
     fs::create_directories(card);
-    velunor::roland::FormatFantomCard(card);
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::roland::FormatFantomCard(asker, card);
     return card;
   }
   fs::path Snd() { return dir / "card" / "Roland" / "Snd"; }

@@ -48,11 +48,12 @@ int AkaiScan(const probe::Args& a) {
   }
   if (!haveMode) return probe::Fail(usage);
   req.recordParent = dir;
-  const AkaiScanResult r = ScanAkaiDrive(probe::PcPath(a[0]), req);
+  PrompterAsker asker(CurrentPrompter());
+  const AkaiScanResult r = ScanAkaiDrive(asker, probe::PcPath(a[0]), req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   if (req.mode == AkaiScanMode::kLog) {
     const std::string text = SafeChildPath(dir, "Akai Drive.txt");
-    if (!SaveTextFile(text, r.logText)) return probe::Fail("cannot write " + text);
+    if (!SaveTextFile(asker, text, r.logText)) return probe::Fail("cannot write " + text);
     std::cout << "records\t" << r.recordFolder << "\ntext\t" << text << '\n';
     for (const std::string& n : r.records) std::cout << "record\t" << n << '\n';
   } else {
@@ -70,7 +71,8 @@ int AkaiRebuild(const probe::Args& a) {
   req.recordFolder = probe::PcPath(a[0]);
   req.imagePath = probe::PcPath(a[1]);
   if (a.size() == 4) req.samplesFolder = probe::PcPath(a[3]);
-  const AkaiRebuildResult r = RebuildAkaiDrive(req);
+  PrompterAsker asker(CurrentPrompter());
+  const AkaiRebuildResult r = RebuildAkaiDrive(asker, req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   std::cout << "image\t" << r.imagePath << "\ndiscrepancies\t" << r.discrepancies << '\n';
   for (const std::string& l : r.logLines) std::cout << "log\t" << l << '\n';

@@ -91,7 +91,8 @@ int Run(const probe::Args& args) {
         destDir = dest / "Snd";
         sampleFolder = dest / ArchiveSampleFolderName(NextArchiveNumber(destDir));
       } else {
-        FormatFantomCard(dest);
+        PrompterAsker asker(CurrentPrompter());
+        FormatFantomCard(asker, dest);
         destDir = dest / "Roland" / "Snd";
         sampleFolder = SampleFolderOfDestination(destDir, 0);
       }

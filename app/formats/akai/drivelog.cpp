@@ -51,8 +51,8 @@ std::string MakeFreshRecordFolder(const std::string& parent) {
 
 class Scan {
  public:
-  Scan(std::string_view device, const AkaiScanRequest& req, AkaiScanResult& out)
-      : dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
+  Scan(Asker& asker, std::string_view device, const AkaiScanRequest& req, AkaiScanResult& out)
+      : asker_(asker), dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
 
   void Run();
 
@@ -84,6 +84,7 @@ class Scan {
     WriteLog("ScanAkaiDrive: " + text);
   }
 
+  Asker& asker_;  // a failed record save's error box
   std::string dev_;
   const AkaiScanRequest& req_;
   AkaiScanResult& out_;
@@ -113,7 +114,7 @@ void Scan::Fill(int64_t block, int64_t count) {
 void Scan::SaveRecord(const std::string& name, const ByteBuffer& data) {
   const std::string path = SafeChildPath(out_.recordFolder, name);
   SampleFileOutput o(path);
-  if (!data.empty() && !SaveFile(o.file(), data, 0, true))
+  if (!data.empty() && !SaveFile(asker_, o.file(), data, 0, true))
     throw Error(err::kPathFileAccess, "cannot write the record " + name, "ScanAkaiDrive");
   o.Commit();
   saved_.insert(name);
@@ -431,11 +432,11 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& req) {
   return true;
 }
 
-AkaiScanResult ScanAkaiDrive(std::string_view devicePath, const AkaiScanRequest& request) {
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request) {
   AkaiScanResult out;
   if (request.mode == AkaiScanMode::kEdit) return out;  // no edit parameters exist
   if (request.mode == AkaiScanMode::kStrip && !request.stripConfirmed) return out;
-  Scan(devicePath, request, out).Run();
+  Scan(asker, devicePath, request, out).Run();
   return out;
 }
 

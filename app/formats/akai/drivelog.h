@@ -60,7 +60,7 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& request);
 // Runs the scan on a device or drive image. Throws velunor::Error when the drive has no readable Akai
 // partition table or the record folder cannot be made; damage inside a partition is reported in problems
 // and the scan goes on.
-AkaiScanResult ScanAkaiDrive(std::string_view devicePath, const AkaiScanRequest& request);
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request);
 
 // The record file name of an object (kind "Program", "Multi", "Sample"; empty volume: the partition
 // header; volume "FAT" with empty kind: not used - see AkaiFatRecordName).
@@ -89,7 +89,7 @@ struct AkaiRebuildResult {
 
 // Builds the drive image. Throws velunor::Error when partition A's FAT record is missing or short, or the
 // image cannot be written; no image is left behind then.
-AkaiRebuildResult RebuildAkaiDrive(const AkaiRebuildRequest& request);
+AkaiRebuildResult RebuildAkaiDrive(Asker& asker, const AkaiRebuildRequest& request);
 
 // The message the drive command shows after a rebuild with unresolved samples ("" when none).
 std::string AkaiRebuildSummary(const AkaiRebuildResult& result);

@@ -285,10 +285,11 @@ TEST_F(AkaiDrive, EditAndUnconfirmedStripChangeNothing) {
   const std::string sha = Sha(img);
   akai::AkaiScanRequest edit;
   edit.mode = akai::AkaiScanMode::kEdit;
-  EXPECT_EQ(akai::ScanAkaiDrive(img, edit).code, 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(akai::ScanAkaiDrive(asker, img, edit).code, 0);
   akai::AkaiScanRequest strip;
   strip.mode = akai::AkaiScanMode::kStrip;
-  EXPECT_EQ(akai::ScanAkaiDrive(img, strip).code, 0);
+  EXPECT_EQ(akai::ScanAkaiDrive(asker, img, strip).code, 0);
   EXPECT_EQ(Sha(img), sha);
 }
 
@@ -326,7 +327,8 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     akai::AkaiScanRequest strip;
     strip.mode = akai::AkaiScanMode::kStrip;
     strip.stripConfirmed = true;
-    const akai::AkaiScanResult r = akai::ScanAkaiDrive(copy, strip);
+    PrompterAsker asker(CurrentPrompter());
+    const akai::AkaiScanResult r = akai::ScanAkaiDrive(asker, copy, strip);
     EXPECT_TRUE(sink.pressed);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.code, 0);
@@ -345,7 +347,8 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     akai::AkaiRebuildRequest request;
     request.recordFolder = records;
     request.imagePath = out;
-    const akai::AkaiRebuildResult r = akai::RebuildAkaiDrive(request);
+    PrompterAsker asker(CurrentPrompter());
+    const akai::AkaiRebuildResult r = akai::RebuildAkaiDrive(asker, request);
     EXPECT_TRUE(sink.pressed);
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(r.imagePath.empty());

@@ -198,7 +198,7 @@ class ExsReader {
         if (q.type != "AIFF") {
           ByteBuffer resource;
           if (q.type == "Sd2f" || q.type == "Sd2a") resource = ReadHfsFork(s_.device, disk.volume, q.found.resource);
-          aiff = MacSampleToAiff(q.type, std::move(aiff), std::move(resource));
+          aiff = MacSampleToAiff(asker_, q.type, std::move(aiff), std::move(resource));
         }
       } catch (const Error& e) {
         WriteLog("EXS sample " + sample + ": " + e.what());

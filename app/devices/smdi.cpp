@@ -487,7 +487,7 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
       SendSmdiSample(asker, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
                      sendable[i].name, objectName, caption);
     } catch (const Error& e) {
-      cancelled = !HandleError(e, "SendSamplesToSmdi");
+      cancelled = !HandleError(asker, e, "SendSamplesToSmdi");
     }
     std::error_code ec;
     // Only files inside our own folder are removed.

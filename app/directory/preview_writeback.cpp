@@ -7,6 +7,7 @@
 #include "directory/preview_read.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -23,7 +24,9 @@ void WriteBlocks(const std::string& path, int64_t block, const ByteBuffer& data)
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) {
     std::string target = path;
-    if (!SaveFile(target, data, block * kBlock, true)) throw Error(err::kFileNotFound, "Cannot write to " + path);
+    PrompterAsker asker(CurrentPrompter());
+    if (!SaveFile(asker, target, data, block * kBlock, true))
+      throw Error(err::kFileNotFound, "Cannot write to " + path);
     return;
   }
   const auto count = static_cast<int32_t>(data.size() / kBlock);

@@ -73,7 +73,8 @@ ByteBuffer LoadImage(const std::string& path) {
 }
 
 void PatchInPlace(const std::string& path, int64_t pos, const ByteBuffer& bytes) {
-  if (!SaveFile(std::string_view(path), bytes, pos, true))
+  PrompterAsker asker(CurrentPrompter());
+  if (!SaveFile(asker, std::string_view(path), bytes, pos, true))
     throw Error(err::kPathFileAccess, "cannot write into " + path, kSource);
 }
 

@@ -253,10 +253,12 @@ bool ResolveExs(const SampleQuery& q, double g, SampleLocation& out) {
       Ask("This sample is improperly referenced. Do you want to permanently change the sample reference in " +
               StripPath(p) + "?",
           kQuestion | kYesNo) == kYes) {
-    if (SetEXSSampleFields(chunk, 0, GetFolder(found), StripPath(found)))
-      SaveFile(p, chunk, int64_t(g), true);
-    else
+    if (SetEXSSampleFields(chunk, 0, GetFolder(found), StripPath(found))) {
+      PrompterAsker asker(CurrentPrompter());
+      SaveFile(asker, p, chunk, int64_t(g), true);
+    } else {
       WriteLog("The new sample reference does not fit the instrument's fields: " + found);
+    }
   }
   out.source = found;
   return true;

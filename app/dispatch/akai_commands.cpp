@@ -162,7 +162,7 @@ int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& se
   std::copy(log.begin(), log.end(), text.data());
   std::error_code ec;
   fs::remove(tmp, ec);
-  if (!SaveFile(std::string_view(tmp), text, 0, true)) return kCmdFailed;
+  if (!SaveFile(asker, std::string_view(tmp), text, 0, true)) return kCmdFailed;
   fs::rename(tmp, file, ec);
   if (ec) {
     fs::remove(tmp, ec);

@@ -221,7 +221,8 @@ int32_t ListFilesToFileList(std::vector<std::string>& files) {
   const std::string path = FileListPath();
   std::error_code ec;
   fs::create_directories(DataFolder(), ec);
-  const bool written = SaveTextFile(path, lines);
+  PrompterAsker asker(CurrentPrompter());
+  const bool written = SaveTextFile(asker, path, lines);
   ShowStatus(-1);
   if (!written)
     Ask("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);

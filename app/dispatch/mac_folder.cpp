@@ -98,7 +98,7 @@ int32_t SaveSample(ByteBuffer aiff, const std::string& dest, const std::string& 
     std::string source = "AIFF";
     ByteBuffer second;
     int32_t t = target;
-    const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, t, aiff, second);
+    const SingleResult r = SingleSampleConvertOrThrow(asker, source, source, 2, t, aiff, second);
     if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample " + name + " could not be converted", "SampleCellRecur");
   }
   sfio::ReplaceFile(path, aiff.span());

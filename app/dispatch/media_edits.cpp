@@ -694,7 +694,8 @@ MediaRename RenameInFile(const CDirectory& file, const CDirectory& item, const s
 MediaRename RenameArchive(const CDirectory& archive, const CDirectory& item, const std::string& typed) {
   if (item.FileLoc < 1 || item.FileLoc > 9999) Refuse("no Fantom archive number " + std::to_string(item.FileLoc));
   const fs::path nameFile = fs::path(archive.Path) / "Snd" / roland::ArchiveFileName(item.FileLoc, ".txt");
-  if (!SaveTextFile(nameFile.string(), typed)) Refuse("cannot write " + nameFile.string());
+  PrompterAsker asker(CurrentPrompter());
+  if (!SaveTextFile(asker, nameFile.string(), typed)) Refuse("cannot write " + nameFile.string());
   MediaRename r;
   r.oldName = item.Name;
   r.stored = typed;

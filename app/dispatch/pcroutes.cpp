@@ -634,7 +634,7 @@ int32_t RunWriteAsrxSound(PcJob& j) {
   return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(j.asker, j.sourcePath, image, j.singleItem, j.outFolder)));
 }
 
-int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
+int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.asker, j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
 
 int32_t RunEosToEsi(PcJob& j) {
   return emu::EOSFileToESi(j.asker, j.sourcePath, j.outFolder);

@@ -31,6 +31,8 @@
 
 namespace velunor {
 
+class Asker;
+
 class ByteBuffer {
  public:
   ByteBuffer() = default;                      // empty: no storage
@@ -170,8 +172,8 @@ void AddToLongAt(ByteBuffer& buf, int64_t pos, int64_t delta, int32_t bigEndian)
 // the last (0 only for the value 0); byte pos + 6 is kept.
 void PutFourIntelEmu(ByteBuffer& buf, int64_t pos, double value, int32_t exponent);
 // Writes value (0 .. 2^31 - 1) as 4 big-endian bytes at the 1-based position of an open numbered file.
-// A failure goes to the non-fatal error box with the source "FourHighWordBinaryWrite".
-void PutLongBEToFile(int fileNumber, int64_t value, int64_t position);
+// A failure goes to the non-fatal error box, put to the asker, with the source "FourHighWordBinaryWrite".
+void PutLongBEToFile(Asker& asker, int fileNumber, int64_t value, int64_t position);
 
 // ---- Float writes -------------------------------------------------------------------------------------
 void PutSingleDiv100(ByteBuffer& buf, int64_t pos, int64_t value);    // value / 100, little-endian single

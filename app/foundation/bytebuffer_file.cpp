@@ -10,8 +10,8 @@
 
 namespace velunor {
 
-void PutLongBEToFile(int fileNumber, int64_t value, int64_t position) {
-  GuardStep("FourHighWordBinaryWrite", [&] {
+void PutLongBEToFile(Asker& asker, int fileNumber, int64_t value, int64_t position) {
+  GuardStep(asker, "FourHighWordBinaryWrite", [&] {
     if (value < 0 || value > 2147483647)
       throw Error(err::kOverflow, "Overflow", "FourHighWordBinaryWrite");
     if (position < 1) throw Error(err::kInvalidCall, "Bad record number", "FourHighWordBinaryWrite");

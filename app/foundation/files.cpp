@@ -149,9 +149,9 @@ void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::s
 namespace {
 
 // The step handler of SaveFile: the log line, then the non-fatal box (Cancel throws Cancelled).
-void ReportSaveError(const Error& e) {
+void ReportSaveError(Asker& asker, const Error& e) {
   WriteLog("SaveFile Error: " + std::to_string(e.number()));
-  HandleErrorThrowingCancel(e, "SaveFile");
+  HandleErrorThrowingCancel(asker, e, "SaveFile");
 }
 
 int FdOfNumber(int fileNumber, std::string_view source) {
@@ -595,18 +595,13 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
 
 // ---- Saving ------------------------------------------------------------------------------------------------
 
-bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
-  PrompterAsker asker(CurrentPrompter());
-  return SaveFile(asker, target, buf, offset, quiet);
-}
-
 bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   if (IsDevicePath(target)) {
-    ReportSaveError(Error(err::kPathNotFound, "not a file path: " + target, "SaveFile"));
+    ReportSaveError(asker, Error(err::kPathNotFound, "not a file path: " + target, "SaveFile"));
     return false;
   }
   if (offset < 0) {
-    ReportSaveError(Error(err::kInvalidCall, "negative file offset", "SaveFile"));
+    ReportSaveError(asker, Error(err::kInvalidCall, "negative file offset", "SaveFile"));
     return false;
   }
   if (IsOnCdRom(target)) {
@@ -632,41 +627,41 @@ bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t 
     }
     written = true;
   } catch (const Error& e) {
-    ReportSaveError(e);
+    ReportSaveError(asker, e);
   }
   AddNewFileToExplorer(target);
   return written;
 }
 
-bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+bool SaveFile(Asker& asker, std::string_view target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   std::string t(target);
-  return SaveFile(t, buf, offset, quiet);
+  return SaveFile(asker, t, buf, offset, quiet);
 }
 
-bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+bool SaveFile(Asker& asker, const char* target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   std::string t(target ? target : "");
-  return SaveFile(t, buf, offset, quiet);
+  return SaveFile(asker, t, buf, offset, quiet);
 }
 
-bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {
+bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {
   try {
     if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", "SaveFile");
     WriteInNumberedPasses(FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
     return true;
   } catch (const Error& e) {
-    ReportSaveError(e);
+    ReportSaveError(asker, e);
     return false;
   }
 }
 
-bool SaveTextFile(std::string_view path, std::string_view text) {
+bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text) {
   const std::string p(path);
   try {
     WriteFileReplacing(p, [&](int fd) {
       WriteAt(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, "SaveTextFile");
     });
   } catch (const Error& e) {
-    ReportSaveError(e);
+    ReportSaveError(asker, e);
     return false;
   }
   AddNewFileToExplorer(p);

@@ -45,17 +45,16 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset = 0,
 // Writes the whole buffer at offset, creating or extending the file (a gap reads as zeros). A target on a
 // CD-ROM asks for another folder ("" = nothing written) and target is changed to the new path. Failures
 // write "SaveFile Error: <n>" and go to the non-fatal error box (OK: returns false; Cancel: throws
-// Cancelled). Returns true when the buffer was written. quiet: no status text.
-bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
-// The same, the folder question put to an asker.
+// Cancelled). Returns true when the buffer was written. quiet: no status text. The folder question goes to
+// the asker.
 bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
-bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
-bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(Asker& asker, std::string_view target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(Asker& asker, const char* target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 // The same into a file the caller opened under a file number (filefacts.h).
-bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 
 // Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
-bool SaveTextFile(std::string_view path, std::string_view text);
+bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text);
 // The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
 // caller's loader extracts ("" without one). Other read failures throw velunor::Error.
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;

@@ -197,22 +197,22 @@ void LogErrorReport(int32_t number, int32_t systemError, std::string_view descri
   WriteLog("Source: " + std::string(source), true);
 }
 
-bool HandleError(const Error& e, std::string_view source) {
+bool HandleError(Asker& asker, const Error& e, std::string_view source) {
   const std::string src = source.empty() ? e.source() : std::string(source);
   LogErrorReport(e.number(), e.systemError(), e.description(), src);
-  return ShowNonFatalError(e.number(), e.systemError(), e.description(), src) != 2;
+  return ShowNonFatalError(asker, e.number(), e.systemError(), e.description(), src) != 2;
 }
 
-void HandleErrorThrowingCancel(const Error& e, std::string_view source) {
-  if (!HandleError(e, source)) throw Cancelled();
+void HandleErrorThrowingCancel(Asker& asker, const Error& e, std::string_view source) {
+  if (!HandleError(asker, e, source)) throw Cancelled();
 }
 
-bool GuardStep(std::string_view source, const std::function<void()>& step) {
+bool GuardStep(Asker& asker, std::string_view source, const std::function<void()>& step) {
   try {
     step();
     return true;
   } catch (const Error& e) {
-    HandleErrorThrowingCancel(e, source);
+    HandleErrorThrowingCancel(asker, e, source);
     return false;
   }
 }

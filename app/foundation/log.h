@@ -35,7 +35,8 @@ void WriteLogEntries(const std::vector<std::string>& texts);
 // The stamp of a log line for a broken-down local time, e.g. "1/5/2004 9:7:3".
 std::string LogStamp(const std::tm& t);
 
-// The non-fatal error box: OK (1) goes on, Cancel (2) aborts. Asked through the current prompter.
+// The non-fatal error box: OK (1) goes on, Cancel (2) aborts. The form without an asker asks the prompter
+// in force.
 int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
 int ShowNonFatalError(Asker& asker, int32_t number, int32_t systemError, std::string_view description,
                       std::string_view source);
@@ -66,17 +67,17 @@ void NoteLeftOut(std::string_view text);
 void NoteNothingConverted(std::string_view message);
 std::string TakeNothingConverted();
 
-// The handler of a routine: logs the four lines and asks the non-fatal question. True when the user chose
-// OK (the caller goes on with its next step); false on Cancel: the caller ends its run and gives back its
-// cancelled value.
-[[nodiscard]] bool HandleError(const Error& e, std::string_view source);
+// The handler of a routine: logs the four lines and puts the non-fatal question to the asker. True when the
+// user chose OK (the caller goes on with its next step); false on Cancel: the caller ends its run and gives
+// back its cancelled value.
+[[nodiscard]] bool HandleError(Asker& asker, const Error& e, std::string_view source);
 // The same handler for a routine whose callers still end a Cancel by catching Cancelled (file saves, the
 // guarded steps below, the output object's calls): OK returns, Cancel throws Cancelled.
-void HandleErrorThrowingCancel(const Error& e, std::string_view source);
+void HandleErrorThrowingCancel(Asker& asker, const Error& e, std::string_view source);
 
 // Runs one step of a routine under its handler. Returns true when the step succeeded, false when it failed
 // and the user chose OK (the step yields its failure value); throws Cancelled on Cancel.
-bool GuardStep(std::string_view source, const std::function<void()>& step);
+bool GuardStep(Asker& asker, std::string_view source, const std::function<void()>& step);
 
 // Always false on a user's machine: developer diagnostics are off.
 inline bool IsDeveloperMachine() { return false; }

@@ -112,7 +112,7 @@ int OpenSampleTempFile(const ByteBuffer& buf, std::string& path) {
   return number;
 }
 
-bool CombineSamplesToData(std::string_view path, int fileNumber, ByteBuffer& buf) {
+bool CombineSamplesToData(Asker& asker, std::string_view path, int fileNumber, ByteBuffer& buf) {
   constexpr std::string_view kSource = "CombineSamplesToData";
   const std::string samples(path);
   const Record* r = RecordOf(buf);
@@ -124,7 +124,7 @@ bool CombineSamplesToData(std::string_view path, int fileNumber, ByteBuffer& buf
   }
   const int64_t keep = r->keep;
   std::string joined;
-  bool ok = GuardStep(kSource, [&] {
+  bool ok = GuardStep(asker, kSource, [&] {
     joined = GetTempFile();
     UniqueFd out = OpenOrThrow(joined, O_WRONLY | O_TRUNC, kSource);
     WriteAt(out.get(), buf.data(), static_cast<size_t>(keep), 0, kSource);

@@ -19,6 +19,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Moves bytes 512.. to the start and shrinks the buffer by 512. False (buffer unchanged) when it holds no
 // more than 512 bytes.
 bool RemoveNameBlock(ByteBuffer& buf);
@@ -45,8 +47,8 @@ int OpenSampleTempFile(const ByteBuffer& buf, std::string& path);
 // Joins buf's object and its recorded temporary file (opened as fileNumber) into buf, through a joined
 // temporary file; buf is emptied before the joined file is loaded, so both never sit in memory together.
 // The sample temporary file is deleted and the record dropped. True on success; a failed step goes to the
-// non-fatal error box (OK: false, Cancel: throws Cancelled).
-bool CombineSamplesToData(std::string_view path, int fileNumber, ByteBuffer& buf);
+// non-fatal error box (OK: false, Cancel: throws Cancelled), put to the asker.
+bool CombineSamplesToData(Asker& asker, std::string_view path, int fileNumber, ByteBuffer& buf);
 
 // Writes the object to target (through a temporary file beside it): with a recorded temporary file its kept
 // bytes followed by the file's data, after which the temporary file is deleted; otherwise the buffer as it

@@ -402,7 +402,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
   if (XVLike()) {
     if (!mods) {
       const Error noList(err::kInvalidCall, "AddWaves needs the pitch-offset list for the XV-5080", "AddWaves");
-      HandleErrorThrowingCancel(noList, "AddWaves");
+      HandleErrorThrowingCancel(*asker_, noList, "AddWaves");
       return;
     }
     wavePitchOffsets_ = *mods;
@@ -411,7 +411,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
     std::set<std::string> rightHalves;
     for (const WaveRow& row : waveMap) {
       if (row.path.empty() || rightHalves.count(fs::path(row.path).lexically_normal().string())) continue;
-      GuardStep("AddWaves", [&] {
+      GuardStep(*asker_, "AddWaves", [&] {
         std::string name = row.name;
         const bool stereo = row.StereoPair();
         if (stereo) name += "-L";
@@ -470,7 +470,7 @@ int32_t CXV::SampleRootKey(int32_t row) {
   if (root != kRootUnread) return root;
   root = 60;
   const std::string& file = waveTable_[static_cast<size_t>(row)].path;
-  GuardStep("AddWaves", [&] {
+  GuardStep(*asker_, "AddWaves", [&] {
     const ByteBuffer head = sfio::LoadHead(file, 256);
     if (head.size() <= rec::fantom_rlnd::kRootKey.offset)
       throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
@@ -545,7 +545,7 @@ void CXV::AddXVKeyEntries() {
 void CXV::AddSample(CKontaktStruct& zone) {
   if (!writable_) return;
   OpenObjectIfNeeded();
-  const bool ok = GuardStep("AddSample", [&] { PlaceZone(zone); });
+  const bool ok = GuardStep(*asker_, "AddSample", [&] { PlaceZone(zone); });
   if (!ok) NoteDropped(zone, "an error occurred while placing it");
 }
 
@@ -643,7 +643,7 @@ void CXV::RollBackObject() {
   }
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
-    GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
+    GuardStep(*asker_, "ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
   std::error_code ec;
   for (const std::string& c : objectCopies_) {
     fs::remove(c, ec);

@@ -134,7 +134,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     WriteSampleHeader(header, chunk, 2, r, type, flavour);
     SampleFileOutput o(path);
     int32_t marker = 0;
-    WriteSampleData(o.tempPath(), o.file(), r, header, d, chunk, type, marker, 0);
+    WriteSampleData(*asker_, o.tempPath(), o.file(), r, header, d, chunk, type, marker, 0);
     o.Commit();
     waveTable_.push_back({path, r.Name, name, ""});
   }

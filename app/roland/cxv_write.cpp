@@ -168,9 +168,9 @@ void RenumberFiles(const fs::path& sample, const std::vector<bool>& used, const 
 
 int32_t CXV::WriteFiles(const std::string& dirPath, const std::string& masterName) {
   if (writable_) {
-    if (targetType_ == kCxvFantom) GuardStep("WriteFiles", [&] { WriteFantom(dirPath, masterName); });
-    else if (targetType_ == kCxvXV5080) GuardStep("WriteFiles", [&] { WriteXV(dirPath, masterName); });
-    else if (targetType_ == kCxvS700) GuardStep("WriteFiles", [&] { WriteS700(dirPath); });
+    if (targetType_ == kCxvFantom) GuardStep(*asker_, "WriteFiles", [&] { WriteFantom(dirPath, masterName); });
+    else if (targetType_ == kCxvXV5080) GuardStep(*asker_, "WriteFiles", [&] { WriteXV(dirPath, masterName); });
+    else if (targetType_ == kCxvS700) GuardStep(*asker_, "WriteFiles", [&] { WriteS700(dirPath); });
   }
   DeleteTempFiles();
   return 2;

@@ -96,7 +96,7 @@ TrackEnd RipTrack(Asker& asker, const cTocEntry& entry, const std::string& folde
   r.DataSize = static_cast<int32_t>(at - r.DataStart);
   ByteBuffer none;
   int32_t after = 0;
-  WriteSampleData(path, out.file(), r, header, none, chunk, target, after, 0);
+  WriteSampleData(asker, path, out.file(), r, header, none, chunk, target, after, 0);
   out.Commit();
   return TrackEnd::kDone;
 }

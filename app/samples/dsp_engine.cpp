@@ -431,7 +431,7 @@ int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_
       try {
         ProcessSampleFile(paths[i], image, operation, 0);
       } catch (const Error& e) {
-        if (!HandleError(e, "ProcessSampleFiles")) return DriverResultNumber(Outcome::Cancelled);
+        if (!HandleError(asker, e, "ProcessSampleFiles")) return DriverResultNumber(Outcome::Cancelled);
       }
     }
   }

@@ -380,10 +380,10 @@ void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers) {
   sfio::ReplaceFile(WithSlash(dest) + kBankHeadersFile, headers.span());
 }
 
-void ConvertSampleToMP3(std::string& path, bool flag) {
+void ConvertSampleToMP3(Asker& asker, std::string& path, bool flag) {
   if (!flag || path.empty()) return;
   try {
-    std::string mp3 = ConvertSingleFile(path, ft::kMp3);
+    std::string mp3 = ConvertSingleFile(asker, path, ft::kMp3);
     DeleteFiles(path);
     path = mp3;
   } catch (const Error& e) {

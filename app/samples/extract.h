@@ -191,7 +191,7 @@ void CloseBankTarget(BankTarget& bank, bool abandon = false);
 void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers);
 inline constexpr const char* kBankHeadersFile = "SampleTank Sample Headers.tmp";
 
-void ConvertSampleToMP3(std::string& path, bool flag);
+void ConvertSampleToMP3(Asker& asker, std::string& path, bool flag);
 void DeleteFileList(const std::vector<std::string>& files);
 
 // The Akai switch naming (TRAVEX, FORCE12, S:-LR, S:-R, NOEXT, EXT=UPPER) of a file name.

@@ -55,7 +55,7 @@ bool WriteExtractedSample(Asker& asker, const BankWrite& bank, const std::string
     if (bank.target.active) {
       WriteSampleHeader(bank.headers, chunk, mode, x, fileType, flavour);
       int32_t at = bank.position;
-      WriteSampleData(bank.target.path, bank.target.file, x, bank.headers, d, chunk, fileType, at, option);
+      WriteSampleData(asker, bank.target.path, bank.target.file, x, bank.headers, d, chunk, fileType, at, option);
       bank.position = at;
       return;
     }
@@ -63,7 +63,7 @@ bool WriteExtractedSample(Asker& asker, const BankWrite& bank, const std::string
     WriteSampleHeader(head, chunk, mode, x, fileType, flavour);
     SampleFileOutput o(path);
     int32_t marker = post;
-    WriteSampleData(o.tempPath(), o.file(), x, head, d, chunk, fileType, marker, option);
+    WriteSampleData(asker, o.tempPath(), o.file(), x, head, d, chunk, fileType, marker, option);
     if (keep && keep(o.tempPath())) {
       written = false;
       return;

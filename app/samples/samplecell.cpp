@@ -45,9 +45,9 @@ void WriteOne(Asker& asker, const std::string& path, SampleInfo r, ByteBuffer da
     WriteSampleHeader(header, chunk, mode, x, type, 0);
     std::string folder = GetFolder(path);
     MakeFolder(folder, true);
-    WriteWholeSampleFile(path, x, header, d, chunk, type, option);
+    WriteWholeSampleFile(asker, path, x, header, d, chunk, type, option);
   });
-  if (post == ft::kAcidProject) AddACIDChunk(path, type);
+  if (post == ft::kAcidProject) AddACIDChunk(asker, path, type);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t 
         }
         if (mp3) {
           std::string p = table.Get(row - 1, 0);
-          ConvertSampleToMP3(p, true);
+          ConvertSampleToMP3(asker, p, true);
           table.SetPath(row - 1, p);
         }
         result = kExtractWritten;

@@ -75,8 +75,8 @@ ByteBuffer HeadOfRun(std::span<const std::span<const uint8_t>> pieces) {
 
 }  // namespace
 
-void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
-                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
+void WriteSampleData(Asker& asker, const std::string& path, int& file, SampleInfo& r, ByteBuffer& header,
+                     ByteBuffer& data, ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
                      ByteBuffer* written, sfio::WrittenTail* tail) {
   if (written) *written = ByteBuffer{};
   if (tail) *tail = sfio::WrittenTail{};
@@ -179,7 +179,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
         for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         kind = ext == ".wav" ? ft::kWav : ext == ".aif" || ext == ".aiff" ? ft::kAif : 0;
       }
-      AddACIDChunk(path, kind);
+      AddACIDChunk(asker, path, kind);
     } else {
       FinishRexSampleFile(path);
     }

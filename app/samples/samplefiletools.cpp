@@ -138,11 +138,11 @@ class ListStatus {
 // Runs one file's step under the non-fatal error box. False when the user chose Cancel there (the run
 // ends); true when the step succeeded or the user chose OK (next file).
 template <typename F>
-bool PerFile(const char* source, F step) {
+bool PerFile(Asker& asker, const char* source, F step) {
   try {
     step();
   } catch (const Error& e) {
-    return HandleError(e, source);
+    return HandleError(asker, e, source);
   }
   return true;
 }
@@ -209,7 +209,7 @@ int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& pat
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!ListStatus::Step(asker, "Processing Sample ", paths[i], i, paths.size())) break;
-      if (!PerFile("PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); }))
+      if (!PerFile(asker, "PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); }))
         return DriverResultNumber(Outcome::Cancelled);
     }
   }
@@ -246,7 +246,8 @@ int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!ListStatus::Step(asker, "Checking Sample ", paths[i], i, paths.size())) break;
-      if (!PerFile("PadLoopEnds", [&] { PadLoopEnd(paths[i], P); })) return DriverResultNumber(Outcome::Cancelled);
+      if (!PerFile(asker, "PadLoopEnds", [&] { PadLoopEnd(paths[i], P); }))
+        return DriverResultNumber(Outcome::Cancelled);
     }
   }
   asker.Message("Finished insuring data after Loop End.", kOKOnly | kInformation);

@@ -339,7 +339,7 @@ SingleResult WriteMonoHalves(Asker& asker, Work& w, const std::string& dest, con
       std::string p = SafeChildPath(dest, h.Name + ext);
       CheckTargetFile(asker, p, ext, targetType == ft::kPulsarSample ? 0x380 : 0x580);
       WriteSampleHeader(hd, ch, mode, h, targetType, 0);
-      WriteWholeSampleFile(p, h, hd, part, ch, targetType);
+      WriteWholeSampleFile(asker, p, h, hd, part, ch, targetType);
       lastPath = p;
     } else {
       ByteBuffer& out = half == 0 ? buffer : buffer2;
@@ -396,12 +396,13 @@ int32_t ChooseTargetFile(Asker& asker, std::string& path, const std::string& des
 }
 
 // XV-5080 targets: numbered WAV files, a stereo sample as two mono files under consecutive free numbers.
-SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, SampleInfo& r, ByteBuffer& header,
-                               ByteBuffer& data, ByteBuffer& chunk, int32_t mode, int32_t flavour) {
+SingleResult WriteNumberedWavs(Asker& asker, std::string& path, const std::string& dest, SampleInfo& r,
+                               ByteBuffer& header, ByteBuffer& data, ByteBuffer& chunk, int32_t mode,
+                               int32_t flavour) {
   const int32_t n = FirstFreeNumber(dest, 1);
   if (r.Channels != 2) {
     path = NumberedWav(dest, n);
-    WriteWholeSampleFile(path, r, header, data, chunk, ft::kWav);
+    WriteWholeSampleFile(asker, path, r, header, data, chunk, ft::kWav);
   } else {
     ByteBuffer left = std::move(data), right;
     UninterleaveStereo(left, right, 0);
@@ -413,10 +414,10 @@ SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, Sampl
     hr = hl;
     cr = cl;
     path = NumberedWav(dest, n);
-    WriteWholeSampleFile(path, m, hl, left, cl, ft::kWav);
+    WriteWholeSampleFile(asker, path, m, hl, left, cl, ft::kWav);
     const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
     SampleInfo m2 = m;
-    WriteWholeSampleFile(rightPath, m2, hr, right, cr, ft::kWav);
+    WriteWholeSampleFile(asker, rightPath, m2, hr, right, cr, ft::kWav);
   }
   return {SingleResultKind::kWritten, path};
 }
@@ -527,20 +528,18 @@ SingleResult Convert(Asker& asker, std::string& source, const std::string& secon
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
 
   if (flavour == ft::kXv5080 || targetType == ft::kXv5080)
-    return WriteNumberedWavs(path, dest, r, header, data, chunk, mode, flavour);
+    return WriteNumberedWavs(asker, path, dest, r, header, data, chunk, mode, flavour);
 
-  WriteWholeSampleFile(path, r, header, data, chunk, targetType);
+  WriteWholeSampleFile(asker, path, r, header, data, chunk, targetType);
   if (mp3 && !EncodeMp3ReplacingWav(asker, path)) return {SingleResultKind::kCancelled, path};
   return {SingleResultKind::kWritten, path};
 }
 
 }  // namespace
 
-SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& second, int32_t mode,
-                                        int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
+SingleResult SingleSampleConvertOrThrow(Asker& asker, std::string& source, const std::string& second,
+                                        int32_t mode, int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
                                         int32_t options) {
-  // Its callers hand no asker yet: an overwrite question goes to the program's prompter.
-  PrompterAsker asker(CurrentPrompter());
   return Convert(asker, source, second, mode, targetType, buffer, buffer2, options);
 }
 
@@ -562,24 +561,21 @@ SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::s
   }
 }
 
-void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
-                          ByteBuffer& chunk, int32_t fileType, int32_t option) {
+void WriteWholeSampleFile(Asker& asker, const std::string& path, SampleInfo& r, ByteBuffer& header,
+                          ByteBuffer& data, ByteBuffer& chunk, int32_t fileType, int32_t option) {
   SampleFileOutput out(path);
   int32_t after = 0;
-  WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, fileType, after, option);
+  WriteSampleData(asker, out.tempPath(), out.file(), r, header, data, chunk, fileType, after, option);
   out.Commit();
 }
 
-std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,
-                              int32_t options, const FantomIndex& fantom) {
+std::string ConvertSingleFile(Asker& asker, const std::string& path, int32_t targetType,
+                              const std::string& folder, int32_t options, const FantomIndex& fantom) {
   std::string source = path;
   const bool mp3 = targetType == ft::kMp3;
   int32_t type = targetType;
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;
-  // Its callers (the extractors' after-steps among them) hand no asker yet: an overwrite question goes to
-  // the program's prompter.
-  PrompterAsker asker(CurrentPrompter());
   const SingleResult r =
       Convert(asker, source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options, fantom);
   // Its callers (the extractors' MP3 step among them) end a stopped encoder by catching the cancel.

@@ -50,21 +50,21 @@ SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::s
 
 // The same, with every error thrown (velunor::Error) instead of shown; used where the caller has its own
 // error handling (the translation drivers, the probe).
-SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& second, int32_t mode,
-                                        int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
+SingleResult SingleSampleConvertOrThrow(Asker& asker, std::string& source, const std::string& second,
+                                        int32_t mode, int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
                                         int32_t options = 0);
 
 // Converts the PC file at path into folder (its own folder when empty) with the options; returns the file
 // the user gets (for 350 the MP3). Throws velunor::Error on failure and when the file was not written, and
 // Cancelled when the user stopped the MP3 encoder.
 // A Fantom file (flavour 305) takes the next number above those the folder holds and fantom names.
-std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder = {},
-                              int32_t options = 0, const FantomIndex& fantom = {});
+std::string ConvertSingleFile(Asker& asker, const std::string& path, int32_t targetType,
+                              const std::string& folder = {}, int32_t options = 0, const FantomIndex& fantom = {});
 
 // Writes header, data and trailer into path through a temporary file in its folder (WriteSampleData with the
 // option), so that the file appears complete or not at all.
-void WriteWholeSampleFile(const std::string& path, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
-                          ByteBuffer& chunk, int32_t fileType, int32_t option = 0);
+void WriteWholeSampleFile(Asker& asker, const std::string& path, SampleInfo& record, ByteBuffer& header,
+                          ByteBuffer& data, ByteBuffer& chunk, int32_t fileType, int32_t option = 0);
 
 // The key range and base name of a program built from single sample files. 1 when the list holds no
 // sample file, else 2.

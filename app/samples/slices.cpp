@@ -36,7 +36,7 @@ bool Exists(const std::string& p) {
 }
 
 // Writes one slice (the record's format, size bytes of data) to path; options 3 of the data writer.
-void WriteSlice(const std::string& path, SampleInfo r, ByteBuffer data, int32_t fileType, int32_t flavour,
+void WriteSlice(Asker& asker, const std::string& path, SampleInfo r, ByteBuffer data, int32_t fileType, int32_t flavour,
                 int32_t option) {
   r.DataSize = static_cast<int32_t>(data.size());
   r.numLoops = 0;
@@ -45,7 +45,7 @@ void WriteSlice(const std::string& path, SampleInfo r, ByteBuffer data, int32_t 
   r.SS = 0;
   ByteBuffer header, chunk;
   WriteSampleHeader(header, chunk, 1, r, fileType, flavour);
-  WriteWholeSampleFile(path, r, header, data, chunk, fileType, option);
+  WriteWholeSampleFile(asker, path, r, header, data, chunk, fileType, option);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ int64_t GetZgrGrid(const std::string& path, ByteBuffer& bytes) {
   return v * v;
 }
 
-void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& written, int32_t& sourceType,
+void SplitAtStoredSlices(Asker& asker, const std::string& path, std::vector<std::string>& written, int32_t& sourceType,
                          int32_t targetType) {
   if (sourceType == -1) sourceType = GetFileType(path);
   if (sourceType == ft::kZeroXBeatCreator) {
@@ -150,7 +150,7 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
     const std::string out = GetTempFolder() + MakeLegalName(stem + " Slice " + std::to_string(++number) + ext);
     SampleInfo s = r;
     s.Interleave = toBig ? 2 : 1;
-    WriteSlice(out, s, std::move(data), targetType, 0, 3);
+    WriteSlice(asker, out, s, std::move(data), targetType, 0, 3);
     written.push_back(out);
   }
 }
@@ -194,7 +194,7 @@ int32_t ExtractRecycleSlices(Asker& asker, const ByteBuffer& image, int32_t mode
     SampleInfo s = r;
     s.Name = name;
     s.Interleave = swap ? 1 : r.Interleave;
-    WriteSlice(path, s, std::move(data), fileType, flavour, opts.value);
+    WriteSlice(asker, path, s, std::move(data), fileType, flavour, opts.value);
     result = kExtractWritten;
   }
   return result;

@@ -28,7 +28,7 @@ int64_t GetZgrGrid(const std::string& path, ByteBuffer& bytes);
 // Cuts a WAV (198) with "strc", an AIFF (199) with "trns" or the WAV of a slice file (364) into one file per
 // slice in the temporary folder ("<source name> Slice N<target extension>"), added to written. A WAV or AIFF
 // without its slice chunk is added unchanged; other types add nothing. sourceType -1: typed from the file.
-void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& written, int32_t& sourceType,
+void SplitAtStoredSlices(Asker& asker, const std::string& path, std::vector<std::string>& written, int32_t& sourceType,
                          int32_t targetType);
 
 // The slices of a ReCycle AIFF image as sample files of the target in dest (named "<source> #NNN"), one

@@ -207,9 +207,9 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
   add(1, endPosition, "end_loop");
 }
 
-int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
+int32_t AddACIDChunk(Asker& asker, const std::string& pathIn, int32_t fileType) {
   std::string path = pathIn;
-  if (fileType != ft::kWav) path = ConvertSingleFile(path, ft::kWav);
+  if (fileType != ft::kWav) path = ConvertSingleFile(asker, path, ft::kWav);
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const int64_t loopType = options.acidLoopType;
   int32_t flags = 0;

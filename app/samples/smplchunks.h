@@ -39,7 +39,7 @@ void AddInfoSubchunk(ByteBuffer& chunk, int64_t listOffset, const std::string& i
 // markOffset, creating it when the header still ends there; endPosition -1 adds the "smpstart" marker (id 2).
 void AddAiffMarker(ByteBuffer& header, int64_t markOffset, int32_t position, int32_t endPosition);
 // Gives a WAV file the "acid" chunk of the ACID settings (replacing an existing one). Returns 2.
-int32_t AddACIDChunk(const std::string& path, int32_t fileType);
+int32_t AddACIDChunk(Asker& asker, const std::string& path, int32_t fileType);
 // Writes the record's pitch and loop into the file's "smpl" chunk (adding one when missing). Files that
 // do not read as WAV are left alone. The file is replaced safely, never deleted first.
 void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32_t fileType);

@@ -630,7 +630,7 @@ int32_t CreateWAV(Asker& asker, const std::string& path, const ByteBuffer& data,
   const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".part" + target.extension().string());
   bool ok = true;
   int file = 0;
-  ok = GuardStep("CreateWAV", [&] {
+  ok = GuardStep(asker, "CreateWAV", [&] {
     SampleInfo r = rec;
     if (r.Channels == 0) r.Channels = 1;
     if (r.Bits == 0) r.Bits = 16;
@@ -649,12 +649,12 @@ int32_t CreateWAV(Asker& asker, const std::string& path, const ByteBuffer& data,
   }) && ok;
   if (file) CloseFileNumber(file);
   if (ok && HasLoop(rec))
-    ok = GuardStep("CreateWAV", [&] {
+    ok = GuardStep(asker, "CreateWAV", [&] {
       if (!WriteWavLoop(asker, tmp.string(), rec.RootKey, rec.LS, rec.LE, rec.SampleRate))
         throw Error(err::kBadFormat, "cannot write the loop into " + path, "CreateWAV");
     });
   if (ok)
-    ok = GuardStep("CreateWAV", [&] {
+    ok = GuardStep(asker, "CreateWAV", [&] {
       PutTemporaryFileInPlace(tmp, target, "CreateWAV");
     });
   if (!ok) {

@@ -64,8 +64,8 @@ int32_t CreateWAV(Asker& asker, const std::string& path, const ByteBuffer& data,
 // the file under a new number, returned through file. When written is given and the whole file went out in
 // one write from its start, it gets the file's head (its first sfio::kHeadSize bytes); else it is emptied.
 // tail, given with written, then gets what follows the data (else its position is -1).
-void WriteSampleData(const std::string& path, int& file, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
-                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
+void WriteSampleData(Asker& asker, const std::string& path, int& file, SampleInfo& record, ByteBuffer& header,
+                     ByteBuffer& data, ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
                      ByteBuffer* written = nullptr, sfio::WrittenTail* tail = nullptr);
 
 // Rewrites a built header's size, format, pitch and loop fields from the record after the data changed.

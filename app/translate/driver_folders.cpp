@@ -146,7 +146,8 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     work = WithSlash(work);
     if (EndsWithNoCase(work, ".svd/")) return WithoutSlash(work);
     if (roland::IsFantomCardRoot(work)) {
-      roland::FormatFantomCard(fs::path(work));
+      PrompterAsker asker(CurrentPrompter());
+      roland::FormatFantomCard(asker, fs::path(work));
       return work + "Roland/Snd/";
     }
     MakeTree(work + "Snd");

@@ -100,7 +100,8 @@ void WriteConverted(const std::string& target, SampleInfo& record, ByteBuffer da
   WriteSampleHeader(header, chunk, 2, record, fileType, flavour);
   SampleFileOutput out(target);
   int32_t after = 0;
-  WriteSampleData(target, out.file(), record, header, data, chunk, fileType, after, option);
+  PrompterAsker asker(CurrentPrompter());
+  WriteSampleData(asker, target, out.file(), record, header, data, chunk, fileType, after, option);
   out.Commit();
 }
 }  // namespace
@@ -259,6 +260,7 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
 }
 
 int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -277,7 +279,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
 
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
-    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497,
+    p.waveMap.Set(row, 3, ConvertSingleFile(asker, samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497,
                                             roland::FantomNumbering()));
   } else if (t == ft::kXv5080) {
     // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
@@ -302,7 +304,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     }
   } else if (t == ft::kGig || IsKurzweilFile(t) || IsUnityFile(t) || t == ft::kMotifAllVoices ||
              t == ft::kRolandMv8000 || t == ft::kRealityBank || t == ft::kReaktorMap || t == ft::kSfz) {
-    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, ft::kWav, p.sampleFolder));
+    p.waveMap.Set(row, 3, ConvertSingleFile(asker, samplePath, ft::kWav, p.sampleFolder));
   } else {
     // The other converting targets have no sample writer here; the entry keeps the source file.
     p.waveMap.Set(row, 3, samplePath);

@@ -109,14 +109,15 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
   std::vector<AkaiImageObject> entries;
   UsedNames names;
   const bool noKeyTrack = options.writeNoKeyTrack;
+  PrompterAsker asker(CurrentPrompter());
   for (const MappedSample& m : mapped) {
     const Group& g = groups[std::stoul(m.path)];
     const int32_t root = rootFromFile ? m.root : m.lo;
     ByteBuffer halves[2];
     try {
       ByteBuffer spare;
-      if (!ConvertToAkaiSample(g.left, halves[0], halves[1])) continue;
-      if (!g.right.empty() && !ConvertToAkaiSample(g.right, halves[1], spare)) halves[1].clear();
+      if (!ConvertToAkaiSample(asker, g.left, halves[0], halves[1])) continue;
+      if (!g.right.empty() && !ConvertToAkaiSample(asker, g.right, halves[1], spare)) halves[1].clear();
     } catch (const Error& e) {
       WriteLog("MapSingleSamplesToAkai: " + g.left + ": " + e.description() + "; left out");
       continue;

@@ -155,6 +155,7 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
   };
   std::map<std::string, Made> made;
   std::vector<Keygroup> groups;
+  PrompterAsker asker(CurrentPrompter());
   for (const CKontaktStruct& z : zones) {
     if (z.SampleFileName.empty()) continue;
     // An Akai sample holds one loop: a zone that loops its file other than the file itself does plays a
@@ -180,14 +181,14 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
           const std::string copy = LoopedCopyOf(z, loop, info.SampleRate);
           std::error_code ec;
           try {
-            m.names = samples.Convert(copy, stem);
+            m.names = samples.Convert(asker, copy, stem);
           } catch (...) {
             fs::remove(copy, ec);
             throw;
           }
           fs::remove(copy, ec);
         } else {
-          m.names = samples.Convert(z.SampleFileName, stem);
+          m.names = samples.Convert(asker, z.SampleFileName, stem);
         }
         m.root = z.wInfo.RootKey;
         // The zone's tuning is whole (its reader took the file's own pitch fraction in or set it aside):

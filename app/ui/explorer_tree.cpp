@@ -528,7 +528,8 @@ void ExplorerTree::AddFantomCard(const std::string& cardRoot) {
   EnableCardCommands(window_, true);
   ExplorerGlobals().FantomCardPresent = true;
   try {
-    roland::FormatFantomCard(fs::path(cardRoot));
+    PrompterAsker asker(CurrentPrompter());
+    roland::FormatFantomCard(asker, fs::path(cardRoot));
   } catch (const Error& e) {
     WriteLog("Fantom card not set up: " + e.description());
   }

@@ -233,7 +233,8 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
       std::error_code ec;
       fs::rename(file, wav, ec);
       if (!ec) file = wav;
-      if (!SaveFile(file, BuildPreviewImage(sound), 0, true)) return;
+      PrompterAsker asker(CurrentPrompter());
+      if (!SaveFile(asker, file, BuildPreviewImage(sound), 0, true)) return;
     }
     name_ = sound.name;
     shown_ = file;
@@ -407,7 +408,8 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
       fs::create_directories(work);
       const fs::path copy = work / (dest.stem().string() + ".wav");
       fs::copy_file(shown_, copy, fs::copy_options::overwrite_existing);
-      const std::string written = ConvertSingleFile(copy.string(), GetFileType(target), work.string(), 0x2000);
+      PrompterAsker asker(CurrentPrompter());
+      const std::string written = ConvertSingleFile(asker, copy.string(), GetFileType(target), work.string(), 0x2000);
       fs::copy_file(written, staged, fs::copy_options::overwrite_existing);
       fs::remove_all(work, ec);
     }

@@ -42,7 +42,7 @@ void Split(std::span<const uint8_t> bytes, const char* name, int32_t type) {
   std::vector<std::string> written;
   int32_t sourceType = type;
   try {
-    SplitAtStoredSlices(file.path(), written, sourceType, 198);
+    SplitAtStoredSlices(fuzz::Questions(), file.path(), written, sourceType, 198);
   } catch (const Error&) {
   }
   std::error_code ec;
@@ -53,7 +53,7 @@ void Split(std::span<const uint8_t> bytes, const char* name, int32_t type) {
 void InMemory(const char* source, const char* second, ByteBuffer buffer, ByteBuffer buffer2 = {}) {
   std::string src = source;
   int32_t target = 198;
-  SingleSampleConvertOrThrow(src, second, 1, target, buffer, buffer2);
+  SingleSampleConvertOrThrow(fuzz::Questions(), src, second, 1, target, buffer, buffer2);
 }
 
 void Splitter(std::span<const uint8_t> rest) {

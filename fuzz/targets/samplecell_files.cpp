@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 2: {
         const fuzz::InputFile file(in.rest, "Riff.ins");
-        ConvertRiffSampleCell(file.path());
+        ConvertRiffSampleCell(fuzz::Questions(), file.path());
         break;
       }
       default: {

@@ -235,9 +235,10 @@ TEST_F(SampleCellToGiga, TheProbeConvertsAnInstrumentFileWithItsSampleBeside) {
   const fs::path src = dir_ / "src";
   fs::create_directories(src);
   Tone("Tone");
+  PrompterAsker asker(CurrentPrompter());
   fs::rename(dir_ / "Tone.aif", src / "Tone");  // an AIFF-typed name without extension is taken as it stands
   const ByteBuffer inst = Instrument("Piano", "Tone", 5, 2, 0);  // keys 21..35 in the bank of one
-  ASSERT_TRUE(SaveFile(std::string_view((src / "Piano.ins").string()), inst));
+  ASSERT_TRUE(SaveFile(asker, std::string_view((src / "Piano.ins").string()), inst));
   const auto r = testsupport::Probe({"giga-convert", (src / "Piano.ins").string(), "--dest", dest_.string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   ASSERT_EQ(DestFiles(), std::vector<std::string>{"Piano.gig"}) << r.out;

@@ -232,7 +232,8 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   {
     std::string t = file;
     ByteBuffer old(std::vector<uint8_t>(5000, 'x'));
-    SaveFile(t, old);
+    PrompterAsker asker(CurrentPrompter());
+    SaveFile(asker, t, old);
   }
   script_.ExpectFile("", file);
   script_.ExpectMessage("Finished logging Akai Drive.", kOK);

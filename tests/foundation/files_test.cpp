@@ -46,7 +46,8 @@ TEST(SaveFile, AtAnOffsetPastTheEndZeroFillsTheGap) {
   const auto path = dir / "a.bin";
   WriteBytes(path, std::vector<uint8_t>(500, 0xAB));
   ByteBuffer buf{1, 2, 3, 4, 5, 6, 7};
-  ASSERT_TRUE(SaveFile(path.string(), buf, 1000));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, path.string(), buf, 1000));
   auto bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 1007u);
   for (size_t i = 0; i < 500; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
@@ -59,7 +60,8 @@ TEST(SaveFile, PatchesAnExistingFileInPlaceWithoutCuttingIt) {
   TempDir dir;
   const auto path = dir / "a.bin";
   WriteBytes(path, std::vector<uint8_t>(100, 9));
-  ASSERT_TRUE(SaveFile(path.string(), ByteBuffer{1, 2}, 10));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, path.string(), ByteBuffer{1, 2}, 10));
   auto bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 100u);
   EXPECT_EQ(bytes[9], 9);
@@ -73,7 +75,8 @@ TEST(SaveFile, NewFileAtAnOffsetLeavesNoWorkFile) {
   std::vector<std::string> shown;
   SetNewFileHook([&](const std::string& p, bool folder) { shown.push_back(p + (folder ? "/" : "")); });
   std::string path = (dir / "new.svd").string();
-  ASSERT_TRUE(SaveFile(path, ByteBuffer{5, 6, 7}, 10));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, path, ByteBuffer{5, 6, 7}, 10));
   SetNewFileHook(nullptr);
   auto bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 13u);
@@ -98,7 +101,8 @@ TEST(SaveFile, LargeBufferInTwoPassesComparesEqual) {
   auto bytes = RandomBytes(34'000'000, 7);
   WriteBytes(source, bytes);
   ByteBuffer buf(std::move(bytes));
-  ASSERT_TRUE(SaveFile(target.string(), buf));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, target.string(), buf));
   EXPECT_EQ(testsupport::Run({"cmp", source.string(), target.string()}).exitCode, 0);
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Passing 2 times"), std::string::npos);
   ASSERT_FALSE(sink.texts.empty());
@@ -114,7 +118,8 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK);
     ScopedPrompter scoped(script);
-    EXPECT_FALSE(SaveFile(path, ByteBuffer{1}));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_FALSE(SaveFile(asker, path, ByteBuffer{1}));
     EXPECT_EQ(script.remaining(), 0u);
   }
   EXPECT_NE(testsupport::ReadText(LogPath()).find("SaveFile Error: 53"), std::string::npos);
@@ -122,7 +127,8 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
     ScopedPrompter scoped(script);
-    EXPECT_THROW(SaveFile(path, ByteBuffer{1}), Cancelled);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_THROW(SaveFile(asker, path, ByteBuffer{1}), Cancelled);
   }
 }
 
@@ -137,8 +143,9 @@ TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
     ScopedPrompter scoped(script);
-    EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
-    EXPECT_FALSE(SaveTextFile(path.string(), "x"));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_FALSE(SaveFile(asker, path.string(), ByteBuffer{9}));
+    EXPECT_FALSE(SaveTextFile(asker, path.string(), "x"));
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
   }));
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
@@ -149,7 +156,8 @@ TEST(SaveFile, IntoANumberedFile) {
   const auto path = dir / "n.bin";
   int n = GetFreeFileNumber();
   OpenFileNumber(n, path, FileMode::ReadWrite);
-  EXPECT_TRUE(SaveFile(n, ByteBuffer{1, 2, 3}, 4));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{1, 2, 3}, 4));
   CloseFileNumber(n);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
 }
@@ -160,7 +168,8 @@ TEST(SaveFile, IntoAnAdoptedDescriptor) {
   const auto path = dir / "a.bin";
   const int n = GetFreeFileNumber();
   AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  EXPECT_TRUE(SaveFile(n, ByteBuffer{7, 8}, 1));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{7, 8}, 1));
   const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   try {
     AdoptFileNumber(n, extra);
@@ -256,10 +265,11 @@ TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   TempDir dir;
   const std::string path = (dir / "t.txt").string();
   EXPECT_EQ(ReadTextFile(path), "");
-  ASSERT_TRUE(SaveTextFile(path, "a much longer first text"));
-  ASSERT_TRUE(SaveTextFile(path, "short"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveTextFile(asker, path, "a much longer first text"));
+  ASSERT_TRUE(SaveTextFile(asker, path, "short"));
   EXPECT_EQ(ReadTextFile(path), "short");
-  ASSERT_TRUE(SaveTextFile(path, ""));
+  ASSERT_TRUE(SaveTextFile(asker, path, ""));
   EXPECT_EQ(ReadTextFile(path), "");
   EXPECT_TRUE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
@@ -280,7 +290,8 @@ TEST(TextFiles, AStoppedReplacingWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 0u);
-  ASSERT_TRUE(SaveTextFile(path, "old"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveTextFile(asker, path, "old"));
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_EQ(ReadTextFile(path), "old");
   EXPECT_EQ(FilesIn(dir.path()), 1u);

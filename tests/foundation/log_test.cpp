@@ -76,7 +76,8 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   std::vector<int> done;
   auto runItems = [&](std::vector<int> items) {
     for (int i : items) {
-      if (!GuardStep("ClearNodes", [&] {
+      PrompterAsker asker(CurrentPrompter());
+      if (!GuardStep(asker, "ClearNodes", [&] {
             if (i == 2) throw Error(9, "Subscript out of range", "", 0);
             done.push_back(i);
           }))
@@ -106,12 +107,13 @@ TEST(Log, HandlerReturnsTheAnswer) {
   ScopedPrompter scope(script);
   const Error e(53, "File not found", "SaveFile", 2);
   bool goesOn = false;
-  EXPECT_NO_THROW(goesOn = HandleError(e, ""));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_NO_THROW(goesOn = HandleError(asker, e, ""));
   EXPECT_TRUE(goesOn);
-  EXPECT_NO_THROW(goesOn = HandleError(e, "Other"));
+  EXPECT_NO_THROW(goesOn = HandleError(asker, e, "Other"));
   EXPECT_FALSE(goesOn);
-  EXPECT_NO_THROW(HandleErrorThrowingCancel(e, ""));
-  EXPECT_THROW(HandleErrorThrowingCancel(e, ""), Cancelled);
+  EXPECT_NO_THROW(HandleErrorThrowingCancel(asker, e, ""));
+  EXPECT_THROW(HandleErrorThrowingCancel(asker, e, ""), Cancelled);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_NE(script.asked().at(1).find("Source: Other"), std::string::npos);
   EXPECT_NE(script.asked().at(0).find("Source: SaveFile"), std::string::npos);

@@ -6,6 +6,7 @@
 #include "foundation/folders.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -100,7 +101,8 @@ TEST(SampleTempFile, RecordedFileJoinsTheObjectAndGoes) {
   const int number = OpenSampleTempFile(again, opened);
   ASSERT_NE(number, kNoSampleTempFile);
   EXPECT_EQ(opened, temp2);
-  EXPECT_TRUE(CombineSamplesToData(opened, number, again));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(CombineSamplesToData(asker, opened, number, again));
   EXPECT_EQ(again, joined);
   EXPECT_FALSE(fs::exists(temp2));
 }

@@ -13,6 +13,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "model/zone.h"
 #include "roland/cxv.h"
@@ -69,7 +70,8 @@ inline void WriteSampleFile(const fs::path& path, int channels, int rate, int ro
   velunor::OpenFileNumber(file, path.string(), velunor::FileMode::ReadWrite);
   int f = file;
   int32_t target = 0;
-  velunor::WriteSampleData(path.string(), f, r, header, data, chunk, velunor::ft::kWav, target, 0);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::WriteSampleData(asker, path.string(), f, r, header, data, chunk, velunor::ft::kWav, target, 0);
   velunor::CloseFileNumber(f);
 }
 
@@ -98,7 +100,8 @@ class FantomFixture : public ::testing::Test {
   fs::path Card() {
     const fs::path card = dir / "card";
     fs::create_directories(card);
-    velunor::roland::FormatFantomCard(card);
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::roland::FormatFantomCard(asker, card);
     return card;
   }
   fs::path Snd() { return dir / "card" / "Roland" / "Snd"; }

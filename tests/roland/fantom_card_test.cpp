@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "roland/fantom/card_store.h"
@@ -58,7 +59,8 @@ class FantomCardTest : public ::testing::Test {
 
 TEST_F(FantomCardTest, SetUpOnABareFolderAndAgain) {
   TempDir card;
-  EXPECT_EQ(FormatFantomCard(card.path()), 10);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FormatFantomCard(asker, card.path()), 10);
   for (const auto& f : kCardFolders) EXPECT_TRUE(fs::is_directory(card.path() / f)) << f;
   const ByteBuffer svd(ReadBytes(card.path() / "Roland/Snd/fans.svd"));
   EXPECT_EQ(svd, EmptyFantom());
@@ -69,18 +71,19 @@ TEST_F(FantomCardTest, SetUpOnABareFolderAndAgain) {
   Touch(card.path() / "Roland/Snd/fans.svd", "mine");
   fs::remove(card.path() / "Tmp/Bmp");
   const auto before = Tree(card.path());
-  EXPECT_EQ(FormatFantomCard(card.path()), 1);
+  EXPECT_EQ(FormatFantomCard(asker, card.path()), 1);
   EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Snd/fans.svd"), "mine");
   EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Smpl/smpl0001.wav"), "sample");
-  EXPECT_EQ(FormatFantomCard(card.path()), 0);
+  EXPECT_EQ(FormatFantomCard(asker, card.path()), 0);
   EXPECT_EQ(Tree(card.path()).size(), before.size() + 1);
 }
 
 TEST_F(FantomCardTest, FoldersAreFoundWithoutRegardToCase) {
   TempDir card;
   fs::create_directories(card.path() / "ROLAND/snd");
+  PrompterAsker asker(CurrentPrompter());
   fs::create_directories(card.path() / "roland/SMPL");  // distinct on Linux; the first match is used
-  FormatFantomCard(card.path());
+  FormatFantomCard(asker, card.path());
   EXPECT_FALSE(fs::exists(card.path() / "Roland"));
   // One fans.svd, in the Snd folder of the Roland folder taken: ROLAND's own snd, or a Snd made in roland,
   // which had none; no second Snd beside an existing one.
@@ -103,7 +106,8 @@ TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {
   TempDir dir;
   const fs::path image = dir / "card.img";
   ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
-  EXPECT_EQ(FormatFantomCard(image), 10);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FormatFantomCard(asker, image), 10);
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
   const auto listing = testsupport::Run({"mdir", "-i", image.string(), "-/", "-b", "::/"});
   ASSERT_EQ(listing.exitCode, 0) << listing.err;
@@ -115,7 +119,7 @@ TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {
   EXPECT_EQ(ByteBuffer(ReadBytes(out)), EmptyFantom());
   // Again: nothing changes.
   const auto imageBefore = ReadBytes(image);
-  EXPECT_EQ(FormatFantomCard(image), 0);
+  EXPECT_EQ(FormatFantomCard(asker, image), 0);
   EXPECT_EQ(ReadBytes(image), imageBefore);
 }
 
@@ -226,7 +230,8 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
 
 TEST_F(FantomCardTest, CardToArchiveAndBack) {
   TempDir card, root;
-  FormatFantomCard(card.path());
+  PrompterAsker asker(CurrentPrompter());
+  FormatFantomCard(asker, card.path());
   Touch(card.path() / "Roland/Snd/fans.svd", "card svd");
   Touch(card.path() / "Roland/Smpl/smpl0001.wav", "one");
   Touch(card.path() / "Roland/Smpl/smpl0002.aif", "two");
@@ -291,7 +296,8 @@ class FailingStore : public FolderCardStore {
 
 TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   TempDir card, root;
-  FormatFantomCard(card.path());
+  PrompterAsker batch(CurrentPrompter());
+  FormatFantomCard(batch, card.path());
   Touch(card.path() / "Roland/Snd/fans.svd", "old card");
   Touch(card.path() / "Roland/Smpl/smpl0001.wav", "old one");
   Touch(root / "Snd/fans0001.svd", "archive svd");
@@ -327,7 +333,8 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   const fs::path image = dir / "card.img";
   ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
   FatImageCardStore store(image);
-  FormatFantomCard(store);
+  PrompterAsker batch(CurrentPrompter());
+  FormatFantomCard(batch, store);
   Touch(root / "Snd/fans0001.svd", "archive svd");
   Touch(root / "Snd/fans0001.txt", "A");
   Touch(root / "smpl0001/smpl0001.wav", "new one");
@@ -345,7 +352,8 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
 
 TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
   TempDir card;
-  FormatFantomCard(card.path());
+  PrompterAsker asker(CurrentPrompter());
+  FormatFantomCard(asker, card.path());
   const auto r = testsupport::Probe({"svd-dump", (card.path() / "Roland/Snd/fans.svd").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\"model\":\"Fantom\""), std::string::npos);
@@ -367,7 +375,8 @@ TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
 TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
   const FantomIndex numbering = FantomNumbering();
   TempDir card;
-  FormatFantomCard(card.path());
+  PrompterAsker asker(CurrentPrompter());
+  FormatFantomCard(asker, card.path());
   const fs::path smpl = card.path() / "Roland/Smpl", svdPath = card.path() / "Roland/Snd/fans.svd";
   auto writeWav = [](const fs::path& p, int channels) {
     SampleInfo r;

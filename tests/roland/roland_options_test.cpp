@@ -109,7 +109,8 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   SaveOption("FantomDefaultType", "1");
   const fs::path card = dir.path() / "card";
   fs::create_directories(card);
-  FormatFantomCard(card);
+  PrompterAsker batch(CurrentPrompter());
+  FormatFantomCard(batch, card);
   for (int32_t mode : {2, 3}) {
     RolandOptions options;
     options.fantomDefaultType = mode;

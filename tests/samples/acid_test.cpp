@@ -5,6 +5,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
+#include "foundation/question.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
@@ -28,7 +29,8 @@ TEST(AcidTarget, ChunkAddedUnderATemporaryName) {
   int file = GetFreeFileNumber();
   OpenFileNumber(file, path, FileMode::ReadWrite);
   int32_t after = ft::kAcidProject;
-  ASSERT_NO_THROW(WriteSampleData(path, file, r, header, data, chunk, ft::kWav, after, 0));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_NO_THROW(WriteSampleData(asker, path, file, r, header, data, chunk, ft::kWav, after, 0));
   CloseFileNumber(file);
   const auto bytes = testsupport::ReadBytes(path);
   const std::string text(bytes.begin(), bytes.end());

@@ -209,7 +209,8 @@ ByteBuffer WriteTestSample(const fs::path& target, const TestSample& s, bool kee
   WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
   SampleFileOutput out(target.string());
   int32_t marker = 0;
-  WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head,
+  PrompterAsker asker(CurrentPrompter());
+  WriteSampleData(asker, out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head,
                   keepTail ? &tail : nullptr);
   out.KeepHead(head);
   if (keepTail) {

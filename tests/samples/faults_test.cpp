@@ -95,7 +95,8 @@ TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
       const size_t at = text.find("Mch5xfad");
       ASSERT_NE(at, std::string::npos);
       for (int i = 0; i < 8; ++i) file[static_cast<int64_t>(at) + i] = static_cast<uint8_t>(tag[i]);
-      ASSERT_TRUE(velunor::SaveFile(path, file));
+      velunor::PrompterAsker asker(velunor::CurrentPrompter());
+      ASSERT_TRUE(velunor::SaveFile(asker, path, file));
       SampleInfo back;
       ASSERT_TRUE(velunor::GetWAVInfo(path, back));
       EXPECT_EQ(back.numLoops, c.backLoops);

@@ -56,7 +56,8 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
   Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "440", "sine", "550", "vol", "0.5"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  const std::string mp3 = ConvertSingleFile(wav, ft::kMp3, out.string());
+  PrompterAsker asker(CurrentPrompter());
+  const std::string mp3 = ConvertSingleFile(asker, wav, ft::kMp3, out.string());
   EXPECT_EQ(mp3, (out / "song.mp3").string());
   EXPECT_EQ(Ffprobe("stream=sample_rate", mp3), "44100");
   EXPECT_EQ(Ffprobe("stream=channels", mp3), "2");
@@ -67,8 +68,9 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
 
 TEST_F(Mp3, MonoShortAndOtherRatesAreEncodedAsStereo) {
   const std::string wav = (dir_ / "blip.wav").string();
+  PrompterAsker asker(CurrentPrompter());
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "0.01", "sine", "440"});  // below one chunk
-  const std::string mp3 = ConvertSingleFile(wav, ft::kMp3, dir_.path().string());
+  const std::string mp3 = ConvertSingleFile(asker, wav, ft::kMp3, dir_.path().string());
   EXPECT_EQ(Ffprobe("stream=channels", mp3), "2");
   EXPECT_EQ(Ffprobe("stream=sample_rate", mp3), "22050");
   EXPECT_FALSE(fs::exists(mp3 + ".wav"));
@@ -141,7 +143,10 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
          EXPECT_FALSE(r.written());
        }},
       {"ConvertSingleFile",
-       [&](const fs::path& out) { EXPECT_THROW(ConvertSingleFile(wav, ft::kMp3, out.string()), Cancelled); }},
+       [&](const fs::path& out) {
+         PrompterAsker asker(CurrentPrompter());
+         EXPECT_THROW(ConvertSingleFile(asker, wav, ft::kMp3, out.string()), Cancelled);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
+#include "foundation/question.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
@@ -49,7 +50,8 @@ inline void WriteSample(const std::string& path, SampleInfo r, int32_t fileType,
   velunor::OpenFileNumber(file, path, velunor::FileMode::ReadWrite);
   int f = file;
   int32_t target = 0;
-  velunor::WriteSampleData(path, f, r, header, data, chunk, fileType, target, option);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::WriteSampleData(asker, path, f, r, header, data, chunk, fileType, target, option);
   velunor::CloseFileNumber(f);
 }
 

@@ -55,7 +55,8 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
   Sox({"-n", "-r", "48000", "-c", "2", "-b", "24", aif, "synth", "0.5", "sine", "440", "sine", "660", "vol", "0.7"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  const std::string wav = ConvertSingleFile(aif, ft::kWav, out.string());
+  PrompterAsker asker(CurrentPrompter());
+  const std::string wav = ConvertSingleFile(asker, aif, ft::kWav, out.string());
   EXPECT_EQ(wav, (out / "wide.wav").string());
   for (const char* flag : {"-r", "-c", "-b"}) EXPECT_EQ(samplestest::Soxi(flag, wav), samplestest::Soxi(flag, aif)) << flag;
   EXPECT_EQ(RawOf(wav, "24"), RawOf(aif, "24"));  // the null test: every sample equal
@@ -66,12 +67,13 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
 TEST_F(SingleConvert, EightBitChangesSignBetweenWavAndAiffWithoutSwapping) {
   const std::string wav = (dir_ / "byte.wav").string();
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "8", "-e", "unsigned", wav, "synth", "0.2", "sine", "300"});
-  const std::string aif = ConvertSingleFile(wav, ft::kAif, dir_.path().string());
+  PrompterAsker asker(CurrentPrompter());
+  const std::string aif = ConvertSingleFile(asker, wav, ft::kAif, dir_.path().string());
   EXPECT_EQ(samplestest::Soxi("-b", aif), "8");
   EXPECT_EQ(RawOf(aif, "8"), RawOf(wav, "8"));
   const fs::path back = dir_ / "back";
   fs::create_directories(back);
-  const std::string wav2 = ConvertSingleFile(aif, ft::kWav, back.string());
+  const std::string wav2 = ConvertSingleFile(asker, aif, ft::kWav, back.string());
   EXPECT_EQ(RawOf(wav2, "8"), RawOf(wav, "8"));
 }
 
@@ -96,7 +98,8 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
     SCOPED_TRACE(c.ext);
     const fs::path out = dir_ / (std::string("to") + c.ext);
     fs::create_directories(out);
-    const std::string path = ConvertSingleFile(wav, c.type, out.string());
+    PrompterAsker asker(CurrentPrompter());
+    const std::string path = ConvertSingleFile(asker, wav, c.type, out.string());
     ASSERT_EQ(fs::path(path).extension(), c.ext);
     const auto res = testsupport::Probe({"wavinfo", path});
     ASSERT_EQ(res.exitCode, 0) << res.err;
@@ -113,7 +116,8 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
   }
   const fs::path out = dir_ / "to.eos";
   fs::create_directories(out);
-  const std::string eos = ConvertSingleFile(wav, ft::kEosFile, out.string());
+  PrompterAsker asker(CurrentPrompter());
+  const std::string eos = ConvertSingleFile(asker, wav, ft::kEosFile, out.string());
   const ByteBuffer b = sfio::LoadWhole(eos);
   int64_t tag = -1;
   for (int64_t i = 0; i + 4 <= static_cast<int64_t>(b.size()) && tag < 0; ++i)
@@ -144,8 +148,9 @@ TEST_F(SingleConvert, XvEmphasisIsTheSameForBigAndLittleEndianSources) {
   const fs::path a = dir_ / "a", b = dir_ / "b";
   fs::create_directories(a);
   fs::create_directories(b);
-  const std::string pa = ConvertSingleFile(wav, ft::kWav, a.string(), ft::kXv5080);
-  const std::string pb = ConvertSingleFile(aif, ft::kWav, b.string(), ft::kXv5080);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string pa = ConvertSingleFile(asker, wav, ft::kWav, a.string(), ft::kXv5080);
+  const std::string pb = ConvertSingleFile(asker, aif, ft::kWav, b.string(), ft::kXv5080);
   EXPECT_EQ(fs::path(pa).filename(), "0001.wav");
   SampleInfo ia, ib;
   ASSERT_TRUE(GetWAVInfo(pa, ia));
@@ -166,11 +171,12 @@ TEST_F(SingleConvert, NumberedAndSplitTargets) {
   // Fantom: smpl0001.wav in an empty folder.
   const fs::path fantom = dir_ / "fantom";
   fs::create_directories(fantom);
-  EXPECT_EQ(fs::path(ConvertSingleFile(wav, ft::kWav, fantom.string(), ft::kFantom)).filename(), "smpl0001.wav");
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(fs::path(ConvertSingleFile(asker, wav, ft::kWav, fantom.string(), ft::kFantom)).filename(), "smpl0001.wav");
   // XV-5080 stereo: two numbered mono files, the right one above the left.
   const fs::path xv = dir_ / "xv";
   fs::create_directories(xv);
-  EXPECT_EQ(fs::path(ConvertSingleFile(wav, ft::kWav, xv.string(), ft::kXv5080)).filename(), "0001.wav");
+  EXPECT_EQ(fs::path(ConvertSingleFile(asker, wav, ft::kWav, xv.string(), ft::kXv5080)).filename(), "0001.wav");
   for (const char* n : {"0001.wav", "0002.wav"}) {
     SampleInfo m;
     ASSERT_TRUE(GetWAVInfo((xv / n).string(), m)) << n;
@@ -181,7 +187,7 @@ TEST_F(SingleConvert, NumberedAndSplitTargets) {
   for (const auto& [type, ext, stem] : {std::tuple{200, ".s", "PIANO     "}, std::tuple{217, ".ksf", "PIANO "}}) {
     const fs::path out = dir_ / ("split" + std::string(ext));
     fs::create_directories(out);
-    const std::string right = ConvertSingleFile(wav, type, out.string());
+    const std::string right = ConvertSingleFile(asker, wav, type, out.string());
     EXPECT_EQ(fs::path(right).filename(), std::string(stem) + "-R" + ext);
     EXPECT_TRUE(fs::exists(out / (std::string(stem) + "-L" + ext)));
   }
@@ -197,7 +203,8 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     std::string src = wav;
     int32_t t = 198;
     ByteBuffer b1, b2;
-    const SingleResult res = SingleSampleConvertOrThrow(src, "", 1, t, b1, b2);
+    PrompterAsker asker(CurrentPrompter());
+    const SingleResult res = SingleSampleConvertOrThrow(asker, src, "", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kInBuffers);
     SampleInfo back;
     int32_t type = ft::kWav, pos = 0;
@@ -211,7 +218,8 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     std::string src = "AIFF";
     int32_t t = 198;
     ByteBuffer b1(1400), b2;
-    const SingleResult res = SingleSampleConvertOrThrow(src, "SFIL", 1, t, b1, b2);
+    PrompterAsker asker(CurrentPrompter());
+    const SingleResult res = SingleSampleConvertOrThrow(asker, src, "SFIL", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kNoData);
     EXPECT_EQ(b1.size(), 8u);
   }
@@ -226,7 +234,8 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     std::string src = wav;
     int32_t t = 199;
     ByteBuffer b1, b2;
-    const SingleResult res = SingleSampleConvertOrThrow(src, out.string(), 1, t, b1, b2);
+    PrompterAsker asker(CurrentPrompter());
+    const SingleResult res = SingleSampleConvertOrThrow(asker, src, out.string(), 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kNotWritten);
     EXPECT_EQ(testsupport::ReadText(out / "one.aif"), "old");
   }
@@ -238,8 +247,9 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   const fs::path cut = dir_ / "cut.wav";
   std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   testsupport::WriteBytes(cut, bytes);
-  EXPECT_THROW(ConvertSingleFile(cut.string(), ft::kAif, out.string()), Error);
-  EXPECT_THROW(ConvertSingleFile((dir_ / "missing.wav").string(), 199, out.string()), Error);
+  PrompterAsker batch(CurrentPrompter());
+  EXPECT_THROW(ConvertSingleFile(batch, cut.string(), ft::kAif, out.string()), Error);
+  EXPECT_THROW(ConvertSingleFile(batch, (dir_ / "missing.wav").string(), 199, out.string()), Error);
   EXPECT_TRUE(fs::is_empty(out));
   // The reporting form shows the error box and returns the failure.
   ScriptedPrompter prompter;
@@ -287,7 +297,8 @@ TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
     std::string src = "AIFF";
     int32_t t = 198;
     ByteBuffer b2;
-    ASSERT_EQ(SingleSampleConvertOrThrow(src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
+    PrompterAsker asker(CurrentPrompter());
+    ASSERT_EQ(SingleSampleConvertOrThrow(asker, src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
     SampleInfo r;
     int32_t type = ft::kWav, pos = 0;
     ASSERT_TRUE(GetWAVInfo("", file, r, type, pos));

@@ -68,7 +68,8 @@ TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
 
   std::vector<std::string> written;
   int32_t type = -1;
-  SplitAtStoredSlices((dir_ / "hits.zgr").string(), written, type, ft::kWav);
+  PrompterAsker asker(CurrentPrompter());
+  SplitAtStoredSlices(asker, (dir_ / "hits.zgr").string(), written, type, ft::kWav);
   ASSERT_EQ(written.size(), 4u);  // five positions: four slices
   const int64_t bounds[] = {0, 100, 300, 700, 999};
   for (int i = 0; i < 4; ++i) {
@@ -96,7 +97,8 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   sfio::ReplaceFile(wav, file.span());
   std::vector<std::string> written;
   int32_t type = ft::kWav;
-  SplitAtStoredSlices(wav, written, type, ft::kAif);
+  PrompterAsker asker(CurrentPrompter());
+  SplitAtStoredSlices(asker, wav, written, type, ft::kAif);
   ASSERT_EQ(written.size(), 3u);
   SampleInfo last;
   ASSERT_TRUE(GetWAVInfo(written[2], last));
@@ -108,10 +110,10 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   samplestest::WriteSample(plain, r, 198, 0, data);
   written.clear();
   type = ft::kWav;
-  SplitAtStoredSlices(plain, written, type, ft::kWav);
+  SplitAtStoredSlices(asker, plain, written, type, ft::kWav);
   EXPECT_EQ(written, std::vector<std::string>{plain});
   type = ft::kPulsarSample;
-  SplitAtStoredSlices(plain, written, type, ft::kWav);
+  SplitAtStoredSlices(asker, plain, written, type, ft::kWav);
   EXPECT_EQ(written.size(), 1u);
 }
 

@@ -111,7 +111,8 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
   std::string table;
   ASSERT_EQ(MapSingleSamplesToAkai({Wav("Kick.wav", 1), Wav("Snare E3.wav", 1)}, "DRUMS", image, table), 2);
   const std::string path = (dir / "drums.ak1").string();
-  ASSERT_TRUE(SaveFile(std::string_view(path), image, 0, true));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, std::string_view(path), image, 0, true));
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--dump", path});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* want : {"\"name\": \"DRUMS\",\\s+\"type\": 112", "\"name\": \"KICK\",\\s+\"type\": 115",

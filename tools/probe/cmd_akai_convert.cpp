@@ -156,11 +156,11 @@ int AkaiImport(const probe::Args& a) {
         else
           result = S5000ToAkai(asker, source, image, std::stoi(o.mode), sampleFile, files, !o.longNames);
         if (result != 2) return result;
-        if (!SaveWholeAkaiFile(out, image)) throw std::runtime_error("cannot write " + out);
+        if (!SaveWholeAkaiFile(asker, out, image)) throw std::runtime_error("cannot write " + out);
         // The wave pool of the Giga mode goes beside the image.
         if (!sampleFile.empty()) {
           ByteBuffer pool;
-          if (LoadFile(sampleFile, pool) != 0 || !SaveWholeAkaiFile(out + ".pool", pool))
+          if (LoadFile(sampleFile, pool) != 0 || !SaveWholeAkaiFile(asker, out + ".pool", pool))
             throw std::runtime_error("cannot write " + out + ".pool");
           DetachSampleTempFile(image);
           std::error_code ec;

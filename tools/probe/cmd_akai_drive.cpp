@@ -55,7 +55,7 @@ int AkaiScan(const probe::Args& a) {
   if (r.cancelled) return probe::Fail("operation cancelled");
   if (req.mode == AkaiScanMode::kLog) {
     const std::string text = SafeChildPath(dir, "Akai Drive.txt");
-    if (!SaveTextFile(text, r.logText)) return probe::Fail("cannot write " + text);
+    if (!SaveTextFile(asker, text, r.logText)) return probe::Fail("cannot write " + text);
     std::cout << "records\t" << r.recordFolder << "\ntext\t" << text << '\n';
     for (const std::string& n : r.records) std::cout << "record\t" << n << '\n';
   } else {

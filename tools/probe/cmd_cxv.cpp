@@ -69,7 +69,8 @@ void WriteSample(const fs::path& path, const probe::Json& s, int flavour, int ch
   OpenFileNumber(file, path.string(), FileMode::ReadWrite);
   int fn = file;
   int32_t target = 0;
-  WriteSampleData(path.string(), fn, r, header, data, chunk, ft::kWav, target, 0);
+  PrompterAsker asker(CurrentPrompter());
+  WriteSampleData(asker, path.string(), fn, r, header, data, chunk, ft::kWav, target, 0);
   CloseFileNumber(fn);
 }
 
@@ -90,7 +91,8 @@ int Run(const probe::Args& args) {
         destDir = dest / "Snd";
         sampleFolder = dest / ArchiveSampleFolderName(NextArchiveNumber(destDir));
       } else {
-        FormatFantomCard(dest);
+        PrompterAsker asker(CurrentPrompter());
+        FormatFantomCard(asker, dest);
         destDir = dest / "Roland" / "Snd";
         sampleFolder = SampleFolderOfDestination(destDir, 0);
       }

@@ -74,8 +74,9 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   if (family == family::kSynclavier && node.FileType == ft::kSynclavierSample) {
     // A sound file of a Synclavier disk, found by its name and first block as the listing placed it.
     MakeFolder(dest, true);
-    const akai::SynclavierResult r = akai::ExtractSynclavierSound(DevicePartOfPath(node.Path), dest, node.Name,
-                                                                  node.FileLoc, target);
+    PrompterAsker asker(CurrentPrompter());
+    const akai::SynclavierResult r = akai::ExtractSynclavierSound(asker, DevicePartOfPath(node.Path), dest,
+                                                                  node.Name, node.FileLoc, target);
     if (!r.failures.empty()) return probe::Fail(r.failures.front());
     if (r.files.empty()) return probe::Fail("the sound file " + item.printed + " holds no sample data");
     std::cout << 0 << '\t' << r.files.front() << '\t' << node.Name << '\t' << 0 << '\n';

@@ -217,7 +217,7 @@ int KrzJoin(const probe::Args& args) {
   ScopedPrompter scope(batch);
   PrompterAsker asker(CurrentPrompter());
   const bool joined = JoinKurzweilSplitFiles(asker, path, image);
-  if (!SaveTextFile(probe::PcPath(args[1]), "") ||
+  if (!SaveTextFile(asker, probe::PcPath(args[1]), "") ||
       (!image.empty() && WriteBufferWithSampleTempFile(probe::PcPath(args[1]), image) != 2))
     return probe::Fail("cannot write " + args[1]);
   if (!joined) return probe::Fail(batch.asked().empty() ? "not joined" : batch.asked().back());

@@ -31,7 +31,8 @@ int MpcRead(const probe::Args& a) {
   else ReadMPCProgram(probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
-  if (!SaveFile(o.file(), image, 0, true)) return probe::Fail("cannot write " + a[1]);
+  PrompterAsker asker(CurrentPrompter());
+  if (!SaveFile(asker, o.file(), image, 0, true)) return probe::Fail("cannot write " + a[1]);
   o.Commit();
   for (const MPCRecord& r : records)
     std::cout << r.tag << '\t' << r.name << '\t' << r.dataOffset << '\t' << r.dataSize << '\n';

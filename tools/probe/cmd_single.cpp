@@ -32,7 +32,8 @@ int Convert(const probe::Args& args) {
   int32_t code = 0, fl = 0;
   if (a.size() != 1 || !probe::ParseCount(target, code) || !probe::ParseCount(flavour, fl)) return probe::Fail(usage);
   try {
-    const std::string out = velunor::ConvertSingleFile(probe::PcPath(a[0]), code, probe::PcPath(dest), fl,
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    const std::string out = velunor::ConvertSingleFile(asker, probe::PcPath(a[0]), code, probe::PcPath(dest), fl,
                                                        velunor::roland::FantomNumbering());
     std::cout << "{\"path\":" << probe::JsonString(out) << "}\n";
     return 0;

@@ -260,9 +260,9 @@ AkaiNameCheck NameCheckFor(int32_t code, int32_t target, const std::string& ext)
   return {0, ext};
 }
 
-void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
+void ConvertRowToMP3(Asker& asker, SampleNameTable& table, size_t row, bool mp3) {
   std::string p = table.Get(row, 0);
-  ConvertSampleToMP3(p, mp3);
+  ConvertSampleToMP3(asker, p, mp3);
   table.SetPath(row, p);
 }
 
@@ -397,7 +397,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
             });
         if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
         result = kExtractWritten;
-        if (!bank && mp3) ConvertRowToMP3(table, row - 1, mp3);
+        if (!bank && mp3) ConvertRowToMP3(asker, table, row - 1, mp3);
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
         WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");

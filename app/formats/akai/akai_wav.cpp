@@ -76,10 +76,10 @@ int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target) {
   return PadSampleFront(sample, target, target == kTypeS1000Program ? 64 : 16, GetDWordLE(sample, 38));
 }
 
-bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right) {
+bool ConvertToAkaiSample(Asker& asker, const std::string& path, ByteBuffer& left, ByteBuffer& right) {
   std::string source = path;
   int32_t target = ft::kPulsarSample;
-  SingleSampleConvertOrThrow(source, "", 2, target, left, right);
+  SingleSampleConvertOrThrow(asker, source, "", 2, target, left, right);
   return left.size() >= static_cast<size_t>(kS1000Block);
 }
 
@@ -106,11 +106,11 @@ void RenameAkaiZoneSample(ByteBuffer& image, const std::string& oldName, const s
   }
 }
 
-bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf) {
+bool SaveWholeAkaiFile(Asker& asker, const std::string& path, const ByteBuffer& buf) {
   const std::string temp = path + ".part~";
   std::error_code ec;
   fs::remove(temp, ec);
-  if (!SaveFile(std::string_view(temp), buf, 0, true)) {
+  if (!SaveFile(asker, std::string_view(temp), buf, 0, true)) {
     fs::remove(temp, ec);
     return false;
   }
@@ -139,20 +139,20 @@ Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image) {
   return Outcome::Done;
 }
 
-bool AddAkaiSampleFile(ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
+bool AddAkaiSampleFile(Asker& asker, ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
                        const std::string& newName, uint8_t programType, ByteBuffer* spill) {
   ByteBuffer left, right;
   if (EndsWithNoCase(path, ".s")) {
     if (LoadFile(path, left) != 0 || left.size() < static_cast<size_t>(kS1000Block)) return false;
     if (left[0] != 3) ThrowFormat("not an Akai sample", path);
   } else if (EndsWithNoCase(path, ".wav")) {
-    if (!ConvertToAkaiSample(path, left, right)) return false;
+    if (!ConvertToAkaiSample(asker, path, left, right)) return false;
   } else {
     ByteBuffer head;
     if (LoadFile(path, head, 0, 4) != 0 || head.size() < 4) return false;
     const std::string magic = head.ToString();
     if (magic != "RIFF" && magic != "FORM") return false;
-    if (!ConvertToAkaiSample(path, left, right)) return false;
+    if (!ConvertToAkaiSample(asker, path, left, right)) return false;
   }
   SetAkaiSampleDefaults(left);
   if (right.size() <= 11) {

@@ -28,13 +28,13 @@ void RenameAkaiZoneSample(ByteBuffer& image, const std::string& oldName, const s
 // file renames the zones naming the sample of the zone at zoneOffset (left) and zoneOffset + 24 (right).
 // Files of another extension are taken when their content is RIFF or FORM sound. False when the file is of
 // no other kind or unreadable; a damaged file throws a format error.
-bool AddAkaiSampleFile(ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
+bool AddAkaiSampleFile(Asker& asker, ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
                        const std::string& newName, uint8_t programType, ByteBuffer* spill);
 
 // The single-sample conversion of a sound file into 16-bit S3000 sample objects (192-byte header, then the
 // words); a stereo file gives both halves, a mono one leaves right empty. False when nothing came out; a
 // damaged file throws a format error.
-bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right);
+bool ConvertToAkaiSample(Asker& asker, const std::string& path, ByteBuffer& left, ByteBuffer& right);
 
 // Zero words put in front of one sample object's data (header 150 bytes for target 0x70, else 192), the word
 // count, play start, play end and loop point moved on by the words added so that the same sound plays.
@@ -46,7 +46,7 @@ int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target);
 
 // Replaces the whole file at path: the buffer goes to a temporary file beside it, renamed over it when
 // complete. False when the save failed (reported); nothing is left behind.
-bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf);
+bool SaveWholeAkaiFile(Asker& asker, const std::string& path, const ByteBuffer& buf);
 
 // The AkaiPreference step of the single-program readers ("35" S1000, anything else S3000): an S1000 image
 // becomes S3000 at once; an S3000 image under the S1000 preference asks the asker whether to convert (Cancel:

@@ -147,7 +147,7 @@ struct Import : AkaiVolumeSamples {
     }
     auto it = made.find(path);
     if (it != made.end()) return &it->second;
-    const MadeSample m = mode == kS5000ImportGiga ? ConvertForPool(path, zoneName) : Convert(path, zoneName);
+    const MadeSample m = mode == kS5000ImportGiga ? ConvertForPool(path, zoneName) : Convert(asker, path, zoneName);
     if (fileList) RemoveFromList(*fileList, -1, path);
     return &made.emplace(path, m).first->second;
   }
@@ -230,9 +230,9 @@ void AkaiVolumeSamples::AddObject(const std::string& name, ByteBuffer& object) {
   PadToMultiple(spill, kClusterBytes);
 }
 
-AkaiVolumeSamples::Made AkaiVolumeSamples::Convert(const std::string& path, const std::string& stem) {
+AkaiVolumeSamples::Made AkaiVolumeSamples::Convert(Asker& asker, const std::string& path, const std::string& stem) {
   ByteBuffer left, right;
-  if (!ConvertToAkaiSample(path, left, right)) ThrowFormat("no sample data", path);
+  if (!ConvertToAkaiSample(asker, path, left, right)) ThrowFormat("no sample data", path);
   Made m;
   SetAkaiSampleDefaults(left);
   if (right.size() <= static_cast<size_t>(kS1000Block)) {

@@ -45,7 +45,7 @@ struct AkaiVolumeSamples {
   ByteBuffer spill;
 
   // A file without sample data throws a format error.
-  Made Convert(const std::string& path, const std::string& stem);
+  Made Convert(Asker& asker, const std::string& path, const std::string& stem);
   std::string Name(const std::string& longName, char side);
   void AddObject(const std::string& name, ByteBuffer& object);
 };

@@ -84,7 +84,7 @@ class Scan {
     WriteLog("ScanAkaiDrive: " + text);
   }
 
-  Asker& asker_;
+  Asker& asker_;  // the Cancel check between steps and a failed record save's error box
   std::string dev_;
   const AkaiScanRequest& req_;
   AkaiScanResult& out_;
@@ -114,7 +114,7 @@ void Scan::Fill(int64_t block, int64_t count) {
 void Scan::SaveRecord(const std::string& name, const ByteBuffer& data) {
   const std::string path = SafeChildPath(out_.recordFolder, name);
   SampleFileOutput o(path);
-  if (!data.empty() && !SaveFile(o.file(), data, 0, true))
+  if (!data.empty() && !SaveFile(asker_, o.file(), data, 0, true))
     throw Error(err::kPathFileAccess, "cannot write the record " + name, "ScanAkaiDrive");
   o.Commit();
   saved_.insert(name);

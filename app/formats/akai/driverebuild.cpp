@@ -33,7 +33,8 @@ bool LoadRecord(const std::string& folder, const std::string& name, ByteBuffer& 
 
 class Rebuild {
  public:
-  Rebuild(Asker& asker, const AkaiRebuildRequest& req, AkaiRebuildResult& out) : asker_(asker), req_(req), out_(out) {
+  Rebuild(Asker& asker, const AkaiRebuildRequest& req, AkaiRebuildResult& out)
+      : asker_(asker), req_(req), out_(out) {
     folder_ = req.recordFolder;
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
   }
@@ -46,7 +47,7 @@ class Rebuild {
   // Writes data along the chain from first; returns false when the chain is damaged.
   bool WriteAlong(const AkaiPartition& p, int32_t first, const ByteBuffer& data, const std::string& what);
   void Write(int64_t position, const ByteBuffer& data) {
-    if (!data.empty() && !SaveFile(out_file_, data, position, true))
+    if (!data.empty() && !SaveFile(asker_, out_file_, data, position, true))
       throw Error(err::kPathFileAccess, "cannot write " + req_.imagePath, "RebuildAkaiDrive");
   }
   void Log(const std::string& text, bool continuation = false) {
@@ -60,7 +61,7 @@ class Rebuild {
   // The FAT record seen as a partition header, so that chains are walked by the layout's own walker.
   AkaiChain Chain(int32_t first) const { return WalkAkaiFatChain(fatView_, first, clusters_); }
 
-  Asker& asker_;
+  Asker& asker_;  // a failed image write's error box and the Cancel check
   const AkaiRebuildRequest& req_;
   AkaiRebuildResult& out_;
   std::string folder_;

@@ -130,7 +130,7 @@ Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, 
       const int64_t first = nextEntry;
       std::string padded = name;
       padded.resize(kAkaiNameLength, ' ');
-      if (!AddAkaiSampleFile(image, nextEntry, zone, file, padded, type, nullptr)) {
+      if (!AddAkaiSampleFile(asker, image, nextEntry, zone, file, padded, type, nullptr)) {
         WriteLog("NO MESA sample file... " + file);
         asker.Message("The sample file " + file + " is not a WAV, AIFF or Akai sample; the sample " + name + " is left out.",
             kOKOnly | kExclamation);
@@ -202,7 +202,7 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
   if (targetType != ft::kMesaS3p && targetType != ft::kMesaPrg && targetType != ft::kMesaSp) {
     const std::string ext = image[16] == kTypeS1000Program ? ".ak1" : ".ak3";
     std::string out = path.size() > 4 ? path.substr(0, path.size() - 4) + ext : path + ext;
-    if (CheckTargetFile(asker, out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image))
+    if (CheckTargetFile(asker, out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(asker, out, image))
       return Outcome::Failed;
   }
   return Outcome::Done;
@@ -221,10 +221,10 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
     // The object goes through a temporary .s file in the private temporary folder; the WAV is made in the
     // target folder under the sample's legal name.
     const std::string temp = (fs::path(GetTempFolder()) / (MakeLegalName(Trim(name)) + ".s")).string();
-    if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
     std::error_code ec;
     try {
-      ConvertSingleFile(temp, 198, folder, 0x2000);
+      ConvertSingleFile(asker, temp, 198, folder, 0x2000);
     } catch (const Error& err) {
       fs::remove(temp, ec);
       asker.Message(err.what(), kOKOnly | kCritical);
@@ -243,7 +243,7 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
     ByteBuffer out;
     BuildMesaProgramBody(image, out, e.objectOffset(), table);
     const std::string target = SafeChildPath(folder, MakeLegalName(name) + ".s3p");
-    if (!SaveWholeAkaiFile(target, out)) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, target, out)) return Outcome::Failed;
   }
   return Outcome::Done;
 }

@@ -109,14 +109,14 @@ int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, s
           if (bank) {
             WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
             int32_t at = bankPos;
-            WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
+            WriteSampleData(asker, bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
             bankPos = at;
           } else {
             ByteBuffer header;
             WriteSampleHeader(header, chunk, 2, x, type, flavour);
             SampleFileOutput o(p);
             int32_t marker = post;
-            WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
+            WriteSampleData(asker, o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
             o.Commit();
           }
         });
@@ -148,7 +148,7 @@ int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, s
       }
       if (!bank) {
         std::string p = table.Get(row - 1, 0);
-        ConvertSampleToMP3(p, mp3);
+        ConvertSampleToMP3(asker, p, mp3);
         table.SetPath(row - 1, p);
       }
       result = kExtractWritten;

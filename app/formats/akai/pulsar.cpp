@@ -121,7 +121,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
         seen.insert(padded);
         std::string file = FileIn(folder, name + ".s");
         if (file.empty()) file = FileIn(folder, name + ".wav");
-        if (!file.empty() && AddAkaiSampleFile(image, nextEntry, zone, file, padded, type, &spill)) continue;
+        if (!file.empty() && AddAkaiSampleFile(asker, image, nextEntry, zone, file, padded, type, &spill)) continue;
         WriteLog("PULSAR MISSING SAMPLE: " + name);
         missing.insert(padded);
         for (int kk = 1; kk <= count; ++kk)
@@ -149,7 +149,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
         continue;
       }
       if (added.insert(fs::path(file).filename().string()).second)
-        AddAkaiSampleFile(image, nextEntry, zone, file, name, type, &spill);
+        AddAkaiSampleFile(asker, image, nextEntry, zone, file, name, type, &spill);
     }
   }
 
@@ -217,7 +217,7 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
                                                         (image[16] < 129 ? ".ak1" : ".ak3"));
     if (CheckTargetFile(asker, out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite)
       return Outcome::Failed;
-    if (!SaveWholeAkaiFile(out, image)) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(asker, out, image)) return Outcome::Failed;
   } else if (low == kPulsarWriteDevice) {
     return WriteAkai(asker, devicePath, {}, image, devicePath, location);
   }
@@ -271,7 +271,7 @@ int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuff
     const int32_t answer = ClaimTargetFile(asker, path, ext, kYesNoCancel, lastAnswer);
     if (answer == tfc::kCancel) return kAkaiFailed;
     if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-    if (!SaveWholeAkaiFile(path, object)) return kAkaiFailed;
+    if (!SaveWholeAkaiFile(asker, path, object)) return kAkaiFailed;
     if (CheckCancelPressed(asker)) return kAkaiFailed;
   }
   return kAkaiDone;

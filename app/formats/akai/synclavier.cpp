@@ -104,8 +104,8 @@ namespace {
 // for a sound file whose header gives no data. shownAt names the folder in the status text. With keep, a file
 // already there is kept and the sound file fails saying so; without, the user is asked whether to replace it,
 // and a file kept is added to kept (its path is returned all the same); nothing when the user answered
-// Cancel. asker: where that question goes (none with keep).
-std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device, int64_t medium,
+// Cancel. asker: where that question goes (never asked with keep).
+std::optional<std::string> WriteSoundFile(Asker& asker, std::string_view device, int64_t medium,
                                           const SynclavierSound& s, const std::string& folder,
                                           const std::string& shownAt, int32_t target, bool keep = false,
                                           std::vector<std::string>* kept = nullptr) {
@@ -144,9 +144,9 @@ std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device,
   const std::string path = SafeChildPath(folder, MakeLegalName(s.name) + ext);
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    if (keep || !asker) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
+    if (keep) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
     // A file already in the destination is replaced only when the user says so; No keeps it and goes on.
-    const int answer = asker->Message(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
+    const int answer = asker.Message(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
     if (answer == kCancel) return std::nullopt;
     if (answer != kYes) {
       WriteLog("TranslateSynclavierDisk: kept " + path);
@@ -154,7 +154,7 @@ std::optional<std::string> WriteSoundFile(Asker* asker, std::string_view device,
       return path;
     }
   }
-  WriteWholeSampleFile(path, r, header, data, chunk, target);
+  WriteWholeSampleFile(asker, path, r, header, data, chunk, target);
   return path;
 }
 
@@ -193,7 +193,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
       try {
         const size_t keptBefore = result.kept.size();
         const std::optional<std::string> written =
-            WriteSoundFile(&asker, device, medium, s, folder, root + "/" + category, target, false, &result.kept);
+            WriteSoundFile(asker, device, medium, s, folder, root + "/" + category, target, false, &result.kept);
         if (!written) {
           // Cancel at the overwrite question: the translation stops here.
           result.cancelled = true;
@@ -225,8 +225,8 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
   return result;
 }
 
-SynclavierResult ExtractSynclavierSound(std::string_view device, const std::string& dest, const std::string& name,
-                                        int64_t firstBlock, int32_t target) {
+SynclavierResult ExtractSynclavierSound(Asker& asker, std::string_view device, const std::string& dest,
+                                        const std::string& name, int64_t firstBlock, int32_t target) {
   SynclavierResult result;
   try {
     const SynclavierDisk disk = ReadSynclavierDisk(device);
@@ -237,7 +237,7 @@ SynclavierResult ExtractSynclavierSound(std::string_view device, const std::stri
       ThrowFormat("no sound file " + Quote(name) + " starts at block " + std::to_string(firstBlock), "ExtractSynclavierSound");
     // With keep nothing is asked, so there is always an answer.
     const std::string path =
-        WriteSoundFile(nullptr, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true)
+        WriteSoundFile(asker, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true)
             .value_or(std::string());
     if (path.empty()) {
       result.aborted.push_back(s->name);

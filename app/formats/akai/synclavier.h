@@ -61,7 +61,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
 
 // Writes the one sound file of that name whose header starts at firstBlock into dest as NAME.ext (code 0
 // with the reason when there is none or it cannot be read).
-SynclavierResult ExtractSynclavierSound(std::string_view device, const std::string& dest, const std::string& name,
-                                        int64_t firstBlock, int32_t target);
+SynclavierResult ExtractSynclavierSound(Asker& asker, std::string_view device, const std::string& dest,
+                                        const std::string& name, int64_t firstBlock, int32_t target);
 
 }  // namespace velunor::akai

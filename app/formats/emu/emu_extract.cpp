@@ -294,7 +294,7 @@ int32_t ExtractBankSamples(Asker& asker, const ByteBuffer& img, bool eosKind, in
         }
         if (!bank && write) {
           std::string pth = table.Get(static_cast<size_t>(s.row), 0);
-          ConvertSampleToMP3(pth, mp3);
+          ConvertSampleToMP3(asker, pth, mp3);
           table.SetPath(static_cast<size_t>(s.row), pth);
         }
       } catch (const Error& err) {

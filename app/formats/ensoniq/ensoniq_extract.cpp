@@ -277,7 +277,7 @@ int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mo
         result = kExtractWritten;
         if (!rules.bank) {
           std::string p = table.Get(static_cast<size_t>(n), 0);
-          ConvertSampleToMP3(p, mp3);
+          ConvertSampleToMP3(asker, p, mp3);
           table.SetPath(static_cast<size_t>(n), p);
         }
       } catch (const Error& err) {

@@ -299,7 +299,8 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
       log += "Group " + std::to_string(g + 1) + "(" + (folder / name).string() + ")\r\n";
       for (int32_t m : members) log += "\tInstrument " + std::to_string(m) + "\r\n";
     }
-    if (!SaveTextFile((DataFolder() / "grouplog.txt").string(), log)) WriteLog("grouplog.txt could not be written");
+    if (!SaveTextFile(asker, (DataFolder() / "grouplog.txt").string(), log))
+      WriteLog("grouplog.txt could not be written");
     for (const auto& [g, members] : groups) {
       if (CheckCancelPressed(asker)) break;
       written.push_back(ExtractGigaInstrument(path, "", members, (folder / ("group" + std::to_string(g + 1) + ".gig")).string()));

@@ -466,7 +466,7 @@ void GigaRun::WriteOne(const std::string& path, SampleInfo rec, ByteBuffer d, in
     if (bank) {
       WriteSampleHeader(bankHeaders, chunk, mode, rr, type, flavour);
       int32_t pos = bankPos;
-      WriteSampleData(bt.path, bt.file, rr, bankHeaders, dd, chunk, type, pos, 3);
+      WriteSampleData(asker, bt.path, bt.file, rr, bankHeaders, dd, chunk, type, pos, 3);
       bankPos = pos;
     } else {
       ByteBuffer header;
@@ -476,7 +476,7 @@ void GigaRun::WriteOne(const std::string& path, SampleInfo rec, ByteBuffer d, in
       // The XV-5080 plays emphasized data: its 16-bit files go through the writer's Roland emphasis
       // (code 6), as the samples of every other source do.
       const int32_t writeCode = code == 4 ? 4 : code == 6 && rr.Bits == 16 ? 6 : 3;
-      WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, writeCode);
+      WriteSampleData(asker, o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, writeCode);
       if (!comments.empty()) AppendCommentList(o.file(), comments);
       o.Commit();
     }
@@ -548,7 +548,7 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
     result = kExtractWritten;
     if (!bank) {
       std::string p = table.Get(k, 0);
-      ConvertSampleToMP3(p, mp3);
+      ConvertSampleToMP3(asker, p, mp3);
       table.SetPath(k, p);
     }
   }

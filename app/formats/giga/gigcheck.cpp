@@ -270,7 +270,7 @@ int32_t CheckGigaIntegrity(Asker& asker, const std::vector<std::string>& paths, 
   }
   asker.Message("REPORT FOR " + r.lastPath + kCrLf + r.report, kOKOnly | kExclamation);
   const std::filesystem::path log = DataFolder() / "gigalog.txt";
-  if (!SaveTextFile(log.string(), r.report)) WriteLog("Giga integrity check: could not write " + log.string());
+  if (!SaveTextFile(asker, log.string(), r.report)) WriteLog("Giga integrity check: could not write " + log.string());
   if (asker.Message("Do you want to delete this file? (Deleting will place .gig file in Recycle Bin.)",
                     kYesNo | kQuestion | kDefaultButton2) == kYes)
     DeleteToRecycleBin(r.lastPath);

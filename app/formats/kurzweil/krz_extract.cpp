@@ -346,7 +346,7 @@ int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sour
         }
         if (!bank) {
           std::string pth = table.Get(row, 0);
-          ConvertSampleToMP3(pth, remap.mp3);
+          ConvertSampleToMP3(asker, pth, remap.mp3);
           table.SetPath(row, pth);
         }
       } catch (const Error& err) {

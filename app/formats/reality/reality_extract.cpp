@@ -105,8 +105,8 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
         o.Commit();
       });
       if (r.numLoops) WriteWavLoop(asker, out, r.RootKey, r.LS, r.LE, r.SampleRate);
-      if (post == ft::kAcidProject) AddACIDChunk(out, ft::kWav);
-      else if (post == 0 && target != ft::kWav) ConvertSingleFile(out, target);
+      if (post == ft::kAcidProject) AddACIDChunk(asker, out, ft::kWav);
+      else if (post == 0 && target != ft::kWav) ConvertSingleFile(asker, out, target);
       result = kExtractWritten;
     }
     const char* ending = target == ft::kWav             ? " to .wav file(s)."

@@ -94,14 +94,14 @@ int32_t ReadSampleCell(Asker& asker, const SampleCellSource& source, ByteBuffer&
 // A Sound Designer II (type "Sd2f"/"Sd2a": data and resource fork), Sound Designer I or SampleCell sample
 // ("SFIL": the file in data) or WAV ("WAVE") sample from a Macintosh disk as an AIFF image; a SampleCell
 // sample without sample data gives an empty "FORM". Throws when it cannot be converted.
-ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource);
+ByteBuffer MacSampleToAiff(Asker& asker, const std::string& type, ByteBuffer data, ByteBuffer resource);
 
 // A version-1 instrument as the version-2 instrument chunk.
 ByteBuffer ConvertSampleCell1To2(const ByteBuffer& v1);
 
 // A RIFF (PC) instrument file with its samples (as AIFF) as a SampleCell image. Throws on format errors and
 // missing samples.
-ByteBuffer ConvertRiffSampleCell(const std::string& path);
+ByteBuffer ConvertRiffSampleCell(Asker& asker, const std::string& path);
 
 // ---- Writer ----------------------------------------------------------------------------------------------
 

@@ -248,7 +248,7 @@ void SwapWords(ByteBuffer& c) {
 
 }  // namespace
 
-ByteBuffer ConvertRiffSampleCell(const std::string& path) {
+ByteBuffer ConvertRiffSampleCell(Asker& asker, const std::string& path) {
   const ByteBuffer src = sfio::LoadWhole(path);
   if (src.size() < 12 || src.Slice(0, 4).ToString() != "RIFF") ThrowFormat("not a RIFF SampleCell file", "ConvertRiffSampleCell");
   ByteBuffer ins = InstrumentHead();
@@ -291,7 +291,7 @@ ByteBuffer ConvertRiffSampleCell(const std::string& path) {
     std::string source = found.string();
     int32_t target = ft::kAif;
     ByteBuffer aif, none;
-    const SingleResult r = SingleSampleConvertOrThrow(source, "", 2, target, aif, none);
+    const SingleResult r = SingleSampleConvertOrThrow(asker, source, "", 2, target, aif, none);
     if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample " + source + " could not be converted", "ConvertRiffSampleCell");
     const std::string stem = std::filesystem::path(file).stem().string().substr(0, 31);
     samples.append(PrependSampleCellFileID("AIFF", 1000 + int64_t(i), stem, aif));

@@ -91,7 +91,7 @@ class DiskReader {
       if (Tag(object, 0) == "RIFF" && Tag(object, 8) == "WAVE") {
         // A WAV file on the disk: its AIFF image, as a sample alone.
         SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading WAV Sample " + Quote(name_) + "...");
-        image_ = MacSampleToAiff("WAVE", std::move(object), ByteBuffer());
+        image_ = MacSampleToAiff(asker_, "WAVE", std::move(object), ByteBuffer());
         return 2;
       }
       object = ConvertSampleCell1To2(object);
@@ -200,9 +200,9 @@ class DiskReader {
     if (s_.dataBlock >= 0) {
       SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading Sound Designer Sample " +
                     Quote(name_) + "...");
-      image_ = MacSampleToAiff("Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
+      image_ = MacSampleToAiff(asker_, "Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
     } else {
-      image_ = MacSampleToAiff("SFIL", std::move(object), {});
+      image_ = MacSampleToAiff(asker_, "SFIL", std::move(object), {});
     }
     return 2;
   }
@@ -250,7 +250,7 @@ class DiskReader {
         if (IsSoundDesigner(type)) {
           try {
             ByteBuffer resource = type == "SFIL" ? ByteBuffer{} : ReadHfsFork(s_.device, disk_.volume, q.found.resource);
-            object = MacSampleToAiff(type, std::move(object), std::move(resource));
+            object = MacSampleToAiff(asker_, type, std::move(object), std::move(resource));
           } catch (const Error& err) {
             WriteLog(std::string("SampleCell sample ") + sample + ": " + err.what());
             asker_.Message("SAMPLE READ FAILED...", kOKOnly | kCritical);
@@ -305,7 +305,7 @@ int32_t ReadPcFile(Asker& asker, const SampleCellSource& s, ByteBuffer& image, s
   ByteBuffer file = sfio::LoadWhole(s.pcPath);
   if (file.size() < 12) ThrowFormat("the SampleCell file is too short", "ReadSampleCell");
   if (Tag(file, 0) == "RIFF") {
-    image = ConvertRiffSampleCell(s.pcPath);
+    image = ConvertRiffSampleCell(asker, s.pcPath);
     name = std::filesystem::path(s.pcPath).stem().string();
     return 2;
   }
@@ -346,10 +346,10 @@ int32_t ReadPcFile(Asker& asker, const SampleCellSource& s, ByteBuffer& image, s
 
 }  // namespace
 
-ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource) {
+ByteBuffer MacSampleToAiff(Asker& asker, const std::string& type, ByteBuffer data, ByteBuffer resource) {
   std::string source = type == "SFIL" || type == "WAVE" ? type : "Sd2f";
   int32_t target = ft::kAif;
-  const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, target, data, resource);
+  const SingleResult r = SingleSampleConvertOrThrow(asker, source, source, 2, target, data, resource);
   if (r.kind == SingleResultKind::kNoData) return EmptyForm();
   if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample could not be converted", "ReadSampleCell");
   return data;

@@ -131,8 +131,8 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
       sfio::ReplaceFile(temp, aif.span());
       temps.push_back(temp);
       { std::string f = folder; MakeFolder(f, true); }
-      const std::string converted = roland ? ConvertSingleFile(temp, ft::kWav, folder, ft::kXv5080Partials)
-                                           : ConvertSingleFile(temp, target, folder, 0);
+      const std::string converted = roland ? ConvertSingleFile(asker, temp, ft::kWav, folder, ft::kXv5080Partials)
+                                           : ConvertSingleFile(asker, temp, target, folder, 0);
       result = kExtractWritten;
       if (roland && GetWavChannels(converted, FindFormatPosition(asker, converted)) == 2) {
         // Two numbered mono files in place of the stereo one: the left half keeps its number, the right

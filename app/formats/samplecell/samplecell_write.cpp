@@ -21,13 +21,13 @@ namespace {
 std::string Tag(const ByteBuffer& b, int64_t at) { return b.Slice(at, 4).ToString(); }
 
 // A sample object as AIFF bytes; empty when it holds no sample (a skipped one).
-ByteBuffer AsAiff(const ByteBuffer& object) {
+ByteBuffer AsAiff(Asker& asker, const ByteBuffer& object) {
   if (object.size() <= 12) return {};
   if (Tag(object, 0) == "FORM" && (Tag(object, 8) == "AIFF" || Tag(object, 8) == "AIFC")) return object;
   std::string source = Tag(object, 0) == "RIFF" ? "WAVE" : "AIFF";
   int32_t target = ft::kAif;
   ByteBuffer b = object, none;
-  if (SingleSampleConvertOrThrow(source, "", 2, target, b, none).kind != SingleResultKind::kInBuffers)
+  if (SingleSampleConvertOrThrow(asker, source, "", 2, target, b, none).kind != SingleResultKind::kInBuffers)
     ThrowFormat("a sample could not be converted to AIFF", "WriteSampleCellFiles");
   return b;
 }
@@ -88,7 +88,7 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
       const std::string name = GetSampleCellFILPName(ins, e, 68);
       const int64_t data = FindSampleCellSampleData(image, Tag(ins, e + 64), GetBE(ins, e + 28, 4), name);
       if (data < 0 || !image.Contains(data, 8)) continue;
-      const ByteBuffer aif = AsAiff(image.Slice(data, std::min<int64_t>(int64_t(GetDWordBE(image, data + 4)) + 8,
+      const ByteBuffer aif = AsAiff(asker, image.Slice(data, std::min<int64_t>(int64_t(GetDWordBE(image, data + 4)) + 8,
                                                                         int64_t(image.size()) - data)));
       if (aif.empty()) continue;
       std::string path = SafeChildPath(destFolder, MakeLegalName(name).substr(0, 27) + ".aif");

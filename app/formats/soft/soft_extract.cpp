@@ -50,7 +50,7 @@ void WriteOneSampleFile(Asker& asker, const std::string& dest, const std::string
     WriteSampleHeader(header, chunk, mode, x, type, flavour);
     SampleFileOutput o(path);
     int32_t marker = 0;
-    WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
+    WriteSampleData(asker, o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
     o.Commit();
   });
 }

@@ -393,7 +393,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
       WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
       table.SetNumber(si, bankPos);
       int32_t pos = bankPos;
-      WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
+      WriteSampleData(*job.asker, bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
       bankPos = pos;
     } else {
       ByteBuffer header;
@@ -402,7 +402,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
       int32_t marker = job.post;
       ByteBuffer head;
       sfio::WrittenTail tail;
-      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word, &head, &tail);
+      WriteSampleData(*job.asker, o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word, &head, &tail);
       o.KeepHead(std::move(head));
       o.KeepTail(std::move(tail));
       o.Commit();
@@ -410,7 +410,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
   });
   std::string p = table.Get(si, 0);
   if (!bank) {
-    ConvertSampleToMP3(p, job.mp3);
+    ConvertSampleToMP3(*job.asker, p, job.mp3);
     table.SetPath(si, p);
   }
   return true;

@@ -103,19 +103,19 @@ const std::vector<std::string>& FantomCardFolders() {
   return folders;
 }
 
-int FormatFantomCard(CardStore& card) {
+int FormatFantomCard(Asker& asker, CardStore& card) {
   int created = 0;
   bool failed = false;
   for (std::string folder : FantomCardFolders()) {
     while (!folder.empty() && folder.back() == '.') folder.pop_back();
-    failed |= !GuardStep("FormatFantomCard", [&] {
+    failed |= !GuardStep(asker, "FormatFantomCard", [&] {
       if (card.Exists(folder)) return;
       card.MakeFolder(folder);
       AnnounceFolder(card, folder);
       ++created;
     });
   }
-  failed |= !GuardStep("FormatFantomCard", [&] {
+  failed |= !GuardStep(asker, "FormatFantomCard", [&] {
     if (card.Exists(kFantomCardSvd)) return;
     ByteBuffer image;
     BuildEmptySvdImage(image, kFileTypeFantom);
@@ -125,9 +125,9 @@ int FormatFantomCard(CardStore& card) {
   return failed ? -1 : created;
 }
 
-int FormatFantomCard(const fs::path& cardRoot) {
+int FormatFantomCard(Asker& asker, const fs::path& cardRoot) {
   auto store = OpenCardStore(cardRoot);
-  return FormatFantomCard(*store);
+  return FormatFantomCard(asker, *store);
 }
 
 std::string ArchiveFileName(int number, const std::string& extension) {

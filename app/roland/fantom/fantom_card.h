@@ -36,10 +36,10 @@ bool IsFantomCardDestination(const std::filesystem::path& destination);
 
 // Sets up a card: creates the missing folders (an existing one is left alone) and, when Roland/Snd/fans.svd
 // does not exist, writes an empty Fantom .svd there. A card already set up keeps its files. Returns the
-// number of items created. Failures throw velunor::Error.
-int FormatFantomCard(CardStore& card);
+// number of items created. Failures throw velunor::Error. A failed step's error box goes to the asker.
+int FormatFantomCard(Asker& asker, CardStore& card);
 // The same for a card given as a folder (its root) or a FAT image file.
-int FormatFantomCard(const std::filesystem::path& cardRoot);
+int FormatFantomCard(Asker& asker, const std::filesystem::path& cardRoot);
 
 // "fans" + the number as four digits + extension (".svd", ".txt"); "smpl" + four digits.
 std::string ArchiveFileName(int number, const std::string& extension);

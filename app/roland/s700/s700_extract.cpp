@@ -285,13 +285,13 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
     if (p.set.bank) {
       WriteSampleHeader(p.bankHeaders, chunk, 2, x, type, flavour);
       int32_t at = p.bankPos;
-      WriteSampleData(p.bt.path, p.bt.file, x, p.bankHeaders, dd, chunk, type, at, p.set.word);
+      WriteSampleData(p.asker, p.bt.path, p.bt.file, x, p.bankHeaders, dd, chunk, type, at, p.set.word);
       p.bankPos = at;
     } else {
       WriteSampleHeader(header, chunk, 2, x, type, flavour);
       SampleFileOutput o(path);
       int32_t marker = p.set.post;
-      WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, p.set.word);
+      WriteSampleData(p.asker, o.tempPath(), o.file(), x, header, dd, chunk, type, marker, p.set.word);
       o.Commit();
     }
   });
@@ -299,7 +299,7 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
   if (!p.set.bank) {
     AddWritten(p.run, path);
     std::string pth = path;
-    ConvertSampleToMP3(pth, p.set.mp3);
+    ConvertSampleToMP3(p.asker, pth, p.set.mp3);
     p.table.SetPath(myRow, pth);
   }
 }

@@ -755,7 +755,8 @@ std::string JoinFloppySet(const std::string& imageFile, Asker& asker) {
   }
   const fs::path temp = fs::path(GetTempFolder()) / ("roland-set-" + std::to_string(::getpid()) + ".img");
   std::string target = temp.string();
-  if (!SaveFile(target, joined, 0, true)) throw Error(err::kDeviceIO, "cannot join the Roland floppies", kSource);
+  if (!SaveFile(asker, target, joined, 0, true))
+    throw Error(err::kDeviceIO, "cannot join the Roland floppies", kSource);
   return target;
 }
 

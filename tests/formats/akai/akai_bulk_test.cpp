@@ -106,7 +106,8 @@ TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
   AkaiBulkHooks routes;
   routes.translate = [&](ByteBuffer& image, int32_t, const std::string& folder, const std::string& name) {
     seen.push_back(name);
-    EXPECT_TRUE(SaveFile(std::string_view((fs::path(folder) / "volume.bin").string()), image, 0, true));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(SaveFile(asker, std::string_view((fs::path(folder) / "volume.bin").string()), image, 0, true));
     SetCancelFlag(true);
     return 2;
   };
@@ -156,7 +157,8 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   PutAkaiName(b, 202, "RENAMED");
   PutAkaiName(b, dir0, "NEW KIT");
   PutAkaiName(b, program + 3, "NEW KIT");
-  ASSERT_TRUE(SaveFile(std::string_view(second), b, 0, true));
+  PrompterAsker batch(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(batch, std::string_view(second), b, 0, true));
   BatchPrompter prompter;
   ScopedPrompter scope(prompter);
   PrompterAsker asker(CurrentPrompter());

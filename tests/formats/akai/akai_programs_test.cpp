@@ -108,7 +108,7 @@ TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStay
   EXPECT_FALSE(CleanUpAkaiProgram(asker, image, true));
   EXPECT_EQ(script.remaining(), 0u);
   const std::string out = (dir / "full-out.ak1").string();
-  ASSERT_TRUE(SaveFile(out, image));
+  ASSERT_TRUE(SaveFile(asker, out, image));
   const auto s = Summary(out);
   ASSERT_EQ(s.size(), 125u);
   EXPECT_EQ(s[0].substr(0, 9), "FULL|100|");

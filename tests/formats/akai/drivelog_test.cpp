@@ -173,7 +173,8 @@ TEST_F(AkaiDrive, RebuildWithLongerSampleFileTakesTheLowestFreeClusters) {
   s[0] = 3;
   PutLE(s, 26, 14000, 4);
   const std::string sfile = (sfolder / "NW PAD-L.s").string();
-  SaveFile(sfile, s);
+  PrompterAsker asker(CurrentPrompter());
+  SaveFile(asker, sfile, s);
   const std::string shaBefore = Sha(sfile);
 
   const ByteBuffer fat = Load((fs::path(records) / "Partition A FAT.rdt").string());
@@ -225,7 +226,8 @@ TEST_F(AkaiDrive, RebuildSizeCases) {
     for (size_t i = 0; i < s.size(); ++i) s[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
     s[0] = 3;
     PutLE(s, 26, c.words, 4);
-    SaveFile((sfolder / "NW PAD-L.s").string(), s);
+    PrompterAsker asker(CurrentPrompter());
+    SaveFile(asker, (sfolder / "NW PAD-L.s").string(), s);
     const std::string out = (dir / (std::string(c.what) + ".img")).string();
     const auto r = Probe({"akai-rebuild", records, out, "--samples", sfolder.string()});
     ASSERT_EQ(r.exitCode, 0) << c.what << r.err;

@@ -7,6 +7,7 @@
 #include "formats/akai/mpc_read.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -135,7 +136,8 @@ TEST_F(MpcDisk, DamagedDisksFailInOneLineAndWriteNothing) {
     ByteBuffer bad = good;
     PutLE(bad, c.at, c.value, 2);
     const std::string path = (dir / (std::string(c.what) + ".img")).string();
-    SaveFile(path, bad);
+    PrompterAsker asker(CurrentPrompter());
+    SaveFile(asker, path, bad);
     const std::string out = (dir / (std::string(c.what) + ".mpc")).string();
     const auto r = Probe({"mpc-read", "{" + path + "}\\Partition A\\PROG1.PGM", out});
     EXPECT_NE(r.exitCode, 0) << c.what;
@@ -195,15 +197,16 @@ TEST_F(MpcFiles, ExtractionGathersTheProgramFileItself) {
 TEST_F(MpcFiles, CountPastTheFileFails) {
   const std::string pgm = (dir / "BAD.PGM").string();
   ByteBuffer p(40);
+  PrompterAsker asker(CurrentPrompter());
   PutLE(p, 2, 5, 2);  // five names need 89 bytes
-  SaveFile(pgm, p);
+  SaveFile(asker, pgm, p);
   const std::string out = (dir / "bad.mpc").string();
   const auto r = Probe({"mpc-read", pgm, out});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("5 samples"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out));
   PutLE(p, 2, -1, 2);
-  SaveFile(pgm, p);
+  SaveFile(asker, pgm, p);
   EXPECT_NE(Probe({"mpc-read", pgm, out}).exitCode, 0);
 }
 

@@ -166,7 +166,8 @@ TEST(KurzweilOneProgram, StereoSamplesKeepBothChannelsInTheirOwnCopies) {
   const int64_t data = GetBE(f, 4);
   for (int64_t w = 0; w < 300; ++w) PutBE(f, data + 2 * w, 1000 + w, 2);
   const std::string path = (dir / "solo.krz").string();
-  ASSERT_TRUE(SaveFile(path, f));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(SaveFile(asker, path, f));
   ByteBuffer image;
   int32_t location = 0;
   int64_t offset = 32;

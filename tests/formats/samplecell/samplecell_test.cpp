@@ -400,7 +400,8 @@ TEST_F(SampleCellFiles, RiffFormDumpsAsTheMacintoshOneWithItsSamples) {
   Sox("kick.wav", "44100");
   Sox("snare.wav", "22050");
   Make({"riff", File("Kit.ins"), "--paths", "C:\\Samples\\kick.wav,snare.wav"});
-  const ByteBuffer image = ConvertRiffSampleCell(File("Kit.ins"));
+  PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer image = ConvertRiffSampleCell(asker, File("Kit.ins"));
   const int64_t at = FindSampleCellSampleData(image, "SCin", kWrappedInstrumentId, "Kit");
   ASSERT_GT(at, 0);
   sfio::ReplaceFile(File("kit.mac"), image.Slice(at, int64_t(GetDWordBE(image, at + 4)) + 8).span());

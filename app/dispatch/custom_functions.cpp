@@ -221,7 +221,6 @@ int32_t ListFilesToFileList(std::vector<std::string>& files) {
   const std::string path = FileListPath();
   std::error_code ec;
   fs::create_directories(DataFolder(), ec);
-  PrompterAsker asker(CurrentPrompter());
   const bool written = SaveTextFile(asker, path, lines);
   ShowStatus(-1);
   if (!written)

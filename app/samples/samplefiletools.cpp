@@ -147,6 +147,20 @@ bool PerFile(Asker& asker, const char* source, F step) {
   return true;
 }
 
+// Runs step on every file of the list under one status level, closed before the caller's message box. A
+// Cancel check comes before each file and stops the run there (true); false when the user chose Cancel in a
+// file's error box.
+template <typename F>
+bool EachListedFile(Asker& asker, const std::vector<std::string>& paths, const char* verb, const char* source,
+                    F step) {
+  ListStatus status;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!ListStatus::Step(asker, verb, paths[i], i, paths.size())) break;
+    if (!PerFile(asker, source, [&] { step(paths[i]); })) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PadLoopEnd(const std::string& path, int64_t P) {
@@ -205,14 +219,9 @@ void PitchAdjustSampleFile(const std::string& path, int32_t targetRate) {
 }
 
 int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate) {
-  {
-    ListStatus status;
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ListStatus::Step(asker, "Processing Sample ", paths[i], i, paths.size())) break;
-      if (!PerFile(asker, "PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); }))
-        return DriverResultNumber(Outcome::Cancelled);
-    }
-  }
+  if (!EachListedFile(asker, paths, "Processing Sample ", "PitchAdjustSampleFiles",
+                      [&](const std::string& path) { PitchAdjustSampleFile(path, targetRate); }))
+    return DriverResultNumber(Outcome::Cancelled);
   asker.Message("Finished pitch adjusting sample files.", kOKOnly | kInformation);
   return 2;
 }
@@ -242,14 +251,9 @@ int32_t CombineMonoFilesTool(std::vector<std::string>& paths) { return ReadHeade
 
 int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
   const int64_t P = std::max<int64_t>(0, CurrentOptions<SampleOptions>().loopEndBuffSize);
-  {
-    ListStatus status;
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ListStatus::Step(asker, "Checking Sample ", paths[i], i, paths.size())) break;
-      if (!PerFile(asker, "PadLoopEnds", [&] { PadLoopEnd(paths[i], P); }))
-        return DriverResultNumber(Outcome::Cancelled);
-    }
-  }
+  if (!EachListedFile(asker, paths, "Checking Sample ", "PadLoopEnds",
+                      [&](const std::string& path) { PadLoopEnd(path, P); }))
+    return DriverResultNumber(Outcome::Cancelled);
   asker.Message("Finished insuring data after Loop End.", kOKOnly | kInformation);
   paths.clear();
   return 2;

@@ -48,5 +48,4 @@ void SetStatusFormLayout(int mode);
 // Returns after at least the given seconds, letting events run at least once.
 void Wait(double seconds);
 
-
 }  // namespace velunor

@@ -39,19 +39,11 @@ std::string StoredName(std::string text) {
   text = MakeLegalName(text);
   return text == "." || text == ".." ? std::string() : text;
 }
-}  // namespace
 
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
-  return GetEXSDir(objectPath, sourceBuffer, objectName, sourceType, targetType, uniqueMode, baseFolder,
-                   FolderOptions::Load());
-}
-
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
-                      const FolderOptions& options) {
-  std::string work = objectPath;
-  WriteLog("Device given to GetEXSDir: " + objectPath);
+// The object's name as the source gives it (objectName, where the source type names it), and whether the
+// source type makes its own folder.
+bool NameObjectFromSource(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
+                          int32_t sourceType, const FolderOptions& options) {
   bool ownFolder = false;
   switch (sourceType) {
     case ft::kSoundFont:
@@ -135,6 +127,22 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     default:
       break;
   }
+  return ownFolder;
+}
+}  // namespace
+
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
+                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
+  return GetEXSDir(objectPath, sourceBuffer, objectName, sourceType, targetType, uniqueMode, baseFolder,
+                   FolderOptions::Load());
+}
+
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
+                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
+                      const FolderOptions& options) {
+  std::string work = objectPath;
+  WriteLog("Device given to GetEXSDir: " + objectPath);
+  bool ownFolder = NameObjectFromSource(objectPath, sourceBuffer, objectName, sourceType, options);
   if (!baseFolder.empty()) work = baseFolder;
   if (IsKurzweilFile(targetType) || IsAkaiFile(targetType) || IsEmuFile(targetType) ||
       targetType == ft::kMotifAllVoices || targetType == ft::kSoundFont || targetType == ft::kTritonInstrument)

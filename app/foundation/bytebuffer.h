@@ -186,6 +186,8 @@ void PutScaledDoubleBE(ByteBuffer& buf, int64_t pos, int64_t value);  // value /
 
 // ---- Value operations ---------------------------------------------------------------------------------
 int32_t ToSignedByte(int32_t value);  // 0..255 -> -128..127 with the same bits
+// The byte at pos read as a signed byte (-128..127).
+inline int32_t SignedByteAt(const ByteBuffer& b, int64_t pos) { return static_cast<int8_t>(b[pos]); }
 // >= 0 unchanged; -128..-1 + 256; -32768..-129 + 65536; below -32768 + 16,777,216.
 int64_t ToUnsigned(int64_t value);
 void SwapLong(int32_t& value);

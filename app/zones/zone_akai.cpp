@@ -26,7 +26,6 @@ namespace velunor {
 
 namespace {
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
 int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
 int32_t Tune(const ByteBuffer& b, int64_t at) { return akai::GetAkaiTuneCents(b, at); }
 constexpr double kPercent = 1.2828282828282829;  // 0..99 onto 0..127
@@ -90,7 +89,7 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   // One side of a pair extracted as one stereo file carries the pair's name, not its own.
   if (xutil::RTrim(akai::GetAkaiName(image, S + 3)) != w.Name) w.Channels = 2;
 
-  const int32_t octave = S8(image, P + 21), transpose = S8(image, P + 75);
+  const int32_t octave = SignedByteAt(image, P + 21), transpose = SignedByteAt(image, P + 75);
   w.LoVel = image[Z + 12];
   w.HiVel = image[Z + 13];
   w.LoKey = static_cast<uint8_t>(std::clamp(image[K + 3] + 12 * octave - transpose, 0, 127));
@@ -128,7 +127,7 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
     }
   }
 
-  kz.Pan = w.Channels == 2 ? 0 : Trunc(S8(image, Z + 18) * 2.54);
+  kz.Pan = w.Channels == 2 ? 0 : Trunc(SignedByteAt(image, Z + 18) * 2.54);
   const bool constantPitch = image[K + 132 + zone] == 1;
   if (constantPitch) kz.KeyTrack = 0, kz.KeyTrackAmt = 0;
 
@@ -143,7 +142,7 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   w.CoarseTune = c / 100;
   w.FineTune = c % 100;
 
-  const int32_t v = S8(image, Z + 16) + 50;
+  const int32_t v = SignedByteAt(image, Z + 16) + 50;
   const int32_t x = std::clamp(v * image[P + 25] / 80, 0, 100);
   const int32_t y = static_cast<int32_t>(RoundHalfEven(x - 50.0));
   kz.Volume = y < 1 ? Trunc(y * 1.92) : Trunc(y * 0.24);
@@ -163,7 +162,7 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   } else {
     kz.FilterEnable = 1;
     kz.FilterType = 0;
-    kz.Cutoff = CutoffValueToHz(std::clamp(image[K + 7] + S8(image, Z + 17), 0, 99), 99);
+    kz.Cutoff = CutoffValueToHz(std::clamp(image[K + 7] + SignedByteAt(image, Z + 17), 0, 99), 99);
     kz.Poles = kind == kAkaiKindS1000 ? 1 : 2;
     if (kind == kAkaiKindS3000) kz.Rez = Trunc(image[K + 149] * 8.466666666666667);
     kz.FilterEnv_Attack = TimeValueToSeconds(image[K + 20], kScaleAkai);
@@ -304,30 +303,30 @@ void AkpZoneMods(CKontaktStruct& kz, const ByteBuffer& akp, int64_t P, int64_t K
   const auto sel = [&](int64_t at) { return AkpSelected(akp[M + at]); };
   if (c.hasOut) {
     kz.VelAmp = 0;  // the program's velocity amount below, or none
-    Plain(kz, moddest::kVolume, sel(13), 100, S8(akp, O + 10));
-    Plain(kz, moddest::kVolume, sel(15), 100, S8(akp, O + 11));
-    for (int i = 0; i < 3; ++i) Plain(kz, moddest::kPan, sel(17 + 2 * i), 100, S8(akp, O + 12 + i));
-    Plain(kz, moddest::kVolume, modsrc::kVel, 100, S8(akp, O + 15));
+    Plain(kz, moddest::kVolume, sel(13), 100, SignedByteAt(akp, O + 10));
+    Plain(kz, moddest::kVolume, sel(15), 100, SignedByteAt(akp, O + 11));
+    for (int i = 0; i < 3; ++i) Plain(kz, moddest::kPan, sel(17 + 2 * i), 100, SignedByteAt(akp, O + 12 + i));
+    Plain(kz, moddest::kVolume, modsrc::kVel, 100, SignedByteAt(akp, O + 15));
   }
-  Plain(kz, moddest::kPitch, modsrc::kPress, 2400, S8(akp, T + 26) * 24);
-  Plain(kz, moddest::kLFO1Depth, modsrc::kMW, 99, S8(akp, L1 + 15));
-  Plain(kz, moddest::kLFO1Depth, modsrc::kPress, 99, S8(akp, L1 + 16));
-  Plain(kz, moddest::kLFO1Rate, sel(23), 100, S8(akp, L1 + 17));
-  Plain(kz, moddest::kLFO1Delay, sel(25), 100, S8(akp, L1 + 18));
-  Plain(kz, moddest::kLFO1Depth, sel(27), 100, S8(akp, L1 + 19));
-  Plain(kz, moddest::kLFO2Rate, sel(29), 100, S8(akp, L2 + 17));
-  Plain(kz, moddest::kLFO2Delay, sel(31), 100, S8(akp, L2 + 18));
-  Plain(kz, moddest::kLFO2Depth, sel(33), 100, S8(akp, L2 + 19));
+  Plain(kz, moddest::kPitch, modsrc::kPress, 2400, SignedByteAt(akp, T + 26) * 24);
+  Plain(kz, moddest::kLFO1Depth, modsrc::kMW, 99, SignedByteAt(akp, L1 + 15));
+  Plain(kz, moddest::kLFO1Depth, modsrc::kPress, 99, SignedByteAt(akp, L1 + 16));
+  Plain(kz, moddest::kLFO1Rate, sel(23), 100, SignedByteAt(akp, L1 + 17));
+  Plain(kz, moddest::kLFO1Delay, sel(25), 100, SignedByteAt(akp, L1 + 18));
+  Plain(kz, moddest::kLFO1Depth, sel(27), 100, SignedByteAt(akp, L1 + 19));
+  Plain(kz, moddest::kLFO2Rate, sel(29), 100, SignedByteAt(akp, L2 + 17));
+  Plain(kz, moddest::kLFO2Delay, sel(31), 100, SignedByteAt(akp, L2 + 18));
+  Plain(kz, moddest::kLFO2Depth, sel(33), 100, SignedByteAt(akp, L2 + 19));
   // LFO1's wheel and pressure depths carry the keygroup amounts through those controllers.
   const int32_t wheel = akp[L1 + 15], pressure = akp[L1 + 16];
-  AkpKeygroupAmount(kz, moddest::kPitch, sel(35), S8(akp, K + 26), wheel, pressure, 2400, 24);
-  AkpKeygroupAmount(kz, moddest::kPitch, sel(37), S8(akp, K + 27), wheel, pressure, 2400, 24);
-  AkpKeygroupAmount(kz, moddest::kVolume, sel(39), S8(akp, K + 28), wheel, pressure, 100, 1);
-  Plain(kz, moddest::kAmpEnvAttack, modsrc::kVel, 100, S8(akp, c.env[0] + 18));
-  Plain(kz, moddest::kFiltEnvAttack, modsrc::kVel, 100, S8(akp, c.env[1] + 18));
-  Plain(kz, moddest::kAuxEnvAttack, modsrc::kVel, 100, S8(akp, c.env[2] + 18));
-  Plain(kz, moddest::kCutoff, modsrc::kKybd, 36, S8(akp, F + 12));
-  for (int i = 0; i < 3; ++i) Plain(kz, moddest::kCutoff, sel(41 + 2 * i), 100, S8(akp, F + 13 + i));
+  AkpKeygroupAmount(kz, moddest::kPitch, sel(35), SignedByteAt(akp, K + 26), wheel, pressure, 2400, 24);
+  AkpKeygroupAmount(kz, moddest::kPitch, sel(37), SignedByteAt(akp, K + 27), wheel, pressure, 2400, 24);
+  AkpKeygroupAmount(kz, moddest::kVolume, sel(39), SignedByteAt(akp, K + 28), wheel, pressure, 100, 1);
+  Plain(kz, moddest::kAmpEnvAttack, modsrc::kVel, 100, SignedByteAt(akp, c.env[0] + 18));
+  Plain(kz, moddest::kFiltEnvAttack, modsrc::kVel, 100, SignedByteAt(akp, c.env[1] + 18));
+  Plain(kz, moddest::kAuxEnvAttack, modsrc::kVel, 100, SignedByteAt(akp, c.env[2] + 18));
+  Plain(kz, moddest::kCutoff, modsrc::kKybd, 36, SignedByteAt(akp, F + 12));
+  for (int i = 0; i < 3; ++i) Plain(kz, moddest::kCutoff, sel(41 + 2 * i), 100, SignedByteAt(akp, F + 13 + i));
   Plain(kz, moddest::kSS, modsrc::kVel, 9999, static_cast<int16_t>(GetWordLE(akp, Z + 52)));
   AkaiCrossfades(kz, akp, P, K, Z, zone, akp[P + 13] == 1, akp[K + 29] == 1);
 }
@@ -368,21 +367,22 @@ CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t s
   w.LoopEnable = w.numLoops > 0 ? 1 : 0;
   if (w.LoopType == 1) kz.OneShot = 1;
 
-  kz.Pan = w.Channels == 2 ? 0 : Trunc(S8(akp, Z + 47) * 1.27);
+  kz.Pan = w.Channels == 2 ? 0 : Trunc(SignedByteAt(akp, Z + 47) * 1.27);
   kz.KeyTrack = akp[Z + 51];
   if (kz.KeyTrack == 0) kz.KeyTrackAmt = 0;
   w.RootKey = akp[Z + 51] != 0 ? w.RootKey : 60;
   // The program's, keygroup's and zone's tunes, and the file's own pitch (as its sample record keeps it)
   // tuned away.
-  const int32_t cents = 100 * (S8(akp, T + 9) + S8(akp, K + 22) + S8(akp, Z + 45)) +
-                        (S8(akp, T + 10) + S8(akp, K + 23) + S8(akp, Z + 44)) - (100 * w.CoarseTune + w.FineTune);
+  const int32_t cents = 100 * (SignedByteAt(akp, T + 9) + SignedByteAt(akp, K + 22) + SignedByteAt(akp, Z + 45)) +
+                        (SignedByteAt(akp, T + 10) + SignedByteAt(akp, K + 23) + SignedByteAt(akp, Z + 44)) -
+                        (100 * w.CoarseTune + w.FineTune);
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
 
   if (c.hasOut) {
-    const int32_t loud = S8(akp, c.out + 9);
+    const int32_t loud = SignedByteAt(akp, c.out + 9);
     const int32_t level = loud < 86 ? Trunc(loud * 1.1294117647058823) - 96 : Trunc((loud - 85) * 0.8);
-    kz.Volume = std::clamp(level + S8(akp, Z + 50), -96, 12);
+    kz.Volume = std::clamp(level + SignedByteAt(akp, Z + 50), -96, 12);
   }
 
   kz.BendUp = akp[T + 23];
@@ -401,14 +401,14 @@ CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t s
     kz.FilterEnable = 1;
     const int32_t t = akp[F + 9];
     kz.FilterType = (t == 6 || t == 7 || t == 8) ? 1 : (t == 3 || t == 4 || t == 5) ? 2 : 0;
-    kz.Cutoff = CutoffValueToHz(std::clamp(akp[F + 10] + S8(akp, Z + 46), 0, 100), 100);
+    kz.Cutoff = CutoffValueToHz(std::clamp(akp[F + 10] + SignedByteAt(akp, Z + 46), 0, 100), 100);
     kz.Poles = (t == 1 || t == 4) ? 4 : (t == 6 || t == 8) ? 1 : 2;
     kz.Rez = Trunc(akp[F + 11] * 50.0);
     kz.FilterEnv_Attack = TimeValueToSeconds(akp[E2 + 9], kAkaiKindAkp);
     kz.FilterEnv_Decay = TimeValueToSeconds(akp[E2 + 11], kAkaiKindAkp);
     kz.FilterEnv_Release = TimeValueToSeconds(akp[E2 + 12], kAkaiKindAkp);
     kz.FilterEnv_Sustain = Trunc(akp[E2 + 15] * 1.27);
-    kz.FilterEnv_Amt = Trunc(S8(akp, E2 + 17) * 1.27);
+    kz.FilterEnv_Amt = Trunc(SignedByteAt(akp, E2 + 17) * 1.27);
   }
   kz.AmpEnv_Attack = TimeValueToSeconds(akp[E1 + 9], kAkaiKindAkp);
   kz.AmpEnv_Decay = TimeValueToSeconds(akp[E1 + 11], kAkaiKindAkp);
@@ -426,7 +426,7 @@ CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t s
   kz.LFO2Delay = LfoDelayValueToSeconds(akp[L2 + 11], kAkaiKindAkp);
   kz.LFO2Retrigger = akp[L2 + 14];
 
-  kz.GroupNum = static_cast<int16_t>(S8(akp, K + 30));
+  kz.GroupNum = static_cast<int16_t>(SignedByteAt(akp, K + 30));
   AddAkaiZoneMods(kz, akp, kAkaiKindAkp, c.P, K, Z, zone);
   kz.FinalAdjust();
   return kz;
@@ -441,7 +441,7 @@ void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, 
     return;
   }
   const bool keyFade = image[P + 41] == 1, velFade = image[K + 30] == 1;
-  int32_t v = S8(image, P + 26);
+  int32_t v = SignedByteAt(image, P + 26);
   if (v > 0 && image[P + 25] + image[P + 26] >= 100) v = 99 - image[P + 25];
   kz.VelAmp = v;
 
@@ -460,35 +460,38 @@ void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, 
   }
 
   if (kind == kAkaiKindS3000) {
-    for (int i = 0; i < 3; ++i) Plain(kz, moddest::kPan, Selected(image[P + 76 + i]), 99, S8(image, P + 89 + i));
-    for (int i = 0; i < 2; ++i) Plain(kz, moddest::kVolume, Selected(image[P + 79 + i]), 99, S8(image, P + 92 + i));
-    Plain(kz, moddest::kLFO1Rate, Selected(image[P + 81]), 99, S8(image, P + 94));
-    Plain(kz, moddest::kLFO1Depth, Selected(image[P + 82]), 99, S8(image, P + 95));
-    Plain(kz, moddest::kLFO1Delay, Selected(image[P + 83]), 99, S8(image, P + 96));
-    Plain(kz, moddest::kAmpEnvAttack, modsrc::kVel, 50, S8(image, K + 16));
-    Plain(kz, moddest::kAmpEnvRelease, modsrc::kVel, 50, S8(image, K + 17));
-    Plain(kz, moddest::kFiltEnvAttack, modsrc::kVel, 50, S8(image, K + 24));
-    Plain(kz, moddest::kFiltEnvRelease, modsrc::kVel, 50, S8(image, K + 25));
-    Plain(kz, moddest::kFiltEnvRelease, modsrc::kVelRel, 50, S8(image, K + 26));
-    Plain(kz, moddest::kFiltEnvDecay, modsrc::kKybd, 50, S8(image, K + 27));
-    Plain(kz, moddest::kFiltEnvRelease, modsrc::kKybd, 50, S8(image, K + 27));
-    Plain(kz, moddest::kFiltEnvAmt, modsrc::kVel, 50, S8(image, K + 28));
-    for (int i = 0; i < 3; ++i) Plain(kz, moddest::kCutoff, Selected(image[P + 84 + i]), 50, S8(image, K + 151 + i));
-    Plain(kz, moddest::kPitch, Selected(image[P + 87]), 1200, S8(image, K + 154) * 24);
-    Plain(kz, moddest::kVolume, Selected(image[P + 88]), 50, S8(image, K + 155));
+    for (int i = 0; i < 3; ++i)
+      Plain(kz, moddest::kPan, Selected(image[P + 76 + i]), 99, SignedByteAt(image, P + 89 + i));
+    for (int i = 0; i < 2; ++i)
+      Plain(kz, moddest::kVolume, Selected(image[P + 79 + i]), 99, SignedByteAt(image, P + 92 + i));
+    Plain(kz, moddest::kLFO1Rate, Selected(image[P + 81]), 99, SignedByteAt(image, P + 94));
+    Plain(kz, moddest::kLFO1Depth, Selected(image[P + 82]), 99, SignedByteAt(image, P + 95));
+    Plain(kz, moddest::kLFO1Delay, Selected(image[P + 83]), 99, SignedByteAt(image, P + 96));
+    Plain(kz, moddest::kAmpEnvAttack, modsrc::kVel, 50, SignedByteAt(image, K + 16));
+    Plain(kz, moddest::kAmpEnvRelease, modsrc::kVel, 50, SignedByteAt(image, K + 17));
+    Plain(kz, moddest::kFiltEnvAttack, modsrc::kVel, 50, SignedByteAt(image, K + 24));
+    Plain(kz, moddest::kFiltEnvRelease, modsrc::kVel, 50, SignedByteAt(image, K + 25));
+    Plain(kz, moddest::kFiltEnvRelease, modsrc::kVelRel, 50, SignedByteAt(image, K + 26));
+    Plain(kz, moddest::kFiltEnvDecay, modsrc::kKybd, 50, SignedByteAt(image, K + 27));
+    Plain(kz, moddest::kFiltEnvRelease, modsrc::kKybd, 50, SignedByteAt(image, K + 27));
+    Plain(kz, moddest::kFiltEnvAmt, modsrc::kVel, 50, SignedByteAt(image, K + 28));
+    for (int i = 0; i < 3; ++i)
+      Plain(kz, moddest::kCutoff, Selected(image[P + 84 + i]), 50, SignedByteAt(image, K + 151 + i));
+    Plain(kz, moddest::kPitch, Selected(image[P + 87]), 1200, SignedByteAt(image, K + 154) * 24);
+    Plain(kz, moddest::kVolume, Selected(image[P + 88]), 50, SignedByteAt(image, K + 155));
     Plain(kz, moddest::kSS, modsrc::kVel, 9999, static_cast<int16_t>(GetWordLE(image, K + 140 + 2 * int64_t{zone})));
     AkaiCrossfades(kz, image, P, K, Z, zone, keyFade, velFade);
     return;
   }
-  Plain(kz, moddest::kVolume, modsrc::kKybd, 50, S8(image, P + 27));
-  Plain(kz, moddest::kVolume, modsrc::kPress, 50, S8(image, P + 28));
-  Plain(kz, moddest::kPan, modsrc::kLFO2, 50, S8(image, P + 30));
-  Plain(kz, moddest::kPan, modsrc::kKybd, 50, S8(image, P + 32));
-  Plain(kz, moddest::kPitch, modsrc::kPress, 1200, S8(image, P + 40) * 100);
-  Plain(kz, moddest::kVolume, modsrc::kVel, 50, S8(image, K + 149));
-  Plain(kz, moddest::kCutoff, modsrc::kKybd, 50, S8(image, K + 8));
-  Plain(kz, moddest::kCutoff, modsrc::kPress, 50, S8(image, K + 10));
-  if (image[K + 9] != 0) kz.VelFilter = Trunc(S8(image, K + 9) * 2.54);
+  Plain(kz, moddest::kVolume, modsrc::kKybd, 50, SignedByteAt(image, P + 27));
+  Plain(kz, moddest::kVolume, modsrc::kPress, 50, SignedByteAt(image, P + 28));
+  Plain(kz, moddest::kPan, modsrc::kLFO2, 50, SignedByteAt(image, P + 30));
+  Plain(kz, moddest::kPan, modsrc::kKybd, 50, SignedByteAt(image, P + 32));
+  Plain(kz, moddest::kPitch, modsrc::kPress, 1200, SignedByteAt(image, P + 40) * 100);
+  Plain(kz, moddest::kVolume, modsrc::kVel, 50, SignedByteAt(image, K + 149));
+  Plain(kz, moddest::kCutoff, modsrc::kKybd, 50, SignedByteAt(image, K + 8));
+  Plain(kz, moddest::kCutoff, modsrc::kPress, 50, SignedByteAt(image, K + 10));
+  if (image[K + 9] != 0) kz.VelFilter = Trunc(SignedByteAt(image, K + 9) * 2.54);
   AkaiCrossfades(kz, image, P, K, Z, zone, keyFade, velFade);
 }
 

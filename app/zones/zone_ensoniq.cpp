@@ -23,7 +23,6 @@ constexpr int32_t kLfo2Source = 20;         // the second pitch LFO (no named so
 constexpr int32_t kVelocityDest = 33;       // the layer's velocity amount
 constexpr int32_t kWaveModDest1 = 29, kWaveModDest4 = 30, kWaveModDest5 = 31;
 
-int32_t Signed(const ByteBuffer& b, int64_t pos) { return ToSignedByte(b[pos]); }
 int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
 int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
@@ -53,7 +52,7 @@ CEnv EnsoniqEnv(const ByteBuffer& image, int64_t e) {
   env.SustainStage = 4;
   env.LastStage = 6;
   for (int k = 0; k < 5; ++k) env.L[static_cast<size_t>(k)] = image[e + 4 + 6 * k];
-  env.L[5] = std::clamp(image[e + 28] + Signed(image, e + 34), 0, 127);
+  env.L[5] = std::clamp(image[e + 28] + SignedByteAt(image, e + 34), 0, 127);
   env.L[6] = 0;
   for (int k = 1; k <= 6; ++k)
     env.T[static_cast<size_t>(k)] = TimeValueToSeconds(image[e + 6 * k], kScaleEnsoniq);
@@ -74,17 +73,17 @@ int32_t VelocityAmount(const ByteBuffer& image, int64_t e) {
 }  // namespace
 
 void AddEnsoniqZoneMods(CKontaktStruct& zone, const ByteBuffer& image, int64_t W, int64_t L) {
-  if (const int32_t a = Signed(image, L + 35); a != 0) zone.SetMod(Fixed(modsrc::kVel, kVelocityDest, a));
-  if (const int32_t a = Signed(image, W + 172); a != 0) zone.SetMod(Fixed(modsrc::kAuxEnv, moddest::kPitch, a));
-  if (const int32_t a = Signed(image, W + 176); a != 0) zone.SetMod(Fixed(kLfo2Source, moddest::kPitch, a));
-  for (int32_t s : Sources(image[W + 180])) AddModIfNonZero(zone, s, moddest::kPitch, Signed(image, W + 184));
-  if (const int32_t a = Signed(image, W + 192); a != 0) {
+  if (const int32_t a = SignedByteAt(image, L + 35); a != 0) zone.SetMod(Fixed(modsrc::kVel, kVelocityDest, a));
+  if (const int32_t a = SignedByteAt(image, W + 172); a != 0) zone.SetMod(Fixed(modsrc::kAuxEnv, moddest::kPitch, a));
+  if (const int32_t a = SignedByteAt(image, W + 176); a != 0) zone.SetMod(Fixed(kLfo2Source, moddest::kPitch, a));
+  for (int32_t s : Sources(image[W + 180])) AddModIfNonZero(zone, s, moddest::kPitch, SignedByteAt(image, W + 184));
+  if (const int32_t a = SignedByteAt(image, W + 192); a != 0) {
     zone.SetMod(Fixed(modsrc::kKybd, moddest::kCutoff, a));
-    if (const int32_t b = Signed(image, W + 194); b != 0) zone.SetMod(Fixed(modsrc::kKybd, moddest::kCutoff, b));
+    if (const int32_t b = SignedByteAt(image, W + 194); b != 0) zone.SetMod(Fixed(modsrc::kKybd, moddest::kCutoff, b));
   }
   // Filter sources: velocity goes into the zone's own velocity amount.
   for (const auto& [src, amt] : {std::pair<int64_t, int64_t>{200, 204}, {202, 206}}) {
-    const int32_t amount = Signed(image, W + amt);
+    const int32_t amount = SignedByteAt(image, W + amt);
     for (int32_t s : Sources(image[W + src])) {
       if (s == modsrc::kVel)
         zone.VelFilter = std::clamp(zone.VelFilter + amount, -127, 127);
@@ -98,10 +97,10 @@ void AddEnsoniqZoneMods(CKontaktStruct& zone, const ByteBuffer& image, int64_t W
     else
       AddModIfNonZero(zone, s, moddest::kVolume, image[W + 222]);
   }
-  for (int32_t s : Sources(image[W + 211])) AddModIfNonZero(zone, s, moddest::kPan, Signed(image, W + 223));
-  for (int32_t s : Sources(image[W + 233])) AddModIfNonZero(zone, s, moddest::kLFO1Rate, Signed(image, W + 229));
+  for (int32_t s : Sources(image[W + 211])) AddModIfNonZero(zone, s, moddest::kPan, SignedByteAt(image, W + 223));
+  for (int32_t s : Sources(image[W + 233])) AddModIfNonZero(zone, s, moddest::kLFO1Rate, SignedByteAt(image, W + 229));
   const int32_t depth =
-      GetIntBE(image, 60) == 0 ? 127 : Trunc(Signed(image, W + 231) * Signed(image, W + 174) / 127.0);
+      GetIntBE(image, 60) == 0 ? 127 : Trunc(SignedByteAt(image, W + 231) * SignedByteAt(image, W + 174) / 127.0);
   for (int32_t s : Sources(image[W + 232])) AddModIfNonZero(zone, s, moddest::kLFO1Depth, depth);
   AddModIfNonZero(zone, modsrc::kVel, moddest::kAmpEnvAttack, -Trunc(image[W + 164] * 127.0 / 99.0));
   AddModIfNonZero(zone, modsrc::kVel, moddest::kFiltEnvAttack, -Trunc(image[W + 120] * 127.0 / 99.0));
@@ -110,8 +109,8 @@ void AddEnsoniqZoneMods(CKontaktStruct& zone, const ByteBuffer& image, int64_t W
   const int32_t kind = image[W + 284];
   if (image[W + 280] != 0 && kind != 0) {
     // The range exponent of a real wavesample is small; a larger one only saturates the amount.
-    const double w = RoundEven(std::clamp(std::pow(2.0, image[W + 282]) * Signed(image, W + 280) / 127.0,
-                                          -1.0e6, 1.0e6));
+    const double w =
+        RoundEven(std::clamp(std::pow(2.0, image[W + 282]) * SignedByteAt(image, W + 280) / 127.0, -1.0e6, 1.0e6));
     for (int32_t s : Sources(image[W + 278])) {
       if (kind == 1 || kind == 3) AddModIfNonZero(zone, s, kWaveModDest1, w);
       if (kind == 2 || kind == 3) AddModIfNonZero(zone, s, moddest::kSS, w);
@@ -147,7 +146,7 @@ CKontaktStruct GetKZFromEnsoniq(const ByteBuffer& image, const WaveMap& names, i
     if (image[564] >> n & 1) kz.ReleaseTriggerAndTrigger = true;
   }
   // 3. Keys move against the transposition, so that the tuning below keeps each key's pitch.
-  const int32_t t = Signed(image, 578);
+  const int32_t t = SignedByteAt(image, 578);
   w.LoKey = std::clamp(keys.loKey + 21 - t, 0, 127);
   w.HiKey = std::clamp(keys.hiKey + 21 - t, 0, 127);
   w.LoVel = std::clamp<int32_t>(image[L + 40], 1, 127);
@@ -170,7 +169,7 @@ CKontaktStruct GetKZFromEnsoniq(const ByteBuffer& image, const WaveMap& names, i
     default: w.numLoops = 0, w.LoopEnable = 0, w.LoopType = 0; break;
   }
   // 6., 7.
-  kz.Pan = Signed(image, W + 221);
+  kz.Pan = SignedByteAt(image, W + 221);
   w.SS = GetEnsoniqSampleAddress(image, W + 240);
   w.SE = GetEnsoniqSampleAddress(image, W + 248);
   w.LS = GetEnsoniqSampleAddress(image, W + 256);
@@ -225,7 +224,7 @@ CKontaktStruct GetKZFromEnsoniq(const ByteBuffer& image, const WaveMap& names, i
   static constexpr int32_t kLfoType[7] = {1, 1, 0, 4, 5, 2, 3};
   if (image[W + 224] <= 6) kz.LFO1Type = kLfoType[image[W + 224]];
   kz.LFO1Rate = LfoValueToHz(image[W + 226], kEnsoniqLfo);
-  kz.LFO1Depth = RoundEven(Trunc(image[W + 228] * 64.0 / 99.0) + std::abs(Signed(image, W + 174)) / 2.0);
+  kz.LFO1Depth = RoundEven(Trunc(image[W + 228] * 64.0 / 99.0) + std::abs(SignedByteAt(image, W + 174)) / 2.0);
   kz.LFO1Enable = true;
   kz.LFO1Delay = image[W + 230];
   kz.LFO1Retrigger = image[W + 234];
@@ -233,7 +232,7 @@ CKontaktStruct GetKZFromEnsoniq(const ByteBuffer& image, const WaveMap& names, i
   if (image[W + 176] != 0) {
     kz.LFO2Enable = true;
     kz.LFO2Rate = LfoValueToHz(image[W + 236], kEnsoniqLfo);
-    kz.LFO2Depth = Signed(image, W + 176);
+    kz.LFO2Depth = SignedByteAt(image, W + 176);
     kz.LFO2Delay = 0;
     kz.LFO2Retrigger = 0;
   }

@@ -18,8 +18,6 @@ namespace velunor {
 
 namespace {
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-
 // A six-stage envelope: levels as stored, each time scaled by its level step.
 CEnv StagesOf(const ByteBuffer& image, int64_t e) {
   CEnv env;
@@ -77,10 +75,10 @@ CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int
   w.CoarseTune = total / 100;
   w.FineTune = total % 100;
   const bool several = image[voice + 2] >= 2;
-  kz.Volume = std::clamp(several ? S8(image, zone + 13) : S8(image, voice + 52), -96, 12);
+  kz.Volume = std::clamp(several ? SignedByteAt(image, zone + 13) : SignedByteAt(image, voice + 52), -96, 12);
   w.LoopEnable = format & 1;
   w.numLoops = format & 1;
-  kz.Pan = std::clamp((S8(image, voice + 53) + S8(image, zone + 14)) * 2, -127, 127);
+  kz.Pan = std::clamp((SignedByteAt(image, voice + 53) + SignedByteAt(image, zone + 14)) * 2, -127, 127);
   const EOSSamplePoints p = GetEOSSamplePoints(image, samplePos);
   w.SE = static_cast<int32_t>(p.end);
   w.LS = static_cast<int32_t>(p.loopStart);
@@ -120,7 +118,7 @@ void AddEOSCordsToKZ(CKontaktStruct& zone, const ByteBuffer& image, int64_t voic
   for (int c = 0; c < 24; ++c) {
     const int64_t at = voice + 188 + 4 * c;
     const int32_t src = image[at], dest = image[at + 1];
-    int32_t amount = S8(image, at + 2);
+    int32_t amount = SignedByteAt(image, at + 2);
     if (src == 0 || dest == 0 || amount == 0) continue;
     if (src == 11 || src == 73 || src == 81 || src == 89) amount *= 2;
     if (src >= 10 && src <= 12 && (dest == 56 || dest == 64)) {

@@ -18,8 +18,6 @@ namespace {
 constexpr double kE3TimeScale = ft::kEsiBank;
 constexpr int64_t kSampleBias = 4194304;
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-
 }  // namespace
 
 int64_t ESiSampleHeader(const ByteBuffer& image, int32_t n, const emu::EmuBankLayout& layout) {
@@ -59,7 +57,7 @@ CKontaktStruct GetKZFromESi(const ByteBuffer& image, const WaveMap& waveMap, int
   w.RootKey = static_cast<uint8_t>(image[voice] + 21);
   // The voice's fine tune and the sample's own tuning (one signed 1/64-semitone value at header + 57), which
   // the extraction and the EOS zones take too.
-  const int32_t cents = static_cast<int32_t>(std::trunc(S8(image, voice + 41) * 1.5625)) +
+  const int32_t cents = static_cast<int32_t>(std::trunc(SignedByteAt(image, voice + 41) * 1.5625)) +
                         emu::GetEmuSamplePitch(image, header, ft::kEsiBank) * 100 / 64;
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
@@ -116,7 +114,7 @@ void AddESiModsToKZ(CKontaktStruct& zone, const ByteBuffer& image, int64_t /*pre
       {modsrc::kVel, moddest::kSS},             {modsrc::kLFO1, moddest::kPitch}, {modsrc::kLFO1, moddest::kCutoff},
       {modsrc::kLFO1, moddest::kVolume},        {modsrc::kLFO1, moddest::kPan}};
   for (int i = 0; i < 13; ++i) {
-    const int32_t amount = S8(image, voicePos + 27 + i);
+    const int32_t amount = SignedByteAt(image, voicePos + 27 + i);
     if (amount == 0) continue;
     CMod m;
     m.SrcType = kRoutes[i].src;

@@ -26,7 +26,6 @@ namespace {
 constexpr ScaleType kS700 = ft::kRolandImage;
 constexpr int32_t kPanSource = 20;  // the slot's modulated pan (no named source)
 
-int32_t Signed(const ByteBuffer& b, int64_t pos) { return ToSignedByte(b[pos]); }
 int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
 int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
@@ -58,16 +57,16 @@ void SetAmpEnvelope(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPo
   e.L[0] = 0;
   for (int k = 1; k <= 3; ++k) e.L[static_cast<size_t>(k)] = image[partialPos + 99 + k];
   e.L[4] = 0;
-  e.T[1] = Seconds(image[partialPos + 103] + Signed(image, patchPos + 248));
+  e.T[1] = Seconds(image[partialPos + 103] + SignedByteAt(image, patchPos + 248));
   e.T[2] = Seconds(image[partialPos + 104]);
   e.T[3] = Seconds(image[partialPos + 105]);
-  e.T[4] = Seconds(image[partialPos + 106] + Signed(image, patchPos + 249));
+  e.T[4] = Seconds(image[partialPos + 106] + SignedByteAt(image, patchPos + 249));
   kz.SetEnv(e, kAmpEnv);
 }
 
 // Velocity to amplifier.
 void SetVelocityToAmp(CKontaktStruct& kz, const ByteBuffer& image, int64_t partialPos) {
-  const int32_t s = Trunc(Signed(image, partialPos + 97) * 2.015873015873016);
+  const int32_t s = Trunc(SignedByteAt(image, partialPos + 97) * 2.015873015873016);
   kz.VelAmpActual = s;
   kz.VelAmpCurveType = image[partialPos + 96];
   double velAmp = 0;
@@ -82,9 +81,9 @@ void SetVelocityToAmp(CKontaktStruct& kz, const ByteBuffer& image, int64_t parti
 
 // The filter: cutoff and resonance with the patch's offsets, its envelope and its velocity curve.
 void SetFilter(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPos, int64_t partialPos) {
-  const int32_t c = std::clamp(image[partialPos + 76] + Signed(image, patchPos + 22), 0, 127);
-  kz.Rez = std::clamp(image[partialPos + 77] + Signed(image, patchPos + 239), 0, 127);
-  const int32_t filterMode = Signed(image, partialPos + 75);
+  const int32_t c = std::clamp(image[partialPos + 76] + SignedByteAt(image, patchPos + 22), 0, 127);
+  kz.Rez = std::clamp(image[partialPos + 77] + SignedByteAt(image, patchPos + 239), 0, 127);
+  const int32_t filterMode = SignedByteAt(image, partialPos + 75);
   if (filterMode < 0 || c == 127) {
     kz.FilterEnable = 0;
     return;
@@ -92,7 +91,7 @@ void SetFilter(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPos, in
   kz.FilterEnable = 1;
   kz.FilterType = filterMode == 1 ? 2 : filterMode == 2 ? 1 : filterMode;
   kz.Cutoff = CutoffValueToHz(c, 127);
-  kz.FilterEnv_Amt = Trunc(Signed(image, partialPos + 90) * 127.0 / 63.0);
+  kz.FilterEnv_Amt = Trunc(SignedByteAt(image, partialPos + 90) * 127.0 / 63.0);
   const EnvelopeADSR f = RolandEnvelopeToADSR(image, partialPos + 82, 0);
   SetEnvelopeFields(f, kz.FilterEnv_Attack, kz.FilterEnv_Decay, kz.FilterEnv_Sustain, kz.FilterEnv_Release);
   kz.FilterEnv_Type = 1;
@@ -105,7 +104,7 @@ void SetFilter(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPos, in
   for (int k = 1; k <= 4; ++k) e.T[static_cast<size_t>(k)] = Seconds(image[partialPos + 85 + k]);
   kz.SetEnv(e, kFilterEnv);
 
-  kz.VelFilterActual = Trunc(Signed(image, partialPos + 79) * 127.0 / 63.0);
+  kz.VelFilterActual = Trunc(SignedByteAt(image, partialPos + 79) * 127.0 / 63.0);
   kz.VelFilterCurveType = image[partialPos + 78];
   switch (kz.VelFilterCurveType) {
     case 1: kz.VelFilter = kz.VelFilterActual + 45; break;
@@ -186,10 +185,11 @@ void AddRolandModsToKZ(CKontaktStruct& zone, const ByteBuffer& image, int64_t pa
       {111, modsrc::kKybd, moddest::kVolume},
   };
   for (const Sensitivity& s : kPartial)
-    if (const int32_t a = Signed(image, partialPos + s.byte); a != 0) zone.SetMod(Routing(s.source, s.destination, a));
+    if (const int32_t a = SignedByteAt(image, partialPos + s.byte); a != 0)
+      zone.SetMod(Routing(s.source, s.destination, a));
 
   // The controller window: a controller fades the slot in and out instead of the velocity.
-  if (image[partialPos + 47] == 0 && Signed(image, patchPos + 27) >= 0) {
+  if (image[partialPos + 47] == 0 && SignedByteAt(image, patchPos + 27) >= 0) {
     int32_t source = 0;
     switch (image[patchPos + 27]) {
       case 0: source = modsrc::kPW; break;
@@ -228,7 +228,7 @@ void AddRolandModsToKZ(CKontaktStruct& zone, const ByteBuffer& image, int64_t pa
       {246, modsrc::kLFO1, moddest::kVolume, assign, false}, {247, modsrc::kLFO1, moddest::kCutoff, assign, false},
   };
   for (const Depth& d : kPatch) {
-    const int32_t a = Signed(image, patchPos + d.byte);
+    const int32_t a = SignedByteAt(image, patchPos + d.byte);
     if (a == 0) continue;
     CMod m = d.pitch ? PitchRouting(d.source, a) : Routing(d.source, d.destination, a);
     m.ViaType = d.via;
@@ -268,7 +268,7 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
   w.Name = d >= 0 ? waveMap.Get(static_cast<size_t>(d), 1) : std::string();
 
   // 2. Keys and velocities.
-  const int32_t octave = Signed(image, patchPos + 24);
+  const int32_t octave = SignedByteAt(image, patchPos + 24);
   w.LoKey = std::clamp(loKey - 12 * octave + 21, 0, 127);
   w.HiKey = std::clamp(hiKey - 12 * octave + 21, 0, 127);
   w.LoVel = image[slotPos + 7];
@@ -279,9 +279,9 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
   }
 
   // 3. Tuning of patch, partial and slot, and the octave.
-  const int32_t cents = Signed(image, patchPos + 25) * 100 + Signed(image, patchPos + 26) +
-                        Signed(image, partialPos + 45) * 100 + Signed(image, partialPos + 46) +
-                        Signed(image, slotPos + 5) * 100 + Signed(image, slotPos + 6) + octave * 1200;
+  const int32_t cents = SignedByteAt(image, patchPos + 25) * 100 + SignedByteAt(image, patchPos + 26) +
+                        SignedByteAt(image, partialPos + 45) * 100 + SignedByteAt(image, partialPos + 46) +
+                        SignedByteAt(image, slotPos + 5) * 100 + SignedByteAt(image, slotPos + 6) + octave * 1200;
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
   if (record >= 0) SetSampleRecord(kz, image, record, present, info);
@@ -289,7 +289,7 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
   // 8. Key tracking.
   if (image[slotPos + 2] != 0) {
     kz.KeyTrack = 1;
-    kz.KeyTrackAmt = Trunc(Signed(image, slotPos + 2) * 12.5);
+    kz.KeyTrackAmt = Trunc(SignedByteAt(image, slotPos + 2) * 12.5);
     if (kz.KeyTrackAmt == 0) kz.KeyTrack = 0;
   } else {
     kz.KeyTrack = 0;
@@ -308,7 +308,7 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
   if (RefersTo(waveMap, d + 1)) {
     kz.Pan = 0;
   } else {
-    const int32_t partialPan = Trunc(Signed(image, partialPos + 44) * 3.96875);
+    const int32_t partialPan = Trunc(SignedByteAt(image, partialPos + 44) * 3.96875);
     const int32_t pan = (p < 33 || p >= 128) ? Trunc(ToSignedByte(p) * 3.96875) + partialPan : partialPan;
     kz.Pan = std::clamp(pan, -127, 127);
   }

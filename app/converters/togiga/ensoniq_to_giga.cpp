@@ -33,7 +33,6 @@ constexpr int32_t kPlaneWave = 0, kPlaneWavesample = 1, kPlaneStereo = 2, kPlane
                   kPlaneFine = kGigaKeyMapPlanes + 1;
 constexpr std::array<const char*, 4> kPatchMarks{"", " OX", " XO", " XX"};
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
 int32_t Fix(double v) { return static_cast<int32_t>(v); }
 uint8_t Byte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
@@ -124,12 +123,12 @@ struct InstrumentSound {
       float full = 100;
       PutLE(sub, 100, PercentToGigaLevel(full));
       PutLE(sub, 104, SecondsToTimecents(decay + T(image[w + 156])));
-    } else if (S8(image, w + 160) < -49) {
+    } else if (SignedByteAt(image, w + 160) < -49) {
       PutLE(sub, 96, SecondsToTimecents(decay));
       PutTableTimeAsTimecents(image[w + 156], sub, 104);
     } else {
       PutLE(sub, 96, SecondsToTimecents(decay));
-      const int32_t c = std::clamp(S8(image, w + 160), -50, 0);
+      const int32_t c = std::clamp(SignedByteAt(image, w + 160), -50, 0);
       PutLE(sub, 104, SecondsToTimecents(T(image[w + 156]) + T(Fix(image[w + 162] / (1 - c / 25.0)))));
     }
     SetGigaAttackFloor(sub, 92);
@@ -218,7 +217,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
 
     InstrumentSound sound{image, waves, {}};
     GetTimeTable(1, sound.times);
-    const int32_t offset = S8(image, 578);
+    const int32_t offset = SignedByteAt(image, 578);
     GigaFileSeries series(run.questions(), destFolder, name, pool, name);
     series.alerts() = alerts;
     // The instrument's eight layers are the key map's layers, whatever the file's layer count.

@@ -43,8 +43,6 @@ constexpr int64_t kVoiceHead = 284, kZoneLength = 22;
 // Key map planes of this family.
 constexpr int32_t kPlaneWave = 0, kPlaneZone = 1, kPlaneStereo = 2, kPlaneVoice = 3;
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-
 std::string Text16(const ByteBuffer& b, int64_t at) {
   return b.Contains(at, 16) ? xutil::RTrim(xutil::CutNul(b.Slice(at, 16).ToString())) : std::string();
 }
@@ -59,7 +57,7 @@ int32_t ModCord(const ByteBuffer& image, int64_t voice) {
   if (image[voice + 20] >= 10 || image[voice + 21] == 0) return 0;
   for (int64_t k = 0; k < 24; ++k) {
     const int64_t at = voice + 188 + 4 * k;
-    if (image[at] == 16 && image[at + 1] == 66) return S8(image, at + 2) < 0 ? -1 : 1;
+    if (image[at] == 16 && image[at + 1] == 66) return SignedByteAt(image, at + 2) < 0 ? -1 : 1;
   }
   return 0;
 }
@@ -189,13 +187,13 @@ struct RegionSound {
     const EOSSamplePoints p = GetEOSSamplePoints(image, s);
     SetGigaSubRegionWave(sub, image[z + 12] - tune / 100, tune % 100, looped, static_cast<int32_t>(p.loopStart),
                          static_cast<int32_t>(std::max(p.loopStart, p.loopEnd)));
-    const int32_t level = std::clamp(S8(image, z + 13) + S8(image, v + 52), -96, 10);
+    const int32_t level = std::clamp(SignedByteAt(image, z + 13) + SignedByteAt(image, v + 52), -96, 10);
     PutLE(sub, 30, level < 2 ? GetGigaVelocityDepth(static_cast<int32_t>((level + 106) * 1.1981132075471699)) : -1, 2);
     if (image[v + 31] != 0) {
       const int64_t end = GetDWordLE(image, GetCharClass(image[s + 68]) == 2 ? s + 42 : s + 38);
       PutLE(sub, 168, static_cast<int32_t>(std::min<int64_t>(2000, end * image[v + 31] / 127)), 2);
     }
-    int32_t pan = S8(image, v + 53) + (several ? S8(image, z + 14) : 0);
+    int32_t pan = SignedByteAt(image, v + 53) + (several ? SignedByteAt(image, z + 14) : 0);
     pan = pan < -31 ? -64 : pan < 32 ? 2 * pan : 63;
     const bool stereo = static_cast<size_t>(wave) < samples.poolChannels.size() &&
                         samples.poolChannels[static_cast<size_t>(wave)] == 2;
@@ -374,7 +372,7 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
               ShowProgressPercent(hi, 127);
             },
             GigaSoundFill(sound));
-        series.out().EndInstrument(2, S8(image, preset + 34) * 100, e.number);
+        series.out().EndInstrument(2, SignedByteAt(image, preset + 34) * 100, e.number);
         if (CheckCancelPressed(run.questions())) cancelled = true;
       }
     }

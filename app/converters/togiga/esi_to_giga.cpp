@@ -31,8 +31,6 @@ constexpr int32_t kPlaneWave = 0, kPlaneVoice = 1, kPlaneStereo = 2, kPlanePrese
 constexpr int64_t kVoiceLength = 48;
 constexpr int32_t kE3 = 1;
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-
 std::string Text16(const ByteBuffer& b, int64_t at) {
   return b.Contains(at, 16) ? xutil::RTrim(xutil::CutNul(b.Slice(at, 16).ToString())) : std::string();
 }
@@ -110,7 +108,7 @@ struct RegionSound {
   void Fill(const GigaKeyMap& map, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub) {
     const int64_t v = map.at(kPlaneVoice, velocity, key, layer);
     sub[172] = static_cast<uint8_t>((image[v + 47] >> 2) & 1);
-    const int32_t fine = static_cast<int32_t>(S8(image, v + 41) * 1.5625);
+    const int32_t fine = static_cast<int32_t>(SignedByteAt(image, v + 41) * 1.5625);
     if (sub[172] == 1) {
       if (fine >= -49 && fine <= 50) sub[172] = 2;
       else perKey = true;
@@ -157,7 +155,8 @@ struct RegionSound {
     sub[173] = static_cast<uint8_t>(pan < 64 ? 127 - pan : pan - 64);
     sub[160] = 9;
     if (image[v + 28] >= 17)
-      sub[160] = static_cast<uint8_t>(std::clamp(4 - static_cast<int32_t>((S8(image, v + 28) - 19) * 0.045871559633027525), 0, 4));
+      sub[160] = static_cast<uint8_t>(
+          std::clamp(4 - static_cast<int32_t>((SignedByteAt(image, v + 28) - 19) * 0.045871559633027525), 0, 4));
   }
 };
 

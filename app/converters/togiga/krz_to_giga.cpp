@@ -38,8 +38,6 @@ const char* const kSource = "KurzweilToGigasampler";
 constexpr int32_t kPlaneWave = 0, kPlaneSound = 1, kPlaneStereo = 2;
 constexpr size_t kSampleRows = 2000;  // sample IDs, and their right halves at ID + 1000
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-
 // A distinct way a cell sounds: its assembly cell, with the bytes of its keymap entry standing for the
 // entry's position (keys whose entries read alike play alike).
 struct Sound {
@@ -102,7 +100,7 @@ struct ProgramSound {
     sub[172] = t64 != 0 && IsKurzweilLayerTransposed(image, t64) ? 0 : 1;
     int32_t t = w.fine;
     if (t64 != 0)
-      t += 100 * (S8(image, t64 + 2) + S8(image, t64 + 18)) + S8(image, t64 + 19) +
+      t += 100 * (SignedByteAt(image, t64 + 2) + SignedByteAt(image, t64 + 18)) + SignedByteAt(image, t64 + 19) +
            GetKurzweilEntryTune(image, c.entry, c.method);
     if (sub[172] == 1) {
       if (t >= -49 && t <= 50) sub[172] = 2;

@@ -41,7 +41,6 @@ struct Out {
   }
 };
 
-int32_t Sb(const ByteBuffer& b, int64_t at) { return ToSignedByte(b[at]); }
 int32_t Pct(int32_t v) { return v * 100 / 99; }
 int32_t Ct(const ByteBuffer& b, int64_t at) { return ConvertTimeValue(b[at], kScaleAkai, kScaleAkp); }
 
@@ -72,15 +71,15 @@ void FillProgram(ByteBuffer& head, const ByteBuffer& im, int64_t p, bool s3000) 
   o.U(out + 1, Pct(im[p + 25]));
   if (s3000) {
     const int src[] = {92, 93, 89, 90, 91};
-    for (int i = 0; i < 5; ++i) o.S(out + 2 + i, 2 * Sb(im, p + src[i]));
+    for (int i = 0; i < 5; ++i) o.S(out + 2 + i, 2 * SignedByteAt(im, p + src[i]));
   } else {
-    o.S(out + 2, 2 * Sb(im, p + 27));
-    o.S(out + 3, 2 * Sb(im, p + 28));
-    o.S(out + 4, 2 * Sb(im, p + 32));
+    o.S(out + 2, 2 * SignedByteAt(im, p + 27));
+    o.S(out + 3, 2 * SignedByteAt(im, p + 28));
+    o.S(out + 4, 2 * SignedByteAt(im, p + 32));
     o.S(out + 5, 0);
-    o.S(out + 6, 2 * Sb(im, p + 57));
+    o.S(out + 6, 2 * SignedByteAt(im, p + 57));
   }
-  o.S(out + 7, 2 * Sb(im, p + 26));
+  o.S(out + 7, 2 * SignedByteAt(im, p + 26));
   PutTuning(o, tune + 1, tune + 2, GetIntLE(im, p + 65));
   for (int i = 0; i < 12; ++i) head[tune + 3 + i] = im[p + 44 + i];
   o.U(tune + 15, im[p + 39]);
@@ -98,15 +97,15 @@ void FillProgram(ByteBuffer& head, const ByteBuffer& im, int64_t p, bool s3000) 
   o.U(lfo1 + 7, Pct(im[p + 36]));
   o.U(lfo1 + 8, Pct(im[p + 37]));
   if (s3000) {
-    o.S(lfo1 + 9, 2 * Sb(im, p + 94));
-    o.S(lfo1 + 10, 2 * Sb(im, p + 96));
-    o.S(lfo1 + 11, 2 * Sb(im, p + 95));
+    o.S(lfo1 + 9, 2 * SignedByteAt(im, p + 94));
+    o.S(lfo1 + 10, 2 * SignedByteAt(im, p + 96));
+    o.S(lfo1 + 11, 2 * SignedByteAt(im, p + 95));
     if (int32_t w = WaveCode(im[p + 98]); w >= 0) o.U(lfo2 + 1, w);
     o.U(lfo2 + 2, Pct(im[p + 29]));
     o.U(lfo2 + 3, Pct(im[p + 31]));
     o.U(lfo2 + 4, Pct(im[p + 30]));
     o.U(lfo2 + 6, im[p + 102]);
-    for (int i = 0; i < 3; ++i) o.S(lfo2 + 9 + i, 2 * Sb(im, p + 103 + i));
+    for (int i = 0; i < 3; ++i) o.S(lfo2 + 9 + i, 2 * SignedByteAt(im, p + 103 + i));
     // .akp source byte <- S3000 program byte.
     static constexpr std::pair<int, int> kSources[] = {{5, 79},  {7, 80},  {9, 76},  {11, 77}, {13, 78},
                                                        {15, 81}, {17, 83}, {19, 82}, {29, 87}, {31, 88},
@@ -116,7 +115,7 @@ void FillProgram(ByteBuffer& head, const ByteBuffer& im, int64_t p, bool s3000) 
   } else {
     o.S(lfo1 + 9, 0);
     o.S(lfo1 + 10, 0);
-    o.S(lfo1 + 11, 2 * Sb(im, p + 36));
+    o.S(lfo1 + 11, 2 * SignedByteAt(im, p + 36));
     // The S1000's fixed routings.
     static constexpr std::pair<int, int> kFixed[] = {{5, 6},  {7, 3},  {9, 6},  {11, 8}, {13, 12}, {15, 6}, {17, 6},
                                                      {19, 6}, {29, 10}, {31, 5}, {33, 5}, {35, 3},  {37, 10}};
@@ -131,11 +130,11 @@ void FillKeygroup(ByteBuffer& kg, const ByteBuffer& im, int64_t k, bool s3000) {
   o.U(kloc + 4, im[k + 3]);
   o.U(kloc + 5, im[k + 4]);
   PutTuning(o, kloc + 6, kloc + 7, GetIntLE(im, k + 5));
-  o.S(kloc + 10, s3000 ? Sb(im, k + 150) : 0);
-  o.S(kloc + 11, Sb(im, k + (s3000 ? 154 : 29)));
-  o.S(kloc + 12, Sb(im, k + (s3000 ? 155 : 149)));
+  o.S(kloc + 10, s3000 ? SignedByteAt(im, k + 150) : 0);
+  o.S(kloc + 11, SignedByteAt(im, k + (s3000 ? 154 : 29)));
+  o.S(kloc + 12, SignedByteAt(im, k + (s3000 ? 155 : 149)));
   o.U(kloc + 13, im[k + 30]);
-  o.U(kloc + 14, s3000 ? Sb(im, k + 160) + 1 : 0);
+  o.U(kloc + 14, s3000 ? SignedByteAt(im, k + 160) + 1 : 0);
 
   const int64_t envBase[2] = {12, 20};
   const int64_t envTarget[2] = {amp, fenv};
@@ -145,16 +144,17 @@ void FillKeygroup(ByteBuffer& kg, const ByteBuffer& im, int64_t k, bool s3000) {
     o.U(t + 3, Ct(im, b + 1));
     o.U(t + 4, Ct(im, b + 3));
     o.U(t + 7, Pct(im[b + 2]));
-    o.S(t + 10, -2 * Sb(im, b + 4));
-    o.S(t + 12, Sb(im, b + 7));
-    o.S(t + 14, -2 * Sb(im, b + 5));
+    o.S(t + 10, -2 * SignedByteAt(im, b + 4));
+    o.S(t + 12, SignedByteAt(im, b + 7));
+    o.S(t + 14, -2 * SignedByteAt(im, b + 5));
   }
-  o.S(fenv + 9, 2 * Sb(im, k + 11));
+  o.S(fenv + 9, 2 * SignedByteAt(im, k + 11));
   o.U(filt + 1, 0);
   o.U(filt + 2, Pct(im[k + 7]));
   if (s3000) o.U(filt + 3, im[k + 149] * 8 / 10);
-  o.S(filt + 4, Sb(im, k + 8));
-  for (int i = 0; i < 3; ++i) o.S(filt + 5 + i, s3000 ? Sb(im, k + 151 + i) : 2 * Sb(im, k + 9 + i));
+  o.S(filt + 4, SignedByteAt(im, k + 8));
+  for (int i = 0; i < 3; ++i)
+    o.S(filt + 5 + i, s3000 ? SignedByteAt(im, k + 151 + i) : 2 * SignedByteAt(im, k + 9 + i));
 }
 
 // Zone names of one run: long names cut to the field and kept unique.
@@ -257,7 +257,7 @@ bool FillZone(Run& run, ByteBuffer& kg, int64_t k, int m) {
   o.U(zd + kZoneLowVel, im[z + 12]);
   o.U(zd + kZoneHighVel, im[z + 13]);
   PutTuning(o, zd + kZoneSemi, zd + kZoneFine, GetIntLE(im, z + 14));
-  o.S(zd + kZoneCutoff, Sb(im, z + 17));
+  o.S(zd + kZoneCutoff, SignedByteAt(im, z + 17));
   kg[zd + kZonePan] = stereo ? 0 : im[z + 18];
   static constexpr int32_t kPlayback[] = {4, 2, 3, 0, 1};
   if (im[z + 19] < 5) o.U(zd + kZonePlayback, kPlayback[im[z + 19]]);

@@ -23,7 +23,6 @@ namespace wavesample = rec::ensoniq_wavesample;
 using rec::Get;
 using rec::Put;
 
-int32_t Signed(const ByteBuffer& b, int64_t pos) { return ToSignedByte(b[pos]); }
 int32_t Field(const ByteBuffer& b, int64_t base, const rec::Field& f) { return static_cast<int32_t>(Get(b, base, f)); }
 
 // Image offsets of the instrument's fields and pointer slots.
@@ -258,7 +257,7 @@ void ReadEnsoniqEnvelopeLevels(const ByteBuffer& image, int64_t base, int64_t of
                                          (image[p + 16] - image[p + 14]),
                                      -127, 127)
                     : 0;
-  record[18] = Signed(image, p + 34);
+  record[18] = SignedByteAt(image, p + 34);
 }
 
 int FindEnsoniqStereoPartner(const ByteBuffer& image, int n) {

@@ -13,8 +13,6 @@ namespace velunor::kurzweil {
 
 namespace {
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return ToSignedByte(b[at]); }
-
 std::string RightTrim(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;
@@ -61,12 +59,12 @@ std::vector<KurzweilLayer> ReadKurzweilLayers(const ByteBuffer& image, int64_t b
     l.velLow = ((bits >> 3) & 7) * 16;
     l.velHigh = 127 - (bits & 7) * 16;
     if (image[at + 7] == 130) {
-      l.velLow = std::clamp(S8(image, at + 1) + 64, 0, 127);
-      l.velHigh = std::clamp(S8(image, at + 11) + 127, 0, 127);
+      l.velLow = std::clamp(SignedByteAt(image, at + 1) + 64, 0, 127);
+      l.velHigh = std::clamp(SignedByteAt(image, at + 11) + 127, 0, 127);
     }
     l.t64 = FindKurzweilSegment(image, at, 64);
     if (l.t64 != 0) {
-      l.transpose = S8(image, l.t64 + 2) + S8(image, l.t64 + 16);
+      l.transpose = SignedByteAt(image, l.t64 + 2) + SignedByteAt(image, l.t64 + 16);
       l.keymaps.push_back({GetIntBE(image, l.t64 + 12), 1});
       if (image[at + 9] & 0x20) l.keymaps.push_back({GetIntBE(image, l.t64 + 8), 0});
     }

@@ -13,8 +13,6 @@ namespace {
 
 bool IsKurzweilExtension(std::string_view ext) { return ext == "KRZ" || ext == "K25" || ext == "K26" || ext == "MAC"; }
 
-int32_t S8(const ByteBuffer& b, int64_t at) { return ToSignedByte(b[at]); }
-
 // High nibble of a byte: 0..8 as they are, 9..15 as -7..-1.
 int32_t Nibble(const ByteBuffer& b, int64_t at) {
   const int32_t n = b[at] >> 4;
@@ -160,7 +158,7 @@ bool IsKurzweilSingleLevelKeymap(const ByteBuffer& image, int64_t offset) {
 
 int32_t GetKurzweilEntryTune(const ByteBuffer& image, int64_t entry, int32_t method) {
   switch (method) {
-    case 9: case 11: case 13: case 15: return S8(image, entry);
+    case 9: case 11: case 13: case 15: return SignedByteAt(image, entry);
     case 17: case 19: case 21: case 23: case 25: return GetIntBE(image, entry);
     default: return 0;
   }
@@ -169,7 +167,7 @@ int32_t GetKurzweilEntryTune(const ByteBuffer& image, int64_t entry, int32_t met
 // ---- Zones ---------------------------------------------------------------------------------------------------
 
 bool IsKurzweilLayerTransposed(const ByteBuffer& image, int64_t t64) {
-  const int32_t track = S8(image, t64 + 4) + S8(image, t64 + 20);
+  const int32_t track = SignedByteAt(image, t64 + 4) + SignedByteAt(image, t64 + 20);
   return track < -10 || track > 10;
 }
 
@@ -194,8 +192,8 @@ int32_t GetKurzweilZoneTuning(const ByteBuffer& image, int64_t entry, int32_t me
                               int32_t& rootKey, int32_t& rate, int32_t& fixedPitch, int32_t baseCents) {
   rate = GetKurzweilSampleRate(image, sampleBody);
   rootKey = image[sampleBody + 12];
-  int32_t t = baseCents + 100 * (S8(image, t64 + 2) + S8(image, t64 + 18)) + S8(image, t64 + 19) +
-              GetKurzweilEntryTune(image, entry, method);
+  int32_t t = baseCents + 100 * (SignedByteAt(image, t64 + 2) + SignedByteAt(image, t64 + 18)) +
+              SignedByteAt(image, t64 + 19) + GetKurzweilEntryTune(image, entry, method);
   if (!IsKurzweilLayerTransposed(image, t64)) {
     fixedPitch = 1;
     t += 6000 - 100 * rootKey;

@@ -89,10 +89,9 @@ struct MacObject {
 };
 
 // An AIFF image as a sample file of the target beside the others in dest (the target-file question first).
-int32_t SaveSample(ByteBuffer aiff, const std::string& dest, const std::string& name, int32_t target) {
+int32_t SaveSample(Asker& asker, ByteBuffer aiff, const std::string& dest, const std::string& name, int32_t target) {
   const std::string ext = FileTypeExtension(target);
   std::string path = SafeChildPath(dest, LegalObjectName(name) + ext);
-  PrompterAsker asker(CurrentPrompter());
   if (CheckTargetFile(asker, path, ext, 128) != tfc::kWrite) return 2;
   if (target != ft::kAif) {
     std::string source = "AIFF";
@@ -123,18 +122,18 @@ int32_t TranslateCopy(MacObject& o, int32_t target, const std::string& dest) {
   return r == 0 ? 2 : r;
 }
 
-int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, MacWalkState& state) {
+int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::string& dest, MacWalkState& state) {
   if (IsSampleFile(target)) {
     if (o.softType == ft::kExs24) {
-      for (const MacCopies::Sample& s : o.copies.samples) SaveSample(sfio::LoadWhole(s.file), dest, s.name, target);
+      for (const MacCopies::Sample& s : o.copies.samples)
+        SaveSample(asker, sfio::LoadWhole(s.file), dest, s.name, target);
       return 2;
     }
     if (o.softType != 0) return TranslateCopy(o, target, dest);
-    if (o.IsAiff()) return SaveSample(std::move(o.image), dest, o.name, target);
+    if (o.IsAiff()) return SaveSample(asker, std::move(o.image), dest, o.name, target);
     SampleNameTable names;
     std::string d = WithSlash(dest);
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
     ConvertSampleCellSamples(asker, o.image, 1, d, names, t);
     return 2;
   }
@@ -142,12 +141,10 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     std::string folder = SafeChildPath(dest, LegalObjectName(o.name));
     MakeFolder(folder, true);
-    PrompterAsker asker(CurrentPrompter());
     WriteSampleCellFiles(asker, folder, o.image);
     return 2;
   }
   if (target == ft::kGig) {
-    PrompterAsker asker(CurrentPrompter());
     togiga::GigaConversionRun run(asker);
     run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
     // A Cancel pressed in a software instrument's conversion ends the walk as a driver's does.
@@ -166,7 +163,6 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
   }
   std::string into = dest;
   if (target == ft::kMachFive && CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank == 1) {
-    PrompterAsker asker(CurrentPrompter());
     state.machFiveBank = machfive::GetMachFiveBankPath(asker, state.machFiveBank, dest, "SampleCell Bulk");
     machfive::MakeMachFiveFolders(state.machFiveBank);
     into = state.machFiveBank;
@@ -216,7 +212,7 @@ std::vector<HfsRecord> ListMacFolderItems(const HfsCatalogue& cat, uint32_t fold
 
 // Reads the file r of the catalogue into o (an EXS or HALion instrument with its copies, else a SampleCell
 // object): 2 read, 3 cancelled, another number when the read failed.
-int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const HfsRecord& r,
+int32_t ReadMacObject(Asker& asker, const std::string& device, const HfsCatalogue& cat, const HfsRecord& r,
                       const std::string& itemPath, MacObject& o) {
   const bool resource = r.data.length == 0 || r.type == "Sd2f";
   SampleCellSource s;
@@ -228,14 +224,12 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
   int32_t read = 1;
   if (r.type == ".exs" || r.type == "AFxP") {
     o.softType = r.type == ".exs" ? ft::kExs24 : ft::kHalionProgram;
-    PrompterAsker asker(CurrentPrompter());
     read = ReadEXS(asker, s, r.name, o.softType, o.image, o.copies);
   } else {
     if (r.type == "Sd2f" && r.data.length > 0) {
       s.dataBlock = r.data.FirstBlock(cat.volume);
       s.dataLength = r.data.length;
     }
-    PrompterAsker asker(CurrentPrompter());
     read = ReadSampleCell(asker, s, o.image, o.name);
   }
   return read;
@@ -306,7 +300,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     }
     if (bankOnly && IsMacSampleType(r.type)) continue;
     MacObject o;
-    const int32_t read = ReadMacObject(device, cat, r, itemPath, o);
+    const int32_t read = ReadMacObject(asker, device, cat, r, itemPath, o);
     if (read != 2) {
       if (!GoOn()) {
         result = RouteNumberKeepingCancel(CalleeOutcome(read));
@@ -320,7 +314,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     }
     int32_t done = 1;
     try {
-      done = TranslateObject(o, target, dest, state);
+      done = TranslateObject(asker, o, target, dest, state);
     } catch (const Error& e) {
       WriteLog("SampleCellRecur: " + itemPath + ": " + e.what());
       throw;
@@ -374,7 +368,7 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
   int32_t result = 2;
   try {
     for (const int32_t t : targets) {
-      result = TranslateObject(o, t, dest, state);
+      result = TranslateObject(asker, o, t, dest, state);
       if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3 ||
           result == kDriverCancelPressed)
         break;

@@ -407,6 +407,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
 // not-supported message; a failed file ends the drop.
 uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::string& destPath,
                              const CDirectory& destDir, bool singleItem) {
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Writing to Ensoniq...");
   struct CloseStatus {
     ~CloseStatus() { ShowStatus(-1); }
@@ -423,7 +424,6 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       // The whole drop's sample files at once.
       std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       ByteBuffer instrument;
-      PrompterAsker asker(CurrentPrompter());
       return ensoniq::WaveToEnsoniq(asker, destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished
                                                                                             : dr::kFailed;
     }
@@ -433,12 +433,10 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       continue;
     }
     if (ext == ".sf2") {
-      PrompterAsker asker(CurrentPrompter());
       r = giga::SoundFontToEnsoniq(asker, IsOnCdRom, destPath, file, folderBlock, single);
     } else if (ext == ".akp") {
       std::string sampleFile;
       std::vector<std::string> list{file};
-      PrompterAsker asker(CurrentPrompter());
       r = akai::S5000ToAkai(asker, file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
               ? ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single)
               : dr::kFailed;
@@ -446,15 +444,12 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       WriteLog("Ensoniq: cannot read " + file);
       r = dr::kFailed;
     } else if (ext == ".esi") {
-      PrompterAsker asker(CurrentPrompter());
       r = ensoniq::ESiToEnsoniq(asker, destPath, emu::WithESiPrefix(image, StripExtension(StripPath(file, 100000))),
                                 folderBlock, single);
     } else if (ext == ".ak1" || ext == ".ak3") {
-      PrompterAsker asker(CurrentPrompter());
       r = ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single);
     } else {
       SetStatusText("Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
-      PrompterAsker asker(CurrentPrompter());
       r = ensoniq::SaveEnsoniqInstrument(asker, destPath, image);
     }
     if (r != dr::kFinished) return dr::kFailed;

@@ -120,6 +120,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
 // with the not-supported message.
 uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::string& sourcePath,
                             const std::string& destPath, const CDirectory& destDir, bool singleItem) {
+  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Writing to Roland...");
   struct CloseStatus {
     ~CloseStatus() { ShowStatus(-1); }
@@ -142,7 +143,6 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
         std::string source = file;
         roland::ConvertS50Image(source, StripPath(sourcePath, 100000), aux, image);
       }
-      PrompterAsker asker(CurrentPrompter());
       r = !image.empty() && roland::WriteRoland(device, image, asker) ? dr::kFinished : dr::kFailed;
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{file};
@@ -194,6 +194,7 @@ bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuf
 // the source (images alone each make their own). A file that fails asks whether to go on.
 uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::string& sourcePath,
                           const std::string& destPath, bool singleItem) {
+  PrompterAsker asker(CurrentPrompter());
   std::string dest = RemoveBackslash(destPath);
   akai::AkaiItemPath item;
   if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere();
@@ -209,7 +210,6 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
                               : StripExtension(StripPath(sourcePath, 100000));
     ByteBuffer header;
     int64_t directory = 0;
-    PrompterAsker asker(CurrentPrompter());
     if (akai::CreateAkaiVolume(asker, dest, -1, header, name, directory) != 2) return dr::kFailed;
     dest += "\\" + name;
     place.fileType = ft::kAkaiVolume;
@@ -234,7 +234,6 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
       // An image written onto the partition makes a volume named after its file.
       const std::string volume =
           place.fileType == ft::kAkaiPartition ? StripExtension(StripPath(file, 100000)) : std::string();
-      PrompterAsker asker(CurrentPrompter());
       r = read && akai::WriteAkai(asker, item.device, {}, image, dest, location, place.fileType, volume) ==
                       Outcome::Done
               ? dr::kFinished

@@ -114,10 +114,9 @@ bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap
 // The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
 // (at most 16 layers; the layer question is asked once per run). After a Cancel at that question the grid
 // holds the zones placed before it and state.cancelled is set.
-giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, bool byInstrument,
-                                 const std::string& name, giga::LayerLimitState& state) {
+giga::SoundFontZoneGrid FillGrid(Asker& asker, const std::vector<const giga::SoundFontZonePair*>& pairs,
+                                 bool byInstrument, const std::string& name, giga::LayerLimitState& state) {
   giga::SoundFontZoneGrid grid(kLayers);
-  PrompterAsker asker(CurrentPrompter());
   for (const auto* p : pairs) {
     giga::SoundFontZoneCell cell = p->cell;
     if (byInstrument) {
@@ -213,11 +212,13 @@ void ReturnObject(DriverRun& run, const std::vector<CKontaktStruct>& zones, cons
 // One run of the SoundFont driver: its source and what its steps hand on to each other.
 struct SoundFontDriver {
   SoundFontDriver(const std::string& source, int32_t position, DriverRun& driverRun)
-      : sourcePath(source), presetPosition(position), run(driverRun) {}
+      : sourcePath(source), presetPosition(position), run(driverRun), asker(driverRun.asker) {}
 
   const std::string& sourcePath;
   const int32_t presetPosition;
   DriverRun& run;
+  // Where the run's questions go, also those of the deferred sample writes.
+  Asker& asker;
 
   bool objectsWrittenSeparately = false;
   std::string target;
@@ -231,8 +232,6 @@ struct SoundFontDriver {
   std::string folder;
   std::set<std::string> before;
   giga::DeferredSampleWrites pending;
-  // Where the extraction's questions go, also those of the deferred writes: the program's prompter.
-  PrompterAsker asker{CurrentPrompter()};
   bool deferred = false;
   bool intoGig = false;
   std::map<std::string, SampleDataRef> sourceData;
@@ -313,12 +312,11 @@ DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
     SetStatusPercent(static_cast<int>(done++ * 100 / d.objects.size()));
     if (!ext.empty()) {
       d.target = run.folders.out + MakeLegalName(objName) + ext;
-      PrompterAsker asker(CurrentPrompter());
-      const int32_t answer = ClaimTargetFile(asker, d.target, ext, run.uniqueMode, lastAnswer);
+      const int32_t answer = ClaimTargetFile(run.asker, d.target, ext, run.uniqueMode, lastAnswer);
       if (answer == tfc::kCancel) return DriverEnd::Kept();
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
     }
-    const giga::SoundFontZoneGrid grid = FillGrid(list, d.byInstrument, objName, layerLimit);
+    const giga::SoundFontZoneGrid grid = FillGrid(d.asker, list, d.byInstrument, objName, layerLimit);
     if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
       layerLimit.cancelled = false;
       continue;

@@ -126,6 +126,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
                              const std::string& masterNameIn, int32_t conflictFlags) {
   const bool testMode = FileLoadOptions::Load().testMode;
   std::string masterName = masterNameIn;
+  PrompterAsker asker(CurrentPrompter());
   WriteLog("Entering FileArrayProcess");
   WriteLog("  FileName: " + path);
   WriteLog("  SrcFT: " + std::to_string(sourceType));
@@ -176,14 +177,12 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
                            : sourceType == ft::kAkaiS5000Program ? ft::kAkaiFamily
                            : IsKurzweilType(sourceType) ? ft::kKurzweilKrz
                            : sourceType;
-      PrompterAsker asker(CurrentPrompter());
       StripSampleData(asker, "", buffer, code & 0xFF);
     }
   }
   masterName = TrimSpaces(masterName);
   WriteLog("  MasterName: " + masterName);
 
-  PrompterAsker asker(CurrentPrompter());
   std::string target;
   if (extension == ".sou" || extension == ".ksc" || extension == ".svd") {
     std::string folder = isFolder || path.empty() ? RemoveBackslash(path) : RemoveBackslash(GetFolder(path));

@@ -282,7 +282,6 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
     } catch (const Cancelled&) {
       return false;  // Cancel while the file's pool was copied
     } catch (const Error& e) {
-      PrompterAsker asker(CurrentPrompter());
       GigaConversionRun run(asker);
       ShowGigaConversionError(run, "GigaOutput", e, name, masterName, target.empty() ? folder : target);
       ok = false;

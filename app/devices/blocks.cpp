@@ -31,6 +31,7 @@
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "platform/durnix_bind.h"
 #include "platform/sgio.h"
 
@@ -123,11 +124,9 @@ bool DiskPauseWantsStop(Asker& asker) {
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
   std::string s;
   for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
+    AppendHexByte(s, b);
     s += ' ';
   }
   return s;

@@ -45,8 +45,6 @@ double Lengthen(double decay) {
   return decay;
 }
 
-int32_t SignedByte(const ByteBuffer& b, int64_t pos) { return static_cast<int8_t>(b[pos]); }
-
 constexpr std::array<float, 42> kKurzweilRates = {
     0,   25,   14,  10,   8,   6,    5,   4,    3,   2.5f, 2,    1.8f, 1.7f, 1.65f,
     1.6f, 1.55f, 1.5f, 1.45f, 1.4f, 1.35f, 1.3f, 1.25f, 1.2f, 1.15f, 1.1f, 1.05f, 1,    0.95f,
@@ -88,7 +86,7 @@ EnvelopeADSR EnsoniqReading(const ByteBuffer& buffer, int64_t e, int peakFrom) {
   r.Attack = static_cast<float>(attack);
   r.Decay = static_cast<float>(decay);
   r.Sustain = L[4];
-  const int32_t w = std::clamp(SignedByte(buffer, e + 34) + 99, 0, 99);
+  const int32_t w = std::clamp(SignedByteAt(buffer, e + 34) + 99, 0, 99);
   r.Release = static_cast<float>(TableAt(table, buffer[e + 30], "EnsoniqEnvelopeToADSR") +
                                  static_cast<double>(TableAt(table, buffer[e + 36], "EnsoniqEnvelopeToADSR")) * w / 99);
   return r;
@@ -167,7 +165,7 @@ EnvelopeADSR RolandReading(const ByteBuffer& buffer, int64_t e, int64_t partialP
   for (int k = 1; k <= 4; ++k) T[k] = buffer[e + 3 + k];
   const int p = Peak(L, 1, 3);
   int32_t t1 = T[1];
-  if (partialPosition > 0) t1 = std::clamp(T[1] + SignedByte(buffer, partialPosition + 248), 0, 127);
+  if (partialPosition > 0) t1 = std::clamp(T[1] + SignedByteAt(buffer, partialPosition + 248), 0, 127);
   auto at = [&](int32_t x) { return static_cast<double>(TableAt(table, x, "RolandEnvelopeToADSR")); };
   double attack = at(t1);
   for (int k = 2; k <= p; ++k) attack += at(T[k]);
@@ -195,7 +193,7 @@ EnvelopeADSR RolandReading(const ByteBuffer& buffer, int64_t e, int64_t partialP
   r.Decay = static_cast<float>(decay);
   r.Sustain = lin[3];
   int32_t t4 = T[4];
-  if (offsetRelease && partialPosition > 0) t4 = std::clamp(T[4] + SignedByte(buffer, partialPosition + 249), 0, 127);
+  if (offsetRelease && partialPosition > 0) t4 = std::clamp(T[4] + SignedByteAt(buffer, partialPosition + 249), 0, 127);
   r.Release = static_cast<float>(at(t4));
   return r;
 }

@@ -195,9 +195,6 @@ int32_t StopAtCancel(GigaConversionRun& run) {
   return run.result = kGigaFailed;
 }
 
-// A signed byte of an image.
-int32_t SignedByte(const ByteBuffer& b, int64_t pos) { return static_cast<int8_t>(b[pos]); }
-
 // The fields of a sub-region that say which part of the wave plays and how it is tuned.
 void SetSoftSubRegion(ByteBuffer& sub, int32_t unity, int32_t fine, bool fixedPitch, bool looped, int64_t loopStart,
                       int64_t loopEnd) {
@@ -320,8 +317,8 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       family.fill = [&, preAttack, level, release, record](const GigaKeyMap& m, int32_t key, int32_t layer,
                                                            int32_t velocity, ByteBuffer&, ByteBuffer& sub) {
         const int64_t zc = zoneChunks.at(static_cast<size_t>(m.at(1, velocity, key, layer)));
-        const int32_t volume = SignedByte(image, zc + 88);
-        SetSoftSubRegion(sub, image[zc + 85] - SignedByte(image, zc + 164), SignedByte(image, zc + 86),
+        const int32_t volume = SignedByteAt(image, zc + 88);
+        SetSoftSubRegion(sub, image[zc + 85] - SignedByteAt(image, zc + 164), SignedByteAt(image, zc + 86),
                          (image[zc + 84] & 2) != 0, image[zc + 117] == 1, ExsGet(image, zc + 104),
                          ExsGet(image, zc + 108));
         PutLE(sub, 30, volume > 0 ? -1 : RemapGigaVelocityDepth(-10 * volume), 2);

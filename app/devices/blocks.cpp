@@ -705,7 +705,7 @@ uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view
   // A split image's missing parts are the read's own message to give.
   const int64_t imageBytes = KindOfBlockPath(path) == BlockPathKind::Device ? -1 : FileBytes(ImageFileOf(path));
   if (imageBytes >= 0 && imageBytes != static_cast<int64_t>(kSplitBlocks) * kBlockSize &&
-      static_cast<double>(startBlock) + count > GetBlockCount(routes, path) + 2) {
+      static_cast<double>(startBlock) + count > GetBlockCount(routes, asker, path) + 2) {
     buffer = ByteBuffer();
     ShowNonFatalError(asker, 5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
@@ -747,9 +747,14 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
   return WriteImage(asker, path, startBlock, count, buffer.data());
 }
 
-double GetBlockCount(std::string_view path) { return GetBlockCount(ProgramBlockRoutes(), path); }
+double GetBlockCount(std::string_view path) {
+  PrompterAsker asker(CurrentPrompter());
+  return GetBlockCount(ProgramBlockRoutes(), asker, path);
+}
 
-double GetBlockCount(const BlockRoutes& routes, std::string_view path) {
+double GetBlockCount(Asker& asker, std::string_view path) { return GetBlockCount(ProgramBlockRoutes(), asker, path); }
+
+double GetBlockCount(const BlockRoutes& routes, Asker& asker, std::string_view path) {
   if (KindOfBlockPath(path) != BlockPathKind::Device) {
     const std::string file = ImageFileOf(path);
     const int64_t length = FileBytes(file);
@@ -781,7 +786,8 @@ double GetBlockCount(const BlockRoutes& routes, std::string_view path) {
       } catch (const std::exception& ex) {
         const StepError e = FromException(ex);
         if (e.number < 1000) {
-          if (ShowNonFatalError(e.number, e.systemError, e.description, "ReadSCSIBlocks") == kCancel) return false;
+          if (ShowNonFatalError(asker, e.number, e.systemError, e.description, "ReadSCSIBlocks") == kCancel)
+            return false;
           skipped = true;
           return true;
         }

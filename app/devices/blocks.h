@@ -130,9 +130,11 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
 // The program's write check (the probe's kill points); empty (the default) removes it.
 void SetBlockWriteHook(BlockWriteHook hook);
 // Number of 512-byte blocks of a device or image (device: last block address + 1 in the device's block
-// length); 1 when the device cannot be asked.
+// length); 1 when the device cannot be asked. A device's step errors are shown to the asker; the form
+// without one shows them through the program's prompter.
+double GetBlockCount(Asker& asker, std::string_view path);
+double GetBlockCount(const BlockRoutes& routes, Asker& asker, std::string_view path);
 double GetBlockCount(std::string_view path);
-double GetBlockCount(const BlockRoutes& routes, std::string_view path);
 
 // Lets pending window events run.
 void PumpMessages();

@@ -160,11 +160,6 @@ void WriteLogEntries(const std::vector<std::string>& texts) {
   }
 }
 
-int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
-  PrompterAsker asker(CurrentPrompter());
-  return ShowNonFatalError(asker, number, systemError, description, source);
-}
-
 int ShowNonFatalError(Asker& asker, int32_t number, int32_t systemError, std::string_view description,
                       std::string_view source) {
   const std::string n = std::to_string(number);

@@ -35,9 +35,7 @@ void WriteLogEntries(const std::vector<std::string>& texts);
 // The stamp of a log line for a broken-down local time, e.g. "1/5/2004 9:7:3".
 std::string LogStamp(const std::tm& t);
 
-// The non-fatal error box: OK (1) goes on, Cancel (2) aborts. The form without an asker asks the prompter
-// in force.
-int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
+// The non-fatal error box: OK (1) goes on, Cancel (2) aborts.
 int ShowNonFatalError(Asker& asker, int32_t number, int32_t systemError, std::string_view description,
                       std::string_view source);
 

@@ -58,8 +58,8 @@ TEST(Log, AnUnwritableLogLeavesTheCallerAlone) {
 TEST(Log, NonFatalBoxTextAndAnswers) {
   ScriptedPrompter script;
   script.ExpectMessage("Error #53 from SaveFile: An non-fatal error has occured during your operation.", kCancel);
-  ScopedPrompter scope(script);
-  EXPECT_EQ(ShowNonFatalError(53, 5, "File not found", "SaveFile"), 2);
+  PrompterAsker asker(script);
+  EXPECT_EQ(ShowNonFatalError(asker, 53, 5, "File not found", "SaveFile"), 2);
   const std::string& q = script.asked().at(0);
   EXPECT_NE(q.find("\r\n\r\nError #53\r\nDLL Error #5\r\nDescription: File not found\r\nSource: SaveFile\r\n\r\n"
                    "Click OK if you wish to continue, or click Cancel if you wish to abort this operation."),

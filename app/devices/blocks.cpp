@@ -24,8 +24,8 @@
 
 #include "devices/device_options.h"
 #include "devices/diskprogress.h"
-#include "devices/installed_routines.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -672,7 +672,6 @@ bool DeviceTransferBusy() { return g_deviceBusy; }
 BlockRoutes ProgramBlockRoutes() {
   BlockRoutes routes;
   routes.progress = g_diskProgress;
-  routes.writeCheck = InstalledDeviceRoutines().blockWrite;
   return routes;
 }
 
@@ -732,6 +731,7 @@ int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock,
 int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                         int32_t count, const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
+  if (count > 0) CountWriteTowardsStop();
   if (routes.writeCheck && count > 0 && !routes.writeCheck(path, startBlock, count)) {
     WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
     return kFailed;

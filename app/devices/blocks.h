@@ -107,7 +107,7 @@ struct BlockRoutes {
   RawBlockReader rawReader;
   BlockWriteHook writeCheck;
 };
-// The program's own: its command object, the progress window and the write check put in place at start-up.
+// The program's own: its command object and the progress window put in place at start-up.
 BlockRoutes ProgramBlockRoutes();
 
 // Reads count blocks from startBlock into buffer (count * 512 bytes; in mode 1, count * 512 + 512 bytes
@@ -127,8 +127,6 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
                         std::string_view statusText = {});
 int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                         int32_t count, const ByteBuffer& buffer, std::string_view statusText = {});
-// The program's write check (the probe's kill points); empty (the default) removes it.
-void SetBlockWriteHook(BlockWriteHook hook);
 // Number of 512-byte blocks of a device or image (device: last block address + 1 in the device's block
 // length); 1 when the device cannot be asked. A device's step errors are shown to the asker; the form
 // without one shows them through the program's prompter.

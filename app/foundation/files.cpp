@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -55,7 +56,10 @@ FileWriteHook& WriteHook() {
   static FileWriteHook hook;
   return hook;
 }
+long g_stopAtWrite = 0;
+long g_writesCounted = 0;
 void BeforeFileWrite(std::string_view kind, const std::string& path) {
+  CountWriteTowardsStop();
   if (WriteHook()) WriteHook()(kind, path);
 }
 
@@ -536,6 +540,15 @@ void SyncFolderFileSystem(const fs::path& path) {
 
 void SetFileSyncObserver(FileSyncObserver observer) { SyncObserver() = std::move(observer); }
 void SetFileWriteHook(FileWriteHook hook) { WriteHook() = std::move(hook); }
+
+void SetStopAtWrite(long n) {
+  g_stopAtWrite = n;
+  g_writesCounted = 0;
+}
+
+void CountWriteTowardsStop() {
+  if (g_stopAtWrite > 0 && ++g_writesCounted >= g_stopAtWrite) std::_Exit(137);
+}
 
 bool IsOnCdRom(std::string_view path) {
   fs::path p(path);

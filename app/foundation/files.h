@@ -153,6 +153,14 @@ void SetFileSyncObserver(FileSyncObserver observer);
 using FileWriteHook = std::function<void(std::string_view kind, const std::string& path)>;
 void SetFileWriteHook(FileWriteHook hook);
 
+// The probe's kill points: with a stop at n (above 0), the process ends at once, as a kill would (no
+// cleanup, exit status 137), just before its nth write reaches the medium. This layer's writes (the kinds
+// of the write hook above) and the block layer's writes are counted together, in the order they happen.
+// 0 (the default) never stops.
+void SetStopAtWrite(long n);
+// Counts one write towards the stop; the block layer calls it before each block write.
+void CountWriteTowardsStop();
+
 // Writes a new version of target: fill writes the contents into a fresh temporary file (created exclusively
 // in target's folder), which is renamed over target by PutTemporaryFileInPlace (flushed first when it replaces a
 // file, or always with FileSync::kAlways). The new file gets the permissions of the

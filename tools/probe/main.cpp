@@ -1,6 +1,5 @@
 // velunor-probe: drive the system's libraries from the command line, without a window.
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -75,18 +74,8 @@ int main(int argc, char** argv) {
   // no cleanup, exit status 137) just before its Nth write reaches the medium. Block writes of the media
   // editors and the file layer's writes (data into an open file, a finished temporary file put in place)
   // are counted together, in the order they happen.
-  if (const char* n = std::getenv("VELUNOR_PROBE_STOP_AT_WRITE"); n && *n) {
-    static std::atomic<long> writes{0};
-    static long stopAt = 0;
-    stopAt = std::strtol(n, nullptr, 10);
-    velunor::SetBlockWriteHook([](std::string_view, int32_t, int32_t) {
-      if (++writes >= stopAt) std::_Exit(137);
-      return true;
-    });
-    velunor::SetFileWriteHook([](std::string_view, const std::string&) {
-      if (++writes >= stopAt) std::_Exit(137);
-    });
-  }
+  if (const char* n = std::getenv("VELUNOR_PROBE_STOP_AT_WRITE"); n && *n)
+    velunor::SetStopAtWrite(std::strtol(n, nullptr, 10));
   const std::string name = argv[1];
   probe::Args args(argv + 2, argv + argc);
   for (const auto& c : probe::Registry()) {

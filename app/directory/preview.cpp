@@ -28,10 +28,11 @@ using preview_io::ReadExact;
 // Akai S1000/S3000 samples inside a partition of a disk or image (the location is a block number).
 constexpr int32_t kAkaiDiskSampleFirst = 33;
 constexpr int32_t kAkaiDiskSampleLast = 35;
-// The other SoundFont item codes (sample of a bank, of an instrument, of a preset).
-constexpr int32_t kSoundFontItems[] = {ft::kSoundFont, 243, 244, 247};
+// The SoundFont item codes (the bank, a preset, an instrument, a sample).
+constexpr int32_t kSoundFontItems[] = {ft::kSoundFont, ft::kSoundFontPreset, ft::kSoundFontInstrument,
+                                       ft::kSoundFontSample};
 // Giga waves by their bank codes.
-constexpr int32_t kGigaItems[] = {ft::kGig, 242, 246};
+constexpr int32_t kGigaItems[] = {ft::kGig, ft::kGigaInstrument, ft::kGigaRegion};
 
 int64_t LeadingNumber(const std::string& s, double* asDouble = nullptr) {
   size_t i = 0;

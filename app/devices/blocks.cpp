@@ -841,7 +841,6 @@ bool IsKnownProgramName() {
   return known;
 }
 
-DiskProgress* CurrentDiskProgress() { return g_diskProgress; }
 void SetDiskProgress(DiskProgress* progress) { g_diskProgress = progress; }
 void SetKnownProgramNameOverride(std::optional<bool> value) { g_knownNameOverride = value; }
 

@@ -18,7 +18,6 @@ class DiskProgress {
   virtual void Close(bool statusWindowOpen) = 0;
 };
 
-DiskProgress* CurrentDiskProgress();
 void SetDiskProgress(DiskProgress* progress);  // not owned; nullptr shows nothing
 
 // Tests make the program-name test true or false; nullopt restores the name test itself.

@@ -356,16 +356,15 @@ int32_t RolandSampleStepOption(int32_t t) {
   return 0;
 }
 
-int32_t RunHardwareSampleStep(OutputObject& out, const std::string& sampleFolder, int32_t targetType,
+int32_t RunHardwareSampleStep(Asker& asker, OutputObject& out, const std::string& sampleFolder, int32_t targetType,
                               WaveMap& waveMap, const HardwareExtract& extract) {
   const int32_t option = RolandSampleStepOption(targetType);
   if (option == 0) {
-    Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
+    asker.Message(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
     return kExtractNothing;
   }
   std::string folder = WithSlash(sampleFolder);
   int32_t type = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
   const int32_t step = extract(asker, folder, waveMap, type, SampleStepOptions(option));
   if (step != kExtractWritten) return step;
   WriteLog("Got .wavs from Akai");

@@ -117,7 +117,7 @@ int32_t RolandSampleStepOption(int32_t targetType);
 // prompter.
 using HardwareExtract = std::function<int32_t(Asker& asker, std::string& folder, WaveMap& waveMap,
                                               int32_t& sampleType, const ExtractOptions& options)>;
-int32_t RunHardwareSampleStep(OutputObject& out, const std::string& sampleFolder, int32_t targetType,
+int32_t RunHardwareSampleStep(Asker& asker, OutputObject& out, const std::string& sampleFolder, int32_t targetType,
                               WaveMap& waveMap, const HardwareExtract& extract);
 
 // The files of the sample step that the folder did not hold before it (those a failed run removes).

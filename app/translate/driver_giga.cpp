@@ -376,14 +376,13 @@ std::string GigaObjectName(const ByteBuffer& lins, int64_t ins, size_t j, int32_
 
 // The target file check of an object (once for the XV-5080 folder, never for the Korg bank); target receives
 // the file checked. False when the user cancelled.
-bool ClaimGigaTargetFile(int32_t targetType, const std::string& outFolder, const std::string& name,
-                         const std::string& objName, const std::string& ext, int32_t uniqueMode, bool& checkedOnce,
-                         int32_t& lastAnswer, std::string& target) {
+bool ClaimGigaTargetFile(Asker& asker, int32_t targetType, const std::string& outFolder,
+                         const std::string& name, const std::string& objName, const std::string& ext,
+                         int32_t uniqueMode, bool& checkedOnce, int32_t& lastAnswer, std::string& target) {
   if (ext.empty() || targetType == ft::kTritonInstrument || (targetType == ft::kXv5080 && checkedOnce)) return true;
   target = targetType == ft::kXv5080 ? outFolder + MakeLegalName(name) + ext
                              : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
   checkedOnce = true;
-  PrompterAsker asker(CurrentPrompter());
   const int32_t answer = ClaimTargetFile(asker, target, ext, uniqueMode, lastAnswer);
   return answer != tfc::kCancel;
 }
@@ -556,8 +555,8 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
   try {
     const std::string objName = GigaObjectName(d.lins, ins, j, run.target, d.instrumentNames, run.name, d.giga2831,
                                                d.macNames, p.usedNames, d.ext);
-    if (!ClaimGigaTargetFile(run.target, run.folders.out, run.name, objName, d.ext, run.uniqueMode, p.checkedOnce,
-                             p.lastAnswer, d.target))
+    if (!ClaimGigaTargetFile(run.asker, run.target, run.folders.out, run.name, objName, d.ext, run.uniqueMode,
+                             p.checkedOnce, p.lastAnswer, d.target))
       return DriverEnd::Failed();
     const int64_t G = GigaArticulationChunk(d.lins, ins, objName);
     std::vector<giga::GigaRegionView> regions;

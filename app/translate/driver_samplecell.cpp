@@ -317,7 +317,7 @@ class SampleCellDriver final : public DriverSteps {
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {
-      step = RunHardwareSampleStep(*run.out, sampleFolder_, run.target, run.waveMap,
+      step = RunHardwareSampleStep(run.asker, *run.out, sampleFolder_, run.target, run.waveMap,
                                    [&](Asker& asker, std::string& folder, WaveMap& map, int32_t& type,
                                        const ExtractOptions& o) {
                                      return ConvertSampleCellSamples(asker, image_, 2, folder, map, type, o);

@@ -121,7 +121,7 @@ class UnityDriver final : public DriverSteps {
       std::vector<int32_t> mods;
       if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {
-      step = RunHardwareSampleStep(*run.out, run.sampleDir, run.target, run.waveMap,
+      step = RunHardwareSampleStep(run.asker, *run.out, run.sampleDir, run.target, run.waveMap,
                                    [&](Asker& asker, std::string& folder, WaveMap& map, int32_t& type,
                                        const ExtractOptions& o) {
                                      return ExtractUnitySamples(asker, sourcePath_, 2, folder, map, type, o, &items,

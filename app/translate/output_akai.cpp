@@ -145,7 +145,10 @@ std::string LoopedCopyOf(const CKontaktStruct& z, const ZoneLoop& loop, int32_t 
 
 }  // namespace
 
-bool IsAkaiWriterTarget(int32_t t) { return t == 34 || t == 35 || t == ft::kAkaiS3000Image || t == ft::kAkaiS1000Image; }
+bool IsAkaiWriterTarget(int32_t t) {
+  return t == ft::kAkaiS3000Program || t == ft::kAkaiS1000Program || t == ft::kAkaiS3000Image ||
+         t == ft::kAkaiS1000Image;
+}
 
 ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples) {
   // Each sample file converted once: the names of its objects and the root key its header carries.

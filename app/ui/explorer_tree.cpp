@@ -441,7 +441,7 @@ void ExplorerTree::Refresh() {
     scsi->FileLoc = 0;
     explorer_.AddNode(kScsiRoot, scsi, false, {}, 16, 16);
     // Ctrl+S held while the refresh starts skips the scan.
-    if (scan && !(IsKeyComboDown("\x11") && IsKeyComboDown("S"))) {
+    if (scan && !(window_.IsKeyComboDown("\x11") && window_.IsKeyComboDown("S"))) {
       ScanBus([&](int a, int id, const std::string& name) {
           const std::string found = "Found \"" + name + "\" at ID " + std::to_string(id) + " on Host (" + std::to_string(a) + ")";
           SetStatus(window_, found);

@@ -12,21 +12,10 @@ constexpr int kShift = 0x10;
 constexpr int kControl = 0x11;
 constexpr int kAlt = 0x12;
 
-KeyStateTracker* g_tracker = nullptr;
-
 }  // namespace
-
-bool IsKeyComboDown(std::string_view text, int modifier) {
-  return !text.empty() && g_tracker && g_tracker->Query(text[0], modifier);
-}
 
 KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
-  g_tracker = this;
-}
-
-KeyStateTracker::~KeyStateTracker() {
-  if (g_tracker == this) g_tracker = nullptr;
 }
 
 int KeyStateTracker::KeyCodeOf(int qtKey) {

@@ -1,4 +1,4 @@
-// Which keys are held down, as the program's key-state query (IsKeyComboDown) asks it: a key is named by
+// Which keys are held down, as the window's key-state query (MainWindow::IsKeyComboDown) asks it: a key is named by
 // its key code, the character code for letters and digits ('S'), 0x10 for Shift, 0x11 for Ctrl, 0x12 for
 // Alt, 0x1B for Esc and 0x20 for Space. The tracker watches the application's key events; Shift and Ctrl
 // also count when the window system reports them held (a key held before the first window showed).
@@ -13,9 +13,8 @@ namespace velunor::ui {
 class KeyStateTracker : public QObject {
   Q_OBJECT
  public:
-  // Installs itself on the application and as the window's key-state query (IsKeyComboDown).
+  // Installs itself on the application's event filters.
   explicit KeyStateTracker(QObject* parent = nullptr);
-  ~KeyStateTracker() override;
 
   bool IsDown(int keyCode) const;
   // The query: the key of the character, with modifier bits 0x11 requiring Ctrl and 0x10 requiring Shift.
@@ -29,9 +28,5 @@ class KeyStateTracker : public QObject {
  private:
   std::set<int> down_;
 };
-
-// Whether the key named by the first character of text is held down now, as the last tracker made sees
-// it; without a tracker no key is down.
-bool IsKeyComboDown(std::string_view text, int modifier = 0);
 
 }  // namespace velunor::ui

@@ -1195,6 +1195,10 @@ void MainWindow::StartFlash() {
   if (!flashTimer_->isActive()) flashTimer_->start();
 }
 
+bool MainWindow::IsKeyComboDown(std::string_view text, int modifier) const {
+  return !text.empty() && keys_ && keys_->Query(text[0], modifier);
+}
+
 bool MainWindow::flashRunning() const { return flashTimer_->isActive(); }
 
 void MainWindow::FlashTick() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/waveout.h"
@@ -70,6 +71,9 @@ class MainWindow : public QMainWindow {
   // The status window that the window closes when it unloads; it shows the explorer status text in the
   // first panel of the window's status bar.
   void SetStatusWindow(StatusWindow* status);
+  // Whether the key named by the first character of text is held down now, as the window's key tracker sees
+  // it (ui/key_state.h names the keys; modifier bits 0x11 require Ctrl, 0x10 Shift).
+  bool IsKeyComboDown(std::string_view text, int modifier = 0) const;
 
   // Layout.
   void ArrangeWindow();       // the resize handler

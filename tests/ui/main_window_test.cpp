@@ -33,7 +33,6 @@
 namespace {
 
 using namespace velunor;
-using velunor::ui::IsKeyComboDown;
 using velunor::ui::MainWindow;
 
 class MainWindowTest : public ::testing::Test {
@@ -170,21 +169,21 @@ TEST_F(MainWindowTest, SettingsResetAsksWhenShiftIsHeldAndNotForTheSwitch) {
 
 TEST_F(MainWindowTest, KeyStateFollowsTheWindowsKeyEvents) {
   MainWindow w;
-  EXPECT_FALSE(IsKeyComboDown("S"));
+  EXPECT_FALSE(w.IsKeyComboDown("S"));
   QTest::keyPress(&w, Qt::Key_S);
-  EXPECT_TRUE(IsKeyComboDown("S"));
-  EXPECT_TRUE(IsKeyComboDown("s"));
-  EXPECT_FALSE(IsKeyComboDown("N"));
+  EXPECT_TRUE(w.IsKeyComboDown("S"));
+  EXPECT_TRUE(w.IsKeyComboDown("s"));
+  EXPECT_FALSE(w.IsKeyComboDown("N"));
   // Modifier bits 0x11 ask for Ctrl as well.
-  EXPECT_FALSE(IsKeyComboDown("S", 0x11));
+  EXPECT_FALSE(w.IsKeyComboDown("S", 0x11));
   QTest::keyRelease(&w, Qt::Key_S);
-  EXPECT_FALSE(IsKeyComboDown("S"));
+  EXPECT_FALSE(w.IsKeyComboDown("S"));
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_N);
-  EXPECT_TRUE(IsKeyComboDown("\x11") && IsKeyComboDown("N"));
+  EXPECT_TRUE(w.IsKeyComboDown("\x11") && w.IsKeyComboDown("N"));
   QTest::keyRelease(&w, Qt::Key_N);
   QTest::keyRelease(&w, Qt::Key_Control);
-  EXPECT_FALSE(IsKeyComboDown("N"));
+  EXPECT_FALSE(w.IsKeyComboDown("N"));
 }
 
 TEST_F(MainWindowTest, CtrlAndNHeldAtStartLeaveTheSoundDevicesAlone) {

@@ -6,7 +6,7 @@
 // it is retried, then the read fails. Writes go out in 512-byte blocks only: a CD-ROM is refused before any
 // command is sent, and so is a drive whose blocks are not 512 bytes.
 //
-// Long device transfers show the disk progress window (devices/diskprogress.h) when the program-name test
+// Long device transfers show the disk progress window (foundation/diskprogress.h) when the program-name test
 // passes; its Cancel raises the disk-pause flag, which reads and writes check after every chunk.
 #include "devices/blocks.h"
 
@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "devices/device_options.h"
-#include "devices/diskprogress.h"
+#include "foundation/diskprogress.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -42,7 +42,6 @@ namespace {
 BlockSettings g_settings;
 bool g_diskPause = false;
 bool g_deviceBusy = false;
-DiskProgress* g_diskProgress = nullptr;
 std::optional<bool> g_knownNameOverride;
 
 constexpr int kReadRetries = 6;    // the sixth failure of a chunk fails the read
@@ -671,7 +670,7 @@ bool DeviceTransferBusy() { return g_deviceBusy; }
 
 BlockRoutes ProgramBlockRoutes() {
   BlockRoutes routes;
-  routes.progress = g_diskProgress;
+  routes.progress = CurrentStatusSink().DiskProgressWindow();
   return routes;
 }
 
@@ -841,7 +840,6 @@ bool IsKnownProgramName() {
   return known;
 }
 
-void SetDiskProgress(DiskProgress* progress) { g_diskProgress = progress; }
 void SetKnownProgramNameOverride(std::optional<bool> value) { g_knownNameOverride = value; }
 
 }  // namespace velunor

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,8 @@ void PumpMessages();
 // Whether the running program's own file name begins with this program's name: long transfers then show
 // the disk progress window.
 bool IsKnownProgramName();
+// Tests make the program-name test true or false; nullopt restores the name test itself.
+void SetKnownProgramNameOverride(std::optional<bool> value);
 
 // The "Drive Overrides" block multiplier of a drive (value named adapter followed by ID, e.g. "04").
 int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId);

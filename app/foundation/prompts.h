@@ -16,6 +16,8 @@
 
 namespace velunor {
 
+class DiskProgress;
+
 // Button sets (low nibble), icons, default button.
 inline constexpr int kOKOnly = 0;
 inline constexpr int kOKCancel = 1;
@@ -95,6 +97,8 @@ class StatusSink {
   // The first panel of the explorer window's status bar (SetExplorerStatusText, run_flags.h); a sink
   // without that window shows it nowhere.
   virtual void SetExplorerText(std::string_view text) { (void)text; }
+  // The disk progress window that long device transfers show; a sink without one shows none.
+  virtual DiskProgress* DiskProgressWindow() { return nullptr; }
 };
 
 // The program-wide prompter and status sink. Both default to the batch implementations; the window installs

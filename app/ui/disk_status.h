@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string_view>
 
-#include "devices/diskprogress.h"
+#include "foundation/diskprogress.h"
 
 class QLabel;
 class QProgressBar;

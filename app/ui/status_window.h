@@ -37,6 +37,9 @@ class StatusWindow : public QDialog, public StatusSink {
   // Into the explorer window's first status-bar panel, when the window has handed it over.
   void SetExplorerText(std::string_view text) override;
   void SetExplorerPanel(QLabel* panel);
+  // The disk progress window the block layer shows for long device transfers (not owned).
+  DiskProgress* DiskProgressWindow() override { return diskProgress_; }
+  void SetDiskProgressWindow(DiskProgress* window) { diskProgress_ = window; }
 
   // Adds the report-list entry of a status text: a text without CR LF whole; otherwise its last line, unless
   // that begins with "Zone" or "Sample".
@@ -92,6 +95,7 @@ class StatusWindow : public QDialog, public StatusSink {
   QLabel* panel_;
   QPointer<QLabel> explorerPanel_;
   std::vector<std::string> paths_;
+  DiskProgress* diskProgress_ = nullptr;
 };
 
 }  // namespace velunor::ui

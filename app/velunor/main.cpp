@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   if (!headless) velunor::SetPrompter(&prompter);
   velunor::SetStatusSink(&status);
   velunor::ui::DiskStatus diskStatus(nullptr, &status);
-  velunor::SetDiskProgress(&diskStatus);
+  status.SetDiskProgressWindow(&diskStatus);
 
   std::error_code ec;
   velunor::StartupEnvironment env;
@@ -69,6 +69,5 @@ int main(int argc, char** argv) {
   velunor::ExitProgram();
   velunor::SetPrompter(nullptr);
   velunor::SetStatusSink(nullptr);
-  velunor::SetDiskProgress(nullptr);
   return rc;
 }

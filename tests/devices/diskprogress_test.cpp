@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/blocks.h"
-#include "devices/diskprogress.h"
 #include "devices/fakescsi.h"
+#include "foundation/diskprogress.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "support/test_support.h"
@@ -108,6 +108,29 @@ TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
   EXPECT_EQ(progress_.percents[16], 52);  // 100 - floor(976 / 2000 * 100)
   Read(2000, buffer, "Reading Akai partition A");
   EXPECT_EQ(progress_.text, "Reading Akai partition A\r\nFrom Host 0; SCSI ID 1");
+}
+
+// The program's own routes show the window its status sink hands out; a sink without one (the probe's, the
+// tests') shows none.
+TEST_F(Progress, ProgramRoutesShowTheStatusSinksWindow) {
+  struct WindowSink : SilentStatusSink {
+    DiskProgress* window = nullptr;
+    DiskProgress* DiskProgressWindow() override { return window; }
+  } sink;
+  ScopedScsi scsi(scsi_);
+  PrompterAsker asker(batch_);
+  ByteBuffer buffer;
+  {
+    ScopedPrompter p(batch_, &sink);
+    EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
+    ASSERT_EQ(ReadSCSIBlocks(asker, "641", 0, 2000, buffer), kDone);
+    sink.window = &progress_;
+    EXPECT_EQ(ProgramBlockRoutes().progress, &progress_);
+    ASSERT_EQ(ReadSCSIBlocks(asker, "641", 0, 2000, buffer), kDone);
+  }
+  EXPECT_EQ(progress_.opened, 1);
+  EXPECT_EQ(progress_.closed, 1);
+  EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
 }
 
 TEST_F(Progress, FailedReadClosesTheWindowToo) {

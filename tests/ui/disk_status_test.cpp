@@ -10,7 +10,7 @@
 
 #include "app.h"
 #include "devices/blocks.h"
-#include "devices/diskprogress.h"
+#include "foundation/diskprogress.h"
 #include "devices/fakescsi.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"

@@ -1,8 +1,8 @@
-// The disk progress window as the block layer sees it: the window implements this interface and installs
-// itself at start-up; without one nothing is shown. Its Cancel raises GlobalDiskPause (devices/blocks.h).
+// The disk progress window as the block layer sees it: the window implements this interface, and the
+// program's status sink hands it out (StatusSink::DiskProgressWindow); without one nothing is shown. Its
+// Cancel raises GlobalDiskPause (devices/blocks.h).
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace velunor {
@@ -17,10 +17,5 @@ class DiskProgress {
   // Unloads the window; when the status window is open it gets the focus back.
   virtual void Close(bool statusWindowOpen) = 0;
 };
-
-void SetDiskProgress(DiskProgress* progress);  // not owned; nullptr shows nothing
-
-// Tests make the program-name test true or false; nullopt restores the name test itself.
-void SetKnownProgramNameOverride(std::optional<bool> value);
 
 }  // namespace velunor

@@ -172,6 +172,12 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
   PrompterAsker asker(CurrentPrompter());
   EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   EXPECT_EQ(testsupport::ReadBytes(img), bytes);
+  // Read to be left as it is, the header is neither mended nor asked about, whatever the setting says.
+  for (const char* warn : {"1", "3"}) {
+    SaveOption("ChecksumWarn", warn);
+    EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk, emu::EmuChecksum::Leave), "");
+    EXPECT_EQ(testsupport::ReadBytes(img), bytes) << warn;
+  }
   SaveOption("ChecksumWarn", "3");
   EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   const std::vector<uint8_t> after = testsupport::ReadBytes(img);

@@ -15,6 +15,8 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
 
@@ -31,6 +33,7 @@ struct EmuWalk {
   std::string dev;
   emu::EmuDisk disk;
   int immediate = 0;
+  Asker* asker = nullptr;  // the block reads' questions
 };
 
 // The bytes [offset, offset + n) of the bank that starts at bankBlock, read block by block through its chain;
@@ -117,7 +120,7 @@ DirectoryList Banks(CDirectory& node, const EmuWalk& w, int64_t entry) {
       // Every bank's own kind from its header block: a folder may mix EOS, ESi and E3X banks, and a bank
       // listed with another's kind would hide its presets and samples.
       int32_t kind = 0;
-      if (cluster < 1 || cluster > w.disk.Clusters() || !emu::IsEmuBankHeaderBlock(w.dev, int32_t(first), kind))
+      if (cluster < 1 || cluster > w.disk.Clusters() || !emu::IsEmuBankHeaderBlock(*w.asker, w.dev, int32_t(first), kind))
         continue;
       auto d = walk::Child(node, emu::EmuEntryName(dir, e), kind);
       d->FileLoc = walk::Clamp32(first);
@@ -397,10 +400,12 @@ DirectoryList WalkEmaxBankFile(CDirectory& node) {
 }
 
 DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
+  PrompterAsker asker(CurrentPrompter());
   EmuWalk w;
   w.dev = walk::BlockDevice(devicePart);
+  w.asker = &asker;
   // Listing never writes: a header whose checksum is wrong is read as it is.
-  if (const std::string why = emu::ReadEmuDisk(nullptr, w.dev, w.disk); !why.empty()) {
+  if (const std::string why = emu::ReadEmuDisk(asker, w.dev, w.disk, emu::EmuChecksum::Leave); !why.empty()) {
     WriteLog(why);
     return {};
   }

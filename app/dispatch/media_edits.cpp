@@ -492,7 +492,8 @@ MediaDelete DeleteEnsoniqNode(const CDirectory& node) {
 emu::EmuDisk ReadEmu(const std::string& dev) {
   emu::EmuDisk disk;
   // No header repair here: a change writes nothing before its commit.
-  if (const std::string why = emu::ReadEmuDisk(nullptr, dev, disk); !why.empty()) Refuse(why);
+  PrompterAsker asker(CurrentPrompter());
+  if (const std::string why = emu::ReadEmuDisk(asker, dev, disk, emu::EmuChecksum::Leave); !why.empty()) Refuse(why);
   return disk;
 }
 

@@ -41,7 +41,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
   const fuzz::InputFile file(bytes, "disk.img");
   const std::string device = "{" + file.path() + "}";
   EmuDisk disk;
-  if (!ReadEmuDisk(&fuzz::Questions(), device, disk).empty()) return;
+  if (!ReadEmuDisk(fuzz::Questions(), device, disk).empty()) return;
   CountFreeEmuClusters(disk);
   int reads = 0;
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
@@ -49,7 +49,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
     if (flag == 0) break;
     EmuFolderDirectoryBlocks(disk.folder, f);
     ByteBuffer dir;
-    if (!ReadEmuFolderBankDirectory(device, disk, f, dir).empty()) continue;
+    if (!ReadEmuFolderBankDirectory(fuzz::Questions(), device, disk, f, dir).empty()) continue;
     for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
       if ((dir[e + 26] & 0x80) == 0) continue;
       const int32_t first = GetWordLE(dir, e + 18);
@@ -59,7 +59,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
       GetEmuBankBlockList(disk, first, blocks);
       if (!chain.damage.empty()) continue;
       int32_t kind = 0;
-      IsEmuBankHeaderBlock(device, disk.ClusterBlock(first), kind);
+      IsEmuBankHeaderBlock(fuzz::Questions(), device, disk.ClusterBlock(first), kind);
       if (reads++ >= 4) return;
       const ByteBuffer entry = dir.Slice(e, kEntryBytes);
       kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;

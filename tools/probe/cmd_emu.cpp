@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 int DiskDump(const std::string& path) {
   EmuDisk disk;
   PrompterAsker asker(CurrentPrompter());
-  if (std::string why = ReadEmuDisk(&asker, path, disk); !why.empty()) return probe::Fail(why);
+  if (std::string why = ReadEmuDisk(asker, path, disk); !why.empty()) return probe::Fail(why);
   ByteBuffer b0;
   ReadSCSIBlocks(path, 0, 1, b0, kNoStatusDisplay);
   const EmuDiskInfo& i = disk.info;
@@ -52,14 +52,14 @@ int DiskDump(const std::string& path) {
     for (size_t k = 0; k < blocks.size(); ++k) o << (k ? ", " : "") << blocks[k];
     o << "], \"banks\": [";
     ByteBuffer dir;
-    if (std::string why = ReadEmuFolderBankDirectory(path, disk, f, dir); !why.empty()) damage.push_back(why);
+    if (std::string why = ReadEmuFolderBankDirectory(asker, path, disk, f, dir); !why.empty()) damage.push_back(why);
     int nb = 0;
     for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
       if ((dir[e + 26] & 0x80) == 0) continue;
       const int32_t first = GetWordLE(dir, e + 18);
       const EmuChain chain = WalkEmuChain(disk, first);
       int32_t kind = 0;
-      if (chain.damage.empty()) IsEmuBankHeaderBlock(path, disk.ClusterBlock(first), kind);
+      if (chain.damage.empty()) IsEmuBankHeaderBlock(asker, path, disk.ClusterBlock(first), kind);
       o << (nb++ ? ",\n   " : "\n   ") << "{\"name\": " << probe::JsonString(EmuEntryName(dir, e))
         << ", \"number\": " << GetIntBE(dir, e + 16) << ", \"slot\": " << e / kEntryBytes
         << ", \"firstCluster\": " << first << ", \"clusterCount\": " << GetWordLE(dir, e + 20)

@@ -84,11 +84,11 @@ std::string FindBank(velunor::Asker& asker, const std::string& path, EmuDisk& di
     if (!p.empty()) parts.push_back(p);
   if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   preset = parts.size() == 3 ? parts[2] : "";
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) return why;
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) return why;
   folderEntry = FindEmuFolder(disk.folder, parts[0]);
   if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
   ByteBuffer dir;
-  if (std::string why = ReadEmuFolderBankDirectory(device, disk, folderEntry, dir); !why.empty()) return why;
+  if (std::string why = ReadEmuFolderBankDirectory(asker, device, disk, folderEntry, dir); !why.empty()) return why;
   for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
     if ((dir[e + 26] & 0x80) != 0 && EmuEntryName(dir, e) == parts[1]) {
       entry = dir.Slice(e, kEntryBytes);

@@ -181,7 +181,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
   const int32_t mode = EmuOptions::Current().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) {
     asker.Message(why, kOKOnly);
     return 1;
   }
@@ -226,7 +226,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
       text += "\tFOLDER: " + fname + "\r\n";
       SetStatusText("Translating Emu Folder \"" + fname + "\"...");
       ByteBuffer dir;
-      if (std::string why = ReadEmuFolderBankDirectory(device, disk, f, dir); !why.empty()) {
+      if (std::string why = ReadEmuFolderBankDirectory(asker, device, disk, f, dir); !why.empty()) {
         WriteLog("BulkTranslateEmu: " + why);
         continue;
       }
@@ -245,7 +245,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         SetStatusText("Reading Emu Bank \"" + bank + "\"...");
         text += "\t\tBANK: " + bank + ", #" + std::to_string(number) + "\r\n";
         int32_t kind = 0;
-        if (!IsEmuBankHeaderBlock(device, block, kind)) continue;
+        if (!IsEmuBankHeaderBlock(asker, device, block, kind)) continue;
         kind = dir.Slice(e + 28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
         ByteBuffer image;
         std::string why;

@@ -40,12 +40,13 @@ int32_t EmuDisk::Clusters() const {
 int32_t EmuDisk::FatEntry(int32_t cluster) const { return GetWordLE(fat, 2 * int64_t{cluster}); }
 void EmuDisk::SetFatEntry(int32_t cluster, int32_t value) { PutIntLE(fat, 2 * int64_t{cluster}, value); }
 
-std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk) {
+std::string ReadEmuDisk(Asker& asker, std::string_view devicePath, EmuDisk& disk, EmuChecksum checksum) {
   disk = EmuDisk{};
-  if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder) != 0)
+  Asker* checksumAsker = checksum == EmuChecksum::Mend ? &asker : nullptr;
+  if (fmtsvc::ReadEmuDiskHeader(checksumAsker, devicePath, disk.info, disk.fat, disk.folder) != 0)
     return "the E-mu disk header, FAT or folder area of " + std::string(devicePath) + " did not read";
   ByteBuffer b0;
-  if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)
+  if (ReadSCSIBlocks(asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)
     return "block 0 of " + std::string(devicePath) + " did not read";
   disk.exponent = b0[40];
   const EmuDiskInfo& i = disk.info;
@@ -55,7 +56,7 @@ std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk
   if (i.DataStart <= i.DirectoryStart || i.DirectoryStart <= i.FolderStart || i.ClusterCount <= 0)
     return "damaged E-mu disk header: areas out of order";
   // Clusters beyond the medium's end do not exist, whatever the header says.
-  const double blocks = GetBlockCount(devicePath);
+  const double blocks = GetBlockCount(asker, devicePath);
   if (blocks > 1) {
     const double inside = std::floor((blocks - i.DataStart) / i.ClusterBlocks);
     if (inside < 1) return "the E-mu disk " + std::string(devicePath) + " ends before its first cluster";
@@ -240,24 +241,24 @@ std::vector<int32_t> EmuFolderDirectoryBlocks(const ByteBuffer& folder, int64_t 
   return blocks;
 }
 
-std::string ReadEmuFolderBankDirectory(std::string_view devicePath, const EmuDisk& disk, int64_t entry,
-                                       ByteBuffer& dir) {
+std::string ReadEmuFolderBankDirectory(Asker& asker, std::string_view devicePath, const EmuDisk& disk,
+                                       int64_t entry, ByteBuffer& dir) {
   dir.clear();
   if (!disk.folder.Contains(entry, kEntryBytes)) return "no folder entry at " + std::to_string(entry);
   for (int32_t b : EmuFolderDirectoryBlocks(disk.folder, entry)) {
     if (b < disk.info.DirectoryStart || b >= disk.info.DataStart)
       return "damaged folder entry: directory block " + std::to_string(b) + " lies outside the directory area";
     ByteBuffer block;
-    if (ReadSCSIBlocks(devicePath, b, 1, block, kNoStatusDisplay) != kDone || block.size() < 512)
+    if (ReadSCSIBlocks(asker, devicePath, b, 1, block, kNoStatusDisplay) != kDone || block.size() < 512)
       return "directory block " + std::to_string(b) + " did not read";
     dir.append(block.View(0, 512));
   }
   return {};
 }
 
-bool IsEmuBankHeaderBlock(std::string_view devicePath, int32_t block, int32_t& kind) {
+bool IsEmuBankHeaderBlock(Asker& asker, std::string_view devicePath, int32_t block, int32_t& kind) {
   ByteBuffer b;
-  if (ReadSCSIBlocks(devicePath, block, 1, b, kNoStatusDisplay) != kDone || b.size() < 512) return false;
+  if (ReadSCSIBlocks(asker, devicePath, block, 1, b, kNoStatusDisplay) != kDone || b.size() < 512) return false;
   const std::string head = b.Slice(0, 16).ToString();
   if (head.compare(0, 4, "FORM") == 0) {
     kind = kKindEosBank;
@@ -336,7 +337,8 @@ std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at) {
   return {};
 }
 
-bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& blockOne, int32_t& freed) {
+bool ReclaimLostEmuSpace(Asker& asker, std::string_view devicePath, EmuDisk& disk, int32_t& blockOne,
+                         int32_t& freed) {
   freed = 0;
   const int32_t n = disk.Clusters();
   std::vector<uint8_t> named(static_cast<size_t>(std::max(n, 0)) + 1, 0);
@@ -346,7 +348,7 @@ bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& bl
     if (flag == 0) break;
     for (int32_t b : EmuFolderDirectoryBlocks(disk.folder, fe)) last = std::max(last, b);
     ByteBuffer dir;
-    if (!ReadEmuFolderBankDirectory(devicePath, disk, fe, dir).empty()) return false;
+    if (!ReadEmuFolderBankDirectory(asker, devicePath, disk, fe, dir).empty()) return false;
     for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
       if (dir[e + 26] == 0) continue;
       if ((dir[e + 26] & 0x80) == 0) return false;
@@ -370,7 +372,7 @@ bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& bl
 
 int32_t DeleteEmuBank(Asker& asker, std::string_view devicePath, int64_t entryLocation, std::string& error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) {
     error = why;
     return 1;
   }
@@ -381,19 +383,19 @@ int32_t DeleteEmuBank(Asker& asker, std::string_view devicePath, int64_t entryLo
     return 1;
   }
   ByteBuffer dir;
-  if (ReadSCSIBlocks(devicePath, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512) {
+  if (ReadSCSIBlocks(asker, devicePath, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512) {
     error = "directory block " + std::to_string(block) + " did not read";
     return 1;
   }
   int32_t blockOne = 0, lost = 0;
-  ReclaimLostEmuSpace(devicePath, disk, blockOne, lost);
+  ReclaimLostEmuSpace(asker, devicePath, disk, blockOne, lost);
   EmuDisk freed = disk;
   if (std::string why = FreeEmuBankEntry(freed, dir, at); !why.empty()) {
     error = why;
     return 1;
   }
-  if (WriteSCSIBlocks(devicePath, block, 1, dir, kNoStatusDisplay) != kDone ||
-      WriteSCSIBlocks(devicePath, 2, disk.info.FatBlocks, freed.fat, kNoStatusDisplay) != kDone) {
+  if (WriteSCSIBlocks(asker, devicePath, block, 1, dir, kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(asker, devicePath, 2, disk.info.FatBlocks, freed.fat, kNoStatusDisplay) != kDone) {
     error = "the directory or the FAT was not written";
     return 1;
   }
@@ -410,7 +412,7 @@ std::string GetEmuDefaultFolderPath(Asker& asker, std::string_view path) {
   for (char ch : rest) pieces += ch == '\\';
   if (pieces > 2) return std::string(path);
   EmuDisk disk;
-  if (!ReadEmuDisk(&asker, EmuDevicePart(path), disk).empty()) return {};
+  if (!ReadEmuDisk(asker, EmuDevicePart(path), disk).empty()) return {};
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
     if (disk.folder[f + 17] == 0) continue;
     std::string out(path);

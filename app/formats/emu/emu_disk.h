@@ -43,11 +43,15 @@ struct EmuDisk {
   int32_t ClusterBlock(int32_t cluster) const { return info.DataStart + (cluster - 1) * info.ClusterBlocks; }
 };
 
+// What ReadEmuDisk does with a wrong header checksum: Mend repairs it as the settings say (the question about
+// it put to the asker); Leave (listings, staged edits) reads the header as it is, asks nothing, writes nothing.
+enum class EmuChecksum { Mend, Leave };
+
 // Reads the disk header (with its checksum test), the FAT and the folder area, and checks that the layout is
-// one the other operations can walk. "" when usable, else the reason. A wrong header checksum is repaired as
-// the settings say, the question about it put to the asker; without an asker (listings) nothing is asked
-// and nothing written.
-std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk);
+// one the other operations can walk. "" when usable, else the reason. The block reads put their questions to
+// the asker.
+std::string ReadEmuDisk(Asker& asker, std::string_view devicePath, EmuDisk& disk,
+                        EmuChecksum checksum = EmuChecksum::Mend);
 
 // A FAT chain from its first cluster. damage is empty for a sound chain ending in the end mark; a free or
 // out-of-range link, a loop or a chain longer than the disk is damage, and the walk stops there.
@@ -92,12 +96,12 @@ int64_t FindEmuFolder(const ByteBuffer& folder, std::string_view name);
 // The folder's directory block numbers (16-bit, up to the first 0xFFFF, at most seven).
 std::vector<int32_t> EmuFolderDirectoryBlocks(const ByteBuffer& folder, int64_t entry);
 // The folder's bank directory (its blocks in order). "" or the reason (a block outside the directory area or
-// one that failed to read).
-std::string ReadEmuFolderBankDirectory(std::string_view devicePath, const EmuDisk& disk, int64_t entry,
-                                       ByteBuffer& dir);
+// one that failed to read). Here and below, block reads and writes put their questions to the asker.
+std::string ReadEmuFolderBankDirectory(Asker& asker, std::string_view devicePath, const EmuDisk& disk,
+                                       int64_t entry, ByteBuffer& dir);
 
 // True when the block begins a bank; kind 44 EOS, 40 E3/E3X/ESi, 47 Emax II.
-bool IsEmuBankHeaderBlock(std::string_view devicePath, int32_t block, int32_t& kind);
+bool IsEmuBankHeaderBlock(Asker& asker, std::string_view devicePath, int32_t block, int32_t& kind);
 
 }  // namespace velunor::emu
 
@@ -122,7 +126,8 @@ std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at);
 // last directory block of the folders (DirectoryStart when none has one), which block 1 should name. An
 // entry or a chain this cannot account for (an entry of an unknown state, a damaged chain, a directory block
 // outside the area or unread) leaves both as they are and gives false. The number of clusters freed in freed.
-bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& blockOne, int32_t& freed);
+bool ReclaimLostEmuSpace(Asker& asker, std::string_view devicePath, EmuDisk& disk, int32_t& blockOne,
+                         int32_t& freed);
 
 // A device path completed with the disk's first folder ("" when it has none); a path that names a folder
 // already comes back unchanged. The question about a wrong disk-header checksum goes to the asker.

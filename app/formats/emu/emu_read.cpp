@@ -26,10 +26,10 @@ int32_t Failed(std::string* error, const std::string& why) {
 }
 
 // The bank's directory entry, looked up in its folder by first cluster.
-std::string FindEntry(std::string_view path, const EmuDisk& disk, int64_t folderEntry, int32_t cluster,
-                      ByteBuffer& entry) {
+std::string FindEntry(Asker& asker, std::string_view path, const EmuDisk& disk, int64_t folderEntry,
+                      int32_t cluster, ByteBuffer& entry) {
   ByteBuffer dir;
-  if (std::string why = ReadEmuFolderBankDirectory(path, disk, folderEntry, dir); !why.empty()) return why;
+  if (std::string why = ReadEmuFolderBankDirectory(asker, path, disk, folderEntry, dir); !why.empty()) return why;
   for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
     if ((dir[e + 26] & 0x80) != 0 && GetWordLE(dir, e + 18) == cluster) {
       entry = dir.Slice(e, kEntryBytes);
@@ -92,12 +92,12 @@ constexpr const char* kFragmentedPreset =
 int32_t ReadEmuPreset(Asker& asker, std::string_view devicePath, ByteBuffer& image, int64_t objectLocation,
                       int64_t bankBlock, int32_t& kind, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const EmuChain chain = WalkEmuChain(disk, FirstClusterOfBlock(disk, static_cast<int32_t>(bankBlock)));
   if (!chain.damage.empty()) return Failed(error, chain.damage);
   if (!chain.contiguous) return Failed(error, kFragmentedPreset);
   ByteBuffer data, bank(512);
-  if (ReadSCSIBlocks(devicePath, disk.ClusterBlock(chain.clusters[0]),
+  if (ReadSCSIBlocks(asker, devicePath, disk.ClusterBlock(chain.clusters[0]),
                      static_cast<int32_t>(chain.clusters.size()) * disk.info.ClusterBlocks, data,
                      "Reading Emu Preset...") != kDone)
     return Failed(error, "the bank's blocks did not read");
@@ -133,11 +133,11 @@ int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, in
   WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
   image.clear();
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const int32_t first = FirstClusterOfBlock(disk, static_cast<int32_t>(objectLocation));
   ByteBuffer entry = givenEntry;
   if (entry.size() < static_cast<size_t>(kEntryBytes)) {
-    if (std::string why = FindEntry(devicePath, disk, parentLocation, first, entry); !why.empty())
+    if (std::string why = FindEntry(asker, devicePath, disk, parentLocation, first, entry); !why.empty())
       return Failed(error, why);
   }
   const int64_t bankSize = GetEmuBankSize(entry, 0, disk.ClusterBytes());
@@ -151,7 +151,7 @@ int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, in
   if (chain.contiguous) {
     WriteLog("EMU: Contiguous...");
     ByteBuffer data;
-    if (ReadSCSIBlocks(devicePath, disk.ClusterBlock(first), count * disk.info.ClusterBlocks, data,
+    if (ReadSCSIBlocks(asker, devicePath, disk.ClusterBlock(first), count * disk.info.ClusterBlocks, data,
                        "Reading Emu Bank...") != kDone)
       return Failed(error, "the bank's blocks did not read");
     image.resize(512);

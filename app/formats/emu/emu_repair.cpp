@@ -78,19 +78,21 @@ std::optional<EmuRepairLayout> ComputeEmuRepairLayout(int64_t g, int64_t n, std:
   return l;
 }
 
-bool ValidBank(std::string_view device, int64_t block, std::string& name, int64_t* formLength) {
+bool ValidBank(Asker& asker, std::string_view device, int64_t block, std::string& name, int64_t* formLength) {
   ByteBuffer head;
-  if (ReadSCSIBlocks(device, static_cast<int32_t>(block), 2, head, kNoStatusDisplay) != kDone || head.size() < 1024) {
+  if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(block), 2, head, kNoStatusDisplay) != kDone ||
+      head.size() < 1024) {
     WriteLog("ValidBank Fail: Read Fail at " + std::to_string(block));
     return false;
   }
   if (Tag(head, 0) != "FORM") return false;
   const int64_t length = GetDWordBE(head, 4);
-  const int64_t total = static_cast<int64_t>(GetBlockCount(device));
+  const int64_t total = static_cast<int64_t>(GetBlockCount(asker, device));
   const int64_t blocks = (length + 8 + 511) / 512;
   if (length < 12 || block + blocks > total) return false;
   ByteBuffer bank;
-  if (ReadSCSIBlocks(device, static_cast<int32_t>(block), static_cast<int32_t>(blocks), bank, kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(block), static_cast<int32_t>(blocks), bank,
+                     kNoStatusDisplay) != kDone)
     return false;
   bank.resize(static_cast<size_t>(length + 8));
   const std::string first = Tag(bank, 12);
@@ -152,7 +154,7 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
     if (!text.empty()) asker.Message(text);
     return r;
   };
-  const int64_t g = static_cast<int64_t>(GetBlockCount(device));
+  const int64_t g = static_cast<int64_t>(GetBlockCount(asker, device));
   WriteLog("Noted Actual Blocks: " + std::to_string(g));
 
   // The first bank.
@@ -164,7 +166,8 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
     }
     if (CheckCancelPressed(asker)) return stop(0);
     ByteBuffer block;
-    if (ReadSCSIBlocks(device, static_cast<int32_t>(b), 1, block, kNoStatusDisplay) != kDone || block.size() < 512) {
+    if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(b), 1, block, kNoStatusDisplay) != kDone ||
+        block.size() < 512) {
       if (asker.Message("Unable to read Block " + std::to_string(b) + ". Continue?", kOKCancel | kCritical) == kCancel) return stop(0);
       continue;
     }
@@ -210,7 +213,7 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
     if (CheckCancelPressed(asker)) return stop(0);
     std::string name;
     int64_t length = 0;
-    if (!ValidBank(device, b, name, &length)) continue;
+    if (!ValidBank(asker, device, b, name, &length)) continue;
     if (folderEntry < 0 || bankCount == kBanksPerFolder) {
       if (int64_t{folders + 1} * 32 > int64_t{L.folderBlocks} * 512) break;  // the folder area is full
       if (folderEntry >= 0) area[folder + folderEntry + 17] = 128;
@@ -259,13 +262,13 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
           kYesNo | kCritical) != kYes)
     return stop(2, "Disk Fix not completed; no information was written to disk.");
   ByteBuffer old;
-  if (ReadSCSIBlocks(device, 0, D, old, kNoStatusDisplay) != kDone) return stop(0, "The present header blocks did not read; nothing was written.");
+  if (ReadSCSIBlocks(asker, device, 0, D, old, kNoStatusDisplay) != kDone) return stop(0, "The present header blocks did not read; nothing was written.");
   try {
     SaveWhole(BackupPath(), old);
   } catch (const Error& e) {
     return stop(0, "The backup of the present header blocks could not be saved (" + e.description() + "); nothing was written.");
   }
-  if (WriteSCSIBlocks(device, 0, D, area, kNoStatusDisplay) != kDone) return stop(0, "The repaired blocks could not be written.");
+  if (WriteSCSIBlocks(asker, device, 0, D, area, kNoStatusDisplay) != kDone) return stop(0, "The repaired blocks could not be written.");
   return stop(2, "Disk Fix Completed!");
 }
 
@@ -293,7 +296,7 @@ bool AllBytes(const ByteBuffer& b, int64_t at, int64_t n, uint8_t v) {
 int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   const std::string device = EmuDevicePart(imagePath);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(nullptr, device, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(asker, device, disk, EmuChecksum::Leave); !why.empty()) {
     asker.Message(why);
     return 0;
   }
@@ -302,7 +305,7 @@ int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   bool hint = false, rebuiltFolders = false;
   if (flags != 128 && flags != 64) {
     ByteBuffer area;
-    if (ReadSCSIBlocks(device, info.DirectoryStart, info.DirectoryBlocks, area, kNoStatusDisplay) != kDone ||
+    if (ReadSCSIBlocks(asker, device, info.DirectoryStart, info.DirectoryBlocks, area, kNoStatusDisplay) != kDone ||
         static_cast<int64_t>(area.size()) < int64_t{info.DirectoryBlocks} * 512 || info.DirectoryBlocks < 1) {
       asker.Message("The bank directory area did not read.");
       return 0;
@@ -367,7 +370,7 @@ int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
       }
       for (int32_t block : EmuFolderDirectoryBlocks(disk.folder, f)) {
         ByteBuffer dir;
-        if (ReadSCSIBlocks(device, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512) continue;
+        if (ReadSCSIBlocks(asker, device, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512) continue;
         for (int64_t e = 0; e < 512; e += 32)
           if (IsUserEmuBankEntry(dir, e)) RebuildChain(disk, dir, e, hint);
       }
@@ -382,9 +385,11 @@ int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
              "Cancel will not write anything to the disk.";
   if (asker.Message(question, kOKCancel | kCritical) == kCancel) return 1;
   ByteBuffer block0;
-  const bool ok = (!rebuiltFolders || WriteSCSIBlocks(device, info.FolderStart, info.FolderBlocks, disk.folder, kNoStatusDisplay) == kDone) &&
-                  WriteSCSIBlocks(device, 2, info.FatBlocks, disk.fat, kNoStatusDisplay) == kDone &&
-                  ReadSCSIBlocks(device, 0, 1, block0, kNoStatusDisplay) == kDone && fmtsvc::FixEmuHeaderChecksum(device, block0);
+  const bool ok = (!rebuiltFolders || WriteSCSIBlocks(asker, device, info.FolderStart, info.FolderBlocks, disk.folder,
+                                                      kNoStatusDisplay) == kDone) &&
+                  WriteSCSIBlocks(asker, device, 2, info.FatBlocks, disk.fat, kNoStatusDisplay) == kDone &&
+                  ReadSCSIBlocks(asker, device, 0, 1, block0, kNoStatusDisplay) == kDone &&
+                  fmtsvc::FixEmuHeaderChecksum(device, block0);
   if (!ok) {
     asker.Message("The repaired blocks could not be written.");
     return 0;

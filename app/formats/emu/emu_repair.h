@@ -30,8 +30,10 @@ struct EmuRepairLayout {
 std::optional<EmuRepairLayout> ComputeEmuRepairLayout(int64_t totalBlocks, int64_t firstBankBlock, std::string* why = nullptr);
 
 // True when an EOS bank starts at block (its table of contents, or its chunk walk, is sound); name gets the
-// bank's likely name (its first preset's, "Untitled Preset" skipped; "Untitled Bank" when none).
-bool ValidBank(std::string_view devicePath, int64_t block, std::string& name, int64_t* formLength = nullptr);
+// bank's likely name (its first preset's, "Untitled Preset" skipped; "Untitled Bank" when none). The block
+// reads put their questions to the asker.
+bool ValidBank(Asker& asker, std::string_view devicePath, int64_t block, std::string& name,
+               int64_t* formLength = nullptr);
 
 // Rebuilds what is damaged around intact parts: a folder area lost while the bank directories stand
 // ("Folder n" around their blocks), and the FAT chains of every user bank (contiguous). imagePath:

@@ -27,7 +27,7 @@ std::string NoSpace(int64_t needed, int64_t available) {
 // The whole area from the folder-area start: the folder area, then every folder's directory blocks in folder
 // order (the grown folder's from grownDir), then the byte 66 up to DataStart. The folder entries' slots are
 // renumbered to where their blocks now lie; nextFree receives the block behind the last directory block.
-std::string RebuildEmuDirectoryArea(std::string_view device, const EmuDisk& disk, int64_t grownEntry,
+std::string RebuildEmuDirectoryArea(Asker& asker, std::string_view device, const EmuDisk& disk, int64_t grownEntry,
                                     const ByteBuffer& grownDir, ByteBuffer& area, int32_t& nextFree) {
   ByteBuffer folder = disk.folder;
   ByteBuffer dirs;
@@ -41,7 +41,7 @@ std::string RebuildEmuDirectoryArea(std::string_view device, const EmuDisk& disk
     ByteBuffer own;
     if (f == grownEntry) {
       own = grownDir;
-    } else if (std::string why = ReadEmuFolderBankDirectory(device, disk, f, own); !why.empty()) {
+    } else if (std::string why = ReadEmuFolderBankDirectory(asker, device, disk, f, own); !why.empty()) {
       return why;
     }
     const int32_t count = static_cast<int32_t>(own.size() / 512);
@@ -65,14 +65,14 @@ std::string RebuildEmuDirectoryArea(std::string_view device, const EmuDisk& disk
 int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view destination,
                      int32_t kind, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why);
   if (image.size() <= 512) return Refuse(error, "the bank image is empty");
   // An earlier edit that ended between its writes may have left clusters held that no bank names, or block 1
   // naming another block than the one behind the directories: both are set right with this edit's writes.
   int32_t blockOneDue = -1, lost = 0;
-  if (!ReclaimLostEmuSpace(devicePath, disk, blockOneDue, lost)) blockOneDue = -1;
+  if (!ReclaimLostEmuSpace(asker, devicePath, disk, blockOneDue, lost)) blockOneDue = -1;
   ByteBuffer block1;
-  if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
+  if (ReadSCSIBlocks(asker, devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
     return Refuse(error, "block 1 did not read");
   const bool blockOneWrong = blockOneDue >= 0 && GetWordLE(block1, 0) != blockOneDue;
   if (blockOneWrong) {
@@ -104,7 +104,7 @@ int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& imag
     PutIntLE(folderArea, fe + 18, next);
     dir = ByteBuffer(512);
     blocks.push_back(next);
-  } else if (std::string why = ReadEmuFolderBankDirectory(devicePath, disk, fe, dir); !why.empty()) {
+  } else if (std::string why = ReadEmuFolderBankDirectory(asker, devicePath, disk, fe, dir); !why.empty()) {
     return Refuse(error, why);
   }
   int64_t freeEntry = -1;
@@ -130,7 +130,7 @@ int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& imag
     freeEntry = static_cast<int64_t>(dir.size());
     dir.resize(dir.size() + 512);
     grew = true;
-    if (std::string why = RebuildEmuDirectoryArea(devicePath, disk, fe, dir, area, nextFree); !why.empty())
+    if (std::string why = RebuildEmuDirectoryArea(asker, devicePath, disk, fe, dir, area, nextFree); !why.empty())
       return Refuse(error, why);
   }
   if (free < needed) return Refuse(error, NoSpace(needed, free));
@@ -145,14 +145,14 @@ int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& imag
   int64_t bankLength = static_cast<int64_t>(image.size());
   image.resize(static_cast<size_t>(needed * clusterBytes));
   if (list[0] == 0) {
-    if (WriteSCSIBlocks(devicePath, disk.ClusterBlock(first), static_cast<int32_t>(needed) * disk.info.ClusterBlocks,
-                        image, "Copying: " + bankName) != kDone)
+    if (WriteSCSIBlocks(asker, devicePath, disk.ClusterBlock(first),
+                        static_cast<int32_t>(needed) * disk.info.ClusterBlocks, image, "Copying: " + bankName) != kDone)
       return Refuse(error, "the bank's blocks were not written");
     list[0] = first;
   } else {
     for (size_t m = 0; m < list.size(); ++m) {
       ByteBuffer part = image.Slice(static_cast<int64_t>(m) * clusterBytes, clusterBytes);
-      if (WriteSCSIBlocks(devicePath, disk.ClusterBlock(list[m]), disk.info.ClusterBlocks, part,
+      if (WriteSCSIBlocks(asker, devicePath, disk.ClusterBlock(list[m]), disk.info.ClusterBlocks, part,
                           std::string(destination)) != kDone)
         return Refuse(error, "the bank's blocks were not written");
     }
@@ -171,27 +171,28 @@ int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& imag
   // nothing names, or block 1 past a directory block nothing uses (the next edit frees and sets them right);
   // never an entry in free space or block 1 naming a block in use.
   for (size_t m = 0; m < list.size(); ++m) disk.SetFatEntry(list[m], m + 1 < list.size() ? list[m + 1] : kEndOfChain);
-  if (WriteSCSIBlocks(devicePath, 2, disk.info.FatBlocks, disk.fat, kNoStatusDisplay) != kDone)
+  if (WriteSCSIBlocks(asker, devicePath, 2, disk.info.FatBlocks, disk.fat, kNoStatusDisplay) != kDone)
     return Refuse(error, "the FAT was not written");
   if (grew) {
     // The rebuilt area was made before the entry was filled: put the directory in again.
-    if (std::string why = RebuildEmuDirectoryArea(devicePath, disk, fe, dir, area, nextFree); !why.empty())
+    if (std::string why = RebuildEmuDirectoryArea(asker, devicePath, disk, fe, dir, area, nextFree); !why.empty())
       return Refuse(error, why);
     ByteBuffer b1(512);
     PutIntLE(b1, 0, nextFree);
-    if (WriteSCSIBlocks(devicePath, 1, 1, b1, kNoStatusDisplay) != kDone ||
-        WriteSCSIBlocks(devicePath, disk.info.FolderStart, static_cast<int32_t>(area.size() / 512), area,
+    if (WriteSCSIBlocks(asker, devicePath, 1, 1, b1, kNoStatusDisplay) != kDone ||
+        WriteSCSIBlocks(asker, devicePath, disk.info.FolderStart, static_cast<int32_t>(area.size() / 512), area,
                         kNoStatusDisplay) != kDone)
       return Refuse(error, "the directory area was not written");
   } else {
-    if (firstBlock && WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+    if (firstBlock && WriteSCSIBlocks(asker, devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
       return Refuse(error, "block 1 was not written");
-    if (WriteSCSIBlocks(devicePath, blocks[0], static_cast<int32_t>(dir.size() / 512), dir, kNoStatusDisplay) != kDone)
+    if (WriteSCSIBlocks(asker, devicePath, blocks[0], static_cast<int32_t>(dir.size() / 512), dir,
+                        kNoStatusDisplay) != kDone)
       return Refuse(error, "the bank directory was not written");
-    if (firstBlock && WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, folderArea,
+    if (firstBlock && WriteSCSIBlocks(asker, devicePath, disk.info.FolderStart, disk.info.FolderBlocks, folderArea,
                                       kNoStatusDisplay) != kDone)
       return Refuse(error, "the folder area was not written");
-    if (!firstBlock && blockOneWrong && WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+    if (!firstBlock && blockOneWrong && WriteSCSIBlocks(asker, devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
       return Refuse(error, "block 1 was not written");
   }
   return 2;
@@ -226,11 +227,11 @@ int64_t AppendFolderEntry(ByteBuffer& folder, std::string_view name, size_t name
 
 int32_t CreateEmuFolder(Asker& asker, std::string_view devicePath, std::string_view name, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why);
   if (AppendFolderEntry(disk.folder, name, 15) < 0)
     return Refuse(error, "the disk has no room for a folder behind its last one");
-  if (WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
-      kDone)
+  if (WriteSCSIBlocks(asker, devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder,
+                      kNoStatusDisplay) != kDone)
     return Refuse(error, "the folder area was not written");
   return 2;
 }
@@ -238,9 +239,9 @@ int32_t CreateEmuFolder(Asker& asker, std::string_view devicePath, std::string_v
 int64_t AddEmuFolderWithDirectory(Asker& asker, std::string_view devicePath, std::string_view name,
                                   std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why), 0;
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why), 0;
   ByteBuffer block1;
-  if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
+  if (ReadSCSIBlocks(asker, devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
     return Refuse(error, "block 1 did not read"), 0;
   const int32_t next = GetWordLE(block1, 0);
   if (next >= disk.info.DataStart || next < disk.info.DirectoryStart) return Refuse(error, kNoRoom), 0;
@@ -249,10 +250,10 @@ int64_t AddEmuFolderWithDirectory(Asker& asker, std::string_view devicePath, std
   PutIntLE(disk.folder, entry + 18, next);
   PutIntLE(block1, 0, next + 1);
   // Block 1 first: ended before the folder area, the new block is only unused, never handed out twice.
-  if (WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone ||
-      WriteSCSIBlocks(devicePath, next, 1, ByteBuffer(512), kNoStatusDisplay) != kDone ||
-      WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
-          kDone)
+  if (WriteSCSIBlocks(asker, devicePath, 1, 1, block1, kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(asker, devicePath, next, 1, ByteBuffer(512), kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(asker, devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder,
+                      kNoStatusDisplay) != kDone)
     return Refuse(error, "the new folder was not written"), 0;
   return entry;
 }

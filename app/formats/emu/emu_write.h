@@ -14,7 +14,7 @@ namespace velunor::emu {
 // destination = device\folder\bank. Prefix bytes 16-17 (BE) hold a requested bank number, used when byte 33
 // is nonzero and the number is free. Returns 2 written, 1 refused or failed (error says why). The image comes
 // back without its prefix, padded to whole clusters. Here and below, the question about a wrong disk-header
-// checksum goes to the asker.
+// checksum and those of the block reads and writes go to the asker.
 int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view destination,
                      int32_t kind, std::string* error = nullptr);
 

@@ -84,12 +84,12 @@ ByteBuffer NewBankImage(const std::string& name) {
 // The location (block x 512 + offset) of the in-use entry named name in the folder's bank directory.
 int64_t FindBankEntry(Asker& asker, std::string_view device, const std::string& folderName, const std::string& name) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) Refuse(why);
   const int64_t fe = FindEmuFolder(disk.folder, folderName);
   if (fe < 0) Refuse("Folder " + folderName + " doesn't exist.");
   for (int32_t block : EmuFolderDirectoryBlocks(disk.folder, fe)) {
     ByteBuffer dir;
-    if (ReadSCSIBlocks(device, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
+    if (ReadSCSIBlocks(asker, device, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
       Refuse("a bank directory block did not read");
     for (int64_t e = 0; e < 512; e += 32)
       if ((dir[e + 26] & 0x80) != 0 && EmuEntryName(dir, e) == name.substr(0, name.find_last_not_of(' ') + 1))
@@ -248,13 +248,13 @@ struct BankOnDisk {
 BankOnDisk ReadBankOnDisk(Asker& asker, const std::string& device, int64_t bankEntry) {
   BankOnDisk on;
   EmuDisk& disk = on.disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) Refuse(why);
   on.dirBlock = static_cast<int32_t>(bankEntry / 512);
   on.entry = bankEntry % 512;
   const int32_t dirBlock = on.dirBlock;
   const int64_t entry = on.entry;
   ByteBuffer& dir = on.dir;
-  if (ReadSCSIBlocks(device, dirBlock, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
+  if (ReadSCSIBlocks(asker, device, dirBlock, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
     Refuse("the bank's directory block did not read");
   on.firstCluster = GetWordLE(dir, entry + 18);
   std::vector<int32_t>& blocks = on.blocks;
@@ -267,7 +267,7 @@ BankOnDisk ReadBankOnDisk(Asker& asker, const std::string& device, int64_t bankE
     size_t j = i + 1;
     while (j < bank.bytes.size() / 512 && blocks[j] == blocks[j - 1] + 1) ++j;
     ByteBuffer part;
-    if (ReadSCSIBlocks(device, blocks[i], static_cast<int32_t>(j - i), part, kNoStatusDisplay) != kDone)
+    if (ReadSCSIBlocks(asker, device, blocks[i], static_cast<int32_t>(j - i), part, kNoStatusDisplay) != kDone)
       Refuse("the bank did not read");
     bank.bytes.Write(static_cast<int64_t>(i) * 512, part.View(0, static_cast<int64_t>(j - i) * 512));
     i = j;
@@ -328,9 +328,10 @@ int64_t ReplaceSample(Bank& bank, int32_t replace, const ByteBuffer& obj, int64_
 int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const std::vector<std::string>& files,
                            int64_t& bankEntry, int32_t& kind, bool showFinalMessage, const std::string& newBankName,
                            const EmuBlockWriter& writer) {
-  const EmuBlockWriter write = writer ? writer : [](std::string_view d, int32_t s, int32_t c, const ByteBuffer& b) {
-    return WriteSCSIBlocks(d, s, c, b, kNoStatusDisplay);
-  };
+  const EmuBlockWriter write =
+      writer ? writer : [&asker](std::string_view d, int32_t s, int32_t c, const ByteBuffer& b) {
+        return WriteSCSIBlocks(asker, d, s, c, b, kNoStatusDisplay);
+      };
   const std::string device = EmuDevicePart(destination);
   std::string dest = destination;
   std::string target = RemoveBackslash(dest);

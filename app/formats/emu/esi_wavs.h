@@ -32,7 +32,8 @@ ByteBuffer BuildESiWavObject(const ByteBuffer& wav, const std::string& fileName)
 // "device\folder\bank" names); kind and bankEntry come back as 40 and the bank used.
 inline constexpr int32_t kWavTargetDisk = 0, kWavTargetNewBank = 43, kWavTargetBank = 40;
 
-// (device path, start block, count, data) -> 2 done; WriteSCSIBlocks unless given (tests record or fail).
+// (device path, start block, count, data) -> 2 done; WriteSCSIBlocks through the asker unless given (tests
+// record or fail).
 using EmuBlockWriter = std::function<int32_t(std::string_view, int32_t, int32_t, const ByteBuffer&)>;
 
 // 2 when every file was handled, 1 when stopped (no bank name, a failed write, no room) or when a file was

@@ -210,6 +210,23 @@ TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
   EXPECT_TRUE(program.asked().empty());
 }
 
+// The block layer's own question (a directory block past the image's end) goes to the asker handed in too.
+TEST_F(ESiWavs, ABlockReadsQuestionGoesToTheAsker) {
+  const std::string before = testsupport::Sha256(img);
+  ScriptedPrompter script;
+  script.ExpectMessage("Description: Disk Read out of range", kOK)
+      .ExpectMessage("the bank's directory block did not read", kOK);
+  PrompterAsker asker(script);
+  BatchPrompter program;
+  ScopedPrompter scope(program);
+  int64_t entry = int64_t{200000} * 512;
+  int32_t kind = kWavTargetBank;
+  EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 1);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(program.asked().empty());
+  EXPECT_EQ(testsupport::Sha256(img), before);
+}
+
 // Whichever write of an append fails, the call stops with 1 and the bank still reads its old sample.
 TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
   const int64_t entry = NewMonoBank("Keep");
@@ -225,7 +242,7 @@ TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
     int calls = 0;
     const EmuBlockWriter failing = [&](std::string_view d, int32_t s, int32_t c, const ByteBuffer& b) -> int32_t {
       if (calls++ == failAt) return 1;
-      return WriteSCSIBlocks(d, s, c, b, kNoStatusDisplay);
+      return WriteSCSIBlocks(asker, d, s, c, b, kNoStatusDisplay);
     };
     int64_t e = entry;
     int32_t k = kWavTargetBank;

@@ -15,6 +15,8 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
 
@@ -28,6 +30,7 @@ using walk::LE;
 constexpr int64_t kSampleBias = 0x400000;
 
 struct EmuWalk {
+  Asker* asker = nullptr;  // the walk's questions; never null once the walk begins
   std::string dev;
   emu::EmuDisk disk;
   int immediate = 0;
@@ -51,7 +54,7 @@ class BankReader {
     for (int64_t k = first; k <= last; ++k) {
       if (k >= int64_t(blocks_.size())) break;
       ByteBuffer b;
-      if (!walk::Read(w_.dev, blocks_[size_t(k)], 1, b)) break;
+      if (!walk::Read(*w_.asker, w_.dev, blocks_[size_t(k)], 1, b)) break;
       for (int64_t i = 0; i < 512; ++i) {
         const int64_t at = k * 512 + i - offset;
         if (at >= 0 && at < n) out[at] = b[i];
@@ -105,7 +108,7 @@ DirectoryList Banks(CDirectory& node, const EmuWalk& w, int64_t entry) {
     const int64_t word = LE(w.disk.folder, entry + k, 2);
     if (word >= 0x8000 || !walk::Has(w.disk.folder, entry + k, 2)) continue;
     ByteBuffer dir;
-    if (!walk::Read(w.dev, word, 1, dir)) continue;
+    if (!walk::Read(*w.asker, w.dev, word, 1, dir)) continue;
     for (int64_t e = 0; e <= 480; e += 32) {
       if ((dir[e + 26] & 0x80) == 0) continue;
       const int64_t size = emu::GetEmuBankSize(dir, e, clusterBytes);
@@ -375,7 +378,8 @@ DirectoryList EmaxObjects(CDirectory& node, const ByteBuffer& presets, const Byt
 
 DirectoryList EmaxIIBank(CDirectory& node, const EmuWalk& w) {
   ByteBuffer presets, samples;
-  if (!walk::Read(w.dev, node.FileLoc, 56, presets) || !walk::Read(w.dev, int64_t(node.FileLoc) + 24, 32, samples))
+  if (!walk::Read(*w.asker, w.dev, node.FileLoc, 56, presets) ||
+      !walk::Read(*w.asker, w.dev, int64_t(node.FileLoc) + 24, 32, samples))
     return {};
   return EmaxObjects(node, presets, samples, node.FileLoc);
 }
@@ -397,14 +401,16 @@ DirectoryList WalkEmaxBankFile(CDirectory& node) {
 }
 
 DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
+  PrompterAsker asker(CurrentPrompter());
   EmuWalk w;
+  w.asker = &asker;
   w.dev = walk::BlockDevice(devicePart);
   // Listing never writes: a header whose checksum is wrong is read as it is.
   if (const std::string why = emu::ReadEmuDisk(nullptr, w.dev, w.disk); !why.empty()) {
     WriteLog(why);
     return {};
   }
-  if (ByteBuffer b0; walk::Read(w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
+  if (ByteBuffer b0; walk::Read(*w.asker, w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
     WriteLog("E-mu disk header checksum is wrong on " + w.dev + "; listed as it is");
   const bool virtualDrive = devicePart.empty() || devicePart[0] < '0' || devicePart[0] > '9';
   w.immediate = virtualDrive ? 1 : int(CurrentOptions<DirectoryOptions>().immediateEmuRead & 0xFF);

@@ -73,7 +73,7 @@ bool ListRowCarriesTag(const CDirectory& node) {
   return node.Path == "SCSI-ATAPI Drives" || node.Path == "Virtual Drives";
 }
 
-ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
+ListRow ListRowFor(Asker& asker, const CDirectory& node, const CDirectory& item) {
   const int32_t t = item.FileType;
   const std::string type = FileTypeName(t);
   ListRow r;
@@ -153,11 +153,11 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
   } else if (!item.Path.empty() && item.Path[0] == '{') {
     const size_t close = item.Path.find('}');
     const std::string image = item.Path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    v = {Plain(GetBlockCount(item.Path) * 0.5) + "KB", type, GetFileDateTime(image), GetFolder(image)};
+    v = {Plain(GetBlockCount(asker, item.Path) * 0.5) + "KB", type, GetFileDateTime(image), GetFolder(image)};
   } else if (t >= ft::kRemovableDrive && t <= ft::kCdRomDrive) {
     v = {"", type};
   } else if (t >= ft::kAkaiMpcDevice && t <= ft::kPeaveyDevice) {
-    v = {Mb(GetBlockCount(item.Path) * 512.0), type, GetFolder(item.Path)};
+    v = {Mb(GetBlockCount(asker, item.Path) * 512.0), type, GetFolder(item.Path)};
   } else if (item.Path.find('\\') != std::string::npos) {
     v = {"", type, item.Path.substr(0, item.Path.find('\\'))};
   } else {

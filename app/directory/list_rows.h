@@ -10,13 +10,16 @@
 
 namespace velunor {
 
+class Asker;
+
 struct ListRow {
   std::vector<std::string> values;  // the columns after the name; the last one is carried, not shown
   int32_t code = 0;                 // the row's file type
   double location = 0;              // FileLoc, or VolLoc / FileLocDOUBLE where the item's kind says
 };
 
-ListRow ListRowFor(const CDirectory& node, const CDirectory& item);
+// A device's size asks the block layer, whose step errors go to the asker.
+ListRow ListRowFor(Asker& asker, const CDirectory& node, const CDirectory& item);
 
 // True where a row's last value is the tag the row carries, not shown: the rows of the device and
 // virtual-drive roots ("SCSI-ATAPI Drives", "Virtual Drives"). Every other row's values are all shown, the

@@ -29,7 +29,7 @@ const FamilyWalks& MediaWalks() {
   return walks;
 }
 
-soft::WaveFrameMedium WaveFrameDiskMedium() {
+soft::WaveFrameMedium WaveFrameDiskMedium(Asker& asker) {
   soft::WaveFrameMedium medium;
   // The extractors of WaveFrame instruments find their signals among the disk's listed items.
   medium.listItems = [](const std::string& path, int32_t containerType) {
@@ -44,8 +44,8 @@ soft::WaveFrameMedium WaveFrameDiskMedium() {
     return items;
   };
   // ... and read the signals' blocks as the preview does.
-  medium.readBlocks = [](const std::string& device, int64_t block, int64_t offset, int64_t length) {
-    return preview_io::ReadAtBlock(device, block, offset, length);
+  medium.readBlocks = [&asker](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+    return preview_io::ReadAtBlock(asker, device, block, offset, length);
   };
   return medium;
 }

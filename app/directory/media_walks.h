@@ -14,13 +14,16 @@
 
 namespace velunor {
 
+class Asker;
+
 // The family walks of this layer: the families above, those of directory/walk_media.h, the Emax bank
 // files' and the Fantom files'. Built on first use.
 const FamilyWalks& MediaWalks();
 
 // The WaveFrame disk of an instrument as the WaveFrame extractor reads it: the disk's listed items (from
-// WalkWaveFrameDisk) and the disk's blocks read as the preview reads them.
-soft::WaveFrameMedium WaveFrameDiskMedium();
+// WalkWaveFrameDisk) and the disk's blocks read as the preview reads them, their questions put to the asker
+// (which must outlive the medium).
+soft::WaveFrameMedium WaveFrameDiskMedium(Asker& asker);
 
 // The walks one by one, for tests and for callers that list a single family.
 DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart);
@@ -50,8 +53,8 @@ int64_t GetWaveFrameSiblingUfn(const std::string& record);  // "SiblingUfns", up
 int32_t WaveFrameDiskSignature(const ByteBuffer& block0);
 // The first blocks of the disk's directory areas, from the settings store (section "WaveFrame Drives",
 // under the signature); a disk without a stored list is scanned once and its list stored. An entry that is
-// not a number counts as block 0.
-std::vector<int64_t> WaveFrameDirectoryAreas(const std::string& dev, const ByteBuffer& block0);
+// not a number counts as block 0. The scan's reads and its Cancel question go to the asker.
+std::vector<int64_t> WaveFrameDirectoryAreas(Asker& asker, const std::string& dev, const ByteBuffer& block0);
 
 // A device part as the block readers take it: an image path written without braces gets them.
 std::string BracedDevicePart(const std::string& devicePart);

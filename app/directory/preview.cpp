@@ -209,18 +209,18 @@ struct AkaiChannel {
   ByteBuffer data;
 };
 
-AkaiChannel ReadAkai(const PreviewRequest& rq, double location, bool byteLocation) {
+AkaiChannel ReadAkai(Asker& asker, const PreviewRequest& rq, double location, bool byteLocation) {
   const int64_t loc = static_cast<int64_t>(location);
   AkaiChannel c;
-  c.header = byteLocation ? ReadExact(rq.path, loc, kAkaiHeader) : ReadAtBlock(rq.path, loc, 0, kAkaiHeader);
+  c.header = byteLocation ? ReadExact(rq.path, loc, kAkaiHeader) : ReadAtBlock(asker, rq.path, loc, 0, kAkaiHeader);
   const int64_t length = int64_t{GetDWordLE(c.header, 26)} * 2;
   c.data = byteLocation ? ReadExact(rq.path, loc + kAkaiHeader, length)
-                        : ReadAtBlock(rq.path, loc, kAkaiHeader, length);
+                        : ReadAtBlock(asker, rq.path, loc, kAkaiHeader, length);
   return c;
 }
 
-PreviewSound LoadAkai(const PreviewRequest& rq, bool byteLocation) {
-  AkaiChannel left = ReadAkai(rq, rq.location, byteLocation);
+PreviewSound LoadAkai(Asker& asker, const PreviewRequest& rq, bool byteLocation) {
+  AkaiChannel left = ReadAkai(asker, rq, rq.location, byteLocation);
   const ByteBuffer& h = left.header;
   PreviewSound s;
   s.rate = h[1] * 22050 + 22050;
@@ -236,7 +236,7 @@ PreviewSound LoadAkai(const PreviewRequest& rq, bool byteLocation) {
   const std::string name = akai::GetAkaiName(h, 3);
   s.pcm = std::move(left.data);
   if (rq.rightLocation >= 0) {
-    AkaiChannel right = ReadAkai(rq, rq.rightLocation, byteLocation);
+    AkaiChannel right = ReadAkai(asker, rq, rq.rightLocation, byteLocation);
     InterleaveStereo(s.pcm, right.data, 0);
     s.channels = 2;
     s.name = name.substr(0, 10) + " (Akai Stereo Sample)";
@@ -287,16 +287,16 @@ PreviewRequest ParsePreviewRequest(const std::string& text) {
   return rq;
 }
 
-PreviewSound LoadPreview(const PreviewRequest& rq) {
+PreviewSound LoadPreview(Asker& asker, const PreviewRequest& rq) {
   if (rq.plainWav) {
     PreviewRequest file = rq;
     return LoadSampleFile(file);
   }
   if (IsAnyOf(rq.type, kSoundFontItems)) return LoadSoundFont(rq);
   if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(rq);
-  if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(rq, false);
-  if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(rq, true);
-  if (PreviewSound media; LoadMediaPreview(rq, media)) return media;
+  if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(asker, rq, false);
+  if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(asker, rq, true);
+  if (PreviewSound media; LoadMediaPreview(asker, rq, media)) return media;
   std::error_code ec;
   if (rq.location == 0 && std::filesystem::is_regular_file(rq.path, ec)) {
     SampleInfo probe;

@@ -13,6 +13,8 @@
 
 namespace velunor {
 
+class Asker;
+
 struct PreviewRequest {
   std::string path;
   bool plainWav = false;        // no '|': the path is a WAV file to play as it is
@@ -41,8 +43,8 @@ struct PreviewSound {
 // no preview). Types: WAV/AIFF and the other sample files the sample reader understands; SoundFont banks
 // (location = position of the sample's "shdr" record); Giga waves (location = position of the wave's
 // "LIST" chunk); Akai S1000/S3000 samples on a disk or image (location = block) and in image files
-// (location = byte offset).
-PreviewSound LoadPreview(const PreviewRequest& request);
+// (location = byte offset). A device read's questions go to the asker.
+PreviewSound LoadPreview(Asker& asker, const PreviewRequest& request);
 
 // A canonical WAV image of the sound: 44-byte header at the sound's rate, the data, and a "smpl" chunk
 // with root key 60 and the loop when there is one.

@@ -43,10 +43,11 @@ struct Source {
   std::string path;
   int64_t base = 0;
   bool blocks = false;
+  Asker* asker = nullptr;  // a block source's device questions; set with blocks
 
   ByteBuffer Read(int64_t pos, int64_t length) const {
     if (pos < 0 || length < 0) ThrowFormat("The sample's fields point outside " + path);
-    return blocks ? ReadAtBlock(path, base, pos, length) : ReadExact(path, base + pos, length);
+    return blocks ? ReadAtBlock(*asker, path, base, pos, length) : ReadExact(path, base + pos, length);
   }
   // At most length bytes (a header read near the end of a bank file).
   ByteBuffer ReadUpTo(int64_t pos, int64_t length) const {
@@ -59,11 +60,11 @@ struct Source {
   }
 };
 
-Source AtBlock(const std::string& path, double location) {
-  return {path, static_cast<int64_t>(location), true};
+Source AtBlock(Asker& asker, const std::string& path, double location) {
+  return {path, static_cast<int64_t>(location), true, &asker};
 }
 Source AtByte(const std::string& path, double location) {
-  return {path, static_cast<int64_t>(location), false};
+  return {path, static_cast<int64_t>(location), false, nullptr};
 }
 
 ByteBuffer Swapped(ByteBuffer b) {
@@ -96,11 +97,11 @@ bool Is(int32_t type, std::initializer_list<int32_t> list) {
 }
 
 // E-mu E3/ESi and EOS samples (bias 9 for the EOS headers, which begin with their chunk tag).
-PreviewSound LoadEmu(const PreviewRequest& rq) {
+PreviewSound LoadEmu(Asker& asker, const PreviewRequest& rq) {
   const bool eos = Is(rq.type, {ft::kEmuEosBank, ft::kEmuEosPreset, ft::kEosFile, ft::kE4Bank});
   const bool file = Is(rq.type, {ft::kEosFile, ft::kE4Bank});
   const int64_t b = eos ? 9 : 0;
-  const Source src = file ? AtByte(rq.path, rq.location) : AtBlock(rq.path, rq.location);
+  const Source src = file ? AtByte(rq.path, rq.location) : AtBlock(asker, rq.path, rq.location);
   const int64_t h = rq.offset;
   const ByteBuffer head = src.Read(h, b + 97);
   const uint8_t kind = head[b + 59];
@@ -113,9 +114,8 @@ PreviewSound LoadEmu(const PreviewRequest& rq) {
   const std::string name = BytesToText(head, b + 1, 16);
   s.pcm = src.Read(h + b + 97, length);
   if (pair || rq.rightLocation >= 0) {
-    const ByteBuffer right = pair ? src.Read(h + b + 97 + length, length)
-                                  : (file ? AtByte(rq.path, rq.rightLocation) : AtBlock(rq.path, rq.rightLocation))
-                                        .Read(rq.rightOffset + b + 97, length);
+    const Source other = file ? AtByte(rq.path, rq.rightLocation) : AtBlock(asker, rq.path, rq.rightLocation);
+    const ByteBuffer right = pair ? src.Read(h + b + 97 + length, length) : other.Read(rq.rightOffset + b + 97, length);
     s.pcm = Stereo(std::move(s.pcm), right);
     s.channels = 2;
     s.name = (pair ? name : DropTwo(name)) + " (Emu Stereo Sample)";
@@ -130,8 +130,8 @@ PreviewSound LoadEmu(const PreviewRequest& rq) {
 }
 
 // Ensoniq wavesamples: a 288-byte header, then big-endian data.
-PreviewSound LoadEnsoniq(const PreviewRequest& rq) {
-  const Source src = AtBlock(rq.path, rq.location);
+PreviewSound LoadEnsoniq(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtBlock(asker, rq.path, rq.location);
   const int64_t h = rq.offset;
   const ByteBuffer head = src.Read(h, 288);
   const int64_t length = int64_t{GetEnsoniqLength(head, 0)} - 288;
@@ -164,8 +164,8 @@ KurzweilHeader ReadKurzweilHeader(const Source& src, int64_t offset) {
   return kh;
 }
 
-PreviewSound LoadKurzweil(const PreviewRequest& rq) {
-  const Source src = AtBlock(rq.path, rq.location);
+PreviewSound LoadKurzweil(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtBlock(asker, rq.path, rq.location);
   const KurzweilHeader kh = ReadKurzweilHeader(src, rq.offset);
   const int64_t base = GetDWordBE(src.Read(0, 8), 4);
   const int64_t length = (kh.Point(40) - kh.Point(28)) * 2;
@@ -181,7 +181,7 @@ PreviewSound LoadKurzweil(const PreviewRequest& rq) {
   } else if (channels != 1) {
     ThrowFormat("The Kurzweil sample has " + std::to_string(channels) + " channels");
   } else if (rq.rightLocation >= 0) {
-    const Source right = AtBlock(rq.path, rq.rightLocation);
+    const Source right = AtBlock(asker, rq.path, rq.rightLocation);
     const KurzweilHeader rh = ReadKurzweilHeader(right, rq.rightOffset);
     s.pcm = Stereo(std::move(s.pcm), Swapped(right.Read(base + rh.Point(28) * 2, length)));
     s.channels = 2;
@@ -196,10 +196,10 @@ PreviewSound LoadKurzweil(const PreviewRequest& rq) {
 
 // Roland S-7x samples: the parameter record at the location, the data in 18-block units found through the
 // sample's directory entry (hard disks) or the record's unit fields (floppies).
-PreviewSound LoadS7x(const PreviewRequest& rq) {
+PreviewSound LoadS7x(Asker& asker, const PreviewRequest& rq) {
   const std::string& path = rq.path;
   const roland::BlockReader read = [&](int64_t block, int64_t count) {
-    return ReadAtBlock(path, block, 0, count * kBlock);
+    return ReadAtBlock(asker, path, block, 0, count * kBlock);
   };
   roland::CRolandDiskLocations loc;
   loc.Init(read);
@@ -207,7 +207,7 @@ PreviewSound LoadS7x(const PreviewRequest& rq) {
                                                                            : roland::kS700DataBlock;
   const bool floppy = loc.DiskType == 0;
   auto channel = [&](double location, int64_t h, int64_t areaBlock, int64_t entryLength, ByteBuffer* header) {
-    const Source src = AtBlock(path, location);
+    const Source src = AtBlock(asker, path, location);
     ByteBuffer head = src.Read(h, 48);
     const int64_t length = U24(head, 25) * 2;
     int64_t dataBlock = 0;
@@ -215,11 +215,11 @@ PreviewSound LoadS7x(const PreviewRequest& rq) {
       dataBlock = head[40] * 18 + head[41] * 2628 + 252;
     } else {
       const int64_t e = ((static_cast<int64_t>(location) - areaBlock) * kBlock + h) / 48 * entryLength + 0xCD800;
-      const ByteBuffer entry = ReadAtBlock(path, e / kBlock, e % kBlock, 32);
+      const ByteBuffer entry = ReadAtBlock(asker, path, e / kBlock, e % kBlock, 32);
       dataBlock = int64_t{GetWordLE(entry, 28)} * 18 + dataBase - 36;
     }
     if (header) *header = head;
-    return ReadAtBlock(path, dataBlock, 0, length);
+    return ReadAtBlock(asker, path, dataBlock, 0, length);
   };
   ByteBuffer head;
   PreviewSound s;
@@ -246,8 +246,8 @@ PreviewSound LoadS7x(const PreviewRequest& rq) {
 }
 
 // Akai MPC samples on a disk: the layout byte at 1 places the length and the data.
-PreviewSound LoadMpc(const PreviewRequest& rq) {
-  const Source src = AtBlock(rq.path, rq.location);
+PreviewSound LoadMpc(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtBlock(asker, rq.path, rq.location);
   const ByteBuffer b = src.Read(0, kBlock);
   PreviewSound s;
   s.name = BytesToText(b, 2, 16);
@@ -261,7 +261,7 @@ PreviewSound LoadMpc(const PreviewRequest& rq) {
   return s;
 }
 
-PreviewSound LoadEmax(const PreviewRequest& rq, bool eight) {
+PreviewSound LoadEmax(Asker& asker, const PreviewRequest& rq, bool eight) {
   const int64_t r = rq.offset % kBlock;
   PreviewSound s;
   if (eight) {  // Emax bank: 8-bit signed data 28 672 bytes in
@@ -272,7 +272,7 @@ PreviewSound LoadEmax(const PreviewRequest& rq, bool eight) {
     s.pcm = ByteBuffer(bytes.size() * 2);
     for (size_t i = 0; i < bytes.size(); ++i) PutIntLE(s.pcm, static_cast<int64_t>(i) * 2, static_cast<int8_t>(bytes.data()[i]) * 256);
   } else {  // EmaxII bank: 16-bit data 56 blocks in
-    const Source src = AtBlock(rq.path, rq.location);
+    const Source src = AtBlock(asker, rq.path, rq.location);
     const ByteBuffer head = src.Read(rq.offset - r, kBlock);
     const int64_t first = GetDWordLE(head, r + 4);
     s.pcm = src.Read(56 * kBlock + first * 2, (int64_t{GetDWordLE(head, r + 8)} - first) * 2);
@@ -343,8 +343,8 @@ PreviewSound LoadUnity(const PreviewRequest& rq) {
 }
 
 // Synclavier sound files on a disk: data three blocks in, stereo stored interleaved.
-PreviewSound LoadSynclavier(const PreviewRequest& rq) {
-  const Source src = AtBlock(rq.path, rq.location);
+PreviewSound LoadSynclavier(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtBlock(asker, rq.path, rq.location);
   const ByteBuffer head = src.Read(0, 84);  // the fields read, not the whole 4-block header
   PreviewSound s;
   s.pcm = Swapped(src.Read(3 * kBlock, int64_t{GetDWordBE(head, 4)} * kBlock + GetIntBE(head, 8)));
@@ -369,7 +369,7 @@ PreviewSound LoadSampleTank(const PreviewRequest& rq) {
 
 // ReCycle files: the slices rendered by the REX library into a folder of this process's own; a slice (234)
 // plays alone, a whole file (228, or 254 for a ReCycle file shown as a folder) as its slices joined.
-PreviewSound LoadRecycle(const PreviewRequest& rq) {
+PreviewSound LoadRecycle(Asker& asker, const PreviewRequest& rq) {
   const fs::path folder = fs::path(GetTempFolder()) / "recycle-preview";
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -389,7 +389,7 @@ PreviewSound LoadRecycle(const PreviewRequest& rq) {
     PreviewRequest part;
     part.path = sliceFile(i);
     part.plainWav = true;
-    PreviewSound piece = LoadPreview(part);
+    PreviewSound piece = LoadPreview(asker, part);
     if (i == (one ? slice : 0)) {
       s.rate = piece.rate;
       s.channels = piece.channels;
@@ -412,10 +412,10 @@ bool IsRecycleFolder(const PreviewRequest& rq) {
 }
 
 // WaveFrame signals: the record at the location's block (formats/soft/waveframe_text.h).
-PreviewSound LoadWaveFrame(const PreviewRequest& rq) {
+PreviewSound LoadWaveFrame(Asker& asker, const PreviewRequest& rq) {
   const WaveFrameSignal signal = ReadWaveFrameSignal(
-      [](const std::string& device, int64_t block, int64_t offset, int64_t length) {
-        return ReadAtBlock(device, block, offset, length);
+      [&asker](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+        return ReadAtBlock(asker, device, block, offset, length);
       },
       rq.path, static_cast<int64_t>(rq.location));
   PreviewSound s;
@@ -428,11 +428,10 @@ PreviewSound LoadWaveFrame(const PreviewRequest& rq) {
 
 // A Sound Designer II file on an HFS disk: the file of the volume's catalogue whose data fork begins at the
 // location's block; its data fork is the sound (16-bit big-endian, mono, 44,100 Hz as the preview takes it).
-PreviewSound LoadSoundDesignerFork(const PreviewRequest& rq) {
+PreviewSound LoadSoundDesignerFork(Asker& asker, const PreviewRequest& rq) {
   std::error_code ec;
   // The block layer names an image file in braces.
   const std::string device = std::filesystem::is_regular_file(rq.path, ec) ? "{" + rq.path + "}" : rq.path;
-  PrompterAsker asker(CurrentPrompter());
   const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
   if (mdb <= 0) ThrowFormat("No Macintosh volume found on " + device);
   const HfsCatalogue cat = OpenHfsCatalogue(device, mdb);
@@ -462,11 +461,11 @@ PreviewSound LoadSoundDesignerFork(const PreviewRequest& rq) {
 }
 
 // Files on Macintosh-formatted or foreign media: a WAV or AIFF file stored from the location's block.
-PreviewSound LoadForeignFile(const PreviewRequest& rq) {
-  const Source src = AtBlock(rq.path, rq.location);
+PreviewSound LoadForeignFile(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtBlock(asker, rq.path, rq.location);
   const ByteBuffer head = src.Read(0, 12);
   const std::string tag = head.Slice(0, 4).ToString();
-  if (tag != "RIFF" && tag != "FORM") return LoadSoundDesignerFork(rq);
+  if (tag != "RIFF" && tag != "FORM") return LoadSoundDesignerFork(asker, rq);
   const int64_t length = int64_t{tag == "RIFF" ? GetDWordLE(head, 4) : GetDWordBE(head, 4)} + 8;
   PreviewSound s = preview_io::SampleImageSound(src.Read(0, length), tag == "RIFF" ? ft::kWav : ft::kAif);
   return s;
@@ -474,27 +473,27 @@ PreviewSound LoadForeignFile(const PreviewRequest& rq) {
 
 }  // namespace
 
-bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
+bool LoadMediaPreview(Asker& asker, const PreviewRequest& rq, PreviewSound& s) {
   const int32_t t = rq.type;
-  if (InSet(t, TypeSet::kRecycle) || IsRecycleFolder(rq)) s = LoadRecycle(rq);
-  else if (t == ft::kMacHfsDevice || t == ft::kObjectFolder) s = LoadForeignFile(rq);
+  if (InSet(t, TypeSet::kRecycle) || IsRecycleFolder(rq)) s = LoadRecycle(asker, rq);
+  else if (t == ft::kMacHfsDevice || t == ft::kObjectFolder) s = LoadForeignFile(asker, rq);
   else if (Is(t, {ft::kEmuE3Bank, ft::kEmuE3Preset, ft::kEmuEosBank, ft::kEmuEosPreset, ft::kEosFile, ft::kE4Bank}))
-    s = LoadEmu(rq);
-  else if (Is(t, {ft::kEnsoniqInstrument, ft::kEnsoniqEfe, ft::kEnsoniqEfa})) s = LoadEnsoniq(rq);
-  else if (InSet(t, TypeSet::kKurzweil)) s = LoadKurzweil(rq);
-  else if (t >= roland::kS700VolumeCode && t <= ft::kRolandS700Samples) s = LoadS7x(rq);
+    s = LoadEmu(asker, rq);
+  else if (Is(t, {ft::kEnsoniqInstrument, ft::kEnsoniqEfe, ft::kEnsoniqEfa})) s = LoadEnsoniq(asker, rq);
+  else if (InSet(t, TypeSet::kKurzweil)) s = LoadKurzweil(asker, rq);
+  else if (t >= roland::kS700VolumeCode && t <= ft::kRolandS700Samples) s = LoadS7x(asker, rq);
   else if (Is(t, {ft::kAkaiMpcDevice, ft::kAkaiMpcProgram, ft::kAkaiMpcSample, ft::kAkaiMpcPartition}) &&
            !std::filesystem::is_regular_file(rq.path))
-    s = LoadMpc(rq);
-  else if (t == ft::kEmaxBank || t == ft::kEmaxIIBank) s = LoadEmax(rq, t == ft::kEmaxBank);
+    s = LoadMpc(asker, rq);
+  else if (t == ft::kEmaxBank || t == ft::kEmaxIIBank) s = LoadEmax(asker, rq, t == ft::kEmaxBank);
   else if (t == ft::kEmulatorXBank) s = LoadEmulatorX(rq);
   else if (Is(t, {ft::kUviPlugin, ft::kUviPreset})) s = LoadUvi(rq);
   else if (Is(t, {ft::kMotifAllVoices, ft::kMotifVoiceEntry})) s = LoadMotif(rq);
   else if (InSet(t, TypeSet::kUnity)) s = LoadUnity(rq);
-  else if (Is(t, {ft::kSynclavierDevice, ft::kSynclavierCategory})) s = LoadSynclavier(rq);
+  else if (Is(t, {ft::kSynclavierDevice, ft::kSynclavierCategory})) s = LoadSynclavier(asker, rq);
   else if (Is(t, {ft::kSampleTankInstrument, ft::kSampleTankRegion, ft::kSampleTankVelocityLayer}))
     s = LoadSampleTank(rq);
-  else if (t == ft::kWaveFrame) s = LoadWaveFrame(rq);
+  else if (t == ft::kWaveFrame) s = LoadWaveFrame(asker, rq);
   else if (t == ft::kRolandMv8000) {  // MV-8000: an 80-byte head, the data 58 bytes in
     const Source src = AtByte(rq.path, rq.location);
     s = {};
@@ -510,7 +509,7 @@ bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
     s = {};
     s.pcm = AtByte(rq.path, rq.location).Read(0, GetDWordLE(AtByte(rq.path, rq.location - 12).Read(0, 4), 0));
   } else if (t == ft::kYamahaDevice) {  // a header block, the data from the next block
-    const Source src = AtBlock(rq.path, rq.location);
+    const Source src = AtBlock(asker, rq.path, rq.location);
     const ByteBuffer head = src.Read(0, kBlock);
     s = {};
     s.rate = GetWordBE(head, 40);

@@ -10,7 +10,7 @@
 namespace velunor {
 
 // True when the request's type has a loader here; sound is then filled (throws velunor::Error when the
-// sample cannot be read or its fields point outside the source).
-bool LoadMediaPreview(const PreviewRequest& request, PreviewSound& sound);
+// sample cannot be read or its fields point outside the source). A device read's questions go to the asker.
+bool LoadMediaPreview(Asker& asker, const PreviewRequest& request, PreviewSound& sound);
 
 }  // namespace velunor

@@ -28,7 +28,7 @@ ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length) {
 
 // Bytes at a block location: from the file itself when the source is an image file, else through the block
 // layer (device codes and virtual drives).
-ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, int64_t length) {
+ByteBuffer ReadAtBlock(Asker& asker, const std::string& path, int64_t block, int64_t offset, int64_t length) {
   if (block < 0 || offset < 0 || length < 0 || length > kMaxPreviewBytes || block > (int64_t{1} << 40) ||
       offset > (int64_t{1} << 40))
     ThrowFormat("The sample's position or length on " + path + " is out of range");
@@ -40,11 +40,12 @@ ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, i
   if (block > INT32_MAX || count > INT32_MAX) ThrowFormat("The sample lies beyond the end of " + path);
   // A medium that says its size is not asked for blocks past its end (the buffer for them would be
   // allocated first).
-  const double total = GetBlockCount(path);
+  const double total = GetBlockCount(asker, path);
   if (total > 1 && static_cast<double>(block) + static_cast<double>(count) > total)
     ThrowFormat("The sample lies beyond the end of " + path);
   ByteBuffer buf;
-  if (ReadSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone ||
+  const auto first = static_cast<int32_t>(block), blocks = static_cast<int32_t>(count);
+  if (ReadSCSIBlocks(asker, path, first, blocks, buf, kNoStatusDisplay) != kDone ||
       static_cast<int64_t>(buf.size()) < offset + length)
     throw Error(err::kFileNotFound, "Cannot read the sample from " + path);
   return buf.Slice(offset, length);

@@ -21,8 +21,8 @@ inline constexpr int64_t kAkaiHeader = 192;
 ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length);
 
 // length bytes from byte offset of block `block`: from the file itself when the path is an image file,
-// else through the block layer (device codes and virtual drives).
-ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, int64_t length);
+// else through the block layer (device codes and virtual drives), whose questions go to the asker.
+ByteBuffer ReadAtBlock(Asker& asker, const std::string& path, int64_t block, int64_t offset, int64_t length);
 
 // The sound of a WAV (198) or AIFF (199) file held in memory, made 16-bit (throws on a malformed file).
 PreviewSound SampleImageSound(const ByteBuffer& image, int32_t type);

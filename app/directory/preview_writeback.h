@@ -18,7 +18,9 @@ struct AkaiSampleDirectory {
 // Writes the edited WAV's data and loop into the Akai sample(s) the request names (types 33 to 35): the
 // header's loop fields and frame count, the data, and the entry's size in the directory. A stereo request
 // takes the file's two channels apart. Refuses (throws velunor::Error, nothing written) when the edited
-// sample is longer than the blocks the sample holds on the disk; bytes after the sample stay unchanged.
-void WriteBackAkaiSample(const PreviewRequest& request, const std::string& editedWav, const AkaiSampleDirectory& dir);
+// sample is longer than the blocks the sample holds on the disk; bytes after the sample stay unchanged. The
+// reads' and writes' questions go to the asker.
+void WriteBackAkaiSample(Asker& asker, const PreviewRequest& request, const std::string& editedWav,
+                         const AkaiSampleDirectory& dir);
 
 }  // namespace velunor

@@ -68,9 +68,9 @@ void SetBlockAndOffset(double g, double base, SampleLocation& out) {
   out.offset = int32_t(g - WholePart(g / 512) * 512);
 }
 
-bool ReadBlocks(const std::string& source, bool device, int32_t block, int32_t count, ByteBuffer& buf) {
+bool ReadBlocks(Asker& asker, const std::string& source, bool device, int32_t block, int32_t count, ByteBuffer& buf) {
   if (block < 0) return false;
-  if (device) return ReadSCSIBlocks(source, block, count, buf, kNoStatusDisplay) == kDone && !buf.empty();
+  if (device) return ReadSCSIBlocks(asker, source, block, count, buf, kNoStatusDisplay) == kDone && !buf.empty();
   buf = ByteBuffer(size_t(count) * 512);
   ByteBuffer read;
   if (LoadFile(source, read, int64_t(block) * 512, int64_t(count) * 512) != 0 || read.empty()) return false;
@@ -80,7 +80,7 @@ bool ReadBlocks(const std::string& source, bool device, int32_t block, int32_t c
 
 // The "copy of" links of an Ensoniq wavesample: a header whose length word says 288 copies the wavesample
 // numbered at byte 34, whose header the instrument's pointer table (block FileLoc, entry n x 4 + 132) finds.
-void FollowEnsoniqCopies(const SampleLocation& start, bool device, int32_t fileLoc, SampleLocation& out) {
+void FollowEnsoniqCopies(Asker& asker, const SampleLocation& start, bool device, int32_t fileLoc, SampleLocation& out) {
   std::set<std::pair<double, int32_t>> seen;
   out.location = start.location;
   out.offset = start.offset;
@@ -90,7 +90,7 @@ void FollowEnsoniqCopies(const SampleLocation& start, bool device, int32_t fileL
       return;
     }
     ByteBuffer head;
-    if (!ReadBlocks(out.source, device, int32_t(out.location), 2, head)) return;
+    if (!ReadBlocks(asker, out.source, device, int32_t(out.location), 2, head)) return;
     if (GetEnsoniqLength(head, out.offset) != 288 || !head.Contains(out.offset + 34, 1)) return;
     if (link == kMaxEnsoniqCopyLinks) {
       WriteLog("Ensoniq wavesample copies: more than " + std::to_string(kMaxEnsoniqCopyLinks) + " links");
@@ -98,7 +98,7 @@ void FollowEnsoniqCopies(const SampleLocation& start, bool device, int32_t fileL
     }
     const int32_t n = head[out.offset + 34];
     ByteBuffer table;
-    if (!ReadBlocks(out.source, device, fileLoc, 3, table) || !table.Contains(int64_t(n) * 4 + 132, 4)) return;
+    if (!ReadBlocks(asker, out.source, device, fileLoc, 3, table) || !table.Contains(int64_t(n) * 4 + 132, 4)) return;
     const double e = GetEnsoniqPointer(table, int64_t(n) * 4 + 132);
     SetBlockAndOffset(e, fileLoc, out);
   }
@@ -129,7 +129,8 @@ void ResolveEnsoniq(const SampleQuery& q, double g, SampleLocation& out) {
   start.source = out.source;
   out.location = start.location;
   out.offset = start.offset;
-  FollowEnsoniqCopies(start, device, d.FileLoc, out);
+  PrompterAsker asker(CurrentPrompter());
+  FollowEnsoniqCopies(asker, start, device, d.FileLoc, out);
 }
 
 void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partner) {
@@ -684,7 +685,7 @@ std::string ReadEmuSampleName(const CDirectory& node, double tag) {
   const auto index = size_t(WholePart(tag / 512));
   if (index >= blocks.size()) return {};
   ByteBuffer buf;
-  if (ReadSCSIBlocks(device, blocks[index], 2, buf, kNoStatusDisplay) != kDone) return {};
+  if (ReadSCSIBlocks(asker, device, blocks[index], 2, buf, kNoStatusDisplay) != kDone) return {};
   const auto offset = int64_t(std::fmod(tag, 512));
   if (!buf.Contains(offset, 16)) return {};
   return BytesToText(buf, offset, 16);

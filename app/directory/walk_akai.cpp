@@ -15,6 +15,8 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -38,9 +40,9 @@ int32_t DirSizeOfType(int64_t type) {
 }
 
 // "RootKey C3; 44100Hz" from an object's first block.
-std::string SampleInfo(const std::string& dev, int64_t block) {
+std::string SampleInfo(Asker& asker, const std::string& dev, int64_t block) {
   ByteBuffer h;
-  if (!walk::Read(dev, block, 1, h)) return {};
+  if (!walk::Read(asker, dev, block, 1, h)) return {};
   return "RootKey " + NoteName(double(h[2])) + "; " + std::to_string(LE(h, 138, 2)) + "Hz";
 }
 
@@ -89,10 +91,10 @@ DirectoryList Partitions(CDirectory& node, const std::string& dev, bool info) {
   return out;
 }
 
-DirectoryList Volumes(CDirectory& node, const std::string& dev, bool info) {
+DirectoryList Volumes(Asker& asker, CDirectory& node, const std::string& dev, bool info) {
   DirectoryList out;
   ByteBuffer h;
-  if (!walk::Read(dev, node.FileLoc, 4, h)) return out;
+  if (!walk::Read(asker, dev, node.FileLoc, 4, h)) return out;
   if (h.Slice(128, 8).ToString() != kPartitionMarker) {
     WriteLog("Not a valid Akai partition: " + node.Path);
     return out;
@@ -107,7 +109,7 @@ DirectoryList Volumes(CDirectory& node, const std::string& dev, bool info) {
     int programs = 0, samples = 0;
     const int32_t size = DirSizeOfType(type);
     ByteBuffer dir;
-    if (info && size > 0 && walk::Read(dev, int64_t(node.FileLoc) + d->FileLoc, CeilBlocks(size), dir)) {
+    if (info && size > 0 && walk::Read(asker, dev, int64_t(node.FileLoc) + d->FileLoc, CeilBlocks(size), dir)) {
       int64_t total = 0;
       for (int64_t e = 0; e < size; e += 24) {
         if (!ValidEntry(dir, e)) continue;
@@ -125,9 +127,9 @@ DirectoryList Volumes(CDirectory& node, const std::string& dev, bool info) {
 }
 
 // The directory size of the volume at volLoc (blocks from the partition start) from the partition header.
-int32_t VolumeDirSize(const std::string& dev, int64_t partition, int64_t volLoc) {
+int32_t VolumeDirSize(Asker& asker, const std::string& dev, int64_t partition, int64_t volLoc) {
   ByteBuffer h;
-  if (!walk::Read(dev, partition, 4, h)) return 0;
+  if (!walk::Read(asker, dev, partition, 4, h)) return 0;
   for (int v = 0; v < akai::kSlotCount; ++v) {
     const int64_t at = kVolumeTable + 16 * v;
     if (LE(h, at + 14, 2) * 16 == volLoc && LE(h, at + 12, 1) != 0) return DirSizeOfType(LE(h, at + 12, 1));
@@ -135,11 +137,11 @@ int32_t VolumeDirSize(const std::string& dev, int64_t partition, int64_t volLoc)
   return 0;
 }
 
-DirectoryList VolumeObjects(CDirectory& node, const std::string& dev) {
+DirectoryList VolumeObjects(Asker& asker, CDirectory& node, const std::string& dev) {
   DirectoryList out;
-  const int32_t size = VolumeDirSize(dev, node.ParentLoc, node.FileLoc);
+  const int32_t size = VolumeDirSize(asker, dev, node.ParentLoc, node.FileLoc);
   ByteBuffer dir;
-  if (size <= 0 || !walk::Read(dev, int64_t(node.ParentLoc) + node.FileLoc, CeilBlocks(size), dir)) return out;
+  if (size <= 0 || !walk::Read(asker, dev, int64_t(node.ParentLoc) + node.FileLoc, CeilBlocks(size), dir)) return out;
   for (int64_t e = 0; e < size; e += 24) {
     if (!ValidEntry(dir, e)) continue;
     const uint8_t type = uint8_t(LE(dir, e + 16, 1));
@@ -152,7 +154,7 @@ DirectoryList VolumeObjects(CDirectory& node, const std::string& dev) {
     if (d->FileType == ft::kAkaiS1000Program || d->FileType == ft::kAkaiS3000Program) {
       const int64_t record = d->FileType == ft::kAkaiS1000Program ? 150 : 192;
       ByteBuffer p;
-      if (walk::Read(dev, object, CeilBlocks(length), p)) {
+      if (walk::Read(asker, dev, object, CeilBlocks(length), p)) {
         d->UserString = std::to_string(LE(p, 42, 1)) + " Keygroups";
         int64_t total = 0;
         for (const std::string& name : KeygroupSamples(p, record))
@@ -165,18 +167,18 @@ DirectoryList VolumeObjects(CDirectory& node, const std::string& dev) {
       }
     } else {
       d->FileSize = walk::Clamp32(length);
-      d->UserString = SampleInfo(dev, object);
+      d->UserString = SampleInfo(asker, dev, object);
     }
     out.push_back(d);
   }
   return out;
 }
 
-DirectoryList MultiPrograms(CDirectory& node, const std::string& dev) {
+DirectoryList MultiPrograms(Asker& asker, CDirectory& node, const std::string& dev) {
   DirectoryList out;
   ByteBuffer m, dir;
-  if (!walk::Read(dev, int64_t(node.ParentLoc) + node.FileLoc, 16, m) ||
-      !walk::Read(dev, int64_t(node.ParentLoc) + node.VolLoc, 24, dir))
+  if (!walk::Read(asker, dev, int64_t(node.ParentLoc) + node.FileLoc, 16, m) ||
+      !walk::Read(asker, dev, int64_t(node.ParentLoc) + node.VolLoc, 24, dir))
     return out;
   for (int64_t n = 0; 1024 + 192 * n < 4096; ++n) {
     const std::string name = NameAt(m, 1024 + 192 * n + 3);
@@ -194,17 +196,17 @@ DirectoryList MultiPrograms(CDirectory& node, const std::string& dev) {
   return out;
 }
 
-DirectoryList ProgramSamples(CDirectory& node, const std::string& dev) {
+DirectoryList ProgramSamples(Asker& asker, CDirectory& node, const std::string& dev) {
   DirectoryList out;
   const int64_t record = node.FileType == ft::kAkaiS1000Program ? 150 : 192;
   const int64_t object = int64_t(node.ParentLoc) + node.FileLoc;
   ByteBuffer first, p;
-  if (!walk::Read(dev, object, 1, first)) return out;
+  if (!walk::Read(asker, dev, object, 1, first)) return out;
   const int64_t bytes = record * (LE(first, 42, 1) + 1);
-  if (!walk::Read(dev, object, CeilBlocks(bytes), p)) return out;
-  const int32_t size = VolumeDirSize(dev, node.ParentLoc, node.VolLoc);
+  if (!walk::Read(asker, dev, object, CeilBlocks(bytes), p)) return out;
+  const int32_t size = VolumeDirSize(asker, dev, node.ParentLoc, node.VolLoc);
   ByteBuffer dir;
-  if (size <= 0 || !walk::Read(dev, int64_t(node.ParentLoc) + node.VolLoc, CeilBlocks(size), dir)) return out;
+  if (size <= 0 || !walk::Read(asker, dev, int64_t(node.ParentLoc) + node.VolLoc, CeilBlocks(size), dir)) return out;
   for (const std::string& name : KeygroupSamples(p, record)) {
     for (int64_t e = 0; walk::Has(dir, e, 24); e += 24) {
       if (!IsSampleType(LE(dir, e + 16, 1)) || !SameNoCase(NameAt(dir, e), name)) continue;
@@ -214,7 +216,7 @@ DirectoryList ProgramSamples(CDirectory& node, const std::string& dev) {
       d->FileLoc = walk::Clamp32(LE(dir, e + 20, 2) * 16);
       d->FileSize = walk::Clamp32(LE(dir, e + 17, 3));
       d->ParentLoc = node.ParentLoc;
-      d->UserString = SampleInfo(dev, int64_t(d->ParentLoc) + d->FileLoc);
+      d->UserString = SampleInfo(asker, dev, int64_t(d->ParentLoc) + d->FileLoc);
       out.push_back(d);
       break;
     }
@@ -226,19 +228,20 @@ DirectoryList ProgramSamples(CDirectory& node, const std::string& dev) {
 
 DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool additionalInfo) {
   const std::string dev = walk::BlockDevice(devicePart);
+  PrompterAsker asker(CurrentPrompter());
   switch (node.FileType) {
     case 0:
     case family::kAkai:
       return Partitions(node, dev, additionalInfo);
     case walk::kAkaiPartition:
-      return Volumes(node, dev, additionalInfo);
+      return Volumes(asker, node, dev, additionalInfo);
     case walk::kAkaiVolume:
-      return VolumeObjects(node, dev);
+      return VolumeObjects(asker, node, dev);
     case ft::kAkaiEntryED:
-      return MultiPrograms(node, dev);
+      return MultiPrograms(asker, node, dev);
     case ft::kAkaiS1000Program:
     case ft::kAkaiS3000Program:
-      return ProgramSamples(node, dev);
+      return ProgramSamples(asker, node, dev);
     default:
       return {};
   }

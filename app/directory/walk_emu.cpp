@@ -30,6 +30,7 @@ using walk::LE;
 constexpr int64_t kSampleBias = 0x400000;
 
 struct EmuWalk {
+  Asker* asker = nullptr;  // the walk's questions; never null once the walk begins
   std::string dev;
   emu::EmuDisk disk;
   int immediate = 0;
@@ -54,7 +55,7 @@ class BankReader {
     for (int64_t k = first; k <= last; ++k) {
       if (k >= int64_t(blocks_.size())) break;
       ByteBuffer b;
-      if (!walk::Read(w_.dev, blocks_[size_t(k)], 1, b)) break;
+      if (!walk::Read(*w_.asker, w_.dev, blocks_[size_t(k)], 1, b)) break;
       for (int64_t i = 0; i < 512; ++i) {
         const int64_t at = k * 512 + i - offset;
         if (at >= 0 && at < n) out[at] = b[i];
@@ -108,7 +109,7 @@ DirectoryList Banks(CDirectory& node, const EmuWalk& w, int64_t entry) {
     const int64_t word = LE(w.disk.folder, entry + k, 2);
     if (word >= 0x8000 || !walk::Has(w.disk.folder, entry + k, 2)) continue;
     ByteBuffer dir;
-    if (!walk::Read(w.dev, word, 1, dir)) continue;
+    if (!walk::Read(*w.asker, w.dev, word, 1, dir)) continue;
     for (int64_t e = 0; e <= 480; e += 32) {
       if ((dir[e + 26] & 0x80) == 0) continue;
       const int64_t size = emu::GetEmuBankSize(dir, e, clusterBytes);
@@ -378,7 +379,8 @@ DirectoryList EmaxObjects(CDirectory& node, const ByteBuffer& presets, const Byt
 
 DirectoryList EmaxIIBank(CDirectory& node, const EmuWalk& w) {
   ByteBuffer presets, samples;
-  if (!walk::Read(w.dev, node.FileLoc, 56, presets) || !walk::Read(w.dev, int64_t(node.FileLoc) + 24, 32, samples))
+  if (!walk::Read(*w.asker, w.dev, node.FileLoc, 56, presets) ||
+      !walk::Read(*w.asker, w.dev, int64_t(node.FileLoc) + 24, 32, samples))
     return {};
   return EmaxObjects(node, presets, samples, node.FileLoc);
 }
@@ -402,6 +404,7 @@ DirectoryList WalkEmaxBankFile(CDirectory& node) {
 DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   PrompterAsker asker(CurrentPrompter());
   EmuWalk w;
+  w.asker = &asker;
   w.dev = walk::BlockDevice(devicePart);
   w.asker = &asker;
   // Listing never writes: a header whose checksum is wrong is read as it is.
@@ -409,7 +412,7 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
     WriteLog(why);
     return {};
   }
-  if (ByteBuffer b0; walk::Read(w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
+  if (ByteBuffer b0; walk::Read(*w.asker, w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
     WriteLog("E-mu disk header checksum is wrong on " + w.dev + "; listed as it is");
   const bool virtualDrive = devicePart.empty() || devicePart[0] < '0' || devicePart[0] > '9';
   w.immediate = virtualDrive ? 1 : int(CurrentOptions<DirectoryOptions>().immediateEmuRead & 0xFF);

@@ -7,6 +7,8 @@
 #include "devices/blocks.h"
 #include "directory/media_walks.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_layout.h"
 
@@ -20,8 +22,9 @@ constexpr int64_t kDirectoryBlocks = 63;
 DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart) {
   if (node.FileType != 0 && node.FileType != family::kEmulator2) return {};
   const std::string dev = BracedDevicePart(devicePart);
+  PrompterAsker asker(CurrentPrompter());
   // A medium shorter than the directory area lists what it holds.
-  const int64_t blocks = std::min<int64_t>(kDirectoryBlocks, int64_t(GetBlockCount(dev)));
+  const int64_t blocks = std::min<int64_t>(kDirectoryBlocks, int64_t(GetBlockCount(asker, dev)));
   if (blocks < 1) return {};
   const ByteBuffer dir = roland::DeviceBlockReader(dev)(0, blocks);
   DirectoryList out;

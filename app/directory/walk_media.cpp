@@ -22,10 +22,10 @@ std::string BlockDevice(std::string_view devicePart) {
   return "{" + std::string(devicePart) + "}";
 }
 
-bool Read(std::string_view device, int64_t start, int64_t count, ByteBuffer& buf) {
+bool Read(Asker& asker, std::string_view device, int64_t start, int64_t count, ByteBuffer& buf) {
   buf = ByteBuffer();
   if (start < 0 || count < 1 || count > kMaxReadBlocks || start > INT32_MAX - count) return false;
-  const double blocks = GetBlockCount(device);
+  const double blocks = GetBlockCount(asker, device);
   // A medium that cannot say its size (1) is read as asked; others not past their end.
   if (blocks > 1 && double(start + count) > blocks) {
     WriteLog("Read past the end of " + std::string(device) + ": block " + std::to_string(start) + " + " +
@@ -33,7 +33,7 @@ bool Read(std::string_view device, int64_t start, int64_t count, ByteBuffer& buf
     return false;
   }
   ByteBuffer got;
-  if (ReadSCSIBlocks(device, int32_t(start), int32_t(count), got, kNoStatusDisplay) != kDone ||
+  if (ReadSCSIBlocks(asker, device, int32_t(start), int32_t(count), got, kNoStatusDisplay) != kDone ||
       got.size() < size_t(count) * 512) {
     WriteLog("Read failed on " + std::string(device) + ": block " + std::to_string(start));
     return false;

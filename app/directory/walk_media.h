@@ -20,6 +20,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Adds the walks above to the table (MediaWalks of directory/media_walks.h builds it with the other
 // families' walks).
 void AddAkaiEmuAndSmallWalks(FamilyWalks& walks);
@@ -60,8 +62,8 @@ inline constexpr int32_t kEnsoniqWavesample = ft::kEnsoniqWavesample;
 // The device path that the block layer reads: a device code as it is, an image file braced.
 std::string BlockDevice(std::string_view devicePart);
 // Reads count blocks from start into buf; false (buf empty) when the range is empty, negative, larger
-// than the cap, past the medium's end or the read fails.
-bool Read(std::string_view device, int64_t start, int64_t count, ByteBuffer& buf);
+// than the cap, past the medium's end or the read fails. A device read's questions go to the asker.
+bool Read(Asker& asker, std::string_view device, int64_t start, int64_t count, ByteBuffer& buf);
 // Reads that stay inside buf: 0 (or "") outside.
 int64_t LE(const ByteBuffer& b, int64_t pos, int n);   // unsigned little-endian
 int64_t BE(const ByteBuffer& b, int64_t pos, int n);   // unsigned big-endian

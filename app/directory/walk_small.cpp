@@ -7,6 +7,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_flags.h"
 #include "foundation/status.h"
 
@@ -36,17 +37,18 @@ std::string Trimmed(std::string s) {
 }  // namespace
 
 DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
+  PrompterAsker asker(CurrentPrompter());
   DirectoryList out;
   // Objects have no children of their own; only the disk lists them.
   if (!IsDeviceTop(node, 16)) return out;
   const std::string dev = walk::BlockDevice(devicePart);
   ByteBuffer b3, dir;
-  if (!walk::Read(dev, 3, 1, b3)) return out;
+  if (!walk::Read(asker, dev, 3, 1, b3)) return out;
   // Two 32-bit counts whose product passes any disk's last block name no directory.
   int64_t first = 0;
   if (__builtin_mul_overflow(BE(b3, 164, 4), BE(b3, 148, 4), &first) || __builtin_add_overflow(first, 1, &first))
     return out;
-  if (!walk::Read(dev, first, 200, dir)) return out;
+  if (!walk::Read(asker, dev, first, 200, dir)) return out;
   std::vector<int64_t> headers;
   for (int64_t at = 0; at <= 50000 && headers.size() < 1000;) {
     if (int16_t(BE(dir, at, 2)) > 0 && walk::Has(dir, at + 66, 1) && dir[at + 66] == 158)
@@ -56,7 +58,7 @@ DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
   }
   for (int64_t block : headers) {
     ByteBuffer h;
-    if (!walk::Read(dev, block, 1, h)) continue;
+    if (!walk::Read(asker, dev, block, 1, h)) continue;
     const std::string tag = h.Slice(8, 8).ToString();
     if (tag != "SPLXPROG" && tag != "SPLXSMPL") continue;
     auto d = walk::Child(node, walk::Text(h, 50, 16), tag == "SPLXPROG" ? walk::kObjectFolder : ft::kWav);
@@ -68,13 +70,14 @@ DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
 }
 
 DirectoryList WalkPeavey(CDirectory& node, const std::string& devicePart) {
+  PrompterAsker asker(CurrentPrompter());
   DirectoryList out;
   if (!IsDeviceTop(node, 25)) return out;
   const std::string dev = walk::BlockDevice(devicePart);
   ByteBuffer b0, dir;
-  if (!walk::Read(dev, 0, 1, b0)) return out;
+  if (!walk::Read(asker, dev, 0, 1, b0)) return out;
   const int64_t d0 = BE(b0, 124, 4);
-  if (!walk::Read(dev, d0, 32, dir)) return out;
+  if (!walk::Read(asker, dev, d0, 32, dir)) return out;
   for (int64_t e = 0; e + 32 <= int64_t(dir.size()); e += 32) {
     if (int16_t(BE(dir, e + 14, 2)) < 1) continue;
     auto d = walk::Child(node, walk::Text(dir, e, 14), walk::kObjectFolder);
@@ -88,19 +91,19 @@ DirectoryList WalkPeavey(CDirectory& node, const std::string& devicePart) {
 
 namespace {
 
-DirectoryList FairlightRoot(CDirectory& node, const std::string& dev) {
+DirectoryList FairlightRoot(Asker& asker, CDirectory& node, const std::string& dev) {
   DirectoryList out;
   ByteBuffer b4;
-  if (!walk::Read(dev, 4, 1, b4)) return out;
+  if (!walk::Read(asker, dev, 4, 1, b4)) return out;
   if (b4.Slice(0, 16).ToString() == "_FAIRLIGHT_WORM_") {
     ByteBuffer all;
-    if (!walk::Read(dev, 0, 1428, all)) return out;
+    if (!walk::Read(asker, dev, 0, 1428, all)) return out;
     for (int64_t b = 8; b <= 1424; b += 4)
       out.push_back(walk::Child(node, Trimmed(walk::Text(all, b * 512 + 48, 256, true)), walk::kFairlightFolder));
     return out;
   }
   ByteBuffer b10;
-  if (!walk::Read(dev, 10, 1, b10)) return out;
+  if (!walk::Read(asker, dev, 10, 1, b10)) return out;
   const std::string text = b10.Slice(256, 256).ToString();
   const size_t one = text.find("1\r");
   if (one == std::string::npos) return out;
@@ -109,7 +112,7 @@ DirectoryList FairlightRoot(CDirectory& node, const std::string& dev) {
     if (text[i] >= '0' && text[i] <= '9' && number < INT32_MAX / 10) number = number * 10 + (text[i] - '0');
   const int64_t d0 = int64_t(std::nearbyint(double(number) / 2));  // halves to even
   ByteBuffer dir;
-  if (!walk::Read(dev, d0 + 33, 15, dir)) return out;
+  if (!walk::Read(asker, dev, d0 + 33, 15, dir)) return out;
   for (int64_t e = 0; e + 32 <= int64_t(dir.size()); e += 32) {
     if (dir[e + 28] == 136) continue;
     std::string name = Trimmed(walk::Text(dir, e, 28, true));
@@ -129,16 +132,16 @@ DirectoryList FairlightRoot(CDirectory& node, const std::string& dev) {
   return out;
 }
 
-DirectoryList FairlightFolder(CDirectory& node, const std::string& dev) {
+DirectoryList FairlightFolder(Asker& asker, CDirectory& node, const std::string& dev) {
   DirectoryList out;
   ByteBuffer t;
-  if (node.FileSize <= 0 || !walk::Read(dev, node.FileLoc / 2, node.FileSize, t)) return out;
+  if (node.FileSize <= 0 || !walk::Read(asker, dev, node.FileLoc / 2, node.FileSize, t)) return out;
   for (int64_t e = 512; e <= 1016; e += 4) {
     if (S32(t, e + 4) < 1) continue;
     const int64_t v = S32(t, e);
     const int64_t position = int64_t(node.FileLoc) * 2 + int64_t(std::nearbyint(double(v + 255 - (e - 512) / 4) / 256));
     ByteBuffer h;
-    if (!walk::Read(dev, position / 2, 1, h)) continue;
+    if (!walk::Read(asker, dev, position / 2, 1, h)) continue;
     const int64_t half = ((position % 2) + 2) % 2;
     auto d = walk::Child(node, Trimmed(walk::Text(h, half * 256 + 42, 64, true)), walk::kFairlightObject);
     d->FileLoc = walk::Clamp32(position);
@@ -152,9 +155,10 @@ DirectoryList FairlightFolder(CDirectory& node, const std::string& dev) {
 }  // namespace
 
 DirectoryList WalkFairlight(CDirectory& node, const std::string& devicePart) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string dev = walk::BlockDevice(devicePart);
-  if (IsDeviceTop(node, 24)) return FairlightRoot(node, dev);
-  if (node.FileType == walk::kFairlightFolder) return FairlightFolder(node, dev);
+  if (IsDeviceTop(node, 24)) return FairlightRoot(asker, node, dev);
+  if (node.FileType == walk::kFairlightFolder) return FairlightFolder(asker, node, dev);
   return {};
 }
 

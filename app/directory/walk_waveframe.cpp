@@ -43,10 +43,9 @@ bool IsDeviceTop(const CDirectory& node) {
 }
 
 // The first blocks of the record runs: one per 128-block stretch, the first block there with "taFD".
-std::vector<int64_t> ScanRecordRuns(const std::string& dev) {
-  PrompterAsker asker(CurrentPrompter());
+std::vector<int64_t> ScanRecordRuns(Asker& asker, const std::string& dev) {
   std::vector<int64_t> runs;
-  const int64_t n = int64_t(GetBlockCount(dev));
+  const int64_t n = int64_t(GetBlockCount(asker, dev));
   ShowStatus(1, "Initializing WaveFrame Disk...", true);
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -56,7 +55,7 @@ std::vector<int64_t> ScanRecordRuns(const std::string& dev) {
     SetStatusPercent(int(s * 100 / std::max<int64_t>(n, 1)));
     if (CheckCancelPressed(asker)) break;
     ByteBuffer b;
-    if (!walk::Read(dev, s, std::min(kRunBlocks, n - s), b)) continue;
+    if (!walk::Read(asker, dev, s, std::min(kRunBlocks, n - s), b)) continue;
     for (int64_t k = 0; k + 1 <= int64_t(b.size()) / 512; ++k)
       if (walk::Text(b, k * 512 + 2, 4, false) == "taFD") {
         runs.push_back(s + k);
@@ -110,12 +109,12 @@ int64_t GetWaveFrameSiblingUfn(const std::string& record) {
   return v;
 }
 
-std::vector<int64_t> WaveFrameDirectoryAreas(const std::string& dev, const ByteBuffer& block0) {
+std::vector<int64_t> WaveFrameDirectoryAreas(Asker& asker, const std::string& dev, const ByteBuffer& block0) {
   const std::string signature = std::to_string(WaveFrameDiskSignature(block0));
   std::string list = StoredWaveFrameAreas(signature, kDrivesSection);
   if (list.empty()) {
     std::string joined;
-    for (int64_t b : ScanRecordRuns(dev)) joined += (joined.empty() ? "" : "|") + std::to_string(b);
+    for (int64_t b : ScanRecordRuns(asker, dev)) joined += (joined.empty() ? "" : "|") + std::to_string(b);
     SaveOption(signature, joined.empty() ? "0" : joined, kDrivesSection);
     list = joined.empty() ? "0" : joined;
   }
@@ -134,14 +133,15 @@ DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart)
   // Instruments and signals have no children of their own: only the disk lists them.
   if (!IsDeviceTop(node)) return out;
   const std::string dev = walk::BlockDevice(devicePart);
+  PrompterAsker asker(CurrentPrompter());
   ByteBuffer block0;
-  if (!walk::Read(dev, 0, 1, block0)) return out;
-  const std::vector<int64_t> runs = WaveFrameDirectoryAreas(dev, block0);
+  if (!walk::Read(asker, dev, 0, 1, block0)) return out;
+  const std::vector<int64_t> runs = WaveFrameDirectoryAreas(asker, dev, block0);
   for (const char* type : {"Instrument", "Signal"}) {
     const bool instruments = std::string(type) == "Instrument";
     for (int64_t b : runs) {
       ByteBuffer run;
-      if (!walk::Read(dev, b, kRunBlocks, run) && !walk::Read(dev, b, 16, run)) continue;
+      if (!walk::Read(asker, dev, b, kRunBlocks, run) && !walk::Read(asker, dev, b, 16, run)) continue;
       const std::string text = run.ToString();
       for (int64_t j = 0; j < 16; ++j) {
         const int64_t at = j * kRecordBytes;

@@ -21,9 +21,9 @@ constexpr int64_t kRecordsPerArea = 8;
 
 [[noreturn]] void Fail(const std::string& what) { throw Error(err::kBadFormat, what, "ReadWaveFrameRecord"); }
 
-ByteBuffer ReadUnit(const std::string& dev, int64_t block, const char* what) {
+ByteBuffer ReadUnit(Asker& asker, const std::string& dev, int64_t block, const char* what) {
   ByteBuffer unit;
-  if (!walk::Read(dev, block, kUnitBlocks, unit))
+  if (!walk::Read(asker, dev, block, kUnitBlocks, unit))
     Fail(std::string("cannot read the ") + what + " at block " + std::to_string(block));
   return unit;
 }
@@ -46,11 +46,11 @@ std::string WaveFrameUfnText(const ByteBuffer& firstUnit) {
   return s;
 }
 
-std::string ReadWaveFrameRecord(const std::string& devicePart, int64_t block) {
+std::string ReadWaveFrameRecord(Asker& asker, const std::string& devicePart, int64_t block) {
   const std::string dev = walk::BlockDevice(devicePart);
-  const ByteBuffer first = ReadUnit(dev, block, "record");
+  const ByteBuffer first = ReadUnit(asker, dev, block, "record");
   const int64_t n = GetWaveFrameBlockCount(first);
-  const double diskBlocks = GetBlockCount(dev);
+  const double diskBlocks = GetBlockCount(asker, dev);
   if (n < 0) Fail("the record at block " + std::to_string(block) + " gives a negative size");
   if (diskBlocks > 1 && double(n) > diskBlocks)
     Fail("the record at block " + std::to_string(block) + " is larger than the disk");
@@ -63,7 +63,7 @@ std::string ReadWaveFrameRecord(const std::string& devicePart, int64_t block) {
     if (diskBlocks > 1 && double(unit * kUnitBlocks + kUnitBlocks) > diskBlocks)
       Fail("extent " + std::to_string(i + 1) + " of the record at block " + std::to_string(block) +
            " lies outside the disk");
-    const ByteBuffer data = ReadUnit(dev, unit * kUnitBlocks, "extent");
+    const ByteBuffer data = ReadUnit(asker, dev, unit * kUnitBlocks, "extent");
     const int64_t take = std::min(kUnitBytes, n * 512 - i * kUnitBytes);
     std::copy_n(data.data(), take, whole.data() + i * kUnitBytes);
   }
@@ -71,14 +71,14 @@ std::string ReadWaveFrameRecord(const std::string& devicePart, int64_t block) {
   return text.substr(0, text.find('\0'));
 }
 
-int64_t FindWaveFrameFileByUFN(const std::string& devicePart, const std::string& ufn, std::string& name,
+int64_t FindWaveFrameFileByUFN(Asker& asker, const std::string& devicePart, const std::string& ufn, std::string& name,
                                WaveFrameUfnCache& cache) {
   name.clear();
   std::string wanted = ufn;
   for (char& c : wanted) c = char(std::toupper(static_cast<unsigned char>(c)));
   const std::string dev = walk::BlockDevice(devicePart);
   ByteBuffer block0;
-  if (!walk::Read(dev, 0, 1, block0)) return 0;
+  if (!walk::Read(asker, dev, 0, 1, block0)) return 0;
   const std::string signature = std::to_string(WaveFrameDiskSignature(block0));
   WaveFrameUfnCache::Drive& drive = cache.drives[signature];
   auto answer = [&](const std::string& entry) -> int64_t {
@@ -90,12 +90,12 @@ int64_t FindWaveFrameFileByUFN(const std::string& devicePart, const std::string&
     auto it = drive.files.find(wanted);
     return it == drive.files.end() ? 0 : answer(it->second);
   }
-  const std::vector<int64_t> areas = WaveFrameDirectoryAreas(dev, block0);
+  const std::vector<int64_t> areas = WaveFrameDirectoryAreas(asker, dev, block0);
   ShowStatus(1, "Finding from " + wanted);
   struct Close {
     ~Close() { ShowStatus(-1); }
   } close;
-  const double diskBlocks = GetBlockCount(dev);
+  const double diskBlocks = GetBlockCount(asker, dev);
   int64_t found = 0;
   bool whole = true;
   for (size_t a = 0; a < areas.size(); ++a) {
@@ -104,7 +104,7 @@ int64_t FindWaveFrameFileByUFN(const std::string& devicePart, const std::string&
       const int64_t at = areas[a] + kUnitBlocks * i;
       if (diskBlocks > 1 && double(at + kUnitBlocks) > diskBlocks) break;  // the area ends with the disk
       ByteBuffer unit;
-      if (!walk::Read(dev, at, kUnitBlocks, unit)) {
+      if (!walk::Read(asker, dev, at, kUnitBlocks, unit)) {
         whole = false;  // a later search walks again rather than trust a partial cache
         continue;
       }

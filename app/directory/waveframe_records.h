@@ -14,6 +14,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // What UFN searches saw, per disk (keyed by the disk's signature): UFN text -> name + "|" + first block.
 // A disk's entries answer alone only once a walk of all its directory areas has completed.
 struct WaveFrameUfnCache {
@@ -34,13 +36,13 @@ std::string WaveFrameUfnText(const ByteBuffer& firstUnit);
 // The whole text of the file whose record begins at block: its extents in order, cut to its size and at the
 // first zero byte. The device part is an image path or a device code. Throws velunor::Error when the record
 // cannot be read, its size is negative or larger than the disk, or its extent table would run past the
-// first unit or names a unit outside the disk.
-std::string ReadWaveFrameRecord(const std::string& devicePart, int64_t block);
+// first unit or names a unit outside the disk. A device read's questions go to the asker.
+std::string ReadWaveFrameRecord(Asker& asker, const std::string& devicePart, int64_t block);
 
 // The first block of the file with the UFN (any case; 0 when none) and its name. Answers from the cache
 // when a completed walk of this disk filled it; otherwise walks the first 8 records of each directory area,
-// adding each to the cache.
-int64_t FindWaveFrameFileByUFN(const std::string& devicePart, const std::string& ufn, std::string& name,
+// adding each to the cache. The reads' questions go to the asker.
+int64_t FindWaveFrameFileByUFN(Asker& asker, const std::string& devicePart, const std::string& ufn, std::string& name,
                                WaveFrameUfnCache& cache);
 
 }  // namespace velunor

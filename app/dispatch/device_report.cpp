@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -49,16 +50,17 @@ void FillSizes(DeviceReport& r, const char* unit) {
   }
 }
 
-bool ReadBlocks(const std::string& path, int32_t start, int32_t count, ByteBuffer& out) {
-  return ReadSCSIBlocks(path, start, count, out, kNoStatusDisplay) == kDone &&
+bool ReadBlocks(Asker& asker, const std::string& path, int32_t start, int32_t count, ByteBuffer& out) {
+  return ReadSCSIBlocks(asker, path, start, count, out, kNoStatusDisplay) == kDone &&
          out.size() >= static_cast<size_t>(count) * kBlockSize;
 }
 
 // Capacity from the partition table: the sum of the sizes its entries give.
-bool AkaiRows(DeviceReport& r, const std::string& path) {
+bool AkaiRows(Asker& asker, DeviceReport& r, const std::string& path) {
   ByteBuffer b;
-  if (!ReadBlocks(path, akai::kPartitionTableBlock, 1, b)) return false;
-  const akai::AkaiPartitionTable table = akai::ParseAkaiPartitionTable(b, static_cast<int64_t>(GetBlockCount(path)));
+  if (!ReadBlocks(asker, path, akai::kPartitionTableBlock, 1, b)) return false;
+  const auto mediumBlocks = static_cast<int64_t>(GetBlockCount(asker, path));
+  const akai::AkaiPartitionTable table = akai::ParseAkaiPartitionTable(b, mediumBlocks);
   int64_t blocks = 0, free = 0;
   for (const auto& p : table.partitions) {
     blocks += p.blocks;
@@ -72,12 +74,12 @@ bool AkaiRows(DeviceReport& r, const std::string& path) {
 
 // The clusters of the FAT16 volume: capacity, and free where the table's entry is 0. A disk whose volume
 // cannot be found still has its report, with the six figures left empty.
-bool KurzweilRows(DeviceReport& r, const std::string& path) {
+bool KurzweilRows(Asker& asker, DeviceReport& r, const std::string& path) {
   int32_t root = 0, clusterBlocks = 0, firstFat = 0;
   Fat16Volume v;
   if (LocateFATRootDir(path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
   ByteBuffer fat;
-  if (!ReadBlocks(path, v.firstFatBlock, v.fatBlocks, fat)) return true;
+  if (!ReadBlocks(asker, path, v.firstFatBlock, v.fatBlocks, fat)) return true;
   int64_t free = 0;
   for (int64_t c = 2; c <= v.lastCluster && fat.Contains(2 * c, 2); ++c)
     if (GetWordLE(fat, 2 * c) == 0) ++free;
@@ -101,9 +103,9 @@ bool EmuRows(DeviceReport& r, const std::string& path) {
   return true;
 }
 
-bool EnsoniqRows(DeviceReport& r, const std::string& path) {
+bool EnsoniqRows(Asker& asker, DeviceReport& r, const std::string& path) {
   ByteBuffer b;
-  if (!ReadBlocks(path, 0, 6, b)) return false;
+  if (!ReadBlocks(asker, path, 0, 6, b)) return false;
   const int64_t free = static_cast<uint32_t>(GetBE(b, 1024));
   const int64_t total = static_cast<uint32_t>(GetBE(b, 526));
   r.labelShown = true;
@@ -113,9 +115,9 @@ bool EnsoniqRows(DeviceReport& r, const std::string& path) {
   return true;
 }
 
-bool RolandRows(DeviceReport& r, const std::string& path) {
+bool RolandRows(Asker& asker, DeviceReport& r, const std::string& path) {
   ByteBuffer b0, table;
-  if (!ReadBlocks(path, 0, 1, b0) || !ReadBlocks(path, 1028, 256, table)) return false;
+  if (!ReadBlocks(asker, path, 0, 1, b0) || !ReadBlocks(asker, path, 1028, 256, table)) return false;
   r.labelShown = true;
   r.label = BytesToText(b0, 256, 16);
   const int64_t capacity = static_cast<uint32_t>(GetLE(b0, 272));
@@ -158,12 +160,13 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
       r.family = GetPathDeviceFamily(GetDevicePart(path));
     }
     bool read = true;
+    PrompterAsker asker(CurrentPrompter());
     switch (r.family) {
-      case family::kAkai: r.familyWord = "Akai"; read = AkaiRows(r, path); break;
+      case family::kAkai: r.familyWord = "Akai"; read = AkaiRows(asker, r, path); break;
       case family::kEmu: r.familyWord = "Emu"; read = EmuRows(r, path); break;
-      case family::kEnsoniq: r.familyWord = "Ensoniq"; read = EnsoniqRows(r, path); break;
-      case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(r, path); break;
-      case family::kRoland: r.familyWord = "Roland"; read = RolandRows(r, path); break;
+      case family::kEnsoniq: r.familyWord = "Ensoniq"; read = EnsoniqRows(asker, r, path); break;
+      case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(asker, r, path); break;
+      case family::kRoland: r.familyWord = "Roland"; read = RolandRows(asker, r, path); break;
       default: break;
     }
     if (!read) {

@@ -389,7 +389,8 @@ void FillRolandCallees(HardwareCallees& c) {
     const std::string device = GetDevicePart(r.sourcePath);
     if (r.sourceFamily == family::kRolandS50) {
       ByteBuffer area;
-      if (ReadSCSIBlocks(device, static_cast<int32_t>(r.itemTag + r.sourceDir.FileLoc), kS50Blocks, area) != 2) return 1;
+      const auto block = static_cast<int32_t>(r.itemTag + r.sourceDir.FileLoc);
+      if (ReadSCSIBlocks(*r.asker, device, block, kS50Blocks, area) != 2) return 1;
       std::string path;
       image = ByteBuffer();
       return roland::ConvertS50Image(path, StripPath(RemoveBackslash(r.sourcePath)), area, image);

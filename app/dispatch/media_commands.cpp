@@ -179,7 +179,8 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
           kYesNo | kQuestion) != kYes)
     return false;
   ByteBuffer block;
-  if (ReadSCSIBlocks(devicePath, 0, 1, block) != kDone || block.size() < 16) {
+  PrompterAsker asker(CurrentPrompter());
+  if (ReadSCSIBlocks(asker, devicePath, 0, 1, block) != kDone || block.size() < 16) {
     Ask("The first block of this drive could not be read, so no signature was recorded.", kOKOnly | kExclamation);
     return false;
   }
@@ -253,7 +254,7 @@ int WriteSectorsCommand(std::string_view devicePath, std::string_view caption) {
     return 0;
   }
   count = std::min(count, fileSectors - source);
-  const int64_t deviceBlocks = static_cast<int64_t>(GetBlockCount(devicePath));
+  const int64_t deviceBlocks = static_cast<int64_t>(GetBlockCount(asker, devicePath));
   if (target + count > deviceBlocks || target + count > INT32_MAX) {
     Ask("Writing " + std::to_string(count) + " sectors from sector " + std::to_string(target) + " would run past the end of " +
             cap + " (" + std::to_string(deviceBlocks) + " sectors); nothing was written.",
@@ -272,7 +273,7 @@ int WriteSectorsCommand(std::string_view devicePath, std::string_view caption) {
     Ask("The file " + file + " could not be read; nothing was written.", kOKOnly | kExclamation);
     return 1;
   }
-  if (WriteSCSIBlocks(devicePath, static_cast<int32_t>(target), static_cast<int32_t>(count), data) != kDone) {
+  if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(target), static_cast<int32_t>(count), data) != kDone) {
     Ask("Writing to " + cap + " failed.", kOKOnly | kCritical);
     return 1;
   }
@@ -335,7 +336,7 @@ int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t
   folder[next + 16] = 0;
   folder[next + 17] = kEmuLast;
   for (int64_t i = 18; i < kEmuEntry; ++i) folder[next + i] = 255;
-  if (WriteSCSIBlocks(devicePath, info.FolderStart, info.FolderBlocks, folder) != kDone) {
+  if (WriteSCSIBlocks(asker, devicePath, info.FolderStart, info.FolderBlocks, folder) != kDone) {
     Ask("Writing the folder area of this E-mu disk failed.", kOKOnly | kCritical);
     return 1;
   }

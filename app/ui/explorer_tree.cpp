@@ -719,8 +719,9 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
   if (onMedium) {
     rule = MediumRule(family, *child);
     // Where the medium's own directories can tell, the expand button shows only over something to open.
+    PrompterAsker asker(CurrentPrompter());
     if (rule.add)
-      if (const std::optional<bool> open = PeekMediumChild(family, parent.Path, *child, lookAhead, &explorer_)) {
+      if (const std::optional<bool> open = PeekMediumChild(asker, family, parent.Path, *child, lookAhead, &explorer_)) {
         rule.children = *open;
         if (family == kEnsoniqFamily && child->FileType == ft::kEnsoniqDirectory) {
           rule.image = *open ? std::optional<int>(1) : std::nullopt;  // a folder icon, or the type's own
@@ -794,7 +795,8 @@ void ExplorerTree::SetColumnsFor(const CDirectory& node) {
 }
 
 void ExplorerTree::AddRow(const CDirectory& node, const CDirectory& item) {
-  const ListRow row = ListRowFor(node, item);
+  PrompterAsker asker(CurrentPrompter());
+  const ListRow row = ListRowFor(asker, node, item);
   QStringList v;
   for (const std::string& value : row.values) v << Q(value);
   // The list never shows a row's last value; where that value is not a carried tag it is the text of the

@@ -224,8 +224,9 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
   }
   Stop();
   SetLabel("Loading sample...");
+  PrompterAsker asker(CurrentPrompter());
   try {
-    PreviewSound sound = LoadPreview(rq);
+    PreviewSound sound = LoadPreview(asker, rq);
     std::string file = sound.file;
     if (file.empty()) {
       file = GetTempFile();
@@ -233,7 +234,6 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
       std::error_code ec;
       fs::rename(file, wav, ec);
       if (!ec) file = wav;
-      PrompterAsker asker(CurrentPrompter());
       if (!SaveFile(asker, file, BuildPreviewImage(sound), 0, true)) return;
     }
     name_ = sound.name;
@@ -275,8 +275,9 @@ void WavePlayerPanel::LaunchEditor(const PreviewRequest& rq, const std::string& 
   if (GetOption("WavePlayerResavePrompt", "1") == "1" &&
       Ask("Edited sample has been altered - resave data to source?", kQuestion | kYesNo) != kYes)
     return;
+  PrompterAsker asker(CurrentPrompter());
   try {
-    WriteBackAkaiSample(rq, file, akaiDirectory ? akaiDirectory(rq) : AkaiSampleDirectory{});
+    WriteBackAkaiSample(asker, rq, file, akaiDirectory ? akaiDirectory(rq) : AkaiSampleDirectory{});
     WriteLog("Edited sample written back to " + rq.path);
   } catch (const Error& e) {
     WriteLog(std::string("Write-back failed: ") + e.what());

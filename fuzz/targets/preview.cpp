@@ -10,6 +10,7 @@
 
 #include "directory/preview.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -31,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string request = file.path() + "|" + std::to_string(k.type) + "|" + std::to_string(location % (size + 1)) +
                         "|" + std::to_string(offset % 1024);
   if (data[0] % 7 == 6) request += "|" + std::to_string(location % (size + 1) + 512) + "|0";
+  PrompterAsker asker(CurrentPrompter());
   try {
-    const PreviewSound s = LoadPreview(ParsePreviewRequest(request));
+    const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(request));
     ReadPreviewImage(BuildPreviewImage(s));
   } catch (const Error&) {
   }

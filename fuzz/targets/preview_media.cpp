@@ -14,6 +14,7 @@
 #include "directory/tree_peeks.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -32,16 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile file({data + 7, size - 7}, "media.img");
   const std::string image = "{" + file.path() + "}";
   const uint32_t blocks = static_cast<uint32_t>(size / 512 + 2);
+  PrompterAsker asker(CurrentPrompter());
   try {
     if (kind >= 20 && kind <= 22) {
       const int64_t block = raw % blocks;
       if (kind == 20) {
-        PeekAkaiPartition(image, block);
-        PeekAkaiVolume(image, block, offset % 64);
+        PeekAkaiPartition(asker, image, block);
+        PeekAkaiVolume(asker, image, block, offset % 64);
       } else if (kind == 21) {
-        PeekEnsoniqDirectory(image, block);
+        PeekEnsoniqDirectory(asker, image, block);
       } else {
-        PeekKurzweilFolder(image, block, offset * 8);
+        PeekKurzweilFolder(asker, image, block, offset * 8);
       }
       return 0;
     }
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string request = (type == ft::kAkaiMpcDevice ? image : file.path()) + "|" + std::to_string(type) + "|" + std::to_string(location) +
                           "|" + std::to_string(offset);
     if (kind == 4) request += "|" + std::to_string((location + 1) % blocks) + "|" + std::to_string(offset / 2);
-    const PreviewSound s = LoadPreview(ParsePreviewRequest(request));
+    const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(request));
     ReadPreviewImage(BuildPreviewImage(s));
   } catch (const Error&) {
   }

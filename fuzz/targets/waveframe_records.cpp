@@ -4,6 +4,7 @@
 
 #include "directory/waveframe_records.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -13,15 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::InputFile disk(in.rest, "disk.img");
+  PrompterAsker asker(CurrentPrompter());
   try {
-    (void)ReadWaveFrameRecord(disk.path(), in.selector % 16);
+    (void)ReadWaveFrameRecord(asker, disk.path(), in.selector % 16);
   } catch (const Error&) {
   }
   try {
     WaveFrameUfnCache cache;
     std::string name;
-    (void)FindWaveFrameFileByUFN(disk.path(), "000000000001", name, cache);
-    (void)FindWaveFrameFileByUFN(disk.path(), "0000000000ff", name, cache);
+    (void)FindWaveFrameFileByUFN(asker, disk.path(), "000000000001", name, cache);
+    (void)FindWaveFrameFileByUFN(asker, disk.path(), "0000000000ff", name, cache);
   } catch (const Error&) {
   }
   return 0;

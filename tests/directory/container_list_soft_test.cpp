@@ -16,6 +16,7 @@
 #include "formats/machfive/machfive_bank.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "support/halion_program.h"
 #include "support/kontakt_instrument.h"
 #include "support/machfive_preset.h"
@@ -337,6 +338,7 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
 // 304: channels at 4, rate at 8, length at 12). Each sample is listed with a location that the preview
 // reads back to the sample's own data in the wave file.
 TEST(SoftContainers, SampleTankInstrumentGivesItsSamples) {
+  PrompterAsker asker(CurrentPrompter());
   ts::TempDir dir;
   ByteBuffer sth(64);
   PutText(sth, 0, "STH");
@@ -370,7 +372,7 @@ TEST(SoftContainers, SampleTankInstrumentGivesItsSamples) {
   rq.type = ft::kSampleTankInstrument;
   rq.location = items[1]->FileLoc;
   PreviewSound sound;
-  ASSERT_TRUE(LoadMediaPreview(rq, sound));
+  ASSERT_TRUE(LoadMediaPreview(asker, rq, sound));
   EXPECT_EQ(sound.rate, 22050);
   EXPECT_EQ(sound.pcm.ToString(), stw.Slice(100, 60).ToString()) << "the second sample's data follow the first's";
 

@@ -85,7 +85,7 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   std::vector<soft::ContainerItem> found;
   PrompterAsker asker(CurrentPrompter());
   soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
-                                WaveFrameDiskMedium(), nullptr, &found);
+                                WaveFrameDiskMedium(asker), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Choir A");
   EXPECT_EQ(found[0].fileLoc, 4616);
@@ -244,7 +244,7 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   int32_t target = ft::kWav;
   PrompterAsker asker(CurrentPrompter());
   EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target,
-                                          ExtractOptions::Number(0), WaveFrameDiskMedium()),
+                                          ExtractOptions::Number(0), WaveFrameDiskMedium(asker)),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);
   ASSERT_FALSE(wav.empty());

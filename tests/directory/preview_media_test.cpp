@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/names.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/s700/s700_layout.h"
 #include "support/test_support.h"
@@ -59,7 +60,8 @@ struct Expected {
 
 void Check(const Expected& c) {
   SCOPED_TRACE(c.request);
-  const PreviewSound s = LoadPreview(ParsePreviewRequest(c.request));
+  PrompterAsker asker(CurrentPrompter());
+  const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(c.request));
   EXPECT_EQ(s.pcm, c.pcm);
   EXPECT_EQ(s.channels, c.channels);
   EXPECT_EQ(s.rate, c.rate);
@@ -237,6 +239,7 @@ TEST(PreviewMediaLoaders, SamplesOfEveryMedium) {
 
 // Fields that point outside the medium or make no sense end the preview with an error.
 TEST(PreviewMediaLoaders, HostileFieldsAreErrors) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   const ByteBuffer pcm = Ramp(N, 1);
   auto file = [&](const std::string& name, const ByteBuffer& b) {
@@ -259,12 +262,13 @@ TEST(PreviewMediaLoaders, HostileFieldsAreErrors) {
   };
   for (const std::string& r : requests) {
     SCOPED_TRACE(r);
-    EXPECT_THROW(LoadPreview(ParsePreviewRequest(r)), Error);
+    EXPECT_THROW(LoadPreview(asker, ParsePreviewRequest(r)), Error);
   }
 }
 
 // An MPC sample of a layout without sample data previews as nothing, not as garbage.
 TEST(PreviewMediaLoaders, MpcLayouts) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   ByteBuffer block(512);
   PutText(block, 2, "Snare");
@@ -278,18 +282,19 @@ TEST(PreviewMediaLoaders, MpcLayouts) {
   const std::string dev = "{" + (dir / "mpc.img").string() + "}";
   PreviewSound s;
   PreviewRequest rq = ParsePreviewRequest(dev + "|8|0|0");
-  ASSERT_TRUE(LoadMediaPreview(rq, s));
+  ASSERT_TRUE(LoadMediaPreview(asker, rq, s));
   EXPECT_EQ(s.pcm, pcm);
   EXPECT_EQ(s.name, "Snare");
   block[1] = 3;
   WriteBytes(dir / "mpc.img", block);
-  ASSERT_TRUE(LoadMediaPreview(rq, s));
+  ASSERT_TRUE(LoadMediaPreview(asker, rq, s));
   EXPECT_TRUE(s.pcm.empty());
 }
 
 // An Akai sample edited outside goes back into its place: loop, frame count, data and the directory entry's
 // size; a longer edit is refused and leaves the disk as it was.
 TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   ByteBuffer disk(60 * 512);
   for (size_t i = 0; i < disk.size(); ++i) disk[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
@@ -315,12 +320,12 @@ TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
   const PreviewRequest rq = ParsePreviewRequest(img.string() + "|33|32|0");
   const AkaiSampleDirectory where{2, 1000};
 
-  EXPECT_THROW(WriteBackAkaiSample(rq, edited(300), where), Error);
+  EXPECT_THROW(WriteBackAkaiSample(asker, rq, edited(300), where), Error);
   ByteBuffer now;
   ASSERT_EQ(LoadFile(img.string(), now), 0);
   EXPECT_EQ(now, disk);
 
-  WriteBackAkaiSample(rq, edited(80), where);
+  WriteBackAkaiSample(asker, rq, edited(80), where);
   ASSERT_EQ(LoadFile(img.string(), now), 0);
   EXPECT_EQ(GetDWordLE(now, at + 26), 80u);
   EXPECT_EQ(now[at + 16], 1);
@@ -333,7 +338,7 @@ TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
   EXPECT_EQ(GetLE(now, entry + 17, 3) & 0xFFFFFF, 192 + 160);
   EXPECT_EQ(now.Slice(0, entry + 17), disk.Slice(0, entry + 17));
   // The edited sample, read back through the preview, is what the editor left.
-  const PreviewSound back = LoadPreview(rq);
+  const PreviewSound back = LoadPreview(asker, rq);
   EXPECT_EQ(back.pcm, Ramp(80, 1, 11));
   EXPECT_EQ(back.loopStart, 10);
   EXPECT_EQ(back.loopEnd, 50);
@@ -386,6 +391,7 @@ TEST(PreviewMediaLoaders, CompressedGigaWave) {
 
 // Without the REX library a ReCycle file says so instead of previewing nothing.
 TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
+  PrompterAsker asker(CurrentPrompter());
   durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
   ::setenv("VELUNOR_REX_LIBRARY", "/nonexistent/rex.so", 1);
   TempDir dir;
@@ -393,7 +399,7 @@ TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
   for (const std::string suffix : {"|234|0|0", "|228|0|0", "|254|0|0"}) {
     SCOPED_TRACE(suffix);
     try {
-      LoadPreview(ParsePreviewRequest((dir / "loop.rx2").string() + suffix));
+      LoadPreview(asker, ParsePreviewRequest((dir / "loop.rx2").string() + suffix));
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("no REX library is installed"), std::string::npos) << e.what();
@@ -405,6 +411,7 @@ TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
 
 // WAV and AIFF files stored on foreign media preview from their block; other files there are refused.
 TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   PreviewSound src;
   src.pcm = Ramp(N, 2);
@@ -425,7 +432,7 @@ TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
   const std::string img = (dir / "mac.img").string();
   Check({img + "|15|3|0", src.pcm, 2, 32000, 0, 0, "mac.img"});
   Check({img + "|29|10|0", src.pcm, 2, 32000, 0, 0, "mac.img"});
-  EXPECT_THROW(LoadPreview(ParsePreviewRequest(img + "|15|20|0")), Error);
+  EXPECT_THROW(LoadPreview(asker, ParsePreviewRequest(img + "|15|20|0")), Error);
 }
 
 // The bank files whose samples sit at byte offsets, and the disk kinds read by block.
@@ -493,6 +500,7 @@ std::vector<int16_t> WaveFrameDecoded(size_t n, int seed) {
 // A WaveFrame disk's signals, at the blocks its listing gives: a mono one, a two-channel one interleaved from
 // the two records named alike, and one too short to hold samples.
 TEST(PreviewMediaLoaders, WaveFrameSignals) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   const fs::path img = dir / "wf.img";
   const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_media.py").string(),
@@ -506,7 +514,7 @@ TEST(PreviewMediaLoaders, WaveFrameSignals) {
     EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
   EXPECT_NE(list.out.find("4616"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("4632"), std::string::npos) << list.out;
-  const PreviewSound mono = LoadPreview(ParsePreviewRequest(device + "|352|4632|0"));
+  const PreviewSound mono = LoadPreview(asker, ParsePreviewRequest(device + "|352|4632|0"));
   EXPECT_EQ(mono.name, "Choir B");
   EXPECT_EQ(mono.channels, 1);
   EXPECT_EQ(mono.rate, 44100);
@@ -514,7 +522,7 @@ TEST(PreviewMediaLoaders, WaveFrameSignals) {
   ASSERT_EQ(mono.pcm.size(), 2 * b.size());
   for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(static_cast<int16_t>(GetWordLE(mono.pcm, 2 * i)), b[i]) << i;
 
-  const PreviewSound pair = LoadPreview(ParsePreviewRequest(device + "|352|4616|0"));
+  const PreviewSound pair = LoadPreview(asker, ParsePreviewRequest(device + "|352|4616|0"));
   EXPECT_EQ(pair.name, "Choir A");
   EXPECT_EQ(pair.channels, 2);
   const std::vector<int16_t> left = WaveFrameDecoded((48000 - 128) / 2, 1), right = WaveFrameDecoded((48000 - 128) / 2, 2);
@@ -523,7 +531,7 @@ TEST(PreviewMediaLoaders, WaveFrameSignals) {
     ASSERT_EQ(static_cast<int16_t>(GetWordLE(pair.pcm, 4 * i)), left[i]) << i;
     ASSERT_EQ(static_cast<int16_t>(GetWordLE(pair.pcm, 4 * i + 2)), right[i]) << i;
   }
-  EXPECT_THROW(LoadPreview(ParsePreviewRequest(device + "|352|4736|0")), Error);  // "Lone": 77 bytes
+  EXPECT_THROW(LoadPreview(asker, ParsePreviewRequest(device + "|352|4736|0")), Error);  // "Lone": 77 bytes
 }
 
 }  // namespace
@@ -533,6 +541,7 @@ namespace {
 // A Sound Designer II file on an HFS disk (made with hfsutils): the file whose data fork begins at the
 // item's block plays its big-endian words; a block where no such file begins is an error.
 TEST(PreviewMediaLoaders, SoundDesignerFileOnAnHfsDisk) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   std::vector<uint8_t> raw;
   std::vector<int16_t> words;
@@ -555,13 +564,13 @@ TEST(PreviewMediaLoaders, SoundDesignerFileOnAnHfsDisk) {
   ASSERT_EQ(offset % 512, 0);
   for (const std::string& device : {img.string(), "{" + img.string() + "}"}) {
     SCOPED_TRACE(device);
-    const PreviewSound s = LoadPreview(ParsePreviewRequest(device + "|29|" + std::to_string(offset / 512) + "|0"));
+    const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(device + "|29|" + std::to_string(offset / 512) + "|0"));
     EXPECT_EQ(s.name, "Tone");
     EXPECT_EQ(s.channels, 1);
     ASSERT_EQ(s.pcm.size(), 2 * words.size());
     for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(static_cast<int16_t>(GetWordLE(s.pcm, 2 * i)), words[i]) << i;
   }
-  EXPECT_THROW(LoadPreview(ParsePreviewRequest(img.string() + "|29|" + std::to_string(offset / 512 + 1) + "|0")), Error);
+  EXPECT_THROW(LoadPreview(asker, ParsePreviewRequest(img.string() + "|29|" + std::to_string(offset / 512 + 1) + "|0")), Error);
 }
 
 }  // namespace

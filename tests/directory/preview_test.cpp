@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -119,6 +120,7 @@ TEST(PreviewRequest, FieldsAndDefaults) {
 
 // Each source kind gives the PCM, rate and loop it holds.
 TEST(PreviewLoaders, EverySourceKind) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   const ByteBuffer mono = Ramp(64, 1);
 
@@ -181,7 +183,7 @@ TEST(PreviewLoaders, EverySourceKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
-    const PreviewSound s = LoadPreview(ParsePreviewRequest(c.request));
+    const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(c.request));
     EXPECT_EQ(s.pcm, c.pcm);
     EXPECT_EQ(s.channels, c.channels);
     EXPECT_EQ(s.rate, c.rate);
@@ -193,6 +195,7 @@ TEST(PreviewLoaders, EverySourceKind) {
 
 // Fields that point outside the file end the preview with an error, never a read past the end.
 TEST(PreviewLoaders, HostileFieldsAreErrors) {
+  PrompterAsker asker(CurrentPrompter());
   TempDir dir;
   ByteBuffer akai = AkaiSample(Ramp(16, 1), 0, 0, 0);
   PutLE(akai, 26, 0x7FFFFFFF);
@@ -209,7 +212,7 @@ TEST(PreviewLoaders, HostileFieldsAreErrors) {
       (dir / "junk.bin").string() + "|9999|0|0",
       (dir / "missing.wav").string(),
   };
-  for (const auto& c : cases) EXPECT_THROW(LoadPreview(ParsePreviewRequest(c)), Error) << c;
+  for (const auto& c : cases) EXPECT_THROW(LoadPreview(asker, ParsePreviewRequest(c)), Error) << c;
 }
 
 // The preview image declares the sample's own rate (a 22 050 Hz sample must not play at 44 100 Hz) and is

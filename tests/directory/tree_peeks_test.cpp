@@ -11,6 +11,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
+#include "foundation/question.h"
 #include "foundation/typenames.h"
 #include "support/test_support.h"
 
@@ -39,42 +40,44 @@ void AkaiSlot(ByteBuffer& b, int slot, uint8_t type, int cluster) {
 }  // namespace
 
 TEST(TreePeeks, AkaiPartitionsAndVolumes) {
+  PrompterAsker asker(CurrentPrompter());
   Image img;
   const std::string empty = img.Save();
-  EXPECT_FALSE(PeekAkaiPartition(empty, 2)) << "all slots free";
+  EXPECT_FALSE(PeekAkaiPartition(asker, empty, 2)) << "all slots free";
 
   AkaiSlot(img.bytes, 5, 3, 0);  // a type but no cluster: still free
-  EXPECT_FALSE(PeekAkaiPartition(img.Save(), 2));
+  EXPECT_FALSE(PeekAkaiPartition(asker, img.Save(), 2));
   AkaiSlot(img.bytes, 7, 1, 1);  // an S1000 volume whose directory starts 16 blocks into the partition
   const std::string named = img.Save();
-  EXPECT_TRUE(PeekAkaiPartition(named, 2));
-  EXPECT_FALSE(PeekAkaiVolume(named, 2, 16)) << "an empty volume directory";
-  EXPECT_FALSE(PeekAkaiVolume(named, 2, 32)) << "no slot points there";
+  EXPECT_TRUE(PeekAkaiPartition(asker, named, 2));
+  EXPECT_FALSE(PeekAkaiVolume(asker, named, 2, 16)) << "an empty volume directory";
+  EXPECT_FALSE(PeekAkaiVolume(asker, named, 2, 32)) << "no slot points there";
 
   const int64_t dir = (2 + 16) * 512 + 24 * 3;
   for (int i = 0; i < 12; ++i) img.bytes[dir + i] = 'A';
   img.bytes[dir + 16] = 'p';
-  EXPECT_TRUE(PeekAkaiVolume(img.Save(), 2, 16));
-  EXPECT_FALSE(PeekAkaiPartition("{/nonexistent/disk.img}", 2)) << "a failed read opens onto nothing";
+  EXPECT_TRUE(PeekAkaiVolume(asker, img.Save(), 2, 16));
+  EXPECT_FALSE(PeekAkaiPartition(asker, "{/nonexistent/disk.img}", 2)) << "a failed read opens onto nothing";
 }
 
 TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
+  PrompterAsker asker(CurrentPrompter());
   Image img;
   // Ensoniq directory at block 4: the entry at byte 0 never counts; type 3 at entry 2 does.
   img.bytes[4 * 512 + 1] = 3;
-  EXPECT_FALSE(PeekEnsoniqDirectory(img.Save(), 4));
+  EXPECT_FALSE(PeekEnsoniqDirectory(asker, img.Save(), 4));
   img.bytes[4 * 512 + 52 + 1] = 3;
-  EXPECT_TRUE(PeekEnsoniqDirectory(img.Save(), 4));
+  EXPECT_TRUE(PeekEnsoniqDirectory(asker, img.Save(), 4));
 
   // Kurzweil folder at block 10 of 700 bytes: a valid entry in its second block counts.
   const std::string before = img.Save();
-  EXPECT_FALSE(PeekKurzweilFolder(before, 10, 700));
+  EXPECT_FALSE(PeekKurzweilFolder(asker, before, 10, 700));
   const int64_t e = 11 * 512 + 32;
   for (int i = 0; i < 8; ++i) img.bytes[e + i] = 'S';
   img.bytes[e + 11] = 0x10;  // a folder entry
   const std::string withEntry = img.Save();
-  EXPECT_TRUE(PeekKurzweilFolder(withEntry, 10, 700));
-  EXPECT_FALSE(PeekKurzweilFolder(withEntry, 10, 512)) << "the entry lies past the folder's size";
+  EXPECT_TRUE(PeekKurzweilFolder(asker, withEntry, 10, 700));
+  EXPECT_FALSE(PeekKurzweilFolder(asker, withEntry, 10, 512)) << "the entry lies past the folder's size";
 
   // S-7x categories: performances counted at byte 278, patches at 280 of block 0.
   PutLE(img.bytes, 278, 2, 2);
@@ -84,19 +87,20 @@ TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
   perf.FileType = ft::kRolandS700Performances;
   patches.FileType = ft::kRolandS700Patches;
   volume.FileType = ft::kRolandS700Volume;
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, perf, true, nullptr), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, patches, true, nullptr), std::optional<bool>(false));
-  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, volume, true, nullptr), std::nullopt) << "the family's rule decides";
+  EXPECT_EQ(PeekMediumChild(asker, family::kRoland, roland, perf, true, nullptr), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(asker, family::kRoland, roland, patches, true, nullptr), std::optional<bool>(false));
+  EXPECT_EQ(PeekMediumChild(asker, family::kRoland, roland, volume, true, nullptr), std::nullopt) << "the family's rule decides";
 
   CDirectory ensoniqDir;
   ensoniqDir.FileType = ft::kEnsoniqDirectory;
   ensoniqDir.FileLoc = 4;
-  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, true, nullptr), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, false, nullptr), std::nullopt) << "LookAhead off: no peek";
+  EXPECT_EQ(PeekMediumChild(asker, family::kEnsoniq, roland, ensoniqDir, true, nullptr), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(asker, family::kEnsoniq, roland, ensoniqDir, false, nullptr), std::nullopt) << "LookAhead off: no peek";
 }
 
 // The row values by the item's kind and where it lives.
 TEST(ListRows, ValuesByKind) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const fs::path file = dir / "piano.wav";
   std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
@@ -153,7 +157,7 @@ TEST(ListRows, ValuesByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.it.Path + " " + std::to_string(c.it.FileType));
-    const ListRow row = ListRowFor(*c.node, c.it);
+    const ListRow row = ListRowFor(asker, *c.node, c.it);
     EXPECT_EQ(row.values, c.values);
     EXPECT_EQ(row.location, c.location);
     EXPECT_EQ(row.code, c.it.FileType);
@@ -163,12 +167,12 @@ TEST(ListRows, ValuesByKind) {
   nksNode.FileType = ft::kKontaktInstrument;
   const fs::path nks = dir / "lib.nks";
   std::ofstream(nks) << "x";
-  const ListRow inside = ListRowFor(nksNode, item((nks / "a.wav").string(), ft::kWav, 4096));
+  const ListRow inside = ListRowFor(asker, nksNode, item((nks / "a.wav").string(), ft::kWav, 4096));
   ASSERT_EQ(inside.values.size(), 4u);
   EXPECT_EQ(inside.values[3], nks.string());
   // A disk image's size is its block count as half kilobytes.
   std::ofstream(dir / "d.img", std::ios::binary) << std::string(3 * 512, '\0');
-  const ListRow image = ListRowFor(device, item("{" + (dir / "d.img").string() + "}", ft::kWav));
+  const ListRow image = ListRowFor(asker, device, item("{" + (dir / "d.img").string() + "}", ft::kWav));
   ASSERT_FALSE(image.values.empty());
   EXPECT_EQ(image.values[0], "1.5KB");
 }

@@ -12,6 +12,7 @@
 #include "formats/soft/waveframe_text.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/media_listing.h"
 #include "support/test_support.h"
@@ -48,8 +49,9 @@ class WaveFrameRecords : public testsupport::MediaListingTest {
 };
 
 TEST_F(WaveFrameRecords, AFileOfTwelveBlocksReadsTwoUnitsCutToItsSize) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
-  const std::string text = ReadWaveFrameRecord(img, 4608);
+  const std::string text = ReadWaveFrameRecord(asker, img, 4608);
   EXPECT_EQ(text.size(), 6144u);
   EXPECT_EQ(text.substr(0, 12), "Name Choir\r\n");
   EXPECT_EQ(text.back(), 'x');
@@ -69,6 +71,7 @@ TEST_F(WaveFrameRecords, AFileOfTwelveBlocksReadsTwoUnitsCutToItsSize) {
 }
 
 TEST_F(WaveFrameRecords, SizesAndExtentTablesAreCheckedAgainstTheDisk) {
+  PrompterAsker asker(CurrentPrompter());
   struct Case {
     const char* what;
     int64_t diskBlocks;
@@ -84,42 +87,43 @@ TEST_F(WaveFrameRecords, SizesAndExtentTablesAreCheckedAgainstTheDisk) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string img = SmallDisk("bad" + std::to_string(n++) + ".img", c.diskBlocks, c.halfBlocks, c.extents);
-    EXPECT_THROW(ReadWaveFrameRecord(img, 8), Error) << c.what;
+    EXPECT_THROW(ReadWaveFrameRecord(asker, img, 8), Error) << c.what;
     const auto r = testsupport::Probe({"waveframe-record", img, "8"});
     EXPECT_NE(r.exitCode, 0) << c.what;
   }
   // The same shape inside its limits reads.
   const std::string ok = SmallDisk("ok.img", 64, 4, {3});
   Patch(ok, 3 * 4096, "signal text");
-  EXPECT_EQ(ReadWaveFrameRecord(ok, 8), "signal text");
+  EXPECT_EQ(ReadWaveFrameRecord(asker, ok, 8), "signal text");
 }
 
 TEST_F(WaveFrameRecords, FindsAFileByItsUfnInAnyCaseAndCachesPerDisk) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
   WaveFrameUfnCache cache;
   std::string name;
-  EXPECT_EQ(FindWaveFrameFileByUFN(img, "abcdef012345", name, cache), 4608);
+  EXPECT_EQ(FindWaveFrameFileByUFN(asker, img, "abcdef012345", name, cache), 4608);
   EXPECT_EQ(name, "Choir");
   // The disk had no stored list: the search scanned it as the listing does and kept the areas.
   const auto bytes = testsupport::ReadBytes(img);
   const std::string signature = std::to_string(WaveFrameDiskSignature(ByteBuffer(bytes.data(), 512)));
   EXPECT_EQ(GetOption(signature, "", "WaveFrame Drives"), "4608|4736");
 
-  EXPECT_EQ(FindWaveFrameFileByUFN(img, "000000000006", name, cache), 4736);
+  EXPECT_EQ(FindWaveFrameFileByUFN(asker, img, "000000000006", name, cache), 4736);
   EXPECT_EQ(name, "Lone");
   // A record written after the walk is not seen: the filled cache answers the miss without reading.
   std::string rec(4096, '\0');
   rec.replace(6, 6, std::string("\x00\x00\x00\x00\x00\x77", 6));
   rec.replace(64, 12, std::string("\0Name\0Late\0\0", 12));
   Patch(img, (4736 + 8) * 512, rec);
-  EXPECT_EQ(FindWaveFrameFileByUFN(img, "000000000077", name, cache), 0);
+  EXPECT_EQ(FindWaveFrameFileByUFN(asker, img, "000000000077", name, cache), 0);
   EXPECT_EQ(name, "");
 
   // Another disk (another signature) is walked, not answered from this disk's entries.
   const std::string other = (dir / "other.img").string();
   fs::copy_file(img, other);
   Patch(other, 0, "ANOTHER DISK");
-  EXPECT_EQ(FindWaveFrameFileByUFN(other, "000000000077", name, cache), 4744);
+  EXPECT_EQ(FindWaveFrameFileByUFN(asker, other, "000000000077", name, cache), 4744);
   EXPECT_EQ(name, "Late");
 
   const auto r = testsupport::Probe({"waveframe-find", other, "000000000002"});

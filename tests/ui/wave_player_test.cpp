@@ -19,6 +19,7 @@
 #include "directory/preview.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "platform/waveout.h"
 #include "support/test_support.h"
@@ -191,7 +192,8 @@ TEST_F(WavePlayerTest, EditorLaunchWritesAnAlteredAkaiSampleBack) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(seen[1], img.string());
   EXPECT_FALSE(panel->IsPlaying());
-  const PreviewSound back = LoadPreview(ParsePreviewRequest(img.string() + "|33|4|0"));
+  PrompterAsker asker(prompter_);
+  const PreviewSound back = LoadPreview(asker, ParsePreviewRequest(img.string() + "|33|4|0"));
   ASSERT_EQ(back.pcm.size(), 120u);
   EXPECT_EQ(GetIntLE(back.pcm, 2 * 59), -59 * 30);
 }

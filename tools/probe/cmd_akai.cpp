@@ -10,6 +10,7 @@
 #include "formats/akai/akai_templates.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace probe {
@@ -64,7 +65,8 @@ int AkaiLayout(const probe::Args& a) {
         continue;
       }
       ByteBuffer d;
-      if (ReadSCSIBlocks(path, static_cast<int32_t>(p.start + kBlocksPerCluster * dir),
+      PrompterAsker asker(CurrentPrompter());
+      if (ReadSCSIBlocks(asker, path, static_cast<int32_t>(p.start + kBlocksPerCluster * dir),
                          static_cast<int32_t>(kBlocksPerCluster * dirClusters), d, kNoStatusDisplay) != kDone)
         throw Error(err::kDeviceIO, "cannot read the directory of volume " + volume);
       const int64_t dirSize = s3000 ? kS3000DirSize : kS1000DirSize;

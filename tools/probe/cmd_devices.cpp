@@ -34,16 +34,17 @@ int Blocks(const probe::Args& a) {
     return probe::Fail("usage: blocks IMAGE START COUNT [--raw]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  velunor::PrompterAsker asker(batch);
   const std::string path = BlockPathOf(rest[0]);
   // The range is checked against the medium before memory is set aside for it.
-  const double total = velunor::GetBlockCount(path);
+  const double total = velunor::GetBlockCount(asker, path);
   if (static_cast<double>(start) + count > total)
     return probe::Fail("blocks " + rest[1] + " to " + std::to_string(static_cast<int64_t>(start) + count - 1) +
                        " lie beyond the " + std::to_string(static_cast<int64_t>(total)) + " blocks of " + rest[0]);
   if (count > kMaxDumpBlocks)
     return probe::Fail("at most " + std::to_string(kMaxDumpBlocks) + " blocks at a time, not " + rest[2]);
   velunor::ByteBuffer buf;
-  if (velunor::ReadSCSIBlocks(path, start, count, buf, velunor::kNoStatusDisplay) != velunor::kDone)
+  if (velunor::ReadSCSIBlocks(asker, path, start, count, buf, velunor::kNoStatusDisplay) != velunor::kDone)
     return probe::Fail("read of " + rest[2] + " blocks from block " + rest[1] + " failed");
   if (raw) {
     std::fwrite(buf.data(), 1, buf.size(), stdout);

@@ -31,7 +31,7 @@ int DiskDump(const std::string& path) {
   PrompterAsker asker(CurrentPrompter());
   if (std::string why = ReadEmuDisk(asker, path, disk); !why.empty()) return probe::Fail(why);
   ByteBuffer b0;
-  ReadSCSIBlocks(path, 0, 1, b0, kNoStatusDisplay);
+  ReadSCSIBlocks(asker, path, 0, 1, b0, kNoStatusDisplay);
   const EmuDiskInfo& i = disk.info;
   std::ostringstream o;
   o << "{\"disk\": {\"TotalBlocks\": " << i.TotalBlocks << ", \"ClusterBlocks\": " << i.ClusterBlocks

@@ -14,6 +14,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 #include "roland/fantom/fantom_card.h"
 
@@ -43,6 +44,7 @@ int List(const probe::Args& a) {
     // The window's tree and list pane read the same two listings (here without a tree).
     children = items ? velunor::ListPaneItems(*node, nullptr) : velunor::TreeChildrenOfNode(*node, nullptr);
     const std::vector<std::string> paths = velunor::PrintedChildPaths(item.printed, *node, children, items);
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
     for (size_t i = 0; i < children.size(); ++i) {
       const velunor::DirectoryPtr& c = children[i];
       if (!c) continue;
@@ -50,7 +52,7 @@ int List(const probe::Args& a) {
       if (detail)
         std::cout << '\t' << c->FileLoc << '\t' << c->ParentLoc << '\t' << c->VolLoc << '\t' << Field(c->UserString);
       if (columns) {
-        std::vector<std::string> texts = velunor::ListRowFor(*node, *c).values;
+        std::vector<std::string> texts = velunor::ListRowFor(asker, *node, *c).values;
         if (velunor::ListRowCarriesTag(*node) && !texts.empty()) texts.pop_back();
         for (const std::string& t : texts) std::cout << '\t' << Field(t);
       }

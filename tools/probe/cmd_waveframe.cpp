@@ -3,6 +3,7 @@
 
 #include "directory/waveframe_records.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -12,8 +13,9 @@ namespace {
 int Record(const probe::Args& args) {
   int32_t block = 0;
   if (args.size() != 2 || !probe::ParseCount(args[1], block)) return probe::Fail("usage: waveframe-record IMAGE BLOCK");
+  PrompterAsker asker(CurrentPrompter());
   try {
-    std::cout << ReadWaveFrameRecord(probe::PcPath(args[0]), block);
+    std::cout << ReadWaveFrameRecord(asker, probe::PcPath(args[0]), block);
     return 0;
   } catch (const Error& e) {
     return probe::Fail(args[0] + ": " + e.description());
@@ -24,7 +26,8 @@ int Find(const probe::Args& args) {
   if (args.size() != 2 || args[1].empty()) return probe::Fail("usage: waveframe-find IMAGE UFN");
   WaveFrameUfnCache cache;
   std::string name;
-  const int64_t block = FindWaveFrameFileByUFN(probe::PcPath(args[0]), args[1], name, cache);
+  PrompterAsker asker(CurrentPrompter());
+  const int64_t block = FindWaveFrameFileByUFN(asker, probe::PcPath(args[0]), args[1], name, cache);
   std::cout << "{\"block\":" << block << ",\"name\":" << probe::JsonString(name) << "}\n";
   return 0;
 }

@@ -287,7 +287,8 @@ void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) 
   if (node.FileType != ft::kRolandS50Sdk) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
   ByteBuffer area;
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
-  if (ReadSCSIBlocks(device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())
+  PrompterAsker asker(CurrentPrompter());
+  if (ReadSCSIBlocks(asker, device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())
     throw Error(err::kBadFormat, "cannot read the image " + item.printed, "probe");
   std::string path;
   image = ByteBuffer();

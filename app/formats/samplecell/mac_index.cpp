@@ -84,16 +84,17 @@ struct FolderWalk {
 void SetInitialize(const MacDisk& disk, std::string_view v) { SaveSetting(SettingsRoot(), disk.indexKey, "Initialize", v); }
 
 // The records of the catalogue leaf node at block; none when it lies off the disk.
-std::vector<HfsRecord> RecordsAt(const MacDisk& disk, int64_t block) {
-  if (block <= 0 || block >= int64_t(GetBlockCount(disk.device))) return {};
+std::vector<HfsRecord> RecordsAt(Asker& asker, const MacDisk& disk, int64_t block) {
+  if (block <= 0 || block >= int64_t(GetBlockCount(asker, disk.device))) return {};
   ByteBuffer node;
-  if (ReadSCSIBlocks(disk.device, int32_t(block), 1, node, kNoStatusDisplay) != kDone || node.size() < 512) return {};
+  if (ReadSCSIBlocks(asker, disk.device, int32_t(block), 1, node, kNoStatusDisplay) != kDone || node.size() < 512)
+    return {};
   return HfsLeafRecords(node, 0);
 }
 
 // The record of the sample in the catalogue node at block: the first file record of its name (any case).
-bool ReadIndexedRecord(const MacDisk& disk, int64_t block, const std::string& name, HfsRecord& out) {
-  for (HfsRecord& r : RecordsAt(disk, block)) {
+bool ReadIndexedRecord(Asker& asker, const MacDisk& disk, int64_t block, const std::string& name, HfsRecord& out) {
+  for (HfsRecord& r : RecordsAt(asker, disk, block)) {
     if (r.kind == 2 && EqualNoCase(r.name, name)) {
       out = std::move(r);
       return true;
@@ -218,7 +219,7 @@ int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& 
     std::string block = inFolder(q.folderA);
     if (block.empty()) block = inFolder(q.folderB);
     if (!block.empty()) {
-      if (!ReadIndexedRecord(disk, ParseBlock(block), q.sample, q.found)) return 0;
+      if (!ReadIndexedRecord(asker, disk, ParseBlock(block), q.sample, q.found)) return 0;
       return q.found.data.FirstBlock(disk.volume);
     }
     // Any folder: the one file of this type and name. Both passes may have indexed a file, so the values
@@ -231,7 +232,7 @@ int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& 
     }
     std::map<uint32_t, HfsRecord> files;
     for (const int64_t b : blocks)
-      for (HfsRecord& r : RecordsAt(disk, b))
+      for (HfsRecord& r : RecordsAt(asker, disk, b))
         if (r.kind == 2 && EqualNoCase(r.name, q.sample) && EqualNoCase(r.type, q.type)) files.emplace(r.fileId, r);
     if (files.size() == 1) {
       q.found = files.begin()->second;
@@ -240,7 +241,7 @@ int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& 
     if (files.size() > 1) {
       if (q.folderA.empty()) return 0;
       block = read(valueName(q.type, q.folderA));
-      if (!block.empty() && ReadIndexedRecord(disk, ParseBlock(block), q.sample, q.found))
+      if (!block.empty() && ReadIndexedRecord(asker, disk, ParseBlock(block), q.sample, q.found))
         return q.found.data.FirstBlock(disk.volume);
     }
     if (choice == kMacChoiceIgnoreAll) return 1;

@@ -162,12 +162,12 @@ class DiskReader {
 
   ByteBuffer ReadBlocks(int64_t block, int64_t bytes) {
     const int64_t blocks = (bytes + 511) / 512;
-    const int64_t medium = int64_t(GetBlockCount(s_.device));
+    const int64_t medium = int64_t(GetBlockCount(asker_, s_.device));
     if (block < 0 || bytes <= 0 || block > medium || blocks > medium - block)
       ThrowFormat("an object of " + std::to_string(bytes) + " bytes at block " + std::to_string(block) +
                       " runs past the disk", "ReadSampleCell");
     ByteBuffer b;
-    if (ReadSCSIBlocks(s_.device, int32_t(block), int32_t(blocks), b, kNoStatusDisplay) != kDone ||
+    if (ReadSCSIBlocks(asker_, s_.device, int32_t(block), int32_t(blocks), b, kNoStatusDisplay) != kDone ||
         int64_t(b.size()) < bytes)
       throw Error(err::kDeviceIO, "cannot read block " + std::to_string(block), "ReadSampleCell");
     b.resize(size_t(bytes));

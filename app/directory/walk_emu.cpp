@@ -34,7 +34,6 @@ struct EmuWalk {
   std::string dev;
   emu::EmuDisk disk;
   int immediate = 0;
-  Asker* asker = nullptr;  // the block reads' questions
 };
 
 // The bytes [offset, offset + n) of the bank that starts at bankBlock, read block by block through its chain;
@@ -406,7 +405,6 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   EmuWalk w;
   w.asker = &asker;
   w.dev = walk::BlockDevice(devicePart);
-  w.asker = &asker;
   // Listing never writes: a header whose checksum is wrong is read as it is.
   if (const std::string why = emu::ReadEmuDisk(asker, w.dev, w.disk, emu::EmuChecksum::Leave); !why.empty()) {
     WriteLog(why);

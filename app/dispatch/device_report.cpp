@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -60,10 +61,11 @@ bool AkaiRows(DeviceReport& r, const std::string& path) {
   if (!ReadBlocks(path, akai::kPartitionTableBlock, 1, b)) return false;
   const akai::AkaiPartitionTable table = akai::ParseAkaiPartitionTable(b, static_cast<int64_t>(GetBlockCount(path)));
   int64_t blocks = 0, free = 0;
+  PrompterAsker asker(CurrentPrompter());
   for (const auto& p : table.partitions) {
     blocks += p.blocks;
     // Free space from each partition's own allocation table (a partition past the medium's end has none).
-    if (!p.pastEnd) free += akai::GetAkaiFreeSpace(path, p.start) / kBlockSize;
+    if (!p.pastEnd) free += akai::GetAkaiFreeSpace(asker, path, p.start) / kBlockSize;
   }
   r.counts = {blocks - free, free, blocks};
   FillSizes(r, kSectors);

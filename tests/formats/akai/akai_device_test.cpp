@@ -3,6 +3,7 @@
 // handed, with the routine's own report after them, and never to the program's prompter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,24 +23,21 @@ using namespace velunor::akai;
 
 namespace {
 
-// Every question put to it, answered with the default reply.
-struct Recorder : Asker {
-  Reply Put(const Question& q) override {
-    asked.push_back(q.text);
-    return {};
+// The block layer's default settings with retries that do not pause, while it lives.
+class QuickRetries {
+ public:
+  QuickRetries() {
+    BlockOptions() = BlockSettings{};
+    BlockOptions().retryDelay = BlockOptions().writeRetryDelay = std::chrono::milliseconds(0);
   }
-  std::vector<std::string> asked;
+  ~QuickRetries() { BlockOptions() = saved_; }
+
+ private:
+  BlockSettings saved_ = BlockOptions();
 };
 
 class AkaiDevice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = BlockOptions();
-    BlockOptions() = BlockSettings{};
-    BlockOptions().retryDelay = std::chrono::milliseconds(0);
-    BlockOptions().writeRetryDelay = std::chrono::milliseconds(0);
-  }
-  void TearDown() override { BlockOptions() = saved_; }
   std::string Fixture(const std::string& kind, const std::string& name, const std::string& file) {
     const std::string out = (dir_ / file).string();
     const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), kind, name, out});
@@ -49,9 +47,9 @@ class AkaiDevice : public ::testing::Test {
 
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
+  QuickRetries retries_;
   RecordingScsi scsi_;
   ScopedScsi scoped_{scsi_};
-  BlockSettings saved_;
 };
 
 TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
@@ -67,7 +65,7 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
   struct Row {
     const char* name;
     std::function<void(Asker&)> run;
-    std::vector<std::string> questions;  // the start of each question, in order
+    std::vector<std::string> questions;  // a piece of each question, in order
   };
   const std::vector<Row> rows = {
       {"a volume read across a bad block",
@@ -111,11 +109,15 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
   ScriptedPrompter nobody;  // the program's prompter: any question put to it fails
   ScopedPrompter program(nobody);
   for (const Row& r : rows) {
-    Recorder asker;
-    r.run(asker);
-    ASSERT_EQ(asker.asked.size(), r.questions.size()) << r.name << ": " << testing::PrintToString(asker.asked);
-    for (size_t i = 0; i < r.questions.size(); ++i)
-      EXPECT_EQ(asker.asked[i].rfind(r.questions[i], 0), 0u) << r.name << ": " << asker.asked[i];
+    ScriptedPrompter script;
+    for (const std::string& q : r.questions) script.ExpectMessage(q, kOK);
+    PrompterAsker asker(script);
+    try {
+      r.run(asker);
+    } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+      ADD_FAILURE() << r.name << ": " << e.what();
+    }
+    EXPECT_EQ(script.remaining(), 0u) << r.name << ": " << testing::PrintToString(script.asked());
   }
   EXPECT_TRUE(nobody.asked().empty()) << nobody.asked().front();
 }

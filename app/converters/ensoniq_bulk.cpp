@@ -80,14 +80,14 @@ std::string AkaiVolumeFor(Asker& asker, const std::string& destination, const st
     return {};
   }
   const std::string partition = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
-  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(item.device);
+  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(asker, item.device);
   if (item.partition < 0 || item.partition >= static_cast<int>(table.partitions.size())) {
     asker.Message("No usable Akai partition for " + destination, kOKOnly | kExclamation);
     return {};
   }
   std::string name = akai::MakeAkaiName(xutil::Upper(directoryName.substr(0, std::min<size_t>(12, directoryName.size()))));
   const ByteBuffer header =
-      akai::ReadAkaiPartitionHeader(item.device, table.partitions[static_cast<size_t>(item.partition)]);
+      akai::ReadAkaiPartitionHeader(asker, item.device, table.partitions[static_cast<size_t>(item.partition)]);
   for (int k = 0; k < akai::kSlotCount; ++k) {
     const int64_t at = akai::kSlotBase + 16 * k;
     if (header[at + 12] != 0 && GetWordLE(header, at + 14) > 0 && RTrim(akai::GetAkaiName(header, at)) == RTrim(name))

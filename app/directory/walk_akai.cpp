@@ -67,9 +67,9 @@ bool SameNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-DirectoryList Partitions(CDirectory& node, const std::string& dev, bool info) {
+DirectoryList Partitions(Asker& asker, CDirectory& node, const std::string& dev, bool info) {
   DirectoryList out;
-  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(dev);
+  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(asker, dev);
   for (const akai::AkaiPartition& p : table.partitions) {
     if (p.pastEnd) {
       WriteLog("Akai partition " + std::string(1, char('A' + p.index)) + " runs past the end of " + dev);
@@ -79,8 +79,8 @@ DirectoryList Partitions(CDirectory& node, const std::string& dev, bool info) {
     d->FileLoc = walk::Clamp32(p.start);
     if (info) {
       try {
-        const int64_t blocks = akai::GetAkaiPartitionSize(dev, p.start);
-        const int64_t free = akai::GetAkaiFreeSpace(dev, p.start);
+        const int64_t blocks = akai::GetAkaiPartitionSize(asker, dev, p.start);
+        const int64_t free = akai::GetAkaiFreeSpace(asker, dev, p.start);
         d->FileSize = walk::Clamp32((blocks - free / 512) * 500);
       } catch (const Error& e) {
         WriteLog("Akai partition " + d->Name + ": " + e.description());
@@ -232,7 +232,7 @@ DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool add
   switch (node.FileType) {
     case 0:
     case family::kAkai:
-      return Partitions(node, dev, additionalInfo);
+      return Partitions(asker, node, dev, additionalInfo);
     case walk::kAkaiPartition:
       return Volumes(asker, node, dev, additionalInfo);
     case walk::kAkaiVolume:

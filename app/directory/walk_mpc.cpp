@@ -14,6 +14,7 @@
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 
@@ -41,7 +42,8 @@ DirectoryList Partitions(const std::string& dev, const CDirectory& node) {
   int32_t root = 0, clusterBlocks = 0, firstFat = 0;
   LocateFATRootDir(dev, root, clusterBlocks, firstFat);
   DirectoryList out;
-  const std::vector<int64_t> starts = akai::ReadMPCPartitionStarts(dev);
+  PrompterAsker asker(CurrentPrompter());
+  const std::vector<int64_t> starts = akai::ReadMPCPartitionStarts(asker, dev);
   for (size_t i = 0; i < starts.size() && i < 26; ++i) {
     auto d = Item(node.Path, std::string("Partition ") + char('A' + i), kMpcPartition);
     d->FileLoc = int32_t(starts[i]);
@@ -111,7 +113,8 @@ DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart
   // categories below itself, for ever.
   if (node.FileType == kSynclavierSound) return {};
   const std::string dev = BracedDevicePart(devicePart);
-  const akai::SynclavierDisk disk = akai::ReadSynclavierDisk(dev);
+  PrompterAsker asker(CurrentPrompter());
+  const akai::SynclavierDisk disk = akai::ReadSynclavierDisk(asker, dev);
   const bool top = node.FileType == kSynclavierTop || node.FileType == 0;
   DirectoryList out;
   if (top && CurrentOptions<DirectoryOptions>().synclavierCategories) {

@@ -53,8 +53,8 @@ int32_t DeleteAkaiVolumeCommand(std::string_view volumePath) {
   if (!ParseAkaiItemPath(volumePath, item) || item.volume.empty() || !item.object.empty()) return kCmdNothing;
   if (Ask("Do you want to delete this Akai Volume?", kOKCancel | kQuestion) != kOK) return kCmdNothing;
   try {
-    const AkaiItemPlace place = LocateAkaiItem(item);
     PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
     return DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kCmdDone : kCmdFailed;
   } catch (const Error& e) {
     Ask(e.description(), kOKOnly | kExclamation, "Akai");
@@ -67,7 +67,8 @@ int DefragmentAkaiCommand(std::string_view path, bool driveRoot) {
   const std::string device = GetDevicePart(path);
   int calls = 0;
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(device);
+    PrompterAsker asker(CurrentPrompter());
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, device);
     if (driveRoot) {
       for (size_t i = 0; i < table.partitions.size(); ++i) {
         const AkaiPartition& p = table.partitions[i];
@@ -230,9 +231,9 @@ struct ProgramPlace {
 };
 
 // The located program (or volume) of a path; false after a message when it is not one.
-bool LocateProgram(std::string_view path, ProgramPlace& out, bool volume) {
+bool LocateProgram(Asker& asker, std::string_view path, ProgramPlace& out, bool volume) {
   if (!ParseAkaiItemPath(path, out.item) || out.item.volume.empty() || out.item.object.empty() == !volume) return false;
-  out.place = LocateAkaiItem(out.item);
+  out.place = LocateAkaiItem(asker, out.item);
   if (!volume && out.place.fileType != ft::kAkaiS3000Program && out.place.fileType != ft::kAkaiS1000Program) {
     Ask("This command works on Akai programs only.", kOKOnly | kExclamation, "Akai");
     return false;
@@ -248,8 +249,7 @@ const AkaiImageEntry* FirstProgram(const std::vector<AkaiImageEntry>& entries) {
   return nullptr;
 }
 
-int BlockOf(const ByteBuffer& image, int64_t program) {
-  PrompterAsker asker(CurrentPrompter());
+int BlockOf(Asker& asker, const ByteBuffer& image, int64_t program) {
   return GetAkaiProgramType(asker, image, program) == kTypeS1000Program ? kS1000Block : kS3000Block;
 }
 
@@ -311,18 +311,18 @@ int64_t FindEntry(const ByteBuffer& dir, int32_t entries, std::string_view name)
   return -1;
 }
 
-void WriteDirectory(const ProgramPlace& pp, const ByteBuffer& dir) {
-  if (WriteSCSIBlocks(pp.item.device, static_cast<int32_t>(pp.place.directoryBlock),
+void WriteDirectory(Asker& asker, const ProgramPlace& pp, const ByteBuffer& dir) {
+  if (WriteSCSIBlocks(asker, pp.item.device, static_cast<int32_t>(pp.place.directoryBlock),
                       static_cast<int32_t>(dir.size() / kBlockSize), dir, kNoStatusDisplay) != kDone)
     ThrowFormat("the volume directory could not be written", "Akai");
 }
 
 // Programs first in the volume's directory.
-void SortVolumeDirectory(const ProgramPlace& pp) {
+void SortVolumeDirectory(Asker& asker, const ProgramPlace& pp) {
   int32_t entries = 0;
-  ByteBuffer dir = ReadAkaiVolumeDirectory(pp.item.device, pp.place, entries);
+  ByteBuffer dir = ReadAkaiVolumeDirectory(asker, pp.item.device, pp.place, entries);
   SortAkaiDirectory(dir);
-  WriteDirectory(pp, dir);
+  WriteDirectory(asker, pp, dir);
 }
 
 int32_t Failed(const Error& e) {
@@ -330,13 +330,15 @@ int32_t Failed(const Error& e) {
   return kCmdFailed;
 }
 
-// Runs a command on a located program or volume; a format error is shown and fails the command.
+// Runs a command on a located program or volume; a format error is shown and fails the command. The body
+// gets the command's one asker, made over the prompter in force.
 template <class Body>
 int32_t OnAkaiItem(std::string_view path, bool volume, Body body) {
   try {
+    PrompterAsker asker(CurrentPrompter());
     ProgramPlace pp;
-    if (!LocateProgram(path, pp, volume)) return kCmdNothing;
-    return body(pp);
+    if (!LocateProgram(asker, path, pp, volume)) return kCmdNothing;
+    return body(pp, asker);
   } catch (const Error& e) {
     CurrentStatusSink().Hide();
     return Failed(e);
@@ -344,8 +346,8 @@ int32_t OnAkaiItem(std::string_view path, bool volume, Body body) {
 }
 
 // A program read alone from its volume, with its entry in the image; false when it did not read.
-bool ReadProgramAlone(const ProgramPlace& pp, std::string_view path, ByteBuffer& image, AkaiImageEntry& entry) {
-  PrompterAsker asker(CurrentPrompter());
+bool ReadProgramAlone(Asker& asker, const ProgramPlace& pp, std::string_view path, ByteBuffer& image,
+                      AkaiImageEntry& entry) {
   if (ReadAkai(asker, pp.item.device, image, path, pp.place.directoryBlock, pp.place.fileType, true) != Outcome::Done)
     return false;
   const auto listed = ListAkaiImageEntries(image, GetAkaiDirSize(image));
@@ -358,13 +360,13 @@ bool ReadProgramAlone(const ProgramPlace& pp, std::string_view path, ByteBuffer&
 }  // namespace
 
 int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer image;
     AkaiImageEntry program;
-    if (!ReadProgramAlone(pp, programPath, image, program)) return kCmdFailed;
+    if (!ReadProgramAlone(asker, pp, programPath, image, program)) return kCmdFailed;
     const AkaiImageEntry* entry = &program;
     int32_t entries = 0;
-    const ByteBuffer dir = ReadAkaiVolumeDirectory(pp.item.device, pp.place, entries);
+    const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, pp.item.device, pp.place, entries);
     const std::string name = AkaiCopyName(entry->name, DirectoryNames(dir, entries));
     if (name.empty()) {
       Ask("No free name for a copy of " + entry->name + ".", kOKOnly | kExclamation, "Akai");
@@ -373,14 +375,13 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
     PutAkaiName(image, entry->offset, name);
     PutAkaiName(image, entry->objectOffset() + 3, name);
     if (Ask("Make this new Akai Program, \"" + name + "\", Mono?", kYesNo | kQuestion) == kYes)
-      MakeProgramMono(image, entry->objectOffset(), BlockOf(image, entry->objectOffset()));
+      MakeProgramMono(image, entry->objectOffset(), BlockOf(asker, image, entry->objectOffset()));
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
-    PrompterAsker asker(CurrentPrompter());
     if (WriteAkai(asker, pp.item.device, {}, image, pp.volumePath, location, ft::kAkaiVolume, {}, true, &report) !=
         Outcome::Done)
       return kCmdFailed;
-    SortVolumeDirectory(pp);
+    SortVolumeDirectory(asker, pp);
     newName = report.names.empty() ? name : report.names.front();
     while (!newName.empty() && newName.back() == ' ') newName.pop_back();
     return kCmdDone;
@@ -388,11 +389,10 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
 }
 
 int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string>& created) {
-  return OnAkaiItem(volumePath, true, [&](const ProgramPlace& pp) -> int32_t {
+  return OnAkaiItem(volumePath, true, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer vol;
     CurrentStatusSink().Show();
     CurrentStatusSink().SetText("Reading Akai Volume...");
-    PrompterAsker asker(CurrentPrompter());
     const int32_t read = AkaiResultNumber(
         ReadAkai(asker, pp.item.device, vol, volumePath, pp.place.partition.start, ft::kAkaiVolume, true));
     CurrentStatusSink().Hide();
@@ -405,7 +405,7 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
     std::vector<Program> programs;
     for (const auto& e : ListAkaiImageEntries(vol, GetAkaiDirSize(vol))) {
       if (!IsAkaiProgramType(e.type)) continue;
-      const int block = BlockOf(vol, e.objectOffset());
+      const int block = BlockOf(asker, vol, e.objectOffset());
       const int64_t bytes = (int64_t{vol[e.objectOffset() + kProgramKeygroupCount]} + 1) * block;
       if (!vol.Contains(e.objectOffset(), bytes)) continue;
       programs.push_back({e.name, vol.Slice(e.objectOffset(), bytes), block});
@@ -462,14 +462,13 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
         PutAkaiDirEntry(image, 0, name, s3000 ? kTypeS3000Program : kTypeS1000Program,
                         static_cast<int64_t>(combined.size()), area, mark);
         RelinkProgram(image, area, block);
-        PrompterAsker asker(CurrentPrompter());
         CleanUpAkaiProgram(asker, image, true);
         RelinkProgram(image, area, block);
         int64_t location = pp.place.directoryBlock;
         AkaiWriteReport report;
         if (WriteAkai(asker, pp.item.device, {}, image, volumePath, location, ft::kAkaiVolume, {}, true, &report) ==
             Outcome::Done) {
-          SortVolumeDirectory(pp);
+          SortVolumeDirectory(asker, pp);
           for (auto written : report.names) {
             while (!written.empty() && written.back() == ' ') written.pop_back();
             created.push_back(written);
@@ -484,10 +483,9 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
 }
 
 int32_t CompressAkaiProgram(std::string_view programPath) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     // The whole volume, so that the clean-up sees which samples the program's zones can name.
     ByteBuffer vol;
-    PrompterAsker asker(CurrentPrompter());
     if (ReadAkai(asker, pp.item.device, vol, pp.volumePath, pp.place.partition.start, ft::kAkaiVolume, false) !=
         Outcome::Done)
       return kCmdFailed;
@@ -511,16 +509,16 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
       if (IsAkaiProgramType(e.type)) cleaned = &e;
     if (!cleaned) return kCmdFailed;
     const int64_t at = cleaned->objectOffset();
-    const int block = BlockOf(vol, at);
+    const int block = BlockOf(asker, vol, at);
     const int64_t length = (int64_t{vol[at + kProgramKeygroupCount]} + 1) * block;
     RelinkProgram(vol, at, block);
 
     // In place, along the program's own chain: data, then the directory, then the allocation table.
     int32_t entries = 0;
-    ByteBuffer dir = ReadAkaiVolumeDirectory(pp.item.device, pp.place, entries);
+    ByteBuffer dir = ReadAkaiVolumeDirectory(asker, pp.item.device, pp.place, entries);
     const int64_t e = FindEntry(dir, entries, own);
     if (e < 0) return kCmdFailed;
-    ByteBuffer header = ReadAkaiPartitionHeader(pp.item.device, pp.place.partition);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, pp.item.device, pp.place.partition);
     const int32_t clusters = static_cast<int32_t>(pp.place.partition.blocks / kBlocksPerCluster);
     const AkaiChain chain = WalkAkaiFatChain(header, GetWordLE(dir, e + 20), clusters);
     if (chain.fault != ChainFault::kNone) ThrowFormat("the program's chain is damaged: " + chain.Describe(), "Akai");
@@ -532,18 +530,18 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
       const int64_t bytes = std::min<int64_t>(kClusterBytes, length - from);
       ByteBuffer piece(static_cast<size_t>(CeilDiv(static_cast<double>(bytes), kBlockSize) * kBlockSize));
       piece.Write(0, vol.View(at + from, bytes));
-      if (WriteSCSIBlocks(pp.item.device,
+      if (WriteSCSIBlocks(asker, pp.item.device,
                           static_cast<int32_t>(pp.place.partition.start + chain.clusters[k] * kBlocksPerCluster),
                           static_cast<int32_t>(piece.size() / kBlockSize), piece, kNoStatusDisplay) != kDone)
         ThrowFormat("writing the program failed", "Akai");
     }
     PutLE(dir, e + 17, length, 3);
-    WriteDirectory(pp, dir);
+    WriteDirectory(asker, pp, dir);
     if (need < static_cast<int64_t>(chain.clusters.size())) {
       PutIntLE(header, kFatBase + 2 * int64_t{chain.clusters[need - 1]}, kFatEndObject);
       for (size_t k = static_cast<size_t>(need); k < chain.clusters.size(); ++k)
         PutIntLE(header, kFatBase + 2 * int64_t{chain.clusters[k]}, 0);
-      if (WriteSCSIBlocks(pp.item.device, static_cast<int32_t>(pp.place.partition.start),
+      if (WriteSCSIBlocks(asker, pp.item.device, static_cast<int32_t>(pp.place.partition.start),
                           static_cast<int32_t>(header.size() / kBlockSize), header, kNoStatusDisplay) != kDone)
         ThrowFormat("writing the allocation table failed", "Akai");
     }
@@ -552,14 +550,13 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
 }
 
 int32_t ExpandAkaiProgram(std::string_view programPath) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer image;
     AkaiImageEntry program;
-    if (!ReadProgramAlone(pp, programPath, image, program)) return kCmdFailed;
+    if (!ReadProgramAlone(asker, pp, programPath, image, program)) return kCmdFailed;
     const AkaiImageEntry* entry = &program;
     const std::string original = entry->name;
     const int32_t before = image[entry->objectOffset() + kProgramKeygroupCount];
-    PrompterAsker asker(CurrentPrompter());
     if (!ExpandAkaiKeygroups(asker, image)) return kCmdFailed;
     const auto expanded = ListAkaiImageEntries(image, GetAkaiDirSize(image));
     const AkaiImageEntry* now = FirstProgram(expanded);
@@ -581,16 +578,18 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
       return kCmdDone;
     }
     int32_t entries = 0;
-    ByteBuffer dir = ReadAkaiVolumeDirectory(pp.item.device, pp.place, entries);
+    ByteBuffer dir = ReadAkaiVolumeDirectory(asker, pp.item.device, pp.place, entries);
     const int64_t e = FindEntry(dir, entries, written);
     if (e < 0) return kCmdDone;
     PutAkaiName(dir, e, original);
     ByteBuffer first;
     const int32_t block = static_cast<int32_t>(pp.place.partition.start + int64_t{GetWordLE(dir, e + 20)} * kBlocksPerCluster);
-    if (ReadSCSIBlocks(pp.item.device, block, 1, first, kNoStatusDisplay) != kDone) ThrowFormat("reading the program failed", "Akai");
+    if (ReadSCSIBlocks(asker, pp.item.device, block, 1, first, kNoStatusDisplay) != kDone)
+      ThrowFormat("reading the program failed", "Akai");
     PutAkaiName(first, 3, original);
-    if (WriteSCSIBlocks(pp.item.device, block, 1, first, kNoStatusDisplay) != kDone) ThrowFormat("writing the program failed", "Akai");
-    WriteDirectory(pp, dir);
+    if (WriteSCSIBlocks(asker, pp.item.device, block, 1, first, kNoStatusDisplay) != kDone)
+      ThrowFormat("writing the program failed", "Akai");
+    WriteDirectory(asker, pp, dir);
     return kCmdDone;
   });
 }

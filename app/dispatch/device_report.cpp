@@ -65,7 +65,7 @@ bool AkaiRows(Asker& asker, DeviceReport& r, const std::string& path) {
   for (const auto& p : table.partitions) {
     blocks += p.blocks;
     // Free space from each partition's own allocation table (a partition past the medium's end has none).
-    if (!p.pastEnd) free += akai::GetAkaiFreeSpace(path, p.start) / kBlockSize;
+    if (!p.pastEnd) free += akai::GetAkaiFreeSpace(asker, path, p.start) / kBlockSize;
   }
   r.counts = {blocks - free, free, blocks};
   FillSizes(r, kSectors);

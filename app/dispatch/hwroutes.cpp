@@ -46,17 +46,17 @@ constexpr int32_t kBulkOntoEnsoniq = 1;
 constexpr int32_t kBulkOntoEmu = 11;
 
 // Where an item lies, located through its path; throws a format error when the path names no Akai place.
-AkaiItemPlace PlaceOf(const std::string& path) {
+AkaiItemPlace PlaceOf(Asker& asker, const std::string& path) {
   AkaiItemPath item;
   if (!ParseAkaiItemPath(RemoveBackslash(path), item)) throw Error(err::kBadFormat, "not an Akai item: " + path, "TDistributor");
-  return LocateAkaiItem(item);
+  return LocateAkaiItem(asker, item);
 }
 
 HardwareCallees ProgramCallees() {
   HardwareCallees c;
   c.readAkai = [](Asker& asker, const std::string& device, ByteBuffer& image, const std::string& itemPath,
                   int32_t kind) {
-    const AkaiItemPlace place = PlaceOf(itemPath);
+    const AkaiItemPlace place = PlaceOf(asker, itemPath);
     const int64_t location = kind == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     return AkaiResultNumber(ReadAkai(asker, device, image, RemoveBackslash(itemPath), location, kind));
   };
@@ -65,7 +65,7 @@ HardwareCallees ProgramCallees() {
     AkaiItemPath item;
     const std::string path = RemoveBackslash(destPath);
     if (!ParseAkaiItemPath(path, item)) throw Error(err::kBadFormat, "not an Akai item: " + destPath, "TDistributor");
-    const AkaiItemPlace place = LocateAkaiItem(item);
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
     int64_t location = destKind == ft::kAkaiPartition ? place.partition.start : place.directoryBlock;
     return AkaiResultNumber(WriteAkai(asker, item.device, {}, image, path, location, destKind, name, true));
   };

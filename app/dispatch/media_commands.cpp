@@ -387,7 +387,7 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     akai::AkaiItemPath item;
     int64_t start = 0;
     if (akai::ParseAkaiItemPath(cur, item)) {
-      const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(item.device);
+      const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(asker, item.device);
       if (const akai::AkaiPartition* p = akai::FindAkaiPartition(table, directoryBlock, true)) start = p->start;
     }
     finish(name, kAkaiVolumeType);

@@ -83,8 +83,8 @@ struct AkaiVolumeDir {
   ByteBuffer data;
 };
 
-akai::AkaiPartition AkaiPartitionAt(const std::string& dev, int64_t start) {
-  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(dev);
+akai::AkaiPartition AkaiPartitionAt(Asker& asker, const std::string& dev, int64_t start) {
+  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(asker, dev);
   const akai::AkaiPartition* p = akai::FindAkaiPartition(table, start);
   if (!p || p->pastEnd) Refuse("no usable Akai partition starts at block " + std::to_string(start));
   return *p;
@@ -208,8 +208,9 @@ MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item
   const std::string dev = DeviceOf(container);
   BlockEdit edit(dev);
   const std::string name = AkaiNewName(typed);
-  const akai::AkaiPartition p = AkaiPartitionAt(dev, container.ParentLoc);
-  const ByteBuffer header = akai::ReadAkaiPartitionHeader(dev, p);
+  PrompterAsker asker(CurrentPrompter());
+  const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, container.ParentLoc);
+  const ByteBuffer header = akai::ReadAkaiPartitionHeader(asker, dev, p);
   const int64_t volumeStart = container.FileType == ft::kAkaiS1000Program || container.FileType == ft::kAkaiS3000Program ||
                                       container.FileType == ft::kAkaiS1000Sample || container.FileType == ft::kAkaiS3000Sample
                                   ? container.VolLoc
@@ -242,8 +243,9 @@ MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item
 MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
   const std::string dev = DeviceOf(node);
   BlockEdit edit(dev);
-  const akai::AkaiPartition p = AkaiPartitionAt(dev, node.ParentLoc);
-  ByteBuffer header = akai::ReadAkaiPartitionHeader(dev, p);
+  PrompterAsker asker(CurrentPrompter());
+  const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, node.ParentLoc);
+  ByteBuffer header = akai::ReadAkaiPartitionHeader(asker, dev, p);
   AkaiVolumeDir d = ReadAkaiDir(edit, header, p.start, node.VolLoc);
   const int64_t e = FindAkaiEntry(d, node.FileLoc);
   if (!AkaiProgramType(d.data[e + 16]) && !AkaiSampleType(d.data[e + 16]))
@@ -263,8 +265,8 @@ MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
 
 MediaDelete DeleteAkaiVolumeNode(const CDirectory& node) {
   const std::string dev = DeviceOf(node);
-  const akai::AkaiPartition p = AkaiPartitionAt(dev, node.ParentLoc);
   PrompterAsker asker(CurrentPrompter());
+  const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, node.ParentLoc);
   if (akai::DeleteAkaiVolume(asker, dev, p, int64_t(node.ParentLoc) + node.FileLoc) != 0)
     Refuse("The Akai volume was not deleted.");
   return MediaDelete::kDeleted;

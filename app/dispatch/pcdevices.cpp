@@ -198,7 +198,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   std::string dest = RemoveBackslash(destPath);
   akai::AkaiItemPath item;
   if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere();
-  akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+  akai::AkaiItemPlace place = akai::LocateAkaiItem(asker, item);
   if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume) return NotSupportedHere();
   const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
     return IsListedExtension(RoutingExtension(f), TypeSet::kPcAkaiImage);

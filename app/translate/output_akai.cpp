@@ -360,7 +360,7 @@ class AkaiOutput : public OutputObject {
     akai::AkaiItemPath item;
     if (!akai::ParseAkaiItemPath(itemPath, item))
       throw Error(err::kBadFormat, DirPath + " names no partition of an Akai medium", "AkaiOutput");
-    const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+    const akai::AkaiItemPlace place = akai::LocateAkaiItem(asker, item);
     int64_t location = place.fileType == ft::kAkaiVolume ? place.directoryBlock : place.partition.start;
     const Outcome r = akai::WriteAkai(asker, item.device, {}, image, itemPath, location, place.fileType,
                                       akai::MakeAkaiName(name));

@@ -516,7 +516,8 @@ WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
     if (QTreeWidgetItem* node = w->tree() ? w->tree()->currentItem() : nullptr)
       if (DirectoryPtr d = ExplorerTree::Of(*w).GetItem(node)) {
         dir.block = int64_t{d->ParentLoc} + d->FileLoc;
-        dir.partitionBlocks = akai::GetAkaiPartitionSize(rq.path);
+        PrompterAsker asker(CurrentPrompter());
+        dir.partitionBlocks = akai::GetAkaiPartitionSize(asker, rq.path);
       }
     return dir;
   };

@@ -55,11 +55,11 @@ void VolumeImage(std::span<const uint8_t> bytes, bool toS1000) {
 void DiskImage(std::span<const uint8_t> bytes, bool programsOnly) {
   const fuzz::InputFile disk(bytes, "disk.img");
   const std::string& path = disk.path();
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(path);
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(fuzz::Questions(), path);
   int reads = 0;
   for (const AkaiPartition& p : table.partitions) {
     if (p.pastEnd) continue;
-    const ByteBuffer header = ReadAkaiPartitionHeader(path, p);
+    const ByteBuffer header = ReadAkaiPartitionHeader(fuzz::Questions(), path, p);
     for (int k = 0; k < kSlotCount && reads < 8; ++k) {
       const int64_t slot = kSlotBase + 16 * k;
       if (!IsAkaiVolumeType(GetWordLE(header, slot + 12)) || GetWordLE(header, slot + 14) == 0) continue;

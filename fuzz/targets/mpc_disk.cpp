@@ -11,7 +11,7 @@ using namespace velunor::akai;
 namespace {
 
 void Disk(const std::string& path) {
-  const std::vector<int64_t> starts = ReadMPCPartitionStarts(path);
+  const std::vector<int64_t> starts = ReadMPCPartitionStarts(fuzz::Questions(), path);
   for (size_t i = 0; i < starts.size() && i < 4; ++i) {
     try {
       int reads = 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile disk(in.rest, "synclavier.img");
   const fuzz::ScratchFolder out;
   try {
-    akai::ReadSynclavierDisk(disk.path());
+    akai::ReadSynclavierDisk(fuzz::Questions(), disk.path());
     akai::TranslateSynclavierDisk(fuzz::Questions(), disk.path(), out.path(), disk.path() + "\\",
                                   (in.selector & 1) ? 199 : 198);
   } catch (const Error&) {

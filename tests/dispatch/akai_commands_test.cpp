@@ -35,9 +35,10 @@ class AkaiCommands : public ::testing::Test {
   std::vector<std::pair<std::string, uint8_t>> Entries(const std::string& volumePath) {
     AkaiItemPath item;
     EXPECT_TRUE(ParseAkaiItemPath(volumePath, item));
-    const AkaiItemPlace place = LocateAkaiItem(item);
+    PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
     int32_t n = 0;
-    const ByteBuffer dir = ReadAkaiVolumeDirectory(item.device, place, n);
+    const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, item.device, place, n);
     std::vector<std::pair<std::string, uint8_t>> out;
     for (int32_t i = 0; i < n; ++i) {
       const int64_t e = int64_t{i} * kEntrySize;
@@ -57,9 +58,9 @@ class AkaiCommands : public ::testing::Test {
   ByteBuffer Program(const std::string& programPath, int64_t& at) {
     AkaiItemPath item;
     EXPECT_TRUE(ParseAkaiItemPath(programPath, item));
-    const AkaiItemPlace place = LocateAkaiItem(item);
-    ByteBuffer image;
     PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
+    ByteBuffer image;
     EXPECT_EQ(ReadAkai(asker, item.device, image, programPath, place.directoryBlock, place.fileType, true), Outcome::Done);
     at = ListAkaiImageEntries(image, GetAkaiDirSize(image)).front().objectOffset();
     return image;
@@ -128,9 +129,9 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   const std::string two = Make("image", "s1000-two", "two.ak1");
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  int64_t location = LocateAkaiItem(item).directoryBlock;
-  ByteBuffer image;
   PrompterAsker asker(CurrentPrompter());
+  int64_t location = LocateAkaiItem(asker, item).directoryBlock;
+  ByteBuffer image;
   ASSERT_EQ(WriteAkai(asker, item.device, two, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
   const size_t before = Entries(volume).size();
   script_.ExpectInput("Please name your new combined Akai Program, based out of MIDI Channel 1 and Program Number 1",
@@ -156,9 +157,9 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   const std::string exp = Make("image", "expand-abc", "exp.ak1");
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  int64_t location = LocateAkaiItem(item).directoryBlock;
-  ByteBuffer image;
   PrompterAsker asker(CurrentPrompter());
+  int64_t location = LocateAkaiItem(asker, item).directoryBlock;
+  ByteBuffer image;
   ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
   int64_t at = 0;
   ASSERT_EQ(Program(volume + "\\EXP", at)[at + kProgramKeygroupCount], 2);
@@ -184,7 +185,8 @@ TEST_F(AkaiCommands, CompressCleansInPlaceAndKeepsTheEntryLength) {
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
   int32_t n = 0;
-  const ByteBuffer dir = ReadAkaiVolumeDirectory(item.device, LocateAkaiItem(item), n);
+  PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, item.device, LocateAkaiItem(asker, item), n);
   for (int32_t i = 0; i < n; ++i)
     if (IsAkaiDirEntry(dir, i * kEntrySize) && GetAkaiName(dir, i * kEntrySize).rfind("DR KIT", 0) == 0) {
       EXPECT_EQ(GetLE(dir, i * kEntrySize + 17, 3), (count + 1) * 150);
@@ -202,7 +204,8 @@ TEST_F(AkaiCommands, DeleteVolumeAsksAndRemovesIt) {
   EXPECT_EQ(DeleteAkaiVolumeCommand(volume), kCmdDone);
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  EXPECT_THROW(LocateAkaiItem(item), Error);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(LocateAkaiItem(asker, item), Error);
 }
 
 TEST_F(AkaiCommands, DefragmentCallsOncePerPartition) {

@@ -454,7 +454,8 @@ TEST_F(Media, CreateVolumeOnAnAkaiPartition) {
   EXPECT_EQ(made.fileType, kAkaiVolumeType);
   akai::AkaiItemPath item;
   ASSERT_TRUE(akai::ParseAkaiItemPath(made.path, item));
-  const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+  PrompterAsker asker(CurrentPrompter());
+  const akai::AkaiItemPlace place = akai::LocateAkaiItem(asker, item);
   EXPECT_EQ(place.directoryBlock - place.partition.start, made.fileLoc);
   EXPECT_EQ(made.volLoc, made.fileLoc);
 }

@@ -36,7 +36,8 @@ std::string Hex(int v, int digits = 2) {
 int AkaiLayout(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: akai-layout IMAGE");
   const std::string path = probe::PcPath(a[0]);
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(path);
+  PrompterAsker asker(CurrentPrompter());
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, path);
   std::vector<std::string> damage;
   for (const AkaiPartition& p : table.partitions) {
     const std::string letter(1, static_cast<char>('A' + p.index));
@@ -48,7 +49,7 @@ int AkaiLayout(const probe::Args& a) {
                        std::to_string(table.mediumBlocks) + " blocks)");
       continue;
     }
-    const ByteBuffer header = ReadAkaiPartitionHeader(path, p);
+    const ByteBuffer header = ReadAkaiPartitionHeader(asker, path, p);
     const int32_t clusters = static_cast<int32_t>(p.blocks / kBlocksPerCluster);
     for (int k = 0; k < kSlotCount; ++k) {
       const int64_t slot = kSlotBase + 16 * k;

@@ -92,9 +92,9 @@ velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
   if (ParseAkaiItemPath(arg, item)) {
     const std::string path = ItemPath(arg, item);
     if (item.volume.empty()) throw Error(err::kInvalidCall, "name an Akai volume or an object of it: " + arg);
-    const AkaiItemPlace place = LocateAkaiItem(item);
-    const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
+    const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     if (ReadAkai(asker, item.device, image, path, location, place.fileType, false) != Outcome::Done)
       throw std::runtime_error("cannot read the Akai volume " + arg);
     return image;
@@ -117,10 +117,10 @@ int AkaiRead(const probe::Args& a) {
   ByteBuffer image;
   int32_t result = kAkaiFailed;
   try {
-    const AkaiItemPlace place = LocateAkaiItem(item);
+    PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
     if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
-    PrompterAsker asker(CurrentPrompter());
     result = AkaiResultNumber(ReadAkai(asker, item.device, image, path, location, place.fileType, a.size() == 3));
   } catch (const std::exception& e) {
     Ask(e.what(), kOKOnly, "Akai");
@@ -150,13 +150,13 @@ int AkaiWrite(const probe::Args& a) {
   int32_t result = kAkaiDone;
   AkaiWriteReport report;
   try {
-    const AkaiItemPlace place = LocateAkaiItem(item);
+    PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
     if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume)
       throw std::invalid_argument("name a partition or a volume to write into");
     for (const std::string& f : files) {
       ByteBuffer image;
       int64_t location = place.fileType == ft::kAkaiVolume ? place.directoryBlock : place.partition.start;
-      PrompterAsker asker(CurrentPrompter());
       result = AkaiResultNumber(
           WriteAkai(asker, item.device, f, image, path, location, place.fileType, {}, false, &report));
       if (result != kAkaiDone) break;
@@ -202,9 +202,9 @@ int AkaiDelete(const probe::Args& a) {
   ScopedPrompter scope(p.get());
   int32_t result = kAkaiFailed;
   try {
-    const AkaiItemPlace place = LocateAkaiItem(item);
-    if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
+    if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     if (place.fileType == ft::kAkaiVolume) {
       result = DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kAkaiDone : kAkaiFailed;
     } else {

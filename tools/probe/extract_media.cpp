@@ -45,11 +45,11 @@ bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32
   std::string path = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
   if (!item.volume.empty()) path += "\\" + item.volume;
   if (!item.object.empty()) path += "\\" + item.object;
-  const AkaiItemPlace place = LocateAkaiItem(item);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const AkaiItemPlace place = LocateAkaiItem(asker, item);
   if (place.fileType == ft::kAkaiPartition)
     throw velunor::Error(velunor::err::kInvalidCall, "name an Akai volume or object", "extract");
   const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (ReadAkai(asker, item.device, image, path, location, place.fileType) != velunor::Outcome::Done)
     throw velunor::Error(velunor::err::kBadFormat, "the Akai item " + source + " could not be read", "extract");
   const bool s1000 = place.fileType == ft::kAkaiS1000Program || place.fileType == ft::kAkaiS1000Sample ||

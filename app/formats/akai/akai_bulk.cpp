@@ -136,7 +136,8 @@ struct Bulk {
     const int64_t dirBlock = part.start + int64_t{GetWordLE(header, at + 14)} * kBlocksPerCluster;
     const int32_t dirSize = GetAkaiVolumeDirSize(header, slot);
     ByteBuffer dir;
-    if (ReadSCSIBlocks(device, static_cast<int32_t>(dirBlock), (dirSize + 511) / 512, dir, kNoStatusDisplay) != kDone)
+    if (ReadSCSIBlocks(*asker, device, static_cast<int32_t>(dirBlock), (dirSize + 511) / 512, dir,
+                       kNoStatusDisplay) != kDone)
       return ContinueAfter(*asker, "Error reading Akai disk.") ? 2 : kStopped;
     int32_t entries = type;
     if (!AkaiVolumeHasObjects(dir, entries)) return CheckCancelPressed(*asker) ? kStopped : 2;
@@ -157,7 +158,7 @@ struct Bulk {
   }
 
   int32_t Partition(const AkaiPartition& part, const std::string& folder, const std::string& itemBase) {
-    const ByteBuffer header = ReadAkaiPartitionHeader(device, part);
+    const ByteBuffer header = ReadAkaiPartitionHeader(*asker, device, part);
     for (int slot = 0; slot < kSlotCount; ++slot) {
       SetStatusPercent(slot * 100 / 99);
       const int64_t at = kSlotBase + 16 * slot;
@@ -203,7 +204,7 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
   ShowStatus(1, "Translating Akai...", true);
   int32_t result = 2;
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
     // The item path names the drive, or one of its partitions as its last component.
     AkaiItemPath item;
     const bool onePartition = ParseAkaiItemPath(sourcePath, item) && item.volume.empty() && item.partition >= 0;
@@ -284,13 +285,14 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
   ShowStatus(1, "Copying Akai names...");
   int32_t result = 2;
   try {
-    const AkaiPartitionTable to = ReadAkaiPartitionTable(devicePath), from = ReadAkaiPartitionTable(secondPath);
+    const AkaiPartitionTable to = ReadAkaiPartitionTable(asker, devicePath),
+                             from = ReadAkaiPartitionTable(asker, secondPath);
     const size_t count = std::min(to.partitions.size(), from.partitions.size());
     for (size_t p = 0; p < count; ++p) {
       const AkaiPartition &tp = to.partitions[p], &fp = from.partitions[p];
       if (tp.pastEnd || fp.pastEnd) continue;
-      ByteBuffer th = ReadAkaiPartitionHeader(devicePath, tp);
-      const ByteBuffer fh = ReadAkaiPartitionHeader(secondPath, fp);
+      ByteBuffer th = ReadAkaiPartitionHeader(asker, devicePath, tp);
+      const ByteBuffer fh = ReadAkaiPartitionHeader(asker, secondPath, fp);
       bool headerChanged = false;
       for (int slot = 0; slot < kSlotCount; ++slot) {
         SetStatusPercent(slot * 100 / 99);
@@ -303,8 +305,8 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
         const int64_t fDir = fp.start + int64_t{GetWordLE(fh, at + 14)} * kBlocksPerCluster;
         ByteBuffer td, fd;
         const int32_t tBlocks = (tSize + 511) / 512, fBlocks = (fSize + 511) / 512;
-        if (ReadSCSIBlocks(devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone ||
-            ReadSCSIBlocks(secondPath, static_cast<int32_t>(fDir), fBlocks, fd, kNoStatusDisplay) != kDone)
+        if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone ||
+            ReadSCSIBlocks(asker, secondPath, static_cast<int32_t>(fDir), fBlocks, fd, kNoStatusDisplay) != kDone)
           throw Error(err::kDeviceIO, "cannot read a volume directory");
         const int64_t entries = std::min<int64_t>(tSize, fSize) / kEntrySize;
         for (int64_t e = 0; e < entries; ++e) {
@@ -316,18 +318,19 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
           const int64_t fBlock = fp.start + int64_t{GetWordLE(fd, o + 20)} * kBlocksPerCluster;
           ByteBuffer tb, fb;
           if (tBlock + 1 > tp.start + tp.blocks || fBlock + 1 > fp.start + fp.blocks) continue;
-          if (ReadSCSIBlocks(devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone ||
-              ReadSCSIBlocks(secondPath, static_cast<int32_t>(fBlock), 1, fb, kNoStatusDisplay) != kDone)
+          if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone ||
+              ReadSCSIBlocks(asker, secondPath, static_cast<int32_t>(fBlock), 1, fb, kNoStatusDisplay) != kDone)
             throw Error(err::kDeviceIO, "cannot read a program");
           tb.Write(3, fb.View(3, kAkaiNameLength));
-          if (WriteSCSIBlocks(devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone)
+          if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone)
             throw Error(err::kDeviceIO, "cannot write a program");
         }
-        if (WriteSCSIBlocks(devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone)
+        if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone)
           throw Error(err::kDeviceIO, "cannot write a volume directory");
       }
       if (headerChanged &&
-          WriteSCSIBlocks(devicePath, static_cast<int32_t>(tp.start), 4, th.Slice(0, 2048), kNoStatusDisplay) != kDone)
+          WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tp.start), 4, th.Slice(0, 2048), kNoStatusDisplay) !=
+              kDone)
         throw Error(err::kDeviceIO, "cannot write a partition header");
     }
     asker.Message("DONE    ", kOKOnly);

@@ -33,16 +33,18 @@ bool SameName(std::string_view a, std::string_view b) { return Upper(Trim(a)) ==
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string Letter(int i) { return std::string(1, static_cast<char>('A' + i)); }
 
-ByteBuffer ReadBlocks(std::string_view dev, int64_t start, int64_t count, const std::string& what) {
+ByteBuffer ReadBlocks(Asker& asker, std::string_view dev, int64_t start, int64_t count, const std::string& what) {
   ByteBuffer b;
-  if (ReadSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), b, kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), b, kNoStatusDisplay) !=
+      kDone)
     throw Error(err::kDeviceIO, "cannot read " + what, "ReadAkai");
   return b;
 }
-void WriteBlocks(std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what) {
+void WriteBlocks(Asker& asker, std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what) {
   const int64_t count = static_cast<int64_t>(buf.size()) / kBlockSize;
   NoteReportedError("");
-  if (WriteSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone) {
+  if (WriteSCSIBlocks(asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) !=
+      kDone) {
     const std::string why = LastReportedError();  // the block layer's reason, when it gave one
     throw Error(err::kDeviceIO, "cannot write " + what + (why.empty() ? "" : " (" + why + ")"), "WriteAkai");
   }
@@ -59,8 +61,8 @@ int64_t EntryLength(const ByteBuffer& d, int64_t e) { return static_cast<int64_t
 int32_t EntryFirst(const ByteBuffer& d, int64_t e) { return GetWordLE(d, e + 20); }
 
 // The header (slots and allocation table) covers whole blocks; written back in one piece.
-void WriteHeader(std::string_view dev, const AkaiPartition& p, const ByteBuffer& header) {
-  WriteBlocks(dev, p.start, header, "the header of Akai partition " + Letter(p.index));
+void WriteHeader(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header) {
+  WriteBlocks(asker, dev, p.start, header, "the header of Akai partition " + Letter(p.index));
 }
 
 struct VolumeDir {
@@ -70,7 +72,7 @@ struct VolumeDir {
   ByteBuffer data;
 };
 // The directory of slot k, its clusters checked against the partition and the allocation table.
-VolumeDir ReadVolumeDir(std::string_view dev, const AkaiPartition& p, const ByteBuffer& header, int k) {
+VolumeDir ReadVolumeDir(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header, int k) {
   VolumeDir d;
   d.s3000 = SlotType(header, k) != 1;
   d.entries = d.s3000 ? 510 : 125;
@@ -82,7 +84,7 @@ VolumeDir ReadVolumeDir(std::string_view dev, const AkaiPartition& p, const Byte
     ThrowFormat("the directory of Akai volume " + Quoted(volume) + " lies outside partition " + Letter(p.index) +
                     " (cluster " + std::to_string(first) + ")",
                 "ReadAkai");
-  d.data = ReadBlocks(dev, p.start + first * kBlocksPerCluster, d.bytes / kBlockSize,
+  d.data = ReadBlocks(asker, dev, p.start + first * kBlocksPerCluster, d.bytes / kBlockSize,
                       "the directory of Akai volume " + Quoted(volume));
   return d;
 }
@@ -92,7 +94,7 @@ VolumeDir ReadVolumeDir(std::string_view dev, const AkaiPartition& p, const Byte
 // edit never leaves an entry pointing into free space). Changes only the header in memory; the caller writes
 // it. Anything it cannot account for (a slot or an entry of an unknown kind, a damaged chain, a directory that
 // does not read) leaves the table as it is. The number of clusters freed.
-int32_t ReclaimLostClusters(std::string_view dev, const AkaiPartition& p, ByteBuffer& header) {
+int32_t ReclaimLostClusters(Asker& asker, std::string_view dev, const AkaiPartition& p, ByteBuffer& header) {
   const int32_t clusters = Clusters(p);
   std::vector<uint8_t> named(static_cast<size_t>(std::max(clusters, 0)), 0);
   auto claim = [&](const AkaiChain& chain) {
@@ -105,7 +107,7 @@ int32_t ReclaimLostClusters(std::string_view dev, const AkaiPartition& p, ByteBu
       const int32_t type = SlotType(header, k);
       if (type == 0 || (IsAkaiVolumeType(type) && SlotCluster(header, k) == 0)) continue;
       if (!SlotInUse(header, k)) return 0;
-      const VolumeDir d = ReadVolumeDir(dev, p, header, k);
+      const VolumeDir d = ReadVolumeDir(asker, dev, p, header, k);
       if (!claim(WalkAkaiFatChain(header, SlotCluster(header, k), clusters,
                                   d.s3000 ? kFatEndS3000Dir : kFatEndS1000Dir)))
         return 0;
@@ -155,7 +157,7 @@ ByteBuffer ReadObject(Asker& asker, std::string_view dev, const AkaiPartition& p
   const int64_t blocks = std::max<int64_t>(1, (length + kBlockSize - 1) / kBlockSize);
   if (chain.contiguous) {
     WriteLog("Contiguous: True", true);
-    return ReadBlocks(dev, p.start + chain.clusters.front() * kBlocksPerCluster, blocks,
+    return ReadBlocks(asker, dev, p.start + chain.clusters.front() * kBlocksPerCluster, blocks,
                       "Akai object " + Quoted(name));
   }
   WriteLog("Contiguous: False", true);
@@ -291,8 +293,8 @@ bool ParseAkaiItemPath(std::string_view path, AkaiItemPath& out) {
   return true;
 }
 
-AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(item.device);
+AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item) {
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device);
   if (item.partition < 0 || item.partition >= static_cast<int>(table.partitions.size()))
     ThrowFormat("the medium has no Akai partition " + Letter(std::max(item.partition, 0)), "LocateAkaiItem");
   AkaiItemPlace place;
@@ -300,7 +302,7 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
   if (place.partition.pastEnd)
     ThrowFormat("Akai partition " + Letter(item.partition) + " runs past the end of the medium", "LocateAkaiItem");
   if (item.volume.empty()) return place;
-  const ByteBuffer header = ReadAkaiPartitionHeader(item.device, place.partition);
+  const ByteBuffer header = ReadAkaiPartitionHeader(asker, item.device, place.partition);
   for (int k = 0; k < kSlotCount; ++k) {
     if (SlotInUse(header, k) && SameName(GetAkaiName(header, SlotAt(k)), item.volume)) {
       place.slot = k;
@@ -312,7 +314,7 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
   place.directoryBlock = place.partition.start + SlotCluster(header, place.slot) * kBlocksPerCluster;
   place.fileType = ft::kAkaiVolume;
   if (item.object.empty()) return place;
-  const VolumeDir d = ReadVolumeDir(item.device, place.partition, header, place.slot);
+  const VolumeDir d = ReadVolumeDir(asker, item.device, place.partition, header, place.slot);
   for (int32_t i = 0; i < d.entries; ++i) {
     const int64_t e = i * kEntrySize;
     if (!IsAkaiDirEntry(d.data, e) || !SameName(GetAkaiName(d.data, e), item.object)) continue;
@@ -340,11 +342,11 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
   Outcome result = Outcome::Done;
   ShowStatus(1, "Reading Akai...");
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "ReadAkai");
     WriteLog("FileType: " + std::to_string(fileType), true);
-    const ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
+    const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
     const bool volumeItem = fileType == ft::kAkaiVolume;
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k) {
@@ -358,7 +360,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
                              : "no Akai volume directory at block " + std::to_string(location),
                   "ReadAkai");
     const std::string volume = GetAkaiName(header, SlotAt(slot));
-    const VolumeDir d = ReadVolumeDir(devicePath, *part, header, slot);
+    const VolumeDir d = ReadVolumeDir(asker, devicePath, *part, header, slot);
     image = ByteBuffer(static_cast<size_t>(d.s3000 ? 16384 : 8192));
     ReadState st;
     st.asker = &asker;
@@ -568,9 +570,9 @@ int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, Byte
 
 int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
   try {
-    ByteBuffer header = ReadAkaiPartitionHeader(devicePath, place.partition);
-    ReclaimLostClusters(devicePath, place.partition, header);
-    VolumeDir d = ReadVolumeDir(devicePath, place.partition, header, place.slot);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition);
+    ReclaimLostClusters(asker, devicePath, place.partition, header);
+    VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot);
     int64_t e = -1;
     for (int32_t i = 0; i < d.entries && e < 0; ++i)
       if (IsAkaiDirEntry(d.data, i * kEntrySize) && SameName(GetAkaiName(d.data, i * kEntrySize), name))
@@ -582,8 +584,8 @@ int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItem
     if (DeleteAkaiObject(asker, GetAkaiName(d.data, e), d.data[e + 16], header, Clusters(place.partition), d.data,
                          d.entries) != 0)
       return 1;
-    WriteBlocks(devicePath, place.directoryBlock, d.data, "the directory of the Akai volume");
-    WriteHeader(devicePath, place.partition, header);
+    WriteBlocks(asker, devicePath, place.directoryBlock, d.data, "the directory of the Akai volume");
+    WriteHeader(asker, devicePath, place.partition, header);
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
@@ -608,8 +610,8 @@ void DefaultSlot(ByteBuffer& header, int k) {
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
                          int64_t directoryBlock) {
   try {
-    ByteBuffer header = ReadAkaiPartitionHeader(devicePath, partition);
-    ReclaimLostClusters(devicePath, partition, header);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, partition);
+    ReclaimLostClusters(asker, devicePath, partition, header);
     const int32_t clusters = Clusters(partition);
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k)
@@ -619,7 +621,7 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
       asker.Message("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
       return 1;
     }
-    const VolumeDir d = ReadVolumeDir(devicePath, partition, header, slot);
+    const VolumeDir d = ReadVolumeDir(asker, devicePath, partition, header, slot);
     const int64_t dirBytes = d.s3000 ? kS3000DirSize : kS1000DirSize;
     for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize)
       if (IsAkaiDirEntry(d.data, e)) FreeObjectChain(header, clusters, d.data, e);
@@ -641,7 +643,7 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
       else
         DefaultSlot(header, k);
     }
-    WriteHeader(devicePath, partition, header);
+    WriteHeader(asker, devicePath, partition, header);
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
@@ -659,7 +661,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     asker.Message("Not an Akai partition path: " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(item.device);
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device);
   const bool own = partitionStart < 0;
   const AkaiPartition* part = own ? (item.partition < static_cast<int>(table.partitions.size())
                                          ? &table.partitions[static_cast<size_t>(item.partition)]
@@ -669,7 +671,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     asker.Message("No usable Akai partition for " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
-  if (own) header = ReadAkaiPartitionHeader(item.device, *part);
+  if (own) header = ReadAkaiPartitionHeader(asker, item.device, *part);
   const bool s3000 = CurrentOptions<SampleOptions>().akaiPreference != "35";
   int slot = -1;
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
@@ -715,8 +717,8 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     *directoryOut = std::move(dir);
     return 2;
   }
-  WriteBlocks(item.device, directoryBlock, dir, "the new directory");
-  if (own) WriteHeader(item.device, *part, header);
+  WriteBlocks(asker, item.device, directoryBlock, dir, "the new directory");
+  if (own) WriteHeader(asker, item.device, *part, header);
   return 2;
 }
 
@@ -732,8 +734,8 @@ struct NewObject {
 
 // The directory of the volume at location: the new volume's (not yet on the medium) or the one read from
 // the medium.
-VolumeDir TargetVolumeDir(std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& header,
-                          int64_t location, ByteBuffer& newDirectory) {
+VolumeDir TargetVolumeDir(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
+                          const ByteBuffer& header, int64_t location, ByteBuffer& newDirectory) {
   int slot = -1;
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
     if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == location - part.start) slot = k;
@@ -744,7 +746,7 @@ VolumeDir TargetVolumeDir(std::string_view devicePath, const AkaiPartition& part
     d.bytes = static_cast<int64_t>(newDirectory.size());
     d.data = std::move(newDirectory);
   } else if (slot >= 0) {
-    d = ReadVolumeDir(devicePath, part, header, slot);
+    d = ReadVolumeDir(asker, devicePath, part, header, slot);
   } else {
     ThrowFormat("no Akai volume directory at block " + std::to_string(location), "WriteAkai");
   }
@@ -850,15 +852,15 @@ int32_t ReserveEntries(std::vector<NewObject>& objects, int32_t room, AkaiWriteR
 }
 
 // The program numbers the volume's programs use.
-std::vector<int> UsedProgramNumbers(std::string_view devicePath, const AkaiPartition& part, const VolumeDir& d,
-                                    int32_t clusters) {
+std::vector<int> UsedProgramNumbers(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
+                                    const VolumeDir& d, int32_t clusters) {
   std::vector<int> usedNumbers;
   for (int32_t i = 0; i < d.entries; ++i) {
     const int64_t e = i * kEntrySize;
     if (!IsAkaiDirEntry(d.data, e) || !IsAkaiProgramType(d.data[e + 16])) continue;
     const int32_t first = EntryFirst(d.data, e);
     if (first < kHeaderClusters || first >= clusters) continue;
-    const ByteBuffer b = ReadBlocks(devicePath, part.start + first * kBlocksPerCluster, 1, "a program");
+    const ByteBuffer b = ReadBlocks(asker, devicePath, part.start + first * kBlocksPerCluster, 1, "a program");
     usedNumbers.push_back(b[15]);
   }
   return usedNumbers;
@@ -881,16 +883,17 @@ ByteBuffer NewDirEntry(const ByteBuffer& image, const NewObject& o, int32_t firs
 }
 
 // Writes the object's bytes into its clusters, in one transfer when they are contiguous.
-void WriteObjectBody(std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& image, int64_t at,
-                     const NewObject& o, const std::vector<int32_t>& got, bool contiguous, const std::string& name) {
+void WriteObjectBody(Asker& asker, std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& image,
+                     int64_t at, const NewObject& o, const std::vector<int32_t>& got, bool contiguous,
+                     const std::string& name) {
   ByteBuffer body(static_cast<size_t>(o.clusters * kClusterBytes));
   const int64_t avail = std::min<int64_t>(static_cast<int64_t>(image.size()) - at, body.size());
   if (avail > 0) body.Write(0, image.View(at, avail));
   if (contiguous) {
-    WriteBlocks(devicePath, part.start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name));
+    WriteBlocks(asker, devicePath, part.start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name));
   } else {
     for (size_t k = 0; k < got.size(); ++k)
-      WriteBlocks(devicePath, part.start + got[k] * kBlocksPerCluster,
+      WriteBlocks(asker, devicePath, part.start + got[k] * kBlocksPerCluster,
                   body.Slice(static_cast<int64_t>(k) * kClusterBytes, kClusterBytes), "Akai object " + Quoted(name));
   }
 }
@@ -907,12 +910,12 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
   try {
     if (!filePath.empty() && (LoadFile(std::string(filePath), image) != 0 || image.empty()))
       throw Error(err::kFileNotFound, "cannot read " + std::string(filePath), "WriteAkai");
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "WriteAkai");
     const int32_t clusters = Clusters(*part);
-    ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
-    ReclaimLostClusters(devicePath, *part, header);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
+    ReclaimLostClusters(asker, devicePath, *part, header);
     bool anyVolume = false;
     for (int k = 0; k < kSlotCount; ++k) anyVolume = anyVolume || IsAkaiVolumeType(SlotType(header, k));
     // A new volume's directory and slot reach the medium only with the objects, at the end.
@@ -924,7 +927,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
         return Outcome::Failed;
       location = block;
     }
-    VolumeDir d = TargetVolumeDir(devicePath, *part, header, location, newDirectory);
+    VolumeDir d = TargetVolumeDir(asker, devicePath, *part, header, location, newDirectory);
     if (!MatchImageToVolume(asker, image, d, anyVolume)) return Outcome::Failed;
     const int32_t imageDir = GetAkaiDirSize(image);
     if (imageDir == 0) ThrowFormat("the Akai image holds no objects after its directory", "WriteAkai");
@@ -944,7 +947,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     statusOpen = true;
     const bool numbering = !keepProgramNumbers && AkaiOptions::Current().akaiWriteUniquePNum;
     std::vector<int> usedNumbers;
-    if (numbering) usedNumbers = UsedProgramNumbers(devicePath, *part, d, clusters);
+    if (numbering) usedNumbers = UsedProgramNumbers(asker, devicePath, *part, d, clusters);
     for (size_t i = 0; i < objects.size(); ++i) {
       NewObject& o = objects[i];
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
@@ -979,7 +982,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
             break;
           }
       }
-      WriteObjectBody(devicePath, *part, image, at, o, got, contiguous, name);
+      WriteObjectBody(asker, devicePath, *part, image, at, o, got, contiguous, name);
       for (size_t k = 0; k + 1 < got.size(); ++k) SetFatEntry(header, got[k], got[k + 1]);
       SetFatEntry(header, got.back(), kFatEndObject);
       for (int32_t j = 0; j < d.entries; ++j) {
@@ -994,9 +997,9 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
       WriteLog(std::to_string(rep.leftOut) + " Akai objects were left out: the volume has no free entry for them");
     // A new volume's directory lies in clusters nothing names yet: it goes first. An existing one names the
     // new clusters: the table that claims them goes first.
-    if (newVolume) WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
-    WriteHeader(devicePath, *part, header);
-    if (!newVolume) WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
+    if (newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume");
+    WriteHeader(asker, devicePath, *part, header);
+    if (!newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume");
   } catch (const Cancelled&) {
     result = Outcome::Failed;
   } catch (const std::exception& e) {
@@ -1014,10 +1017,10 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
 int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
   bool statusOpen = false;
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
     const AkaiPartition* part = FindAkaiPartition(table, partitionStart);
     if (!part) ThrowFormat("no Akai partition starts at block " + std::to_string(partitionStart), "ShiftAkaiPartition");
-    ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
     // The table's size follows from the partition's cluster count.
     const int32_t clusters = Clusters(*part);
     int32_t n = 0;
@@ -1047,8 +1050,9 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
     const int32_t lastUsed = clusters - 1 - n;
     for (int32_t c = lastUsed; c >= kHeaderClusters; --c) {
       SetStatusText("Moving Cluster " + std::to_string(c) + "...");
-      const ByteBuffer data = ReadBlocks(devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster");
-      WriteBlocks(devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster");
+      const ByteBuffer data =
+          ReadBlocks(asker, devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster");
+      WriteBlocks(asker, devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster");
     }
     SetStatusText("Updating Volume and Object Locations...");
     for (int k : slots) {
@@ -1056,10 +1060,11 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
       PutIntLE(header, SlotAt(k) + 14, first);
       const bool s3000 = SlotType(header, k) != 1;
       const int64_t dirBytes = s3000 ? kS3000DirSize : kS1000DirSize;
-      ByteBuffer dir = ReadBlocks(devicePath, part->start + first * kBlocksPerCluster, s3000 ? 24 : 16, "a directory");
+      ByteBuffer dir =
+          ReadBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, s3000 ? 24 : 16, "a directory");
       for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize)
         if (dir[e + 16] != 0) PutIntLE(dir, e + 20, EntryFirst(dir, e) + n);
-      WriteBlocks(devicePath, part->start + first * kBlocksPerCluster, dir, "a directory");
+      WriteBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, dir, "a directory");
     }
     SetStatusText("Updating FAT...");
     std::vector<int32_t> words(static_cast<size_t>(clusters), 0);
@@ -1069,7 +1074,7 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
       words[static_cast<size_t>(c + n)] = v >= 1 && v <= 16382 ? v + n : v;
     }
     for (int32_t c = 0; c < clusters; ++c) SetFatEntry(header, c, words[static_cast<size_t>(c)]);
-    WriteHeader(devicePath, *part, header);
+    WriteHeader(asker, devicePath, *part, header);
     ShowStatus(-1);
     asker.Message("Done!", kOKOnly | kInformation, "Akai");
     return 2;
@@ -1082,10 +1087,11 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
 }
 
 
-ByteBuffer ReadAkaiVolumeDirectory(std::string_view devicePath, const AkaiItemPlace& place, int32_t& entries) {
+ByteBuffer ReadAkaiVolumeDirectory(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place,
+                                   int32_t& entries) {
   if (place.slot < 0) ThrowFormat("not an Akai volume", "ReadAkaiVolumeDirectory");
-  const ByteBuffer header = ReadAkaiPartitionHeader(devicePath, place.partition);
-  VolumeDir d = ReadVolumeDir(devicePath, place.partition, header, place.slot);
+  const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition);
+  VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot);
   entries = d.entries;
   return std::move(d.data);
 }

@@ -11,7 +11,8 @@
 // marks free, and only then are the allocation table and the directory written; a failure before that
 // leaves the partition as it was. Deleting writes the directory first and the allocation table after it.
 //
-// Each routine that tells the user something or asks takes the Asker it puts that to.
+// Each routine that tells the user something or asks takes the Asker it puts that to; a device's read and
+// write questions go to the same asker.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,7 @@ struct AkaiItemPlace {
   int64_t directoryBlock = 0;  // absolute block of the volume directory
   int32_t fileType = ft::kAkaiPartition;
 };
-AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item);
+AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item);
 
 // Reads the selected object as a volume image: a volume (fileType 33, location = its partition's first
 // block; every program and multi, then every sample), a program (34, 35; location = its volume's directory
@@ -120,6 +121,7 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
 
 // The directory of the volume of a located item as it lies on the medium (8192 bytes for S1000, 12288 for
 // S3000, from place.directoryBlock), with its entry count; the clusters are checked as ReadAkai checks them.
-ByteBuffer ReadAkaiVolumeDirectory(std::string_view devicePath, const AkaiItemPlace& place, int32_t& entries);
+ByteBuffer ReadAkaiVolumeDirectory(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place,
+                                   int32_t& entries);
 
 }  // namespace velunor::akai

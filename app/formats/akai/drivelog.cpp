@@ -84,7 +84,7 @@ class Scan {
     WriteLog("ScanAkaiDrive: " + text);
   }
 
-  Asker& asker_;  // the Cancel check between steps and a failed record save's error box
+  Asker& asker_;  // the Cancel check between steps, a failed record save's error box and the drive's questions
   std::string dev_;
   const AkaiScanRequest& req_;
   AkaiScanResult& out_;
@@ -95,7 +95,7 @@ class Scan {
 
 ByteBuffer Scan::Read(int64_t block, int64_t count, const std::string& what) {
   ByteBuffer b;
-  if (count <= 0 || ReadSCSIBlocks(dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), b,
+  if (count <= 0 || ReadSCSIBlocks(asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), b,
                                    kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read " + what, "ScanAkaiDrive");
   return b;
@@ -105,7 +105,8 @@ void Scan::Fill(int64_t block, int64_t count) {
   if (count <= 0) return;
   ByteBuffer fill(static_cast<size_t>(count * kBlockSize));
   std::fill(fill.begin(), fill.end(), kFill);
-  if (WriteSCSIBlocks(dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), fill, kNoStatusDisplay) != kDone)
+  if (WriteSCSIBlocks(asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), fill,
+                      kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot write blocks " + std::to_string(block) + " + " + std::to_string(count),
                 "ScanAkaiDrive");
   out_.bytesStripped += count * kBlockSize;
@@ -123,7 +124,7 @@ void Scan::SaveRecord(const std::string& name, const ByteBuffer& data) {
 
 void Scan::Run() {
   virtualDrive_ = IsVirtualDrivePath(dev_) || !IsDevicePath(dev_);
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(dev_);
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker_, dev_);
   if (log_) {
     out_.recordFolder = MakeFreshRecordFolder(req_.recordParent);
     ShowStatus(1, "Logging Akai Drive...");
@@ -152,7 +153,7 @@ void Scan::Run() {
 
 void Scan::Partition(const AkaiPartition& p) {
   const std::string label = PartitionLabel(p.index);
-  const DriveView view = ReadDriveView(dev_, p, kMinFatRecordBlocks);
+  const DriveView view = ReadDriveView(asker_, dev_, p, kMinFatRecordBlocks);
   if (log_) {
     out_.logText += "\r\n" + label + "\r\n";
     SaveRecord(AkaiRecordName(p.index), view.head.Slice(0, 4 * kBlockSize));
@@ -274,8 +275,8 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
   const std::string what = label + ", volume " + volume + (multi ? ", multi " : ", program ") + name;
   ByteBuffer object;
   std::string fault;
-  if (!ReadObject(dev_, p, view, GetWordLE(dir, e + 20), RoundUpToMultiple(static_cast<double>(length), kBlockSize),
-                  object, fault)) {
+  if (!ReadObject(asker_, dev_, p, view, GetWordLE(dir, e + 20),
+                  RoundUpToMultiple(static_cast<double>(length), kBlockSize), object, fault)) {
     Problem(what + ": " + fault);
     return;
   }
@@ -314,8 +315,8 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
                                       ? CeilDiv(static_cast<double>(sl), kClusterBytes) * kClusterBytes
                                       : kBlockSize;
             ByteBuffer data;
-            if (ReadObject(dev_, p, view, GetWordLE(dir, s + 20), std::max<int64_t>(bytes, kBlockSize), data,
-                           fault)) {
+            if (ReadObject(asker_, dev_, p, view, GetWordLE(dir, s + 20), std::max<int64_t>(bytes, kBlockSize),
+                           data, fault)) {
               if (virtualDrive_) RepairAkaiSampleHeader(data);
               SaveRecord(rec, data);
             } else {
@@ -387,7 +388,7 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   ByteBuffer block = Read(first, 1, "sample " + name);
   const int64_t header = SampleHeaderSize(dir[e + 16], length, block);
   for (int64_t i = header; i < kBlockSize; ++i) block[i] = kFill;
-  if (WriteSCSIBlocks(dev_, static_cast<int32_t>(first), 1, block, kNoStatusDisplay) != kDone)
+  if (WriteSCSIBlocks(asker_, dev_, static_cast<int32_t>(first), 1, block, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot write the header of sample " + name, "ScanAkaiDrive");
   out_.bytesStripped += kBlockSize - header;
   Fill(first + 1, kBlocksPerCluster - 1);

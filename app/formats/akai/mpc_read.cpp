@@ -164,11 +164,11 @@ std::string GetMPCFileName(const ByteBuffer& dir, int64_t o) {
          Lower(RTrim(BytesToText(dir, o + 8, 3)));
 }
 
-std::vector<int64_t> ReadMPCPartitionStarts(std::string_view device) {
+std::vector<int64_t> ReadMPCPartitionStarts(Asker& asker, std::string_view device) {
   ByteBuffer b;
-  if (ReadSCSIBlocks(device, 0, 1, b, kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(asker, device, 0, 1, b, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read block 0 of the MPC disk", "ReadMPCPartitionStarts");
-  const int64_t medium = static_cast<int64_t>(GetBlockCount(device));
+  const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, device));
   std::vector<int64_t> out;
   for (int64_t i = 0; i < kMaxPartitions && b.Contains(64 + 4 * i, 4); ++i) {
     const int64_t start = GetDWordLE(b, 64 + 4 * i);
@@ -219,7 +219,7 @@ int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t par
   return ReadFromFile(source, image);
 }
 
-void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image) {
+void ReadMPCProgramAtPath(Asker& asker, const std::string& itemPath, ByteBuffer& image) {
   const std::string device = GetDevicePart(itemPath);
   const std::string lead = "Partition ";
   if (device.size() < 2 || device[0] != '{' || itemPath.size() <= device.size() + 1)
@@ -229,7 +229,7 @@ void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image) {
     ThrowFormat("not an MPC program path: " + itemPath, "ReadMPCProgramAtPath");
   const int64_t partition = std::toupper(static_cast<unsigned char>(rest[lead.size()])) - 'A';
   const std::string file = rest.substr(lead.size() + 2);
-  const std::vector<int64_t> starts = ReadMPCPartitionStarts(device);
+  const std::vector<int64_t> starts = ReadMPCPartitionStarts(asker, device);
   if (partition < 0 || partition >= static_cast<int64_t>(starts.size()))
     ThrowFormat("the disk has no such partition: " + itemPath, "ReadMPCProgramAtPath");
   const int64_t start = starts[static_cast<size_t>(partition)];
@@ -249,7 +249,7 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
   struct Closer {
     ~Closer() { ShowStatus(-1); }
   } closer;
-  const std::vector<int64_t> starts = ReadMPCPartitionStarts(device);
+  const std::vector<int64_t> starts = ReadMPCPartitionStarts(asker, device);
   std::vector<int64_t> wanted;
   if (itemName.find("Partition") == std::string::npos) {
     for (size_t i = 0; i < starts.size(); ++i) wanted.push_back(static_cast<int64_t>(i));

@@ -41,7 +41,8 @@ int64_t FindMPCSample(const ByteBuffer& image, std::string_view name);
 std::string GetMPCFileName(const ByteBuffer& dir, int64_t offset);
 
 // The start blocks of a disk's partitions ("Partition A" = index 0). A start past the medium is an error.
-std::vector<int64_t> ReadMPCPartitionStarts(std::string_view device);
+// A device's read and count questions go to the asker.
+std::vector<int64_t> ReadMPCPartitionStarts(Asker& asker, std::string_view device);
 
 // One file of a partition's root directory.
 struct MPCFile {
@@ -66,7 +67,8 @@ int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t par
 
 // Gathers the program an MPC disk path names ("{IMAGE}\\Partition X\\NAME.PGM", the name ignoring case) into
 // image, as ReadMPCProgram does. A path that names no partition or program of the disk is a format error.
-void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image);
+// The partition table's read and count questions go to the asker.
+void ReadMPCProgramAtPath(Asker& asker, const std::string& itemPath, ByteBuffer& image);
 
 // What the disk translation does with each program image it gathered: (image, destination folder, program
 // name). Returns false to stop.

@@ -32,10 +32,11 @@ namespace {
 constexpr int64_t kRecord = 1024;
 constexpr int64_t kMaxDirectoryBlocks = 8192;
 
-ByteBuffer Read(std::string_view device, int64_t block, int64_t count, const std::string& what) {
+ByteBuffer Read(Asker& asker, std::string_view device, int64_t block, int64_t count, const std::string& what) {
   ByteBuffer b;
   if (count <= 0 || block < 0 || block + count > 0x7FFFFFFF ||
-      ReadSCSIBlocks(device, static_cast<int32_t>(block), static_cast<int32_t>(count), b, kNoStatusDisplay) != kDone)
+      ReadSCSIBlocks(asker, device, static_cast<int32_t>(block), static_cast<int32_t>(count), b, kNoStatusDisplay) !=
+          kDone)
     throw Error(err::kDeviceIO, "cannot read " + what, "TranslateSynclavierDisk");
   return b;
 }
@@ -68,11 +69,11 @@ void GetSynclavierCategories(const ByteBuffer& dir, int64_t pos, std::vector<std
   }
 }
 
-SynclavierDisk ReadSynclavierDisk(std::string_view device) {
+SynclavierDisk ReadSynclavierDisk(Asker& asker, std::string_view device) {
   SynclavierDisk disk;
-  const ByteBuffer b0 = Read(device, 0, 1, "block 0 of the Synclavier disk");
+  const ByteBuffer b0 = Read(asker, device, 0, 1, "block 0 of the Synclavier disk");
   disk.name = GetWordSwappedString(b0, 2, 8);
-  const int64_t medium = static_cast<int64_t>(GetBlockCount(device));
+  const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, device));
   const int64_t first = GetWordBE(b0, 38), after = GetWordBE(b0, 46);
   disk.directoryBlock = first;
   if (after <= first) return disk;
@@ -80,7 +81,7 @@ SynclavierDisk ReadSynclavierDisk(std::string_view device) {
     ThrowFormat("Synclavier directory (blocks " + std::to_string(first) + " to " + std::to_string(after) +
                     ") does not fit the disk of " + std::to_string(medium) + " blocks",
                 "ReadSynclavierDisk");
-  const ByteBuffer dir = Read(device, first, after - first, "the Synclavier directory");
+  const ByteBuffer dir = Read(asker, device, first, after - first, "the Synclavier directory");
   for (int64_t pos = 0; pos + kRecord <= static_cast<int64_t>(dir.size()); pos += kRecord) {
     if (dir[pos] == 'c') continue;
     SynclavierSound s;
@@ -113,7 +114,7 @@ std::optional<std::string> WriteSoundFile(Asker& asker, std::string_view device,
   const bool swap = target == ft::kWav || target == ft::kPulsarSample || target == ft::kEosFile;
   if (s.block < 0 || s.block + 3 > medium)
     ThrowFormat("header block " + std::to_string(s.block) + " lies past the disk", "TranslateSynclavierDisk");
-  const ByteBuffer h = Read(device, s.block, 2, "the header of " + s.name);
+  const ByteBuffer h = Read(asker, device, s.block, 2, "the header of " + s.name);
   int64_t size = static_cast<int64_t>(GetWordBE(h, 6)) * 512 + GetWordBE(h, 8);
   size += size & 1;
   if (size <= 0) {
@@ -123,7 +124,7 @@ std::optional<std::string> WriteSoundFile(Asker& asker, std::string_view device,
   if (s.block + 3 + CeilDiv(size, 512) > medium)
     ThrowFormat("data of " + std::to_string(size) + " bytes run past the disk", "TranslateSynclavierDisk");
   SetStatusText("Translating Synclavier Disk...\r\nWriting " + Quote(s.name) + " to " + shownAt);
-  ByteBuffer data = Read(device, s.block + 3, CeilDiv(size, 512), "the data of " + s.name).Slice(0, size);
+  ByteBuffer data = Read(asker, device, s.block + 3, CeilDiv(size, 512), "the data of " + s.name).Slice(0, size);
   if (swap) SwapSampleBytes(data);
   WriteLog(s.name, true);
   WriteLog(std::to_string(GetDWordBE(h, 82) / 2), true);
@@ -165,7 +166,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
   SynclavierResult result;
   SynclavierDisk disk;
   try {
-    disk = ReadSynclavierDisk(device);
+    disk = ReadSynclavierDisk(asker, device);
   } catch (const Error& e) {
     result.code = 0;
     result.failures.push_back(e.what());
@@ -177,7 +178,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
     ~Closer() { ShowStatus(-1); }
   } closer;
   const std::string wanted = LastPart(itemPath);
-  const int64_t medium = static_cast<int64_t>(GetBlockCount(device));
+  const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, device));
   int64_t i = 0;
   for (const std::string& category : disk.categories) {
     ++i;
@@ -229,7 +230,7 @@ SynclavierResult ExtractSynclavierSound(Asker& asker, std::string_view device, c
                                         const std::string& name, int64_t firstBlock, int32_t target) {
   SynclavierResult result;
   try {
-    const SynclavierDisk disk = ReadSynclavierDisk(device);
+    const SynclavierDisk disk = ReadSynclavierDisk(asker, device);
     const auto s = std::find_if(disk.sounds.begin(), disk.sounds.end(), [&](const SynclavierSound& x) {
       return x.name == name && x.block == firstBlock;
     });
@@ -237,7 +238,7 @@ SynclavierResult ExtractSynclavierSound(Asker& asker, std::string_view device, c
       ThrowFormat("no sound file " + Quote(name) + " starts at block " + std::to_string(firstBlock), "ExtractSynclavierSound");
     // With keep nothing is asked, so there is always an answer.
     const std::string path =
-        WriteSoundFile(asker, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true)
+        WriteSoundFile(asker, device, static_cast<int64_t>(GetBlockCount(asker, device)), *s, dest, dest, target, true)
             .value_or(std::string());
     if (path.empty()) {
       result.aborted.push_back(s->name);

@@ -39,8 +39,8 @@ struct SynclavierDisk {
 };
 
 // Reads block 0 and the directory; a directory that runs past the medium or a record whose sound file lies
-// outside it is reported as a format error.
-SynclavierDisk ReadSynclavierDisk(std::string_view device);
+// outside it is reported as a format error. A device's read and count questions go to the asker.
+SynclavierDisk ReadSynclavierDisk(Asker& asker, std::string_view device);
 
 struct SynclavierResult {
   int32_t code = 2;  // 2 all written; 1 some sound files failed; 0 nothing could be read

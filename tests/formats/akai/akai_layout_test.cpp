@@ -5,6 +5,7 @@
 
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -67,13 +68,16 @@ TEST(AkaiLayout, PartitionSizeFromADiskImage) {
   disk.Write(34 * 512, Table({0x0F00, 0x03C8}).span());
   testsupport::WriteBytes(dir / "t.img", disk.vec());
   const std::string path = (dir / "t.img").string();
+  // An image asks nothing: a question put to this asker fails the test.
+  ScriptedPrompter none;
+  PrompterAsker asker(none);
   // The table names 73728 blocks; the medium holds 40: both partitions are past the end.
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(path);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, path);
   EXPECT_TRUE(t.partitions[0].pastEnd);
-  EXPECT_EQ(GetAkaiPartitionSize(path), 61440);
-  EXPECT_EQ(GetAkaiPartitionSize(path, 61440), 0);
+  EXPECT_EQ(GetAkaiPartitionSize(asker, path), 61440);
+  EXPECT_EQ(GetAkaiPartitionSize(asker, path, 61440), 0);
   testsupport::WriteBytes(dir / "short.img", std::vector<uint8_t>(1000));
-  EXPECT_THROW(ReadAkaiPartitionTable((dir / "short.img").string()), Error);
+  EXPECT_THROW(ReadAkaiPartitionTable(asker, (dir / "short.img").string()), Error);
 }
 
 ByteBuffer Fat(std::initializer_list<std::pair<int, int>> entries) {

@@ -10,6 +10,7 @@
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,9 @@ struct Seen {
 class AkaiFixtures : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
+  // Reading an image asks nothing: a question put here fails the test.
+  ScriptedPrompter silent_;
+  PrompterAsker quiet_{silent_};
 
   std::string Make(const std::string& kind, const std::string& name, const std::string& file) {
     const std::string out = (dir / file).string();
@@ -147,10 +151,10 @@ TEST_F(AkaiFixtures, LayoutMatchesTheFixtureReaderOnScatteredChains) {
 TEST_F(AkaiFixtures, FreeSpaceAndDirectorySizesFromTheMedium) {
   const std::string equal = Make("disk", "equal3", "equal3.img");
   // Partition A: header 0-2, directory 3, objects 4, 5 and 6-8; partition C holds nothing.
-  EXPECT_EQ(GetAkaiFreeSpace(equal, 0), (3840 - 9) * 8192);
-  EXPECT_EQ(GetAkaiFreeSpace(equal, 122880), (3840 - 3) * 8192);
-  EXPECT_EQ(GetAkaiFreeSpace(equal, 1000), 0);  // no partition starts there
-  EXPECT_EQ(GetAkaiPartitionSize(equal, 61440), 61440);
+  EXPECT_EQ(GetAkaiFreeSpace(quiet_, equal, 0), (3840 - 9) * 8192);
+  EXPECT_EQ(GetAkaiFreeSpace(quiet_, equal, 122880), (3840 - 3) * 8192);
+  EXPECT_EQ(GetAkaiFreeSpace(quiet_, equal, 1000), 0);  // no partition starts there
+  EXPECT_EQ(GetAkaiPartitionSize(quiet_, equal, 61440), 61440);
 
   const std::string mixed = Make("disk", "mixed", "mixed.img");
   ByteBuffer header;

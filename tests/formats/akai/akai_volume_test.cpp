@@ -34,6 +34,9 @@ class AkaiVolumes : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
+  // The reads of an image ask nothing: a question put here fails the test.
+  ScriptedPrompter silent_;
+  PrompterAsker quiet_{silent_};
 
   std::string Fixture(const std::string& kind, const std::string& name, const std::string& file) {
     const std::string out = (dir / file).string();
@@ -57,12 +60,12 @@ class AkaiVolumes : public ::testing::Test {
   void ExpectFatSound(const std::string& image, int index) {
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    const AkaiPartitionTable t = ReadAkaiPartitionTable(image);
+    PrompterAsker asker(CurrentPrompter());
+    const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, image);
     const AkaiPartition& p = t.partitions.at(static_cast<size_t>(index));
-    const ByteBuffer header = ReadAkaiPartitionHeader(image, p);
+    const ByteBuffer header = ReadAkaiPartitionHeader(asker, image, p);
     ByteBuffer fat = header.Slice(kFatBase, 2 * (p.blocks / 16));
     ByteBuffer h;
-    PrompterAsker asker(CurrentPrompter());
     EXPECT_TRUE(CheckAkaiPartitionFat(asker, image, fat, h, static_cast<int32_t>(p.start), 16)) << image;
     EXPECT_TRUE(none.asked().empty()) << none.asked().front();
   }
@@ -144,9 +147,9 @@ TEST_F(AkaiVolumes, TestModeBlanksSampleWordsFromTheirOwnHeaderSizeAndWritesTheC
   for (const char* volume : {"ORCH", "NEW"}) {
     AkaiItemPath item;
     ASSERT_TRUE(ParseAkaiItemPath(disk + "\\Partition A\\" + volume, item));
-    const AkaiItemPlace place = LocateAkaiItem(item);
-    ByteBuffer image;
     PrompterAsker asker(CurrentPrompter());
+    const AkaiItemPlace place = LocateAkaiItem(asker, item);
+    ByteBuffer image;
     ASSERT_EQ(ReadAkai(asker, disk, image, disk + "\\Partition A\\" + volume, place.partition.start, ft::kAkaiVolume),
               Outcome::Done);
     int samples = 0;
@@ -280,7 +283,7 @@ TEST_F(AkaiVolumes, WriteIntoALaterPartitionChangesOnlyItsClustersTableAndDirect
   ExpectFatSound(disk, 2);
   // Partition C starts where the table puts it: A's 3840 clusters and B's size word 0x07D0 (low byte above
   // 128: 7 * 4096 blocks) before it.
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(quiet_, disk);
   const int64_t start = t.partitions.at(2).start;
   EXPECT_EQ(start, 61440 + 7 * 4096);
   // The written objects' clusters and TARGET's directory, from the fixture reader.
@@ -361,7 +364,7 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   // The free clusters at the end of the partition.
   int64_t n = 0;
   {
-    const ByteBuffer h = ReadAkaiPartitionHeader(disk, ReadAkaiPartitionTable(disk).partitions[0]);
+    const ByteBuffer h = ReadAkaiPartitionHeader(quiet_, disk, ReadAkaiPartitionTable(quiet_, disk).partitions[0]);
     for (int32_t c = 3839; c > 3 && GetWordLE(h, kFatBase + 2 * c) == 0; --c) ++n;
   }
   ASSERT_GT(n, 3000);
@@ -374,8 +377,8 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   }
   EXPECT_EQ(yes.remaining(), 0u);
   ExpectFatSound(disk, 0);
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
-  const ByteBuffer header = ReadAkaiPartitionHeader(disk, t.partitions[0]);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(quiet_, disk);
+  const ByteBuffer header = ReadAkaiPartitionHeader(quiet_, disk, t.partitions[0]);
   for (int32_t c = 3; c < 3 + n; ++c) ASSERT_EQ(GetWordLE(header, kFatBase + 2 * c), 0) << c;
   const auto after = List(disk);
   ASSERT_EQ(after.size(), before.size());
@@ -397,7 +400,7 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   SilentStatusSink sink;
   BatchPrompter program;
   ScopedPrompter scope(program, &sink);
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, disk);
   int64_t location = t.partitions.at(0).start;
   ByteBuffer image;
   EXPECT_EQ(WriteAkai(asker, disk, piano, image, disk + "\\Partition A", location, ft::kAkaiPartition),

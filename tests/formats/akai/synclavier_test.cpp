@@ -23,6 +23,9 @@ class Synclavier : public ::testing::Test {
  protected:
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
+  // Reading an image asks nothing: a question put here fails the test.
+  ScriptedPrompter silent_;
+  PrompterAsker quiet_{silent_};
 
   std::string Make(const std::string& file, const std::string& diskName = "SYNDISK") {
     const std::string out = (dir / file).string();
@@ -51,7 +54,7 @@ class Synclavier : public ::testing::Test {
 };
 
 TEST_F(Synclavier, DirectoryAndCategories) {
-  const auto disk = akai::ReadSynclavierDisk(Make("syn.img"));
+  const auto disk = akai::ReadSynclavierDisk(quiet_, Make("syn.img"));
   EXPECT_EQ(disk.name, "SYNDISK");
   EXPECT_EQ(disk.categories, (std::vector<std::string>{"DRUMS", "KEYS"}));
   ASSERT_EQ(disk.sounds.size(), 3u);
@@ -90,7 +93,7 @@ TEST_F(Synclavier, WavsGetTheHeaderRateAndLittleEndianData) {
   EXPECT_EQ(testsupport::Run({"soxi", "-c", (drums / "KICK.wav").string()}).out, "1\n");
   ByteBuffer disk;
   LoadFile(img, disk);
-  const auto sounds = akai::ReadSynclavierDisk(img).sounds;
+  const auto sounds = akai::ReadSynclavierDisk(quiet_, img).sounds;
   EXPECT_EQ(SoxWords(drums / "KICK.wav"), DiskWords(disk, sounds[0].block, 900));
   EXPECT_EQ(SoxWords(keys / "PAD.wav"), DiskWords(disk, sounds[1].block, 1400));
 }
@@ -108,7 +111,7 @@ TEST_F(Synclavier, OtherTargetsKeepTheDiskOrderAndOneCategoryFillsOneFolder) {
   ByteBuffer disk;
   LoadFile(img, disk);
   // AIFF holds big-endian samples: the disk's words, unswapped, decode to the same values.
-  EXPECT_EQ(SoxWords(pad), DiskWords(disk, akai::ReadSynclavierDisk(img).sounds[1].block, 1400));
+  EXPECT_EQ(SoxWords(pad), DiskWords(disk, akai::ReadSynclavierDisk(quiet_, img).sounds[1].block, 1400));
 }
 
 // Cancel at the first overwrite question stops the translation there: nothing more is asked or written,

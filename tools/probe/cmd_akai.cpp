@@ -66,7 +66,6 @@ int AkaiLayout(const probe::Args& a) {
         continue;
       }
       ByteBuffer d;
-      PrompterAsker asker(CurrentPrompter());
       if (ReadSCSIBlocks(asker, path, static_cast<int32_t>(p.start + kBlocksPerCluster * dir),
                          static_cast<int32_t>(kBlocksPerCluster * dirClusters), d, kNoStatusDisplay) != kDone)
         throw Error(err::kDeviceIO, "cannot read the directory of volume " + volume);

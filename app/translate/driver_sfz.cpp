@@ -128,7 +128,7 @@ class SfzDriver final : public DropObjectSteps {
     folders.before = FolderSnapshot{};
     folders.before.Take(base);
     const std::string destFolder =
-        GetEXSDir(object, sourceBuffer, name_, kSourceType, frame.target, opt.uniqueMode, base, opt.folders);
+        GetEXSDir(asker, object, sourceBuffer, name_, kSourceType, frame.target, opt.uniqueMode, base, opt.folders);
     folders.before.Take(destFolder);
     folders.madeOut = destFolder;
     folders.madeSamples.clear();
@@ -152,8 +152,8 @@ class SfzDriver final : public DropObjectSteps {
     WaveMap waveMap(0, 4);
     int32_t counter = -1;
     UsedNames usedNames, usedSamples;
-    SamplePrep prep{waveMap, counter, usedNames, &selection_, sampleFolder, frame.dest, name_, frame.target,
-                    kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+    SamplePrep prep{waveMap, counter, usedNames, frame.asker, &selection_, sampleFolder, frame.dest, name_,
+                    frame.target, kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
     const std::set<std::string> before = FilesInFolder(sampleFolder);
     const std::vector<std::string> unusable = PrepareSfzSamples(blocks, folder, name_, prep, usedSamples);
     const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);

@@ -122,3 +122,24 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
                            "\"name\": \"SNARE E3\",\\s+\"type\": 115"})
     EXPECT_TRUE(std::regex_search(r.out, std::regex(want))) << want << r.out;
 }
+
+// The questions go to the asker handed in, never to the prompter in force: a No keeps the halves apart, and
+// a set that maps nothing says so there too.
+TEST_F(MapAkai, QuestionsGoToTheAskerHandedIn) {
+  SaveOption("SSM_StereoCombinePrompt", "1");
+  ScriptedPrompter global;  // any question put to it throws
+  ScopedPrompter scope(global);
+  ScriptedPrompter handed;
+  handed.ExpectMessage("Combine samples Pad-L.wav and Pad-R.wav?", kNo)
+      .ExpectMessage("None of the files could be mapped", kOK);
+  PrompterAsker asker(handed);
+  ByteBuffer image;
+  std::string table;
+  ASSERT_EQ(MapSingleSamplesToAkai(asker, {Wav("Pad-L.wav", 1), Wav("Pad-R.wav", 1)}, "PADS", image, table), 2);
+  EXPECT_EQ(Keygroups(image), 2);  // one keygroup per half
+  const std::string junk = (dir / "junk.wav").string();
+  testsupport::WriteText(junk, "not a sound");
+  EXPECT_EQ(MapSingleSamplesToAkai(asker, {junk}, "NONE", image, table), 1);
+  EXPECT_EQ(handed.remaining(), 0u);
+  EXPECT_TRUE(global.asked().empty());
+}

@@ -201,8 +201,8 @@ std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, c
         sampleIndex >= 0 && sampleIndex < t.samples ? t.firstSample + t.sampleStride * int64_t{sampleIndex} : -1;
     const auto entry = sample < 0 ? entryOf.end() : entryOf.find(sampleIndex);
     if (entry == entryOf.end() || entry->second < 0) {
-      const int32_t answer = Ask("Do you want to continue to translate \"" + objName + "\"?", kYesNo | kQuestion,
-                                 "Missing Sample");
+      const int32_t answer = asker.Message("Do you want to continue to translate \"" + objName + "\"?",
+                                           kYesNo | kQuestion, "Missing Sample");
       if (answer == kNo) endFile = true;
       continue;
     }

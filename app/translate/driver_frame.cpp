@@ -641,7 +641,7 @@ DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract
     run.before = FilesInFolder(folder);
   }
   if (option == 0) {
-    Ask(NotSupportedMessage(run.target), kOKOnly | kInformation, "Translation");
+    run.asker.Message(NotSupportedMessage(run.target), kOKOnly | kInformation, "Translation");
     return DriverEnd::Failed();
   }
   if (!shape.hardwareLog) run.before = FilesInFolder(folder);

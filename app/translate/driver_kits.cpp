@@ -201,7 +201,7 @@ class KitSteps final : public SharedObjectSteps {
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     if (counter_ < 0) {
-      Ask("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
+      asker.Message("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
       return true;
     }
     const bool last = i + 1 == kits_.size();

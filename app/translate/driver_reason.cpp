@@ -148,7 +148,7 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
   frame.written.assign(converted.begin(), converted.end());
   HandOverPreparedWaves(*frame.out, run.waveMap, prep, run.targetType, firstRow);
   if (rowOfReference.empty()) {
-    Ask("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
+    asker.Message("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
     return DriverEnd::Done();
   }
   const std::optional<size_t> zonesHanded = HandOverReasonZones(run, image, body, rowOfReference, asker);

@@ -169,7 +169,7 @@ class SfzDriver final : public DropObjectSteps {
         leftOut_ += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
     }
     if (handed == 0) {
-      ReportNoRegion(unusable.empty());
+      ReportNoRegion(asker, unusable.empty());
       RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
       RemoveFoldersMade({folders.madeSamples, folders.madeOut}, frame.written, folders.before);
       return DriverEnd::Done();
@@ -184,13 +184,13 @@ class SfzDriver final : public DropObjectSteps {
   }
 
   // Nothing to write: no object, and no claim that it was converted.
-  void ReportNoRegion(bool allUsable) const {
+  void ReportNoRegion(Asker& asker, bool allUsable) const {
     WriteLog("\"" + name_ + "\" has no region that could be converted");
     const std::string text = "Nothing was converted from \"" + name_ +
                              "\": none of its regions has a sample that can be used" +
                              (allUsable ? std::string(".") : ". Samples left out: " + leftOut_ + ".");
     NoteNothingConverted(text);
-    Ask(text, kOKOnly | kCritical, "Translation Error");
+    asker.Message(text, kOKOnly | kCritical, "Translation Error");
   }
 
   std::string name_, objectPath_;

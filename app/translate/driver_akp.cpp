@@ -187,8 +187,8 @@ Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::
   WaveMap waveMap(0, 4);
   int32_t counter = -1;
   UsedNames usedNames, usedSamples;
-  SamplePrep prep{waveMap, counter, usedNames, &selection, run.folders.samples, run.dest, objectName, targetType,
-                  ft::kWav, run.options.relocateSamples, run.options.NoWAVRelocate, 0, {}};
+  SamplePrep prep{waveMap, counter, usedNames, run.asker, &selection, run.folders.samples, run.dest, objectName,
+                  targetType, ft::kWav, run.options.relocateSamples, run.options.NoWAVRelocate, 0, {}};
   const std::set<std::string> before = FilesInFolder(run.folders.samples);
   std::set<std::string> unusable;
   for (const LoadedProgram& p : loaded)

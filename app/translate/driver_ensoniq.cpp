@@ -227,9 +227,9 @@ class EnsoniqDriver final : public DriverSteps {
     WriteLog("EnsoniqToEXS Error; Error Number: " + std::to_string(e.number()) + "; DLL Error: " +
              std::to_string(e.systemError()) + "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask(ConversionErrorLead(sourcePath_, run.claimed) + "\r\n\r\n" + ErrorReportText(run.name) +
-            "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
+    run.asker.Message(ConversionErrorLead(sourcePath_, run.claimed) + "\r\n\r\n" + ErrorReportText(run.name) +
+                          "\r\n\r\nError: " + std::to_string(e.number()),
+                      kOKOnly | kCritical, "Translation Error");
     return DriverEnd::Failed();
   }
 

@@ -151,8 +151,8 @@ void SettleExsFolders(ExsRun& run) {
   const FolderOptions& folderOptions = run.opt.folders;
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   folders.before.Take(run.destPath);
-  run.destFolder = GetEXSDir(run.objectPath, run.image, run.name, ft::kExs24, run.targetType, run.uniqueMode,
-                             run.destPath, folderOptions);
+  run.destFolder = GetEXSDir(run.frame.asker, run.objectPath, run.image, run.name, ft::kExs24, run.targetType,
+                             run.uniqueMode, run.destPath, folderOptions);
   folders.before.Take(run.destFolder);
   folders.madeOut = run.destFolder;
   run.sampleFolder =
@@ -165,8 +165,8 @@ void SettleExsFolders(ExsRun& run) {
 
 // Sample pass: every referenced sample is found and prepared before any zone is read.
 void PrepareExsRunSamples(ExsRun& run) {
-  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection, {},
-                                                     run.destPath, {}, run.targetType, ft::kExs24,
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, run.frame.asker,
+                                                     &run.selection, {}, run.destPath, {}, run.targetType, ft::kExs24,
                                                      run.opt.relocateSamples, run.opt.NoWAVRelocate, 0, {}});
   run.entryOf.resize(run.objects.size());
   for (size_t b = 0; b < run.objects.size(); ++b) {
@@ -201,8 +201,8 @@ std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, c
         sampleIndex >= 0 && sampleIndex < t.samples ? t.firstSample + t.sampleStride * int64_t{sampleIndex} : -1;
     const auto entry = sample < 0 ? entryOf.end() : entryOf.find(sampleIndex);
     if (entry == entryOf.end() || entry->second < 0) {
-      const int32_t answer = Ask("Do you want to continue to translate \"" + objName + "\"?", kYesNo | kQuestion,
-                                 "Missing Sample");
+      const int32_t answer = asker.Message("Do you want to continue to translate \"" + objName + "\"?",
+                                           kYesNo | kQuestion, "Missing Sample");
       if (answer == kNo) endFile = true;
       continue;
     }

@@ -131,15 +131,16 @@ bool NameObjectFromSource(const std::string& objectPath, const ByteBuffer& sourc
 }
 }  // namespace
 
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
-  return GetEXSDir(objectPath, sourceBuffer, objectName, sourceType, targetType, uniqueMode, baseFolder,
+std::string GetEXSDir(Asker& asker, const std::string& objectPath, const ByteBuffer& sourceBuffer,
+                      std::string& objectName, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
+                      const std::string& baseFolder) {
+  return GetEXSDir(asker, objectPath, sourceBuffer, objectName, sourceType, targetType, uniqueMode, baseFolder,
                    FolderOptions::Load());
 }
 
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
-                      const FolderOptions& options) {
+std::string GetEXSDir(Asker& asker, const std::string& objectPath, const ByteBuffer& sourceBuffer,
+                      std::string& objectName, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
+                      const std::string& baseFolder, const FolderOptions& options) {
   std::string work = objectPath;
   WriteLog("Device given to GetEXSDir: " + objectPath);
   bool ownFolder = NameObjectFromSource(objectPath, sourceBuffer, objectName, sourceType, options);
@@ -154,7 +155,6 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     work = WithSlash(work);
     if (EndsWithNoCase(work, ".svd/")) return WithoutSlash(work);
     if (roland::IsFantomCardRoot(work)) {
-      PrompterAsker asker(CurrentPrompter());
       roland::FormatFantomCard(asker, fs::path(work));
       return work + "Roland/Snd/";
     }
@@ -169,10 +169,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     work = SafeChildPath(WithoutSlash(work), objectName);
     WriteLog("FileName for EXS Routines: " + work);
     std::error_code ec;
-    if (!fs::exists(work, ec)) {
-      PrompterAsker asker(CurrentPrompter());
-      CheckTargetFile(asker, work, "", uniqueMode);
-    }
+    if (!fs::exists(work, ec)) CheckTargetFile(asker, work, "", uniqueMode);
     MakeTree(work);
   }
   return WithSlash(work);

@@ -15,16 +15,19 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "translate/translate_options.h"
 
 namespace velunor {
 
-// With the run's folder options; the forms without them read the settings at the call.
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
-                      const FolderOptions& options);
-std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
-                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder);
+// With the run's folder options; the forms without them read the settings at the call. The questions (a
+// Fantom card to format, a folder that exists) go to the caller's asker.
+std::string GetEXSDir(Asker& asker, const std::string& objectPath, const ByteBuffer& sourceBuffer,
+                      std::string& objectName, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
+                      const std::string& baseFolder, const FolderOptions& options);
+std::string GetEXSDir(Asker& asker, const std::string& objectPath, const ByteBuffer& sourceBuffer,
+                      std::string& objectName, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
+                      const std::string& baseFolder);
 
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
                                   const std::string& baseFolder, const FolderOptions& options);

@@ -318,19 +318,19 @@ int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& fold
   return result;
 }
 
-bool PrepareDriverFolders(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image,
-                          const std::string& name, int32_t folderType, int32_t createType, int32_t& targetType,
-                          int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
+bool PrepareDriverFolders(Asker& asker, const OutputWriter& writer, const std::string& sourcePath,
+                          const ByteBuffer& image, const std::string& name, int32_t folderType, int32_t createType,
+                          int32_t& targetType, int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
                           std::unique_ptr<OutputObject>& out, DriverFolders& f, const ByteBuffer* createImage,
                           std::string* settledName, const FolderOptions* folderOptions) {
   f.device = IsDevicePath(destPath);
   std::string folderName = name;
   if (!f.device) f.before.Take(destPath);
   f.out = f.device ? GetTempFolder()
-                   : WithSlash(folderOptions ? GetEXSDir(sourcePath, image, folderName, folderType, targetType,
-                                                         uniqueMode, destPath, *folderOptions)
-                                             : GetEXSDir(sourcePath, image, folderName, folderType, targetType,
-                                                         uniqueMode, destPath));
+                   : WithSlash(folderOptions ? GetEXSDir(asker, sourcePath, image, folderName, folderType,
+                                                         targetType, uniqueMode, destPath, *folderOptions)
+                                             : GetEXSDir(asker, sourcePath, image, folderName, folderType,
+                                                         targetType, uniqueMode, destPath));
   if (settledName) *settledName = folderName;
   if (!out) {
     out = CreateOutputObject(writer, targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
@@ -422,9 +422,10 @@ DriverEnd OpenFolders(DriverRun& run) {
   if (run.shape.stepsMakeFolders) return DriverEnd::Done();
   if (!run.shape.settleName) {
     static const ByteBuffer kNone;
-    return PrepareDriverFolders(run.services.writer, run.source, run.image ? *run.image : kNone, run.name,
-                                run.folderType, run.createType, run.target, run.uniqueMode, run.fileLocation, run.dest,
-                                run.out, run.folders, nullptr, nullptr, &run.options.folders)
+    return PrepareDriverFolders(run.asker, run.services.writer, run.source, run.image ? *run.image : kNone,
+                                run.name, run.folderType, run.createType, run.target, run.uniqueMode,
+                                run.fileLocation, run.dest, run.out, run.folders, nullptr, nullptr,
+                                &run.options.folders)
                ? DriverEnd::Done()
                : DriverEnd::Failed();
   }
@@ -432,8 +433,8 @@ DriverEnd OpenFolders(DriverRun& run) {
   const ByteBuffer unread;
   DriverFolders f;
   static const ByteBuffer kNone;
-  if (!PrepareDriverFolders(run.services.writer, run.source, unread, run.name, run.folderType, run.folderType,
-                            run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, f,
+  if (!PrepareDriverFolders(run.asker, run.services.writer, run.source, unread, run.name, run.folderType,
+                            run.folderType, run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, f,
                             run.image ? run.image : &kNone, &run.name, &run.options.folders))
     return DriverEnd::Failed();
   run.folders = std::move(f);
@@ -640,7 +641,7 @@ DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract
     run.before = FilesInFolder(folder);
   }
   if (option == 0) {
-    Ask(NotSupportedMessage(run.target), kOKOnly | kInformation, "Translation");
+    run.asker.Message(NotSupportedMessage(run.target), kOKOnly | kInformation, "Translation");
     return DriverEnd::Failed();
   }
   if (!shape.hardwareLog) run.before = FilesInFolder(folder);

@@ -94,14 +94,14 @@ struct DriverFolders {
 // given (with createType, and createImage when given, else image) and settles the sample folder. With
 // settledName the object takes the name GetEXSDir settled on, and settledName receives it. False when the
 // output object could not be created (it has told the user). folderOptions: the run's (nullptr: the
-// settings as they are at each folder's turn).
+// settings as they are at each folder's turn). The folder's questions go to asker.
 // The end of a driver's run: the output object goes, and a run that ended with another result than done
 // and had nothing taken removes what it made (the sample files written, the folders created). result.
 int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& folders,
                      const std::vector<std::string>& written, std::unique_ptr<OutputObject>& out);
-bool PrepareDriverFolders(const OutputWriter& writer, const std::string& sourcePath, const ByteBuffer& image,
-                          const std::string& name, int32_t folderType, int32_t createType, int32_t& targetType,
-                          int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
+bool PrepareDriverFolders(Asker& asker, const OutputWriter& writer, const std::string& sourcePath,
+                          const ByteBuffer& image, const std::string& name, int32_t folderType, int32_t createType,
+                          int32_t& targetType, int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
                           std::unique_ptr<OutputObject>& out, DriverFolders& folders,
                           const ByteBuffer* createImage = nullptr, std::string* settledName = nullptr,
                           const FolderOptions* folderOptions = nullptr);

@@ -583,10 +583,10 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
     // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
     const std::string lead = NoteGigaError(e, d.sourcePath, d.target, run.folders.out, run.name);
     const int32_t answer =
-        Ask(lead +
-                "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
-                "abort.\r\nError: " + std::to_string(e.number()),
-            kOKCancel | kCritical, "Translation Error");
+        run.asker.Message(lead +
+                              "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or "
+                              "Cancel to abort.\r\nError: " + std::to_string(e.number()),
+                          kOKCancel | kCritical, "Translation Error");
     if (answer == kCancel) return DriverEnd::Failed();
   }
   return DriverEnd::Done();
@@ -656,7 +656,7 @@ class GigaSteps final : public EarlyEndSteps<GigaDriver> {
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
     RemoveUnnamedSamples();
     const std::string lead = NoteGigaError(e, d_.sourcePath, d_.target, run.folders.out, run.name);
-    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
+    run.asker.Message(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
     RemoveTemporaryFolder();
     return DriverEnd::Failed();
   }

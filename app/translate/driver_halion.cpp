@@ -70,15 +70,15 @@ bool OpenHalionRun(HalionRun& run, ByteBuffer& image) {
   std::string base = run.destPath;
   if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
-  if (!PrepareDriverFolders(frame.services.writer, run.objectPath, image, run.name, ft::kHalionProgram,
+  if (!PrepareDriverFolders(frame.asker, frame.services.writer, run.objectPath, image, run.name, ft::kHalionProgram,
                             ft::kHalionProgram, run.targetType, run.opt.uniqueMode, frame.fileLocation, base, frame.out,
                             frame.folders, nullptr, &run.name, &run.opt.folders))
     return false;
   run.firstName = run.name;
   run.before = FilesInFolder(frame.folders.samples);
-  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
-                                                     frame.folders.samples, run.destPath, run.name, run.targetType,
-                                                     ft::kHalionProgram, run.opt.relocateSamples,
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, frame.asker,
+                                                     &run.selection, frame.folders.samples, run.destPath, run.name,
+                                                     run.targetType, ft::kHalionProgram, run.opt.relocateSamples,
                                                      run.opt.NoWAVRelocate, 0, {}});
   SetStatusText("Converting \"" + run.name + "\"...");
   return true;

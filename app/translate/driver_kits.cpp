@@ -34,11 +34,11 @@ void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const 
   if (run.anyAccepted) ShowTranslationFinished(run.targetType, run.finishedName, showFinished);
 }
 
-std::string LaterObjectFolder(const DriverFolders& first, const std::string& objectPath, ByteBuffer& image,
-                              std::string& name, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
-                              const std::string& base, bool km, bool mm) {
+std::string LaterObjectFolder(Asker& asker, const DriverFolders& first, const std::string& objectPath,
+                              ByteBuffer& image, std::string& name, int32_t sourceType, int32_t targetType,
+                              int32_t uniqueMode, const std::string& base, bool km, bool mm) {
   if (first.device || WritesEmbeddedSamples(targetType, km, mm)) return first.out;
-  return WithSlash(GetEXSDir(objectPath, image, name, sourceType, targetType, uniqueMode, base));
+  return WithSlash(GetEXSDir(asker, objectPath, image, name, sourceType, targetType, uniqueMode, base));
 }
 
 void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
@@ -53,9 +53,9 @@ void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path,
 void SharedObjectSteps::PrepareRun(DriverRun& run, const std::string& objectName, int32_t sourceType) {
   const TranslateOptions& opt = run.options;
   before_ = FilesInFolder(run.folders.samples);
-  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
-                                                  destPath_, objectName, run.target, sourceType, opt.relocateSamples,
-                                                  opt.NoWAVRelocate, 0, {}});
+  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, run.asker, &selection_,
+                                                  run.folders.samples, destPath_, objectName, run.target, sourceType,
+                                                  opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
 }
 
 DriverEnd SharedObjectSteps::Stop(DriverRun& run) {
@@ -190,8 +190,8 @@ class KitSteps final : public SharedObjectSteps {
     const TranslateOptions& opt = run.options;
     if (i > 0) {
       LoadKit(i);
-      outFolder_ = LaterObjectFolder(run.folders, kitPath_, kitBytes_, name_, format_.sourceType, run.target,
-                                     opt.uniqueMode, base_, opt.kontaktMultis, opt.motifMultis);
+      outFolder_ = LaterObjectFolder(run.asker, run.folders, kitPath_, kitBytes_, name_, format_.sourceType,
+                                     run.target, opt.uniqueMode, base_, opt.kontaktMultis, opt.motifMultis);
       prep_->objectName = name_;
     }
     const std::string status = "Translating \"" + name_ + "\"" + statusText_;
@@ -201,7 +201,7 @@ class KitSteps final : public SharedObjectSteps {
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     if (counter_ < 0) {
-      Ask("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
+      asker.Message("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
       return true;
     }
     const bool last = i + 1 == kits_.size();

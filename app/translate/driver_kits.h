@@ -48,9 +48,9 @@ void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const 
 // The folder a later object of such a run is returned into: the first object's folder for devices and for
 // targets that gather every object into one written set, else the object's own (GetEXSDir, which may
 // rename it).
-std::string LaterObjectFolder(const DriverFolders& first, const std::string& objectPath, ByteBuffer& image,
-                              std::string& name, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
-                              const std::string& base, bool kontaktMultis, bool motifMultis);
+std::string LaterObjectFolder(Asker& asker, const DriverFolders& first, const std::string& objectPath,
+                              ByteBuffer& image, std::string& name, int32_t sourceType, int32_t targetType,
+                              int32_t uniqueMode, const std::string& base, bool kontaktMultis, bool motifMultis);
 
 // What the drivers whose objects go into one output object (kits, MachFive, ShortCircuit) bring to the
 // driver frame alike: the folder is named from the first object's path and the output object takes its

@@ -89,22 +89,22 @@ std::string NameKontaktInstrument(KontaktRun& run, size_t i) {
 
 // The run's folders settled with the first instrument (run.folders): its output folder, what the sample
 // folder held, and the sample preparation.
-void OpenKontaktRun(KontaktRun& run) {
+void OpenKontaktRun(KontaktRun& run, Asker& asker) {
   const DriverOptions& opt = run.opt;
   run.outFolder = run.folders.out;
   run.before = FilesInFolder(run.folders.samples);
-  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, asker, &run.selection,
                                                      run.folders.samples, run.destPath, run.name, run.targetType,
                                                      ft::kKontaktInstrument, opt.relocateSamples, opt.NoWAVRelocate,
                                                      0, {}});
 }
 
 // A later instrument i: its output folder.
-void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
+void SettleLaterKontaktFolder(KontaktRun& run, size_t i, Asker& asker) {
   const DriverOptions& opt = run.opt;
   const std::string base = NameKontaktInstrument(run, i);
   ByteBuffer none;
-  run.outFolder = LaterObjectFolder(run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
+  run.outFolder = LaterObjectFolder(asker, run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
                                     run.targetType, opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
   run.prep->objectName = run.name;
 }
@@ -228,7 +228,7 @@ class KontaktSteps final : public FileDriverSteps {
   DriverEnd FoldersReady(DriverRun& run) override {
     state_->name = run.name;
     state_->folders = run.folders;
-    OpenKontaktRun(*state_);
+    OpenKontaktRun(*state_, run.asker);
     return DriverEnd::Done();
   }
 
@@ -241,7 +241,7 @@ class KontaktSteps final : public FileDriverSteps {
     Asker& asker = run.asker;
     try {
       for (size_t i = 0; i < objects_.size(); ++i) {
-        if (i > 0) SettleLaterKontaktFolder(st, i);
+        if (i > 0) SettleLaterKontaktFolder(st, i, asker);
         if (!TranslateKontaktInstrument(st, i, asker)) return Stopped(run);
       }
       if (run.out)

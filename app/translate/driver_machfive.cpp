@@ -182,8 +182,8 @@ class MachFiveSteps final : public SharedObjectSteps {
       }
       for (Preset& p : presets_) LoadPreset(p);
       status_ = "Translating MachFive Preset: \"" + name_ + "\"" + statusText_;
-      prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
-                                                      destPath_, name_, run.target, kMachFiveType,
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, run.asker, &selection_,
+                                                      run.folders.samples, destPath_, name_, run.target, kMachFiveType,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
       Asker& asker = run.asker;
       for (const Preset& p : presets_)
@@ -337,8 +337,8 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   bool LoadLater(DriverRun& run, size_t i) {
     const TranslateOptions& opt = run.options;
     Load(i);
-    outFolder_ = LaterObjectFolder(run.folders, objectPath_, file_.image, name_, kShortCircuitType, run.target,
-                                   opt.uniqueMode, destPath_, opt.kontaktMultis, opt.motifMultis);
+    outFolder_ = LaterObjectFolder(run.asker, run.folders, objectPath_, file_.image, name_, kShortCircuitType,
+                                   run.target, opt.uniqueMode, destPath_, opt.kontaktMultis, opt.motifMultis);
     prep_->objectName = name_;
     return true;
   }

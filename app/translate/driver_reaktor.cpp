@@ -87,7 +87,8 @@ int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
     record.LS = std::max(v.loopStart, 0);
     record.LE = std::min(v.loopEnd, e.frames - 1);
   }
-  WriteSampleFile16(path, record, reaktor::ReaktorSamplePcm16(run.image, e, run.map.bigEndian), run.fileType);
+  WriteSampleFile16(prep.asker, path, record, reaktor::ReaktorSamplePcm16(run.image, e, run.map.bigEndian),
+                    run.fileType);
   if (!run.converting) run.written.push_back(path);
   return PrepareSampleForTarget(prep, stem, path);
 }
@@ -206,9 +207,10 @@ class ReaktorSteps final : public FileDriverSteps {
       if (st.converting) temp_ = std::make_unique<ScopedTempSubfolder>("reaktor", err::kPathNotFound, "cannot make a temporary folder", "ReaktorToEXS");
       st.embeddedFolder = st.converting ? temp_->path() : st.folders.samples;
       st.fileType = st.converting ? ft::kWav : GetTargetSampleFileType(run.target);
-      prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
-                                                      destPath_, st.name, run.target, ft::kReaktorMap,
-                                                      opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, run.asker, &selection_,
+                                                      st.folders.samples, destPath_, st.name, run.target,
+                                                      ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0,
+                                                      {}});
       SampleSearch search(run.services.search, catalogue_, opt.searchCaseSensitive);
       Asker& asker = run.asker;
       st.rowOfEntry.assign(st.map.entries.size(), -1);

@@ -124,8 +124,8 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
   if (IsDevicePath(run.destPath) || LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
   if (o == 0) frame.folders.before.Take(base);
-  run.destFolder = GetEXSDir(run.objectPath, image, run.name, ft::kReasonPatch, run.targetType, opt.UniqueMode(3),
-                             base, opt.folders);
+  run.destFolder = GetEXSDir(frame.asker, run.objectPath, image, run.name, ft::kReasonPatch, run.targetType,
+                             opt.UniqueMode(3), base, opt.folders);
   frame.folders.madeOut = run.destFolder;
   if (!frame.out) {
     frame.out = CreateOutputObject(frame.services.writer, run.targetType, ft::kReasonPatch, frame.fileLocation,
@@ -139,15 +139,16 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
     frame.folders.madeSamples = run.sampleFolder;
     run.before = FilesInFolder(run.sampleFolder);
   }
-  SamplePrep prep{run.waveMap, run.counter, run.usedNames, &run.selection, run.sampleFolder, run.destPath,
-                  run.name, run.targetType, ft::kReasonPatch, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+  SamplePrep prep{run.waveMap, run.counter, run.usedNames, frame.asker, &run.selection, run.sampleFolder,
+                  run.destPath, run.name, run.targetType, ft::kReasonPatch, opt.relocateSamples, opt.NoWAVRelocate,
+                  0, {}};
   const size_t firstRow = run.waveMap.rows();
   const std::map<int32_t, size_t> rowOfReference = PrepareReasonSamples(run, image, prep);
   const std::vector<std::string> converted = NewConvertedSampleFiles(run.waveMap, run.before);
   frame.written.assign(converted.begin(), converted.end());
   HandOverPreparedWaves(*frame.out, run.waveMap, prep, run.targetType, firstRow);
   if (rowOfReference.empty()) {
-    Ask("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
+    asker.Message("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
     return DriverEnd::Done();
   }
   const std::optional<size_t> zonesHanded = HandOverReasonZones(run, image, body, rowOfReference, asker);

@@ -170,18 +170,17 @@ bool FillKeyMap(const ByteBuffer& b, const Instrument& ins, int32_t low, int32_t
 
 // The driver's own type: the image written back into the settled folder as an instrument file with its
 // samples. 2 done, 3 when writing failed, 1 when no folder could be settled (reported).
-int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& source, ByteBuffer& image,
-                            std::string& name, int32_t uniqueMode, const std::string& destPath,
+int32_t WriteSampleCellBack(Asker& asker, const std::string& sourcePath, const std::string& source,
+                            ByteBuffer& image, std::string& name, int32_t uniqueMode, const std::string& destPath,
                             std::unique_ptr<OutputObject>& out, bool showFinished) {
   std::string folder;
   try {
-    folder = GetEXSDir(source, image, name, kType, kType, uniqueMode, destPath);
+    folder = GetEXSDir(asker, source, image, name, kType, kType, uniqueMode, destPath);
   } catch (const Error& e) {
     ReportTranslationError("SampleCellToEXS", TargetDisplayName(kType), sourcePath, name, e);
     return kDriverStop;
   }
   out.reset();
-  PrompterAsker asker(CurrentPrompter());
   if (WriteSampleCellFiles(asker, folder, image) != 2) return 3;
   ShowTranslationFinished(kType, name, showFinished);
   return kDriverDone;
@@ -239,14 +238,13 @@ SampleCellParts ListSampleCellParts(const ByteBuffer& image) {
 // The image of a file source read (an image already given, a device path or a folder is read by no one
 // here); name receives its name and source the folder it lies in. A driver number when the read did not
 // succeed.
-std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuffer& image, std::string& name,
-                                          std::string& source) {
+std::optional<int32_t> LoadSampleCellFile(Asker& asker, const std::string& sourcePath, ByteBuffer& image,
+                                          std::string& name, std::string& source) {
   std::error_code ec;
   if (image.empty() && !IsDevicePath(sourcePath) && !fs::is_directory(sourcePath, ec)) {
     SampleCellSource s;
     s.pcPath = sourcePath;
     s.treePath = sourcePath;
-    PrompterAsker asker(CurrentPrompter());
     const int32_t read = ReadSampleCell(asker, s, image, name);
     if (read != 2) return read == 3 ? 3 : kDriverStop;
     source = fs::path(sourcePath).parent_path().string();
@@ -271,7 +269,7 @@ class SampleCellDriver final : public DriverSteps {
   DriverEnd Open(DriverRun& run) override {
     // A file source is read first. A read that did not succeed has told the user; nothing was made, so the
     // run ends without undo or note.
-    readNumber_ = LoadSampleCellFile(sourcePath_, image_, name_, source_);
+    readNumber_ = LoadSampleCellFile(run.asker, sourcePath_, image_, name_, source_);
     if (readNumber_) return DriverEnd::Kept();
     // The image's own byte order for every field read from here on, to the run's end.
     order_.emplace(image_.Contains(512, 4) && image_.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
@@ -416,17 +414,19 @@ int32_t SampleCellToEXS(const DriverServices& services, const std::string& sourc
     const DriverEnd end = RunDriverFrame(driver, run);
     return driver.ReadNumber().value_or(DriverEndNumber(end));
   }
-  // The driver's own type: the image written back as an instrument file with its samples.
+  // The driver's own type: the image written back as an instrument file with its samples. No driver run
+  // holds an asker here: one is made for the read and the write.
+  PrompterAsker asker(CurrentPrompter());
   const int32_t uniqueMode = ReadDriverOptions(targetType).UniqueMode(3);
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;
-  if (const std::optional<int32_t> read = LoadSampleCellFile(sourcePath, image, name, source)) {
+  if (const std::optional<int32_t> read = LoadSampleCellFile(asker, sourcePath, image, name, source)) {
     out.reset();
     return *read;
   }
   // The image's own byte order for every field read below; restored on every way out.
   const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
-  return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
+  return WriteSampleCellBack(asker, sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 }
 
 }  // namespace velunor

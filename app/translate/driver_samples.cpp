@@ -94,29 +94,29 @@ ByteBuffer LoadAs16BitLE(const std::string& source, SampleInfo& record) {
   return data;
 }
 
-void WriteConverted(const std::string& target, SampleInfo& record, ByteBuffer data, int32_t fileType,
-                    int32_t flavour, int32_t option = 0) {
+void WriteConverted(Asker& asker, const std::string& target, SampleInfo& record, ByteBuffer data,
+                    int32_t fileType, int32_t flavour, int32_t option = 0) {
   ByteBuffer header, chunk;
   WriteSampleHeader(header, chunk, 2, record, fileType, flavour);
   SampleFileOutput out(target);
   int32_t after = 0;
-  PrompterAsker asker(CurrentPrompter());
   WriteSampleData(asker, target, out.file(), record, header, data, chunk, fileType, after, option);
   out.Commit();
 }
 }  // namespace
 
-void WriteSampleFile16(const std::string& target, SampleInfo& record, const ByteBuffer& data, int32_t fileType) {
+void WriteSampleFile16(Asker& asker, const std::string& target, SampleInfo& record, const ByteBuffer& data,
+                       int32_t fileType) {
   record.Bits = 16;
   record.FloatData = false;
   record.FrameSize = 2 * std::max<int32_t>(1, record.Channels);
   record.DataSize = static_cast<int32_t>(data.size());
   record.Interleave = 1;
-  WriteConverted(target, record, data, fileType, 0);
+  WriteConverted(asker, target, record, data, fileType, 0);
 }
 
-std::string ConvertXVSampleFiles(const std::string& source, const std::string& folder, int32_t& filesWritten,
-                                 int32_t& channels) {
+std::string ConvertXVSampleFiles(Asker& asker, const std::string& source, const std::string& folder,
+                                 int32_t& filesWritten, int32_t& channels) {
   SampleInfo record;
   const ByteBuffer data = LoadAs16BitLE(source, record);
   channels = record.Channels == 2 ? 2 : 1;
@@ -141,13 +141,13 @@ std::string ConvertXVSampleFiles(const std::string& source, const std::string& f
   for (const ByteBuffer& h : halves) {
     const std::string target = WithSlash(folder) + Pad4(++filesWritten) + ".wav";
     // Option code 6: the data gets the Roland emphasis the XV-5080 expects.
-    WriteConverted(target, record, h, ft::kWav, ft::kXv5080, 6);
+    WriteConverted(asker, target, record, h, ft::kWav, ft::kXv5080, 6);
     if (first.empty()) first = target;
   }
   return first;
 }
 
-std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
+std::string ConvertSampleFile(Asker& asker, const std::string& source, const std::string& folder, int32_t fileType,
                               int32_t flavour) {
   SampleInfo record;
   const ByteBuffer data = LoadAs16BitLE(source, record);
@@ -160,7 +160,7 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
     target = SafeChildPath(folder, StripExtension(FileNameOf(source)) + FileTypeExtension(fileType));
   }
   // The XV-5080 flavour (the S-7x road) carries the Roland emphasis, as the numbered XV-5080 files do.
-  WriteConverted(target, record, data, fileType, flavour & 0x1FF, (flavour & 0x1FF) == ft::kXv5080 ? 6 : 0);
+  WriteConverted(asker, target, record, data, fileType, flavour & 0x1FF, (flavour & 0x1FF) == ft::kXv5080 ? 6 : 0);
   return target;
 }
 
@@ -260,7 +260,7 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
 }
 
 int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = p.asker;
   ShowStatus(1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -285,12 +285,12 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
     // becomes its left and right halves under two numbers, marked "2" in column 4 of the map handed over.
     int32_t channels = 1;
-    p.waveMap.Set(row, 3, ConvertXVSampleFiles(samplePath, p.sampleFolder, p.xvFilesWritten, channels));
+    p.waveMap.Set(row, 3, ConvertXVSampleFiles(asker, samplePath, p.sampleFolder, p.xvFilesWritten, channels));
     p.xvChannels.resize(static_cast<size_t>(row) + 1, 1);
     p.xvChannels[static_cast<size_t>(row)] = channels;
   } else if (t == ft::kRolandImage) {
     // The XV-5080 header under the sample's own name (the single conversion would number the file).
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, ft::kWav, ft::kXv5080));
+    p.waveMap.Set(row, 3, ConvertSampleFile(asker, samplePath, p.sampleFolder, ft::kWav, ft::kXv5080));
   } else if (t == ft::kSampleTankInstrument || t == ft::kSoundFont) {
     // The sample becomes an entry of the bank (its data in the bank file, its header in the prep's buffer);
     // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
@@ -345,7 +345,7 @@ int32_t PrepareSampleForTarget(SamplePrep& p, const std::string& sampleName, con
       field0 = samplePath;
     }
   } else {
-    field0 = ConvertSampleFile(samplePath, p.sampleFolder, targetSampleType, 0);
+    field0 = ConvertSampleFile(p.asker, samplePath, p.sampleFolder, targetSampleType, 0);
   }
   p.waveMap.Set(row, 0, field0);
   return row;

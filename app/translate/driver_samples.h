@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/names.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
 #include "translate/translate_options.h"
@@ -39,6 +40,7 @@ struct SamplePrep {
   WaveMap& waveMap;
   int32_t& counter;  // the last entry filled; -1 before the first
   UsedNames& usedNames;
+  Asker& asker;  // the run's: the questions of the conversions (no room left on the disk)
   std::vector<std::string>* selection = nullptr;  // entries naming the sample are blanked
   std::string sampleFolder;
   std::string destPath;
@@ -93,17 +95,19 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
 void NoteNamedSamples(std::set<std::string>& named, const std::vector<CKontaktStruct>& zones);
 
 // Writes 16-bit little-endian interleaved frames as a sample file of the type (the record gives channels,
-// rate, loop and root key; its sizes are set from data). The file appears complete or not at all.
-void WriteSampleFile16(const std::string& target, SampleInfo& record, const ByteBuffer& data, int32_t fileType);
+// rate, loop and root key; its sizes are set from data). The file appears complete or not at all. The
+// questions of the writing (this and the conversions below) go to asker.
+void WriteSampleFile16(Asker& asker, const std::string& target, SampleInfo& record, const ByteBuffer& data,
+                       int32_t fileType);
 // Converts one sample file into XV-5080 sample files folder/NNNN.wav (NNNN = filesWritten + 1, on): a mono
 // file, or the left and right halves of a stereo one. Returns the first file's path; channels gets the
 // source's channel count.
-std::string ConvertXVSampleFiles(const std::string& source, const std::string& folder, int32_t& filesWritten,
-                                 int32_t& channels);
+std::string ConvertXVSampleFiles(Asker& asker, const std::string& source, const std::string& folder,
+                                 int32_t& filesWritten, int32_t& channels);
 // Converts one sample file into the folder as the file type and header flavour say; returns the written
 // path. The Fantom flavour (305) names the file smplNNNN.wav with the folder's next free number (a stereo
 // file takes two numbers). The file appears complete or not at all.
-std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
+std::string ConvertSampleFile(Asker& asker, const std::string& source, const std::string& folder, int32_t fileType,
                               int32_t flavour);
 
 }  // namespace velunor

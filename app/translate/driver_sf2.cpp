@@ -402,10 +402,10 @@ class SoundFontSteps final : public EarlyEndSteps<SoundFontDriver> {
     NoteReportedError(e.description());
     if (run.name.empty()) run.name = StripExtension(fs::path(d_.sourcePath).filename().string());
     (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
-    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", run.name),
-                            d_.target.empty() ? TargetDisplayName(run.target) + " format" : d_.target) +
-            "\r\n\r\n" + ErrorReportText(run.name) + "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
+    run.asker.Message(ConversionErrorLead(NamedObject("SoundFont Patch", run.name),
+                                          d_.target.empty() ? TargetDisplayName(run.target) + " format" : d_.target) +
+                          "\r\n\r\n" + ErrorReportText(run.name) + "\r\n\r\nError: " + std::to_string(e.number()),
+                      kOKOnly | kCritical, "Translation Error");
     return DriverEnd::Failed();
   }
 

@@ -128,7 +128,7 @@ class SfzDriver final : public DropObjectSteps {
     folders.before = FolderSnapshot{};
     folders.before.Take(base);
     const std::string destFolder =
-        GetEXSDir(object, sourceBuffer, name_, kSourceType, frame.target, opt.uniqueMode, base, opt.folders);
+        GetEXSDir(asker, object, sourceBuffer, name_, kSourceType, frame.target, opt.uniqueMode, base, opt.folders);
     folders.before.Take(destFolder);
     folders.madeOut = destFolder;
     folders.madeSamples.clear();
@@ -152,8 +152,8 @@ class SfzDriver final : public DropObjectSteps {
     WaveMap waveMap(0, 4);
     int32_t counter = -1;
     UsedNames usedNames, usedSamples;
-    SamplePrep prep{waveMap, counter, usedNames, &selection_, sampleFolder, frame.dest, name_, frame.target,
-                    kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+    SamplePrep prep{waveMap, counter, usedNames, frame.asker, &selection_, sampleFolder, frame.dest, name_,
+                    frame.target, kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
     const std::set<std::string> before = FilesInFolder(sampleFolder);
     const std::vector<std::string> unusable = PrepareSfzSamples(blocks, folder, name_, prep, usedSamples);
     const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
@@ -169,7 +169,7 @@ class SfzDriver final : public DropObjectSteps {
         leftOut_ += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
     }
     if (handed == 0) {
-      ReportNoRegion(unusable.empty());
+      ReportNoRegion(asker, unusable.empty());
       RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
       RemoveFoldersMade({folders.madeSamples, folders.madeOut}, frame.written, folders.before);
       return DriverEnd::Done();
@@ -184,13 +184,13 @@ class SfzDriver final : public DropObjectSteps {
   }
 
   // Nothing to write: no object, and no claim that it was converted.
-  void ReportNoRegion(bool allUsable) const {
+  void ReportNoRegion(Asker& asker, bool allUsable) const {
     WriteLog("\"" + name_ + "\" has no region that could be converted");
     const std::string text = "Nothing was converted from \"" + name_ +
                              "\": none of its regions has a sample that can be used" +
                              (allUsable ? std::string(".") : ". Samples left out: " + leftOut_ + ".");
     NoteNothingConverted(text);
-    Ask(text, kOKOnly | kCritical, "Translation Error");
+    asker.Message(text, kOKOnly | kCritical, "Translation Error");
   }
 
   std::string name_, objectPath_;

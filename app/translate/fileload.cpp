@@ -6,6 +6,7 @@
 #include "devices/detect.h"
 #include "formats/akai/akai_names.h"
 #include "formats/giga/gigread.h"
+#include "foundation/dialogs.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
@@ -122,11 +123,10 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
   return underscores ? TrimUnderscores(name) : name;
 }
 
-std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sourceType, std::string& extension,
-                             const std::string& masterNameIn, int32_t conflictFlags) {
+std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer, int32_t& sourceType,
+                             std::string& extension, const std::string& masterNameIn, int32_t conflictFlags) {
   const bool testMode = FileLoadOptions::Load().testMode;
   std::string masterName = masterNameIn;
-  PrompterAsker asker(CurrentPrompter());
   WriteLog("Entering FileArrayProcess");
   WriteLog("  FileName: " + path);
   WriteLog("  SrcFT: " + std::to_string(sourceType));
@@ -207,7 +207,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
   WriteLog("  DestFileName: " + target);
   if (IsOnCdRom(target)) {
     const std::string folder =
-        CurrentPrompter().ChooseFolder("/", "Please choose a directory where this file can be written to...");
+        ChooseFolder(asker, "/", "Please choose a directory where this file can be written to...");
     if (folder.empty()) return {};
     target = AddBackslash(folder) + StripPath(target, 100000);
   }

@@ -7,15 +7,17 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "translate/translate_options.h"
 
 namespace velunor {
 
 // path: the source file, or a folder (or "") when the buffer already holds the object. Returns the target
 // path, or "" when nothing is to be written (refused, skipped, cancelled, no writable folder, a split
-// Kurzweil set not joined); the caller writes only to a non-empty answer.
-std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sourceType, std::string& extension,
-                             const std::string& masterName = {}, int32_t conflictFlags = 3);
+// Kurzweil set not joined); the caller writes only to a non-empty answer. The questions (a file that
+// exists, a folder to write to instead of a CD-ROM) go to asker.
+std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer, int32_t& sourceType,
+                             std::string& extension, const std::string& masterName = {}, int32_t conflictFlags = 3);
 
 // The master name of a loaded object by its type ("" for types that hold none); sourcePath names the file.
 std::string ObjectMasterName(const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath,

@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "translate/driver_singles.h"
 
@@ -42,7 +43,7 @@ struct Group {
   std::string name;         // the sample name before the Akai rules
 };
 
-std::vector<Group> GroupFiles(const std::vector<std::string>& files, const SingleMapOptions& options) {
+std::vector<Group> GroupFiles(Asker& asker, const std::vector<std::string>& files, const SingleMapOptions& options) {
   const bool combine = options.stereoCombine;
   const bool prompt = options.stereoCombinePrompt;
   std::vector<Group> groups;
@@ -57,9 +58,9 @@ std::vector<Group> GroupFiles(const std::vector<std::string>& files, const Singl
       std::string other;
       const char s = FileSide(files[j], other);
       if (used[j] || !s || s == side || other != stem) continue;
-      if (prompt && Ask("Combine samples " + fs::path(files[i]).filename().string() + " and " +
-                            fs::path(files[j]).filename().string() + "?",
-                        kYesNo | kQuestion) != kYes)
+      if (prompt && asker.Message("Combine samples " + fs::path(files[i]).filename().string() + " and " +
+                                      fs::path(files[j]).filename().string() + "?",
+                                  kYesNo | kQuestion) != kYes)
         break;
       used[j] = true;
       g.left = side == 'L' ? files[i] : files[j];
@@ -74,12 +75,12 @@ std::vector<Group> GroupFiles(const std::vector<std::string>& files, const Singl
 
 }  // namespace
 
-int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std::string& programName,
+int32_t MapSingleSamplesToAkai(Asker& asker, const std::vector<std::string>& files, const std::string& programName,
                                ByteBuffer& image, std::string& table) {
   image.clear();
   table.clear();
   const SingleMapOptions options = SingleMapOptions::Load();
-  const std::vector<Group> groups = GroupFiles(files, options);
+  const std::vector<Group> groups = GroupFiles(asker, files, options);
   // Key ranges over the groups, by the left file's root.
   std::vector<MappedSample> mapped;
   const bool rootFromFile = options.rootKeyPlace;
@@ -109,7 +110,6 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
   std::vector<AkaiImageObject> entries;
   UsedNames names;
   const bool noKeyTrack = options.writeNoKeyTrack;
-  PrompterAsker asker(CurrentPrompter());
   for (const MappedSample& m : mapped) {
     const Group& g = groups[std::stoul(m.path)];
     const int32_t root = rootFromFile ? m.root : m.lo;
@@ -168,7 +168,7 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
     }
   }
   if (entries.empty()) {
-    Ask("None of the files could be mapped into an Akai program.", kOKOnly | kExclamation);
+    asker.Message("None of the files could be mapped into an Akai program.", kOKOnly | kExclamation);
     return 1;
   }
   image = AssembleS3000ProgramImage(std::move(program),

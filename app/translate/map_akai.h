@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
 // table: one tab-separated line per sample (name, root key, fine tune, sample rate, loops, loop start, loop
-// end) for the window to copy. 2 done, 1 when no file gave a sample (reported).
-int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std::string& programName,
+// end) for the window to copy. 2 done, 1 when no file gave a sample (reported). The questions (a stereo
+// pair to combine, those of the sample conversions) go to asker.
+int32_t MapSingleSamplesToAkai(Asker& asker, const std::vector<std::string>& files, const std::string& programName,
                                ByteBuffer& image, std::string& table);
 
 }  // namespace velunor

@@ -114,7 +114,7 @@ ZoneLoop OwnLoopOf(const CKontaktStruct& z) {
 
 // A copy of the zone's file in the temporary folder that carries the zone's loop: a WAV with its smpl
 // chunk, an Akai object with its loop fields (behind the play start it already has).
-std::string LoopedCopyOf(const CKontaktStruct& z, const ZoneLoop& loop, int32_t rate) {
+std::string LoopedCopyOf(Asker& asker, const CKontaktStruct& z, const ZoneLoop& loop, int32_t rate) {
   const bool object = IsAkaiSampleFile(z.SampleFileName);
   const std::string reserved = GetTempFile(), copy = reserved + (object ? ".s" : ".wav");
   std::error_code ec;
@@ -132,7 +132,6 @@ std::string LoopedCopyOf(const CKontaktStruct& z, const ZoneLoop& loop, int32_t 
       sfio::PatchFile(copy, 0, h.span());
     }
   } else if (written) {
-    PrompterAsker asker(CurrentPrompter());
     written = WriteWavLoop(asker, copy, static_cast<uint8_t>(std::clamp(z.wInfo.RootKey, 0, 127)), loop.start,
                            loop.end, rate);
   }
@@ -150,7 +149,8 @@ bool IsAkaiWriterTarget(int32_t t) {
          t == ft::kAkaiS1000Image;
 }
 
-ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples) {
+ByteBuffer BuildAkaiProgramFromZones(Asker& asker, const std::vector<CKontaktStruct>& zones,
+                                     akai::AkaiVolumeSamples& samples) {
   // Each sample file converted once: the names of its objects and the root key its header carries.
   struct Made {
     akai::AkaiVolumeSamples::Made names;
@@ -158,7 +158,6 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
   };
   std::map<std::string, Made> made;
   std::vector<Keygroup> groups;
-  PrompterAsker asker(CurrentPrompter());
   for (const CKontaktStruct& z : zones) {
     if (z.SampleFileName.empty()) continue;
     // An Akai sample holds one loop: a zone that loops its file other than the file itself does plays a
@@ -181,7 +180,7 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
                       "BuildAkaiProgramFromZones");
         std::string stem = z.wInfo.Name.empty() ? fs::path(z.SampleFileName).stem().string() : z.wInfo.Name;
         if (loop.own) {
-          const std::string copy = LoopedCopyOf(z, loop, info.SampleRate);
+          const std::string copy = LoopedCopyOf(asker, z, loop, info.SampleRate);
           std::error_code ec;
           try {
             m.names = samples.Convert(asker, copy, stem);
@@ -288,17 +287,15 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
   return program;
 }
 
-ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType) {
+ByteBuffer BuildAkaiObjectImage(Asker& asker, const std::vector<CKontaktStruct>& zones, const std::string& name,
+                                int32_t targetType) {
   akai::AkaiVolumeSamples samples;
-  ByteBuffer program = BuildAkaiProgramFromZones(zones, samples);
+  ByteBuffer program = BuildAkaiProgramFromZones(asker, zones, samples);
   const bool split = program.size() / kBlock - 1 > static_cast<size_t>(akai::kAkaiMaxProgramKeygroups);
   ByteBuffer image = akai::AssembleS3000ProgramImage(std::move(program), akai::MakeAkaiName(name), samples.objects,
                                                      samples.spill, kMaxKeygroups);
   // A program of more than 99 keygroups becomes programs of 99 through the volume clean-up.
-  if (split) {
-    PrompterAsker asker(CurrentPrompter());
-    akai::CleanUpAkaiProgram(asker, image, true);
-  }
+  if (split) akai::CleanUpAkaiProgram(asker, image, true);
   if (S1000Form(targetType)) akai::ConvertAkaiImageToS1000(image);
   return image;
 }
@@ -344,7 +341,9 @@ class AkaiOutput : public OutputObject {
     if (name != MasterName)
       WriteLog("\"" + MasterName + "\" is written as " + akai::MakeAkaiName(name) +
                ": an object of this run already has its Akai name");
-    ByteBuffer image = BuildAkaiObjectImage(zones, name, type_);
+    // The output object outlives a run: its questions go to the prompter in force at the return.
+    PrompterAsker asker(CurrentPrompter());
+    ByteBuffer image = BuildAkaiObjectImage(asker, zones, name, type_);
     // An object not written (no room on the partition, an answer not to replace a file) is named in the
     // closing message with the rest of what the run left out.
     auto notWritten = [&] {
@@ -352,7 +351,6 @@ class AkaiOutput : public OutputObject {
                                              "\" (the object was not written)");
       return kReturnRefused;
     };
-    PrompterAsker asker(CurrentPrompter());
     if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
       return akai::WriteAkaiImageFile(asker, DirPath, image, type_) == 2 ? 2 : notWritten();
     std::string itemPath = DirPath;

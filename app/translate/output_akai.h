@@ -16,6 +16,7 @@
 
 #include "formats/akai/akp_volume.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "model/zone.h"
 #include "zones/driver_output.h"
 
@@ -25,12 +26,14 @@ bool IsAkaiWriterTarget(int32_t targetType);
 
 // The program blocks (header and keygroups) of one object's zones, the samples converted into samples
 // (names unique there). A zone whose sample file cannot be converted is left out (logged); more than 255
-// keygroups are a format error.
-ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples);
+// keygroups are a format error. The conversions' questions go to asker.
+ByteBuffer BuildAkaiProgramFromZones(Asker& asker, const std::vector<CKontaktStruct>& zones,
+                                     akai::AkaiVolumeSamples& samples);
 
 // The whole volume image of one object (program named name); more than 99 keygroups are split by the volume
 // clean-up into programs of 99 (the name padded to ten characters, then " 1", " 2", ...).
-ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType);
+ByteBuffer BuildAkaiObjectImage(Asker& asker, const std::vector<CKontaktStruct>& zones, const std::string& name,
+                                int32_t targetType);
 
 OutputWriter AkaiOutputWriter();
 // The Roland output object for its targets and the Akai one for the Akai volume and image targets.

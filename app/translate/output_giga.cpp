@@ -196,15 +196,17 @@ class GigaOutput : public OutputObject {
 
  private:
   bool Write(const std::string& folder, const std::string& masterName);
-  // False when the user cancelled (at a zone that does not fit, or while the file was finished).
-  bool WriteFile(const std::string& target, const std::string& name, const std::vector<Instrument>& instruments);
+  // False when the user cancelled (at a zone that does not fit, or while the file was finished). The
+  // questions go to Write's asker.
+  bool WriteFile(Asker& asker, const std::string& target, const std::string& name,
+                 const std::vector<Instrument>& instruments);
 
   std::string dest_;
   std::vector<GigaZone> current_;
   std::vector<Instrument> pending_;
 };
 
-bool GigaOutput::WriteFile(const std::string& target, const std::string& name,
+bool GigaOutput::WriteFile(Asker& asker, const std::string& target, const std::string& name,
                            const std::vector<Instrument>& instruments) {
   GigaPool pool;
   std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> waves;  // (file, side) -> pool, channels
@@ -235,7 +237,7 @@ bool GigaOutput::WriteFile(const std::string& target, const std::string& name,
                                  ") cannot fit in this Giga Instrument - maximum layers (" +
                                  std::to_string(map.layers()) + ") have been reached. Continue?";
         WriteLog(text);
-        if (Ask(text, kOKCancel | kCritical, "Translation") == kCancel) return false;
+        if (asker.Message(text, kOKCancel | kCritical, "Translation") == kCancel) return false;
       }
     }
     out.BeginInstrument(ins.name);
@@ -249,7 +251,6 @@ bool GigaOutput::WriteFile(const std::string& target, const std::string& name,
     const int32_t bend = ins.zones.empty() ? 2 : static_cast<int32_t>(std::lround(ins.zones.front().BendUp));
     out.EndInstrument(std::clamp(bend, 0, 127));
   }
-  PrompterAsker asker(CurrentPrompter());
   return out.Finish(asker, pool, alerts);
 }
 
@@ -277,7 +278,7 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
         ok = false;
         continue;
       }
-      if (!WriteFile(target, name, some)) return false;
+      if (!WriteFile(asker, target, name, some)) return false;
       AddNewFileToExplorer(target);
     } catch (const Cancelled&) {
       return false;  // Cancel while the file's pool was copied

@@ -45,10 +45,9 @@ void RegisterAllFolders() {
 
 }  // namespace
 
-int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, std::string& dest, int32_t target,
-                             roland::RolandExtractRun& run) {
+int32_t TranslateRolandImage(Asker& asker, const DriverServices& services, ByteBuffer& image, std::string& dest,
+                             int32_t target, roland::RolandExtractRun& run) {
   if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-    PrompterAsker asker(CurrentPrompter());
     togiga::GigaConversionRun giga(asker);
     return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
   }
@@ -57,9 +56,9 @@ int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, 
 }
 
 roland::RolandImageTranslator RolandImageTranslation(DriverServices services) {
-  return [services = std::move(services)](ByteBuffer& image, std::string& dest, int32_t target,
+  return [services = std::move(services)](Asker& asker, ByteBuffer& image, std::string& dest, int32_t target,
                                           roland::RolandExtractRun& run) {
-    return TranslateRolandImage(services, image, dest, target, run);
+    return TranslateRolandImage(asker, services, image, dest, target, run);
   };
 }
 

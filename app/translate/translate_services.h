@@ -31,9 +31,10 @@ TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch);
 
 // One object image of a Roland disk walk (roland::RolandImageTranslator) translated into the target: a .gig
 // through the Roland-to-Giga conversion unless advanced conversion is set, any other instrument target
-// through the S-700 driver with the services given. 2 done, 1 failed.
-int32_t TranslateRolandImage(const DriverServices& services, ByteBuffer& image, std::string& dest, int32_t target,
-                             roland::RolandExtractRun& run);
+// through the S-700 driver with the services given. 2 done, 1 failed. The conversion's questions go to the
+// walk's asker.
+int32_t TranslateRolandImage(Asker& asker, const DriverServices& services, ByteBuffer& image, std::string& dest,
+                             int32_t target, roland::RolandExtractRun& run);
 // TranslateRolandImage with these services, as the disk walks take it.
 roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 

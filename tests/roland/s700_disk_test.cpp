@@ -129,7 +129,8 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
   d.Save(img);
   // The first patch's translation fails with an error; the walk asks, and Yes goes on with the next patch.
   std::vector<std::string> seen;
-  const RolandImageTranslator translate = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+  const RolandImageTranslator translate = [&](Asker&, ByteBuffer& image, std::string&, int32_t,
+                                                RolandExtractRun&) -> int32_t {
     seen.push_back(GetRolandName(image, 0));
     if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
     return 2;
@@ -182,7 +183,8 @@ TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
   d.Put16(s700test::kPatDir + 32 + 30, 2);
   d.Save(img);
   std::vector<std::string> seen;
-  const RolandImageTranslator translate = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+  const RolandImageTranslator translate = [&](Asker&, ByteBuffer& image, std::string&, int32_t,
+                                                RolandExtractRun&) -> int32_t {
     seen.push_back(GetRolandName(image, 0));
     if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
     return 2;

@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "support/services_fixture.h"
@@ -145,7 +146,8 @@ TEST(DriverFolders, FantomArchiveAndCardFolders) {
   testsupport::WriteText(d / "Snd" / "fans0002.svd", "");
   ByteBuffer buf;
   std::string name = "x";
-  const std::string dest = GetEXSDir("/src/x.sfz", buf, name, 345, 305, 128, d.path().string());
+  PrompterAsker asker(CurrentPrompter());
+  const std::string dest = GetEXSDir(asker, "/src/x.sfz", buf, name, 345, 305, 128, d.path().string());
   EXPECT_EQ(dest, (d / "Snd").string() + "/");
   EXPECT_EQ(GetTargetSampleFolder(dest, 305, name, d.path().string()), (d / "smpl0003").string());
   EXPECT_TRUE(fs::is_directory(d / "smpl0003"));
@@ -153,7 +155,7 @@ TEST(DriverFolders, FantomArchiveAndCardFolders) {
   testsupport::TempDir card;
   fs::create_directories(card / "Roland");
   fs::create_directories(card / "Tmp");
-  const std::string cdest = GetEXSDir("/src/x.sfz", buf, name, 345, 305, 128, card.path().string());
+  const std::string cdest = GetEXSDir(asker, "/src/x.sfz", buf, name, 345, 305, 128, card.path().string());
   EXPECT_EQ(cdest, card.path().string() + "/Roland/Snd/");
   EXPECT_EQ(fs::path(GetTargetSampleFolder(cdest, 305, name, card.path().string())).filename(), "Smpl");
 }

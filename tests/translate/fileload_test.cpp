@@ -7,6 +7,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "translate/fileload.h"
 
@@ -23,7 +24,8 @@ TEST(FileArrayProcess, LooseKurzweilFileGetsItsHeader) {
   std::string path = src.string(), ext = ".sfz";
   ByteBuffer buf;
   int32_t type = ft::kKurzweilKrz;
-  const std::string target = FileArrayProcess(path, buf, type, ext);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string target = FileArrayProcess(asker, path, buf, type, ext);
   EXPECT_EQ(target, (d / "Piano Grand.sfz").string());
   ASSERT_EQ(buf.size(), 612u);
   EXPECT_EQ(buf.Slice(0, 8).ToString(), "Piano Gr");
@@ -41,7 +43,8 @@ TEST(FileArrayProcess, SampleCellFileGetsItsNameInFront) {
   std::string path = (d / "Strings.ins").string(), ext = ".exs";
   ByteBuffer buf;
   int32_t type = ft::kSampleCell;
-  EXPECT_EQ(FileArrayProcess(path, buf, type, ext), (d / "Strings.exs").string());
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FileArrayProcess(asker, path, buf, type, ext), (d / "Strings.exs").string());
   ASSERT_EQ(buf.size(), 536u);
   EXPECT_EQ(buf.Slice(0, 7).ToString(), "Strings");
   EXPECT_EQ(buf.at(7), 0);
@@ -66,7 +69,8 @@ TEST(FileArrayProcess, SoundsFolderAndConflictAnswers) {
   std::string folder = d.path().string(), ext = ".sou";
   ByteBuffer buf;
   int32_t type = 0;
-  const fs::path sound = FileArrayProcess(folder, buf, type, ext, "Voice");
+  PrompterAsker asker(CurrentPrompter());
+  const fs::path sound = FileArrayProcess(asker, folder, buf, type, ext, "Voice");
   EXPECT_EQ(sound.parent_path(), d / "sounds");
   EXPECT_TRUE(fs::is_directory(d / "sounds"));
   EXPECT_TRUE(fs::is_directory(d / "WAVES"));
@@ -81,10 +85,11 @@ TEST(FileArrayProcess, SoundsFolderAndConflictAnswers) {
     ScriptedPrompter pr;
     pr.ExpectVexaBox("exists", c.answer);
     ScopedPrompter scope(pr);
+    PrompterAsker scripted(pr);
     std::string p = d.path().string(), e = ".sfz";
     int32_t t = 0;
     ByteBuffer b;
-    EXPECT_EQ(FileArrayProcess(p, b, t, e, "Kit", 9).empty(), !c.written) << c.answer;
+    EXPECT_EQ(FileArrayProcess(scripted, p, b, t, e, "Kit", 9).empty(), !c.written) << c.answer;
     EXPECT_EQ(pr.remaining(), 0u);
   }
   EXPECT_EQ(testsupport::ReadBytes(d / "Kit.sfz").size(), 3u) << "the check never writes";

@@ -13,6 +13,7 @@
 #include "formats/akai/akai_records.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -27,6 +28,7 @@ class MapAkai : public ::testing::Test {
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
   BatchPrompter prompter;
+  PrompterAsker batchAsker{prompter};
   void SetUp() override {
     SetPrompter(&prompter);
     SaveOption("AkaiPreference", "34");
@@ -50,7 +52,7 @@ TEST_F(MapAkai, OneKeygroupPerSampleOrPairCoveringEveryKey) {
                                           Wav("Strings C5.wav", 2)};
   ByteBuffer image;
   std::string table;
-  ASSERT_EQ(MapSingleSamplesToAkai(files, "My Map", image, table), 2);
+  ASSERT_EQ(MapSingleSamplesToAkai(batchAsker, files, "My Map", image, table), 2);
   const auto entries = ListAkaiImageEntries(image, GetAkaiDirSize(image));
   ASSERT_EQ(entries.size(), 6u);  // the program, BASS C2, PAD -L/-R, STRINGS C5 -L/-R
   EXPECT_EQ(entries[0].name, "MY MAP");
@@ -89,7 +91,7 @@ TEST_F(MapAkai, SettingsPlaceKeysAndRefuseNothingMappable) {
   SaveOption("SSM_WriteNoKeyTrack", "1");
   ByteBuffer image;
   std::string table;
-  ASSERT_EQ(MapSingleSamplesToAkai(files, "KEYS", image, table), 2);
+  ASSERT_EQ(MapSingleSamplesToAkai(batchAsker, files, "KEYS", image, table), 2);
   ASSERT_EQ(Keygroups(image), 4);
   for (int k = 1; k <= 4; ++k) {
     EXPECT_EQ(image[Kg(k) + 3], 12 * (k - 1)) << k;
@@ -101,7 +103,7 @@ TEST_F(MapAkai, SettingsPlaceKeysAndRefuseNothingMappable) {
 
   const std::string junk = (dir / "junk.wav").string();
   testsupport::WriteText(junk, "not a sound");
-  EXPECT_EQ(MapSingleSamplesToAkai({junk}, "NONE", image, table), 1);
+  EXPECT_EQ(MapSingleSamplesToAkai(batchAsker, {junk}, "NONE", image, table), 1);
   EXPECT_TRUE(image.empty());
 }
 
@@ -109,7 +111,8 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
   SaveOption("AkaiPreference", "35");
   ByteBuffer image;
   std::string table;
-  ASSERT_EQ(MapSingleSamplesToAkai({Wav("Kick.wav", 1), Wav("Snare E3.wav", 1)}, "DRUMS", image, table), 2);
+  ASSERT_EQ(MapSingleSamplesToAkai(batchAsker, {Wav("Kick.wav", 1), Wav("Snare E3.wav", 1)}, "DRUMS", image, table),
+            2);
   const std::string path = (dir / "drums.ak1").string();
   PrompterAsker asker(CurrentPrompter());
   ASSERT_TRUE(SaveFile(asker, std::string_view(path), image, 0, true));
@@ -118,4 +121,25 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
   for (const char* want : {"\"name\": \"DRUMS\",\\s+\"type\": 112", "\"name\": \"KICK\",\\s+\"type\": 115",
                            "\"name\": \"SNARE E3\",\\s+\"type\": 115"})
     EXPECT_TRUE(std::regex_search(r.out, std::regex(want))) << want << r.out;
+}
+
+// The questions go to the asker handed in, never to the prompter in force: a No keeps the halves apart, and
+// a set that maps nothing says so there too.
+TEST_F(MapAkai, QuestionsGoToTheAskerHandedIn) {
+  SaveOption("SSM_StereoCombinePrompt", "1");
+  ScriptedPrompter global;  // any question put to it throws
+  ScopedPrompter scope(global);
+  ScriptedPrompter handed;
+  handed.ExpectMessage("Combine samples Pad-L.wav and Pad-R.wav?", kNo)
+      .ExpectMessage("None of the files could be mapped", kOK);
+  PrompterAsker asker(handed);
+  ByteBuffer image;
+  std::string table;
+  ASSERT_EQ(MapSingleSamplesToAkai(asker, {Wav("Pad-L.wav", 1), Wav("Pad-R.wav", 1)}, "PADS", image, table), 2);
+  EXPECT_EQ(Keygroups(image), 2);  // one keygroup per half
+  const std::string junk = (dir / "junk.wav").string();
+  testsupport::WriteText(junk, "not a sound");
+  EXPECT_EQ(MapSingleSamplesToAkai(asker, {junk}, "NONE", image, table), 1);
+  EXPECT_EQ(handed.remaining(), 0u);
+  EXPECT_TRUE(global.asked().empty());
 }

@@ -16,6 +16,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fileio.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
@@ -33,6 +34,7 @@ class AkaiWriter : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
+  PrompterAsker asker_{batch_};
   // The Roland and Akai objects, as the drivers of these tests are handed them.
   testsupport::ScopedDrivers drivers_{DriverServices{DefaultOutputWriter(), {}}};
   void SetUp() override { SetPrompter(&batch_); }
@@ -100,7 +102,7 @@ TEST_F(AkaiWriter, KeygroupsShareUpToFourSlotsAndStereoTakesTwo) {
   zones.push_back(Zone(pair, 36, 40, 36));  // no room left beside the three: a keygroup of its own
   zones.push_back(Zone(a, 41, 50, 41));
   akai::AkaiVolumeSamples samples;
-  const ByteBuffer program = BuildAkaiProgramFromZones(zones, samples);
+  const ByteBuffer program = BuildAkaiProgramFromZones(asker_, zones, samples);
   ASSERT_EQ(program.size(), 192u * 4);
   EXPECT_EQ(samples.objects.size(), 3u);  // A once, the pair's two halves
   const auto named = [&](int k) {
@@ -190,7 +192,7 @@ TEST_F(AkaiWriter, OverNinetyNineKeygroupsSplitIntoProgramsOfNinetyNine) {
     zones.back().FilterEnable = 1;
     zones.back().Cutoff = k % 2 ? 500.0 : 5000.0;
   }
-  const ByteBuffer image = BuildAkaiObjectImage(zones, "WIDE", ft::kAkaiS3000Image);
+  const ByteBuffer image = BuildAkaiObjectImage(asker_, zones, "WIDE", ft::kAkaiS3000Image);
   const fs::path file = dir_.path() / "WIDE.ak3";
   testsupport::WriteBytes(file, image.vec());
   drivertest::ScopedRecorder rec;
@@ -212,7 +214,7 @@ TEST_F(AkaiWriter, OverNinetyNineKeygroupsSplitIntoProgramsOfNinetyNine) {
   for (int k = 0; k < 128; ++k)
     for (int v = 0; v < 3; ++v) zones.push_back(Zone(a, k, k, 60)), zones.back().FilterEnable = 1,
                                                                       zones.back().Cutoff = 200.0 * (v + 1);
-  EXPECT_THROW(BuildAkaiObjectImage(zones, "HUGE", ft::kAkaiS3000Image), Error);  // 384 keygroups
+  EXPECT_THROW(BuildAkaiObjectImage(asker_, zones, "HUGE", ft::kAkaiS3000Image), Error);  // 384 keygroups
 }
 
 // An S3000 volume's programs into an .ak3 file each and onto a disk partition: the written programs read

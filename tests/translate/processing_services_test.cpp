@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/settings.h"
+#include "foundation/question.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/gigstrip.h"
@@ -80,9 +81,10 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
   const auto source = SoxWords(tone);
   fs::create_directories(dir.path() / "plain");
   fs::create_directories(dir.path() / "clipped");
-  const std::string plain = ConvertSampleFile(tone.string(), (dir.path() / "plain").string(), 198, 0);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string plain = ConvertSampleFile(asker, tone.string(), (dir.path() / "plain").string(), 198, 0);
   SaveOption("ClipLeadingSamples", "1");
-  const std::string clipped = ConvertSampleFile(tone.string(), (dir.path() / "clipped").string(), 198, 0);
+  const std::string clipped = ConvertSampleFile(asker, tone.string(), (dir.path() / "clipped").string(), 198, 0);
   EXPECT_EQ(SoxWords(plain), source);
   size_t first = 0;
   while (first < source.size() && source[first] == 0) ++first;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 #include "translate/driver_samples.h"
@@ -43,8 +44,9 @@ TEST(BankTargetPrep, SampleTankEntryPadsTheBankAndSoundFontStereoGivesTwoEntries
     WaveMap map(0, 4);
     int32_t counter = -1;
     UsedNames used;
-    SamplePrep prep{map, counter, used, nullptr, (dir / "samples").string(), dir.path().string(), "Tank", c.target,
-                    198, true, true, 0, {}};
+    PrompterAsker asker(CurrentPrompter());
+    SamplePrep prep{map, counter, used, asker, nullptr, (dir / "samples").string(), dir.path().string(), "Tank",
+                    c.target, 198, true, true, 0, {}};
     PrepareSampleForTarget(prep, "", c.source.string());
     ASSERT_EQ(map.FilledRows().size(), c.rows);
     EXPECT_EQ(map.Get(0, 0), c.source.string());

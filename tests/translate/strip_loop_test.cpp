@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/gigstrip.h"
 #include "support/test_support.h"
@@ -81,7 +82,8 @@ TEST(StripLoop, ClippedLeadKeepsTheLoopOnItsSound) {
   ASSERT_EQ(Number(before, "Start"), 300);
   fs::create_directories(dir / "clipped");
   SaveOption("ClipLeadingSamples", "1");
-  const std::string out = ConvertSampleFile(in.string(), (dir / "clipped").string(), 198, 0);
+  PrompterAsker asker(CurrentPrompter());
+  const std::string out = ConvertSampleFile(asker, in.string(), (dir / "clipped").string(), 198, 0);
   const std::string after = Info(out);
   EXPECT_EQ(Number(after, "Frames"), 900) << after;
   EXPECT_EQ(Number(after, "Start"), 200) << after;

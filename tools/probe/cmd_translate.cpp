@@ -62,9 +62,10 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
   std::string folder = destFolder, extension = ".krz";
   int32_t type = ft::kEosFile;
-  const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
-  if (out.empty()) return 1;
   PrompterAsker asker(CurrentPrompter());
+  const std::string out =
+      FileArrayProcess(asker, folder, bank, type, extension, std::filesystem::path(source).stem().string());
+  if (out.empty()) return 1;
   return kurzweil::EOStoKurzweil(asker, source, bank, out, true);
 }
 

@@ -54,7 +54,7 @@ int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, Rola
                   kOKOnly | kExclamation);
     return 1;
   }
-  return translate(image, dest, target, run);
+  return translate(asker, image, dest, target, run);
 }
 
 struct StatusWindow {

@@ -22,9 +22,9 @@ namespace velunor::roland {
 // Kind codes of the disk's folders.
 inline constexpr int32_t kS700VolumesFolder = 65, kS700PerformancesFolder = 66, kS700PatchesFolder = 67;
 
-// (image, destination folder, target type, the run's tables) -> 2 done, 1 failed.
-using RolandImageTranslator =
-    std::function<int32_t(ByteBuffer& image, std::string& dest, int32_t target, RolandExtractRun& run)>;
+// (the walk's asker, image, destination folder, target type, the run's tables) -> 2 done, 1 failed.
+using RolandImageTranslator = std::function<int32_t(Asker& asker, ByteBuffer& image, std::string& dest,
+                                                    int32_t target, RolandExtractRun& run)>;
 
 // 2 done, 1 stopped by the user or a failure. Instrument targets go through translate (refused when empty).
 // The run's options and the asker of their questions come from the caller.

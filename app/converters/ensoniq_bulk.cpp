@@ -133,7 +133,7 @@ struct Walk {
                 ? 2
                 : 1;
       } else {
-        r = routes->translate(t, dest, root, image);
+        r = routes->translate(*asker, t, dest, root, image);
       }
       if (r == 1 && !Continue(*asker)) return false;
     }

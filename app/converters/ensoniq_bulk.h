@@ -20,7 +20,8 @@ inline constexpr int32_t kFamilyPC = 1, kFamilyAkai = 10, kFamilyEnsoniq = 12;
 // failed.
 struct EnsoniqBulkHooks {
   std::function<bool(int32_t target)> handles;
-  std::function<int32_t(int32_t target, const std::string& dest, const std::string& root, const ByteBuffer& image)>
+  std::function<int32_t(Asker& asker, int32_t target, const std::string& dest, const std::string& root,
+                        const ByteBuffer& image)>
       translate;
   // An instrument translated into the Akai volume "DEVICE\Partition L\VOLUME": 2 done, 1 failed.
   std::function<int32_t(const std::string& volumePath, const ByteBuffer& image)> ontoAkai;

@@ -41,10 +41,6 @@ namespace {
 
 using namespace velunor::akai;
 
-// The bulk translation's codes for writing onto an Ensoniq or an E-mu disk.
-constexpr int32_t kBulkOntoEnsoniq = 1;
-constexpr int32_t kBulkOntoEmu = 11;
-
 // Where an item lies, located through its path; throws a format error when the path names no Akai place.
 AkaiItemPlace PlaceOf(Asker& asker, const std::string& path) {
   AkaiItemPath item;

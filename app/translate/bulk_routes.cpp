@@ -51,16 +51,14 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
   r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Kurzweil files: also their samples as sample files.
   r.handles = [services](int32_t target) { return DriverTarget(services->writer, target) || IsSampleFile(target); };
-  r.translate = [services](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
-                           SampleNameTable& names, std::string&) -> int32_t {
+  r.translate = [services](Asker& asker, ByteBuffer& image, int32_t target, const std::string& dest,
+                           const std::string&, SampleNameTable& names, std::string&) -> int32_t {
     if (DirectGiga(target)) {
-      PrompterAsker asker(CurrentPrompter());
       return ToBulkResult(togiga::ConvertImageToGiga(asker, ".krz", "Kurzweil file", image, WithSlash(dest), false));
     }
     if (IsSampleFile(target)) {
       std::string folder = WithSlash(dest);
       int32_t type = target;
-      PrompterAsker asker(CurrentPrompter());
       return kurzweil::ExtractKurzweilSamples(asker, image, 1, folder, names, type, ExtractOptions::Number(0)) ==
                      kExtractWritten
                  ? 2
@@ -80,17 +78,15 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
   r.handles = [services](int32_t target) {
     return target == ft::kRealityPatch || target == ft::kReaktorMap || DriverTarget(services->writer, target);
   };
-  r.translate = [services](int32_t target, const std::string& dest, const std::string& root,
+  r.translate = [services](Asker& asker, int32_t target, const std::string& dest, const std::string& root,
                            const ByteBuffer& image) -> int32_t {
     // First the Reality and Reaktor map converters, then the .gig converter or the driver.
     if (target == ft::kRealityPatch) {
-      PrompterAsker asker(CurrentPrompter());
       return reality::EnsoniqBulkToReality(asker, image, dest);
     }
-    if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
+    if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(asker, image, dest);
     if (DirectGiga(target)) {
       ByteBuffer instrument = image;
-      PrompterAsker asker(CurrentPrompter());
       return ToBulkResult(
           togiga::ConvertImageToGiga(asker, ".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
     }
@@ -106,37 +102,33 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
 akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
   akai::AkaiBulkHooks r;
   r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // Reality banks (204), Reaktor maps, ESi banks (11), Ensoniq instruments (1) and, through the translation
-  // driver, every target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and
-  // images).
+  // Reality banks, Reaktor maps, ESi banks (onto an E-mu disk), Ensoniq instruments (onto an Ensoniq disk) and,
+  // through the translation driver, every target an output object writes (.gig files, Fantom and XV-5080
+  // objects, Akai programs and images).
   r.handles = [services](int32_t target) {
-    return target == ft::kRealityPatch || target == ft::kReaktorMap || target == 11 || target == 1 ||
-           target == ft::kGig || TargetHasWriter(services->writer, target);
+    return target == ft::kRealityPatch || target == ft::kReaktorMap || target == akai::kBulkOntoEmu ||
+           target == akai::kBulkOntoEnsoniq || target == ft::kGig || TargetHasWriter(services->writer, target);
   };
-  r.translate = [services](ByteBuffer& image, int32_t target, const std::string& folder,
+  r.translate = [services](Asker& asker, ByteBuffer& image, int32_t target, const std::string& folder,
                            const std::string& name) -> int32_t {
     // First the Reality and Reaktor map converters, then the ESi, .gig, driver and Ensoniq routes.
     if (target == ft::kRealityPatch) {
-      PrompterAsker asker(CurrentPrompter());
       return reality::AkaiBulkToReality(asker, image, folder);
     }
-    if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
-    if (target == 11) {
-      PrompterAsker asker(CurrentPrompter());
+    if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(asker, image, folder);
+    if (target == akai::kBulkOntoEmu) {
       return ToBulkResult(emu::AkaiToESi(asker, folder, image, name));
     }
     if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
-      PrompterAsker asker(CurrentPrompter());
       togiga::GigaConversionRun run(asker);
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
     }
-    if (target != 1) {
+    if (target != akai::kBulkOntoEnsoniq) {
       std::unique_ptr<OutputObject> out;
       std::string dest = folder;
       return AkaiToEXS(*services, folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     return ToBulkResult(ensoniq::AkaiToEnsoniq(asker, folder, image, folderBlock, false));
   };
   return r;
@@ -149,7 +141,8 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
   r.handles = [services](int32_t target) {
     return target == emu::kBulkEnsoniq || DriverTarget(services->writer, target);
   };
-  r.translate = [services](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+  r.translate = [services](Asker& asker, int32_t target, const std::string& dest, const ByteBuffer& bank,
+                           bool eos) -> int32_t {
     if (target != emu::kBulkEnsoniq && !DirectGiga(target)) {
       // Every other target through the bank's driver: one object per preset.
       ByteBuffer image = bank;
@@ -163,17 +156,14 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       ByteBuffer image = bank;
       const std::string kind = eos ? ".eos" : ".esi";
       const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
-      PrompterAsker asker(CurrentPrompter());
       const int32_t code =
           togiga::ConvertImageToGiga(asker, kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
       return code == 2 || code == 3 ? code : 1;
     }
     if (eos) {
-      PrompterAsker asker(CurrentPrompter());
       return ensoniq::EOSToEnsoniqPlaceholder(asker, dest, bank, 0, false);
     }
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     return ToBulkResult(ensoniq::ESiToEnsoniq(asker, dest, bank, folderBlock, false));
   };
   return r;

@@ -4,13 +4,11 @@
 
 namespace velunor {
 
-int32_t AkaiBulkToReaktorMap(const ByteBuffer& image, const std::string& folder) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t AkaiBulkToReaktorMap(Asker& asker, const ByteBuffer& image, const std::string& folder) {
   return reaktor::AkaiToReaktorMap(asker, folder, image, false) == reaktor::kMapDone ? 2 : 1;
 }
 
-int32_t EnsoniqBulkToReaktorMap(const ByteBuffer& image, const std::string& folder) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t EnsoniqBulkToReaktorMap(Asker& asker, const ByteBuffer& image, const std::string& folder) {
   return reaktor::EnsoniqToReaktorMap(asker, folder, image, false) == reaktor::kMapDone ? 2 : 1;
 }
 

@@ -96,7 +96,7 @@ struct Bulk {
       int32_t t = target;
       return ExtractAkaiSamples(*asker, image, 1, dest, names, t, ExtractOptions::Number(0)) == 3 ? -1 : 2;
     }
-    return routes->translate(image, target, folder, name);
+    return routes->translate(*asker, image, target, folder, name);
   }
 
   // The result of one read: 2 go on with it, 0 skip it, 1 / 3 end the run.
@@ -192,7 +192,7 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
   run.asker = &asker;
   std::string root = RemoveBackslash(destination);
   // The E-mu targets write onto a device when given one; a PC destination is a folder as for the others.
-  if (!((target == 10 || target == 11) && IsDevicePath(root))) {
+  if (!((target == 10 || target == kBulkOntoEmu) && IsDevicePath(root))) {
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) {
@@ -221,7 +221,7 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
       }
       ++used;
       const std::string letter(1, static_cast<char>('A' + part.index));
-      const std::string folder = onePartition || target == 1 ? root : MakeSubfolder(root, "Partition " + letter);
+      const std::string folder = onePartition || target == kBulkOntoEnsoniq ? root : MakeSubfolder(root, "Partition " + letter);
       result = run.Partition(part, folder, device + "\\Partition " + letter);
       if (result != 2) break;
     }

@@ -15,11 +15,16 @@
 
 namespace velunor::akai {
 
+// The bulk translation's codes for writing onto an Ensoniq or an E-mu disk.
+inline constexpr int32_t kBulkOntoEnsoniq = 1;
+inline constexpr int32_t kBulkOntoEmu = 11;
+
 // The converters of other folders (Giga 202, ESi 10/11, Ensoniq 1, MachFive 292 and the instrument
 // targets), handed to the walk as its routes: a volume or program image into folder; 2 done, 1 failed.
 // While empty, such a target ends the run with the not-supported message before any folder is made.
 using AkaiBulkTranslator =
-    std::function<int32_t(ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name)>;
+    std::function<int32_t(Asker& asker, ByteBuffer& image, int32_t target, const std::string& folder,
+                          const std::string& name)>;
 struct AkaiBulkHooks {
   AkaiBulkTranslator translate;
   std::function<bool(int32_t)> handles;  // the targets translate takes (empty: all)

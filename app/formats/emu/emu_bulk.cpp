@@ -268,7 +268,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         } else if (IsBankFileTarget(target)) {
           done = CopyBank(asker, image, mode, target, folderDest, bank, number, &why);
         } else {
-          done = routes.translate(target, folderDest, image, kind == kKindEosBank);
+          done = routes.translate(asker, target, folderDest, image, kind == kKindEosBank);
         }
         if (done == 1 && asker.Message("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) {
           stopped = true;

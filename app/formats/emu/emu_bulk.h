@@ -18,7 +18,8 @@ inline constexpr int32_t kBulkList = 27, kBulkEnsoniq = 12, kBulkFolder = 43;
 // 2 done, 1 failed. handles tells which targets they take.
 struct EmuBulkHooks {
   std::function<bool(int32_t target)> handles;
-  std::function<int32_t(int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos)> translate;
+  std::function<int32_t(Asker& asker, int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos)>
+      translate;
   // Why a refused target is refused, when the layer that writes the targets can say it better (empty: the
   // walk's own text).
   std::function<std::string(int32_t target)> notSupported;

@@ -132,7 +132,7 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
             result = WriteBufferWithSampleTempFile(target, image);
           }
         } else {
-          result = w.routes->translate(image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
+          result = w.routes->translate(*w.asker, image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
         }
         if (result != 2) {
           if (w.asker->Message("Do you want to continue translating this Kurzweil disk?", kYesNo | kQuestion) == kNo)

@@ -26,7 +26,7 @@ inline constexpr int32_t kSourceFolder = 29;  // a folder on one
 
 // Translates one file image (with its name block) into a non-Kurzweil target; 2 when done.
 using KurzweilTranslator =
-    std::function<int32_t(ByteBuffer& image, int32_t target, const std::string& destFolder,
+    std::function<int32_t(Asker& asker, ByteBuffer& image, int32_t target, const std::string& destFolder,
                           const std::string& sampleFolder, SampleNameTable& names, std::string& machFiveBank)>;
 struct KurzweilBulkHooks {
   KurzweilTranslator translate;                      // empty: only Kurzweil targets are written

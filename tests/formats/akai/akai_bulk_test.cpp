@@ -104,9 +104,9 @@ TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
   ScopedPrompter scope(prompter);
   std::vector<std::string> seen;
   AkaiBulkHooks routes;
-  routes.translate = [&](ByteBuffer& image, int32_t, const std::string& folder, const std::string& name) {
+  routes.translate = [&](Asker& asker, ByteBuffer& image, int32_t, const std::string& folder,
+                         const std::string& name) {
     seen.push_back(name);
-    PrompterAsker asker(CurrentPrompter());
     EXPECT_TRUE(SaveFile(asker, std::string_view((fs::path(folder) / "volume.bin").string()), image, 0, true));
     SetCancelFlag(true);
     return 2;

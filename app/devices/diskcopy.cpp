@@ -150,7 +150,7 @@ int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlo
     ByteBuffer fat, folder;
     fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
   }
-  const double blocks = GetBlockCount(path);
+  const double blocks = GetBlockCount(asker, path);
   return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
 }
 
@@ -335,7 +335,7 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
   const std::string image = "{" + imagePath + "}";
   int32_t s = 0, e = 0;
   int64_t total = GetCopyBlockCount(asker, image, s, e);
-  const double deviceBlocks = GetBlockCount(devicePath);
+  const double deviceBlocks = GetBlockCount(asker, devicePath);
   if (deviceBlocks < total) {
     if (asker.Message("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
                           " blocks." + kCrLf + "Write only the blocks that fit?",

@@ -672,7 +672,7 @@ std::string ReadEmuSampleName(const CDirectory& node, double tag) {
   emu::EmuDisk disk;
   const std::string device = emu::EmuDevicePart(node.Path);
   PrompterAsker asker(CurrentPrompter());
-  if (const std::string why = emu::ReadEmuDisk(&asker, device, disk); !why.empty() || disk.info.ClusterBlocks <= 0) {
+  if (const std::string why = emu::ReadEmuDisk(asker, device, disk); !why.empty() || disk.info.ClusterBlocks <= 0) {
     WriteLog("E-mu sample name not read: " + (why.empty() ? std::string("no clusters") : why));
     return {};
   }

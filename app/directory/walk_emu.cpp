@@ -15,6 +15,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
 
@@ -400,7 +401,8 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   EmuWalk w;
   w.dev = walk::BlockDevice(devicePart);
   // Listing never writes: a header whose checksum is wrong is read as it is.
-  if (const std::string why = emu::ReadEmuDisk(nullptr, w.dev, w.disk); !why.empty()) {
+  PrompterAsker asker(CurrentPrompter());
+  if (const std::string why = emu::ReadEmuDiskUnchecked(asker, w.dev, w.disk); !why.empty()) {
     WriteLog(why);
     return {};
   }

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "directory/media_walks.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_layout.h"
 
@@ -23,7 +24,8 @@ DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart
   // A medium shorter than the directory area lists what it holds.
   const int64_t blocks = std::min<int64_t>(kDirectoryBlocks, int64_t(GetBlockCount(dev)));
   if (blocks < 1) return {};
-  const ByteBuffer dir = roland::DeviceBlockReader(dev)(0, blocks);
+  PrompterAsker asker(CurrentPrompter());
+  const ByteBuffer dir = roland::DeviceBlockReader(asker, dev)(0, blocks);
   DirectoryList out;
   for (int64_t e = 144; e + 64 <= int64_t(dir.size()); e += 64) {
     if (dir[e + 35] != 'X') continue;

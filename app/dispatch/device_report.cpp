@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -72,10 +73,10 @@ bool AkaiRows(DeviceReport& r, const std::string& path) {
 
 // The clusters of the FAT16 volume: capacity, and free where the table's entry is 0. A disk whose volume
 // cannot be found still has its report, with the six figures left empty.
-bool KurzweilRows(DeviceReport& r, const std::string& path) {
+bool KurzweilRows(Asker& asker, DeviceReport& r, const std::string& path) {
   int32_t root = 0, clusterBlocks = 0, firstFat = 0;
   Fat16Volume v;
-  if (LocateFATRootDir(path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
+  if (LocateFATRootDir(asker, path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
   ByteBuffer fat;
   if (!ReadBlocks(path, v.firstFatBlock, v.fatBlocks, fat)) return true;
   int64_t free = 0;
@@ -87,10 +88,10 @@ bool KurzweilRows(DeviceReport& r, const std::string& path) {
   return true;
 }
 
-bool EmuRows(DeviceReport& r, const std::string& path) {
+bool EmuRows(Asker& asker, DeviceReport& r, const std::string& path) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  if (fmtsvc::ReadEmuDiskHeader(nullptr, path, info, fat, folder) != 0) return false;
+  if (fmtsvc::ReadEmuDiskHeaderUnchecked(asker, path, info, fat, folder) != 0) return false;
   int64_t used = 0, free = 0;
   for (int64_t c = 1; c <= info.ClusterCount; ++c) {
     if (!fat.Contains(2 * c, 2)) break;
@@ -137,6 +138,7 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
   std::string tag(tagView);
   if (tag.empty()) return r;
   try {
+    PrompterAsker asker(CurrentPrompter());
     std::string path;
     if (tag.front() == '{') {
       path = tag;
@@ -160,9 +162,9 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
     bool read = true;
     switch (r.family) {
       case family::kAkai: r.familyWord = "Akai"; read = AkaiRows(r, path); break;
-      case family::kEmu: r.familyWord = "Emu"; read = EmuRows(r, path); break;
+      case family::kEmu: r.familyWord = "Emu"; read = EmuRows(asker, r, path); break;
       case family::kEnsoniq: r.familyWord = "Ensoniq"; read = EnsoniqRows(r, path); break;
-      case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(r, path); break;
+      case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(asker, r, path); break;
       case family::kRoland: r.familyWord = "Roland"; read = RolandRows(r, path); break;
       default: break;
     }

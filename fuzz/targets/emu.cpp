@@ -41,7 +41,7 @@ void Disk(std::span<const uint8_t> bytes, bool presets) {
   const fuzz::InputFile file(bytes, "disk.img");
   const std::string device = "{" + file.path() + "}";
   EmuDisk disk;
-  if (!ReadEmuDisk(&fuzz::Questions(), device, disk).empty()) return;
+  if (!ReadEmuDisk(fuzz::Questions(), device, disk).empty()) return;
   CountFreeEmuClusters(disk);
   int reads = 0;
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 int DiskDump(const std::string& path) {
   EmuDisk disk;
   PrompterAsker asker(CurrentPrompter());
-  if (std::string why = ReadEmuDisk(&asker, path, disk); !why.empty()) return probe::Fail(why);
+  if (std::string why = ReadEmuDisk(asker, path, disk); !why.empty()) return probe::Fail(why);
   ByteBuffer b0;
   ReadSCSIBlocks(path, 0, 1, b0, kNoStatusDisplay);
   const EmuDiskInfo& i = disk.info;

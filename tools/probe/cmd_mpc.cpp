@@ -25,13 +25,13 @@ using namespace velunor::akai;
 int MpcRead(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: mpc-read PGM|{IMAGE}\\Partition X\\NAME.PGM OUT");
   ByteBuffer image;
+  PrompterAsker asker(CurrentPrompter());
   // A program on a disk as list finds it.
   if (!a[0].empty() && a[0][0] == '{')
-    ReadMPCProgramAtPath(probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path, image);
-  else ReadMPCProgram(probe::PcPath(a[0]), image);
+    ReadMPCProgramAtPath(asker, probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path, image);
+  else ReadMPCProgram(asker, probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
-  PrompterAsker asker(CurrentPrompter());
   if (!SaveFile(asker, o.file(), image, 0, true)) return probe::Fail("cannot write " + a[1]);
   o.Commit();
   for (const MPCRecord& r : records)

@@ -460,7 +460,8 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
   } else if (ext == ".pgm" && onMedium) {
     // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
     ByteBuffer image;
-    akai::ReadMPCProgramAtPath(source, image);
+    PrompterAsker asker(CurrentPrompter());
+    akai::ReadMPCProgramAtPath(asker, source, image);
     result = MPCToEXS(services, "", image, destPath, -1, target, out, true);
   } else if (ext == ".pgm") {
     ByteBuffer image;

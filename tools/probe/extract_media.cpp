@@ -84,7 +84,7 @@ std::string FindBank(velunor::Asker& asker, const std::string& path, EmuDisk& di
     if (!p.empty()) parts.push_back(p);
   if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   preset = parts.size() == 3 ? parts[2] : "";
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) return why;
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) return why;
   folderEntry = FindEmuFolder(disk.folder, parts[0]);
   if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
   ByteBuffer dir;
@@ -186,15 +186,16 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
     if (IsKurzweilName(parts[i])) fileAt = i;
   if (fileAt == parts.size() || fileAt + 2 < parts.size()) return false;
   dir = 0;
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (fileAt > 0) {
     std::string folder = device;
     for (size_t i = 0; i < fileAt; ++i) folder += "\\" + parts[i];
     int64_t size = 0;
-    if (!FindKurzweilPath(folder, size, dir)) throw Error(err::kFileNotFound, "folder not found: " + folder, "probe");
+    if (!FindKurzweilPath(asker, folder, size, dir))
+      throw Error(err::kFileNotFound, "folder not found: " + folder, "probe");
   }
   const std::string objectPath = device + "\\" + parts[fileAt];
   std::string why;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (ReadKurzweil(asker, device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
   if (fileAt + 1 < parts.size()) {
     velunor::ByteBuffer file = image;
@@ -202,7 +203,7 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
     int64_t offset = FindKurzweilProgram(file, parts[fileAt + 1]);
     if (offset == 0)
       throw Error(err::kBadFormat, "no program " + parts[fileAt + 1] + " in " + parts[fileAt], "probe");
-    if (ReadKurzweilObject(device, "", image, objectPath, dir, offset, &why) != 2)
+    if (ReadKurzweilObject(asker, device, "", image, objectPath, dir, offset, &why) != 2)
       throw Error(err::kBadFormat, why, "probe");
   }
   return true;
@@ -363,7 +364,8 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
   std::stringstream in(source.substr(close + 2));
   for (std::string part; std::getline(in, part, '\\');)
     if (!part.empty()) parts.push_back(part);
-  const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(device);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(asker, device);
   int32_t type = velunor::ft::kRolandS700Device;
   int64_t loc = 0;
   std::string node = device + "\\";

@@ -91,7 +91,7 @@ std::string ResolveEmuPath(const std::string& path) {
     const std::string folder = rest.substr(0, rest.find('\\'));
     emu::EmuDisk disk;
     PrompterAsker asker(CurrentPrompter());
-    if (!folder.empty() && emu::ReadEmuDisk(&asker, device, disk).empty()) {
+    if (!folder.empty() && emu::ReadEmuDisk(asker, device, disk).empty()) {
       // Only on a disk of one folder (the folder area's entries run to an empty one or the last mark, 64),
       // and only through that folder's name.
       int folders = 0;

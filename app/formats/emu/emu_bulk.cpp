@@ -181,7 +181,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
   const int32_t mode = EmuOptions::Current().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) {
     asker.Message(why, kOKOnly);
     return 1;
   }

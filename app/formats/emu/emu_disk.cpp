@@ -40,9 +40,13 @@ int32_t EmuDisk::Clusters() const {
 int32_t EmuDisk::FatEntry(int32_t cluster) const { return GetWordLE(fat, 2 * int64_t{cluster}); }
 void EmuDisk::SetFatEntry(int32_t cluster, int32_t value) { PutIntLE(fat, 2 * int64_t{cluster}, value); }
 
-std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk) {
+namespace {
+std::string ReadDisk(Asker& asker, bool testChecksum, std::string_view devicePath, EmuDisk& disk) {
   disk = EmuDisk{};
-  if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder) != 0)
+  const int32_t header = testChecksum ? fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder)
+                                      : fmtsvc::ReadEmuDiskHeaderUnchecked(asker, devicePath, disk.info, disk.fat,
+                                                                           disk.folder);
+  if (header != 0)
     return "the E-mu disk header, FAT or folder area of " + std::string(devicePath) + " did not read";
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)
@@ -62,6 +66,15 @@ std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk
     disk.info.ClusterCount = static_cast<int32_t>(std::min<double>(i.ClusterCount, inside));
   }
   return {};
+}
+}  // namespace
+
+std::string ReadEmuDisk(Asker& asker, std::string_view devicePath, EmuDisk& disk) {
+  return ReadDisk(asker, true, devicePath, disk);
+}
+
+std::string ReadEmuDiskUnchecked(Asker& asker, std::string_view devicePath, EmuDisk& disk) {
+  return ReadDisk(asker, false, devicePath, disk);
 }
 
 EmuChain WalkEmuChain(const EmuDisk& disk, int32_t firstCluster) {
@@ -370,7 +383,7 @@ bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& bl
 
 int32_t DeleteEmuBank(Asker& asker, std::string_view devicePath, int64_t entryLocation, std::string& error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) {
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) {
     error = why;
     return 1;
   }
@@ -410,7 +423,7 @@ std::string GetEmuDefaultFolderPath(Asker& asker, std::string_view path) {
   for (char ch : rest) pieces += ch == '\\';
   if (pieces > 2) return std::string(path);
   EmuDisk disk;
-  if (!ReadEmuDisk(&asker, EmuDevicePart(path), disk).empty()) return {};
+  if (!ReadEmuDisk(asker, EmuDevicePart(path), disk).empty()) return {};
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
     if (disk.folder[f + 17] == 0) continue;
     std::string out(path);

@@ -45,9 +45,11 @@ struct EmuDisk {
 
 // Reads the disk header (with its checksum test), the FAT and the folder area, and checks that the layout is
 // one the other operations can walk. "" when usable, else the reason. A wrong header checksum is repaired as
-// the settings say, the question about it put to the asker; without an asker (listings) nothing is asked
-// and nothing written.
-std::string ReadEmuDisk(Asker* asker, std::string_view devicePath, EmuDisk& disk);
+// the settings say, the question about it put to the asker.
+std::string ReadEmuDisk(Asker& asker, std::string_view devicePath, EmuDisk& disk);
+// The same read for listings and for changes that write nothing before their commit: the checksum is neither
+// tested nor repaired, so nothing is written; the asker gets only the reads' own questions.
+std::string ReadEmuDiskUnchecked(Asker& asker, std::string_view devicePath, EmuDisk& disk);
 
 // A FAT chain from its first cluster. damage is empty for a sound chain ending in the end mark; a free or
 // out-of-range link, a loop or a chain longer than the disk is damage, and the walk stops there.

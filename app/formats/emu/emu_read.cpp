@@ -92,7 +92,7 @@ constexpr const char* kFragmentedPreset =
 int32_t ReadEmuPreset(Asker& asker, std::string_view devicePath, ByteBuffer& image, int64_t objectLocation,
                       int64_t bankBlock, int32_t& kind, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const EmuChain chain = WalkEmuChain(disk, FirstClusterOfBlock(disk, static_cast<int32_t>(bankBlock)));
   if (!chain.damage.empty()) return Failed(error, chain.damage);
   if (!chain.contiguous) return Failed(error, kFragmentedPreset);
@@ -133,7 +133,7 @@ int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, in
   WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
   image.clear();
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Failed(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Failed(error, why);
   const int32_t first = FirstClusterOfBlock(disk, static_cast<int32_t>(objectLocation));
   ByteBuffer entry = givenEntry;
   if (entry.size() < static_cast<size_t>(kEntryBytes)) {

@@ -293,7 +293,7 @@ bool AllBytes(const ByteBuffer& b, int64_t at, int64_t n, uint8_t v) {
 int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   const std::string device = EmuDevicePart(imagePath);
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(nullptr, device, disk); !why.empty()) {
+  if (std::string why = ReadEmuDiskUnchecked(asker, device, disk); !why.empty()) {
     asker.Message(why);
     return 0;
   }
@@ -384,7 +384,7 @@ int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   ByteBuffer block0;
   const bool ok = (!rebuiltFolders || WriteSCSIBlocks(device, info.FolderStart, info.FolderBlocks, disk.folder, kNoStatusDisplay) == kDone) &&
                   WriteSCSIBlocks(device, 2, info.FatBlocks, disk.fat, kNoStatusDisplay) == kDone &&
-                  ReadSCSIBlocks(device, 0, 1, block0, kNoStatusDisplay) == kDone && fmtsvc::FixEmuHeaderChecksum(device, block0);
+                  ReadSCSIBlocks(device, 0, 1, block0, kNoStatusDisplay) == kDone && fmtsvc::FixEmuHeaderChecksum(asker, device, block0);
   if (!ok) {
     asker.Message("The repaired blocks could not be written.");
     return 0;

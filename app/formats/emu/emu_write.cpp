@@ -65,7 +65,7 @@ std::string RebuildEmuDirectoryArea(std::string_view device, const EmuDisk& disk
 int32_t WriteEmuBank(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view destination,
                      int32_t kind, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why);
   if (image.size() <= 512) return Refuse(error, "the bank image is empty");
   // An earlier edit that ended between its writes may have left clusters held that no bank names, or block 1
   // naming another block than the one behind the directories: both are set right with this edit's writes.
@@ -226,7 +226,7 @@ int64_t AppendFolderEntry(ByteBuffer& folder, std::string_view name, size_t name
 
 int32_t CreateEmuFolder(Asker& asker, std::string_view devicePath, std::string_view name, std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why);
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why);
   if (AppendFolderEntry(disk.folder, name, 15) < 0)
     return Refuse(error, "the disk has no room for a folder behind its last one");
   if (WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
@@ -238,7 +238,7 @@ int32_t CreateEmuFolder(Asker& asker, std::string_view devicePath, std::string_v
 int64_t AddEmuFolderWithDirectory(Asker& asker, std::string_view devicePath, std::string_view name,
                                   std::string* error) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, devicePath, disk); !why.empty()) return Refuse(error, why), 0;
+  if (std::string why = ReadEmuDisk(asker, devicePath, disk); !why.empty()) return Refuse(error, why), 0;
   ByteBuffer block1;
   if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
     return Refuse(error, "block 1 did not read"), 0;

@@ -84,7 +84,7 @@ ByteBuffer NewBankImage(const std::string& name) {
 // The location (block x 512 + offset) of the in-use entry named name in the folder's bank directory.
 int64_t FindBankEntry(Asker& asker, std::string_view device, const std::string& folderName, const std::string& name) {
   EmuDisk disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) Refuse(why);
   const int64_t fe = FindEmuFolder(disk.folder, folderName);
   if (fe < 0) Refuse("Folder " + folderName + " doesn't exist.");
   for (int32_t block : EmuFolderDirectoryBlocks(disk.folder, fe)) {
@@ -248,7 +248,7 @@ struct BankOnDisk {
 BankOnDisk ReadBankOnDisk(Asker& asker, const std::string& device, int64_t bankEntry) {
   BankOnDisk on;
   EmuDisk& disk = on.disk;
-  if (std::string why = ReadEmuDisk(&asker, device, disk); !why.empty()) Refuse(why);
+  if (std::string why = ReadEmuDisk(asker, device, disk); !why.empty()) Refuse(why);
   on.dirBlock = static_cast<int32_t>(bankEntry / 512);
   on.entry = bankEntry % 512;
   const int32_t dirBlock = on.dirBlock;

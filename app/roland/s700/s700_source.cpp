@@ -35,10 +35,11 @@ void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, 
   const std::string dev = "{" + path + "}";
   if (GetDeviceType(dev) == family::kRoland) {
     CRolandDiskLocations loc;
-    loc.Init(dev);
+    loc.Init(asker, dev);
     if (kind < 0) {
       // The first patch of the patch directory.
-      const ByteBuffer dir = DeviceBlockReader(dev)(loc.PAT_DIR_START / kBlockSize, loc.PAT_DIR_LEN / kBlockSize);
+      const ByteBuffer dir =
+          DeviceBlockReader(asker, dev)(loc.PAT_DIR_START / kBlockSize, loc.PAT_DIR_LEN / kBlockSize);
       kind = kS700PatchCode;
       location = -1;
       for (int32_t i = 0; i < loc.PAT_AMT && location < 0; ++i)

@@ -170,10 +170,10 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
   SaveOption("ChecksumWarn", "4");
   emu::EmuDisk disk;
   PrompterAsker asker(CurrentPrompter());
-  EXPECT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
+  EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   EXPECT_EQ(testsupport::ReadBytes(img), bytes);
   SaveOption("ChecksumWarn", "3");
-  EXPECT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
+  EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   const std::vector<uint8_t> after = testsupport::ReadBytes(img);
   for (size_t i = 0; i < bytes.size(); ++i)
     if (i != 510 && i != 511) {
@@ -434,7 +434,7 @@ TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
   EXPECT_EQ(c.exitCode, 0) << c.err;
   EXPECT_EQ(c.json.find("\"Only\""), std::string::npos);
   emu::EmuDisk disk;
-  ASSERT_EQ(emu::ReadEmuDisk(&asker, "{" + img + "}", disk), "");
+  ASSERT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   EXPECT_EQ(disk.FatEntry(25), 0);
 
   const std::string bad = Make({"disk", File("bad.img"), "zero"});

@@ -145,7 +145,7 @@ int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlo
   (void)startBlock;
   (void)endBlock;
   // An E-mu medium gets its header read first, for the checksum test and repair it offers.
-  if (GetDeviceType(path) == family::kEmu) {
+  if (GetDeviceType(asker, path) == family::kEmu) {
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
     fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
@@ -315,7 +315,7 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
   try {
     const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText);
     if (!r.kept) return 0;
-    const int fam = r.cancelled ? 0 : GetDeviceType("{" + path + "}");
+    const int fam = r.cancelled ? 0 : GetDeviceType(asker, "{" + path + "}");
     AddVirtualDrive(asker, path, 1, fam, tree);
     std::error_code ec;
     const double length = static_cast<double>(fs::file_size(path, ec));

@@ -145,7 +145,7 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
       while (!path.empty() && path.back() == '\\') path.pop_back();
       std::error_code ec;
       if (!std::filesystem::is_regular_file(ImageFileOf(path), ec)) return r;
-      r.family = GetDeviceType(path);
+      r.family = GetDeviceType(asker, path);
       r.deviceName = StripPath(ImageFileOf(path));
       r.kind = 6;
     } else {
@@ -157,7 +157,7 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
       GetDiskDeviceInfo(r.deviceName, static_cast<uint8_t>(HostAdapterOfCode(code)),
                         static_cast<uint8_t>(ScsiIdOfCode(code)), type);
       r.kind = type == 5 ? 5 : 1;
-      r.family = GetPathDeviceFamily(GetDevicePart(path));
+      r.family = GetPathDeviceFamily(asker, GetDevicePart(path));
     }
     bool read = true;
     switch (r.family) {

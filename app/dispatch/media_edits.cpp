@@ -426,7 +426,8 @@ void PutEveryOther(ByteBuffer& buf, int64_t at, const std::string& name) {
 }
 
 MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, const std::string& typed) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(dir));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(dir));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
   const int32_t dirBlock = dir.FileLoc > 0 ? dir.FileLoc : ensoniq::kRootBlock;
@@ -454,7 +455,8 @@ MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, con
 }
 
 MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirectory& item, const std::string& typed) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(instrument));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(instrument));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
   std::vector<int32_t> blocks;
@@ -479,7 +481,8 @@ MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirecto
 }
 
 MediaDelete DeleteEnsoniqNode(const CDirectory& node) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(node));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(node));
   volume.CheckWritable();
   const int32_t dirBlock = node.ParentLoc > 0 ? node.ParentLoc : ensoniq::kRootBlock;
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(dirBlock))

@@ -472,7 +472,8 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   EXPECT_EQ(made.name, "DRUM LOOPS L");
   EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
   EXPECT_EQ(made.parentLoc, 0);
-  ensoniq::EnsoniqVolume v(dev);
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume v(asker, dev);
   const auto entry = v.Find(ensoniq::kRootBlock, "DRUM LOOPS L", ensoniq::kTypeDirectory);
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->first, made.fileLoc);
@@ -484,7 +485,8 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   const NewContainer odd = CreateDirectoryCommand({dev, 0});
   ASSERT_TRUE(odd.created);
   EXPECT_EQ(odd.name, "KICK WAV");
-  EXPECT_TRUE(ensoniq::EnsoniqVolume(dev).Find(ensoniq::kRootBlock, "KICK WAV", ensoniq::kTypeDirectory).has_value());
+  EXPECT_TRUE(
+      ensoniq::EnsoniqVolume(asker, dev).Find(ensoniq::kRootBlock, "KICK WAV", ensoniq::kTypeDirectory).has_value());
 }
 
 TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {

@@ -142,7 +142,7 @@ struct Walk {
 
   // destDir: the PC folder, or the volume path of the directory made for this level.
   int32_t Directory(const std::string& sourcePath, int32_t block, const std::string& destParent) {
-    EnsoniqVolume v(GetDevicePart(device) + "\\");
+    EnsoniqVolume v(*asker, GetDevicePart(device) + "\\");
     if (block == 0) {
       const std::string inner = InnerPath(sourcePath);
       if (inner.empty()) {
@@ -173,7 +173,7 @@ struct Walk {
     } else {
       const std::string inner = InnerPath(destParent);
       const std::string legal = RTrim(MakeEnsoniqLegalName(xutil::Upper(name)).substr(0, 12));
-      EnsoniqVolume out(GetDevicePart(destParent) + "\\");
+      EnsoniqVolume out(*asker, GetDevicePart(destParent) + "\\");
       const int32_t parent = inner.empty() ? kRootBlock : out.Resolve(inner).first;
       if (!out.Find(parent, legal, kTypeDirectory)) {
         int32_t first = 0;

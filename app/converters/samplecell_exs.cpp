@@ -117,11 +117,11 @@ class ExsReader {
   void ReadFile() {
     const int64_t mdb = FindHFSMasterDirectoryBlock(asker_, s_.device);
     if (mdb <= 0) ThrowFormat("the disk has no Macintosh volume", "ReadEXS");
-    cat_ = OpenHfsCatalogue(s_.device, mdb);
+    cat_ = OpenHfsCatalogue(asker_, s_.device, mdb);
     HfsFork fork;
     if (!FindHfsFileAtBlock(cat_, s_.startBlock, record_, fork))
       ThrowFormat("no file of the disk begins at block " + std::to_string(s_.startBlock), "ReadEXS");
-    image_ = ReadHfsFork(s_.device, cat_.volume, record_.data.length > 0 ? record_.data : fork);
+    image_ = ReadHfsFork(asker_, s_.device, cat_.volume, record_.data.length > 0 ? record_.data : fork);
     if (image_.empty()) ThrowFormat("the file is empty", "ReadEXS");
   }
 
@@ -133,7 +133,7 @@ class ExsReader {
         if (!low.ends_with(".wav") && !low.ends_with(".s")) continue;
         const std::string file = copies_.folder + MakeLegalName(r.name);
         if (fs::exists(file)) continue;
-        sfio::ReplaceFile(file, ReadHfsFork(s_.device, cat_.volume, r.data).span());
+        sfio::ReplaceFile(file, ReadHfsFork(asker_, s_.device, cat_.volume, r.data).span());
         copies_.samples.push_back({file, r.name});
       }
       return true;
@@ -194,10 +194,11 @@ class ExsReader {
       }
       ByteBuffer aiff;
       try {
-        aiff = ReadHfsFork(s_.device, disk.volume, q.found.data);
+        aiff = ReadHfsFork(asker_, s_.device, disk.volume, q.found.data);
         if (q.type != "AIFF") {
           ByteBuffer resource;
-          if (q.type == "Sd2f" || q.type == "Sd2a") resource = ReadHfsFork(s_.device, disk.volume, q.found.resource);
+          if (q.type == "Sd2f" || q.type == "Sd2a")
+            resource = ReadHfsFork(asker_, s_.device, disk.volume, q.found.resource);
           aiff = MacSampleToAiff(asker_, q.type, std::move(aiff), std::move(resource));
         }
       } catch (const Error& e) {

@@ -37,20 +37,20 @@ constexpr int32_t kGridLayers = 8;
 std::string RecordName(const ByteBuffer& img, int64_t at) { return RTrim(CutNul(img.Slice(at, 20).ToString())); }
 
 // One folder per preset (GetEnsoniqTargetFolders); a directory that does not exist yet counts as empty.
-std::vector<std::string> PlanVolumeFolders(const std::string& destination, int32_t folderBlock, int32_t files,
-                                           const std::string& base) {
+std::vector<std::string> PlanVolumeFolders(Asker& asker, const std::string& destination, int32_t folderBlock,
+                                           int32_t files, const std::string& base) {
   int32_t block = folderBlock;
   const std::string inner = ensoniq::InnerOfEnsoniqPath(destination);
   if (block < 1 && !inner.empty()) {
     try {
-      ensoniq::EnsoniqVolume volume(ensoniq::VolumeOfEnsoniqPath(destination));
+      ensoniq::EnsoniqVolume volume(asker, ensoniq::VolumeOfEnsoniqPath(destination));
       block = volume.Resolve(inner).first;
     } catch (const Error&) {
       if (files <= 38) return std::vector<std::string>(static_cast<size_t>(files), destination);
       block = 0;
     }
   }
-  return ensoniq::GetEnsoniqTargetFolders(destination, block, files, base);
+  return ensoniq::GetEnsoniqTargetFolders(asker, destination, block, files, base);
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
     const SoundFontChunks& c = src.chunks;
     const int32_t presets = static_cast<int32_t>(std::max<int64_t>(0, c.nPhdr - 1));
     const std::vector<std::string> plan =
-        device ? PlanVolumeFolders(destination, folderBlock, presets, shortName)
+        device ? PlanVolumeFolders(asker, destination, folderBlock, presets, shortName)
                : std::vector<std::string>(static_cast<size_t>(presets), folder);
     UsedNames instrumentNames;
     int32_t answer = 0;

@@ -48,10 +48,10 @@ int32_t GetAkaiVolumeDirSize(const ByteBuffer& header, int32_t volumeIndex) {
   }
 }
 
-int32_t GetAkaiVolumeDirSize(ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
+int32_t GetAkaiVolumeDirSize(Asker& asker, ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
                              int32_t partitionStart, int64_t dirPosition) {
   if (volumeIndex >= 0) return GetAkaiVolumeDirSize(header, volumeIndex);
-  if (ReadSCSIBlocks(devicePath, partitionStart, 4, header, kNoStatusDisplay) != kDone) return 0;
+  if (ReadSCSIBlocks(asker, devicePath, partitionStart, 4, header, kNoStatusDisplay) != kDone) return 0;
   for (int32_t k = 0; k < 100; ++k) {
     const int64_t at = 202 + 16 * static_cast<int64_t>(k);
     if (!header.Contains(at, 16)) break;
@@ -125,8 +125,8 @@ int32_t FindFreeClusterFrom(Asker& asker, const ByteBuffer& fat, int32_t entrySi
   return 0;
 }
 
-void MoveClusterReference(std::string_view devicePath, int32_t partitionStart, std::vector<ClusterReference>& refs,
-                          int32_t rowCount, int32_t oldCluster, int32_t newCluster, int32_t blocksPerCluster) {
+void MoveClusterReference(Asker& asker, std::string_view devicePath, int32_t partitionStart,
+                          std::vector<ClusterReference>& refs, int32_t rowCount, int32_t oldCluster, int32_t newCluster, int32_t blocksPerCluster) {
   const int64_t clusterBytes = static_cast<int64_t>(blocksPerCluster) * kBlockSize;
   if (clusterBytes <= 0) return;
   const size_t rows = std::min(refs.size(), static_cast<size_t>(std::max(rowCount, 0)));
@@ -138,9 +138,9 @@ void MoveClusterReference(std::string_view devicePath, int32_t partitionStart, s
     refs[i].cluster = newCluster;
     const int32_t block = partitionStart + static_cast<int32_t>(refs[i].position / kBlockSize);
     ByteBuffer b;
-    if (ReadSCSIBlocks(devicePath, block, 1, b, kNoStatusDisplay) != kDone) return;
+    if (ReadSCSIBlocks(asker, devicePath, block, 1, b, kNoStatusDisplay) != kDone) return;
     PutIntLE(b, refs[i].position % kBlockSize, newCluster);  // a position at 511 fails the range check
-    WriteSCSIBlocks(devicePath, block, 1, b);
+    WriteSCSIBlocks(asker, devicePath, block, 1, b);
     return;
   }
 }

@@ -25,7 +25,7 @@ int32_t GetAkaiVolumeDirSize(const ByteBuffer& header, int32_t volumeIndex);
 // The header-reading form: with a negative index, the first 4 blocks of the partition at partitionStart are
 // read into header and the answer is that of the first slot of type 1, 3 or 7 whose first cluster is
 // dirPosition (blocks from the partition start) / 16; 0 when none. An index of 0 or more is the form above.
-int32_t GetAkaiVolumeDirSize(ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
+int32_t GetAkaiVolumeDirSize(Asker& asker, ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
                              int32_t partitionStart, int64_t dirPosition);
 // True when the 24-byte entry at offset has a type p, s or m (or these + 128, or 0xED) and a 12-byte name of
 // 7-bit bytes.
@@ -47,8 +47,8 @@ struct ClusterReference {
 };
 // Moves the references that lie inside the old cluster into the new one, then rewrites the reference that
 // names the old cluster (a 16-bit LE value in its block) to the new cluster.
-void MoveClusterReference(std::string_view devicePath, int32_t partitionStart, std::vector<ClusterReference>& refs,
-                          int32_t rowCount, int32_t oldCluster, int32_t newCluster, int32_t blocksPerCluster);
+void MoveClusterReference(Asker& asker, std::string_view devicePath, int32_t partitionStart,
+                          std::vector<ClusterReference>& refs, int32_t rowCount, int32_t oldCluster, int32_t newCluster, int32_t blocksPerCluster);
 // Defragmentation is not offered: does nothing, returns 0.
 int32_t DefragmentPartition(std::string_view devicePath, int32_t startBlock, int32_t kind, std::string_view name,
                             bool lastOne);

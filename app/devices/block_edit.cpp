@@ -36,12 +36,12 @@ bool SingleImageFile(const std::string& device, std::filesystem::path& file) {
 
 }  // namespace
 
-BlockEdit::BlockEdit(std::string devicePath) : device_(std::move(devicePath)) {}
+BlockEdit::BlockEdit(Asker& asker, std::string devicePath) : asker_(asker), device_(std::move(devicePath)) {}
 
 ByteBuffer BlockEdit::Read(int64_t block, int64_t count) const {
   CheckRange(block, count, device_);
   ByteBuffer buf;
-  if (ReadSCSIBlocks(device_, int32_t(block), int32_t(count), buf, kNoStatusDisplay) != kDone ||
+  if (ReadSCSIBlocks(asker_, device_, int32_t(block), int32_t(count), buf, kNoStatusDisplay) != kDone ||
       int64_t(buf.size()) < count * kBlockSize)
     throw Error(err::kDeviceIO, "cannot read block " + std::to_string(block) + " of " + device_, "BlockEdit");
   if (int64_t(buf.size()) > count * kBlockSize) buf = buf.Slice(0, count * kBlockSize);
@@ -85,12 +85,12 @@ void BlockEdit::Commit() {
   for (const Write& w : writes_) before.push_back({w.block, Read(w.block, int64_t(w.data.size() / kBlockSize))});
   for (size_t i = 0; i < writes_.size(); ++i) {
     const Write& w = writes_[i];
-    if (WriteSCSIBlocks(device_, int32_t(w.block), int32_t(w.data.size() / kBlockSize), w.data, kNoStatusDisplay) ==
-        kDone)
+    if (WriteSCSIBlocks(asker_, device_, int32_t(w.block), int32_t(w.data.size() / kBlockSize), w.data,
+                        kNoStatusDisplay) == kDone)
       continue;
     for (size_t k = i + 1; k-- > 0;)
-      WriteSCSIBlocks(device_, int32_t(before[k].block), int32_t(before[k].data.size() / kBlockSize), before[k].data,
-                      kNoStatusDisplay);
+      WriteSCSIBlocks(asker_, device_, int32_t(before[k].block), int32_t(before[k].data.size() / kBlockSize),
+                      before[k].data, kNoStatusDisplay);
     writes_.clear();
     throw Error(err::kDeviceIO, "cannot write block " + std::to_string(w.block) + " of " + device_, "BlockEdit");
   }

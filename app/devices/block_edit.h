@@ -16,9 +16,12 @@
 
 namespace velunor {
 
+class Asker;
+
 class BlockEdit {
  public:
-  explicit BlockEdit(std::string devicePath);
+  // The reads and writes put their questions to asker, which outlives the edit.
+  BlockEdit(Asker& asker, std::string devicePath);
 
   const std::string& device() const { return device_; }
   // count blocks from block, as the medium holds them now (staged blocks are not seen).
@@ -33,6 +36,7 @@ class BlockEdit {
     int64_t block;
     ByteBuffer data;
   };
+  Asker& asker_;
   std::string device_;
   std::vector<Write> writes_;
 };

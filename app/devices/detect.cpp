@@ -39,14 +39,21 @@ bool BytesAre(const ByteBuffer& b, int64_t pos, std::initializer_list<uint8_t> w
 
 uint8_t ByteAt(const ByteBuffer& b, int64_t pos) { return b.Contains(pos, 1) ? b[pos] : 0; }
 
+// One read of the detection. The path splitting of FamilyOfImage holds no asker (null here): its reads take
+// the block layer's form over the program's prompter until the path routines take one.
+uint8_t ReadBlocks(Asker* asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
+  return asker ? ReadSCSIBlocks(*asker, path, block, count, buf, kNoStatusDisplay)
+               : ReadSCSIBlocks(path, block, count, buf, kNoStatusDisplay);
+}
+
 // Reads blocks into buf; on failure buf keeps what it held.
-void ReadProbe(std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
+void ReadProbe(Asker* asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
   ByteBuffer tmp;
-  if (ReadSCSIBlocks(path, block, count, tmp, kNoStatusDisplay) == kDone) buf = std::move(tmp);
+  if (ReadBlocks(asker, path, block, count, tmp) == kDone) buf = std::move(tmp);
 }
 
 // The signature walk over the probe buffer (which steps 11 and 19 may replace).
-int WalkSignatures(std::string_view path, ByteBuffer& probe) {
+int WalkSignatures(Asker* asker, std::string_view path, ByteBuffer& probe) {
   const ByteBuffer& b = probe;
   if (TextIs(b, 0, 4, "EMU3") || TextIs(b, 0, 4, "EMX2")) return family::kEmu;
   if (TextIs(b, 128, 8, ";4@AENJ[")) return family::kAkai;
@@ -61,7 +68,7 @@ int WalkSignatures(std::string_view path, ByteBuffer& probe) {
   if (TextIs(b, 0, 14, "Peavey  DPM-SP")) return family::kPeavey;
   if (TextIs(b, 0, 16, "* ROLAND S-50  *") || TextIs(b, 0, 16, "* ROLAND S-550 *")) return family::kRolandS50;
   if (b.Contains(0, 2) && GetIntLE(b, 0) == 128) {
-    ReadProbe(path, 128, 1, probe);
+    ReadProbe(asker, path, 128, 1, probe);
     return ByteAt(probe, 0) == 'c' ? family::kSynclavier : family::kPC;
   }
   if (BytesAre(b, 0, {0x53, 0x2E, 0x53, 0x59, 0x45, 0x54, 0x00, 0x4D})) return family::kSynclavier;
@@ -74,7 +81,7 @@ int WalkSignatures(std::string_view path, ByteBuffer& probe) {
       TextIs(b, 3, 8, "**Y>BIHC") || TextIs(b, 3, 8, ")bV11IHC") || TextIs(b, 3, 8, "(H+xCIHC"))
     return family::kKurzweil;
   if (BytesAre(b, 0, {0xFA, 0x33, 0xC0, 0x8E})) {
-    ReadProbe(path, 32, 3, probe);
+    ReadProbe(asker, path, 32, 3, probe);
     return TextIs(probe, 3, 8, "FWB, LLC") ? family::kKurzweil : family::kPC;
   }
   return family::kPC;
@@ -103,9 +110,9 @@ bool MatchesKurzweilDrive(const ByteBuffer& probe) {
   return false;
 }
 
-void WriteTestModeDump(std::string_view path) {
+void WriteTestModeDump(Asker* asker, std::string_view path) {
   ByteBuffer dump;
-  ReadSCSIBlocks(path, 0, 6, dump, kNoStatusDisplay);
+  ReadBlocks(asker, path, 0, 6, dump);
   const std::string target = TestModeDumpPath(path);
   std::ofstream out(target, std::ios::binary | std::ios::in | std::ios::out);
   if (!out) out.open(target, std::ios::binary | std::ios::out);
@@ -143,12 +150,12 @@ std::string TestModeDumpPath(std::string_view path) {
 
 // .eda and .ede images hold their volume blocks through a map: the signature blocks are read through it, and
 // an operating-system mark in a block the image leaves out cannot be asked for. 0 for other paths.
-static int MappedEnsoniqFamily(std::string_view path) {
+static int MappedEnsoniqFamily(Asker* asker, std::string_view path) {
   const std::string p(path);
   const EnsoniqImageKind kind = EnsoniqImageKindOf(p);
   if (kind != EnsoniqImageKind::Eda && kind != EnsoniqImageKind::Ede) return 0;
   try {
-    const EnsoniqBlockReader reader(p);
+    const EnsoniqBlockReader reader = asker ? EnsoniqBlockReader(*asker, p) : EnsoniqBlockReader(p);
     const ByteBuffer b = reader.Read(0, 3);
     const bool os = BytesAre(b, 1052, {'O', 'S'}) || reader.Absent(2);
     return BytesAre(b, 550, {'I', 'D'}) && os ? family::kEnsoniq : family::kPC;
@@ -157,16 +164,17 @@ static int MappedEnsoniqFamily(std::string_view path) {
   }
 }
 
-int16_t GetDeviceType(std::string_view path) {
+// The detection; a null asker for the image-family lookup of the path routines (see ReadBlocks).
+static int16_t DetectFamily(Asker* asker, std::string_view path) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
-  if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(path);
+  if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(asker, path);
   if (!IsDevicePath(path)) return family::kPC;
-  if (const int mapped = MappedEnsoniqFamily(path); mapped != 0) return mapped;
+  if (const int mapped = MappedEnsoniqFamily(asker, path); mapped != 0) return mapped;
   ByteBuffer probe;
-  const uint8_t r = ReadSCSIBlocks(path, 0, 3, probe, kNoStatusDisplay);
+  const uint8_t r = ReadBlocks(asker, path, 0, 3, probe);
   WriteLog("Return value in GetDeviceType: " + std::to_string(r));
   if (r != kDone) return family::kPC;
-  int result = WalkSignatures(path, probe);
+  int result = WalkSignatures(asker, path, probe);
 
   ByteBuffer wave(kBlockSize);
   bool readWave = KindOfBlockPath(path) == BlockPathKind::Device;
@@ -175,7 +183,7 @@ int16_t GetDeviceType(std::string_view path) {
     const auto length = std::filesystem::file_size(ImageFileOf(path), ec);
     readWave = !ec && length / kBlockSize > 4608;
   }
-  if (readWave) ReadProbe(path, 4608, 1, wave);
+  if (readWave) ReadProbe(asker, path, 4608, 1, wave);
   if (TextIs(wave, 2, 4, "taFD")) result = family::kWaveFrame;
   if (result != family::kPC) return static_cast<int16_t>(result);
 
@@ -184,9 +192,11 @@ int16_t GetDeviceType(std::string_view path) {
   return family::kPC;
 }
 
-int32_t GetPathDeviceFamily(std::string_view path) {
+int16_t GetDeviceType(Asker& asker, std::string_view path) { return DetectFamily(&asker, path); }
+
+int32_t GetPathDeviceFamily(Asker& asker, std::string_view path) {
   if (KindOfBlockPath(path) == BlockPathKind::Device) return FamilyOfCode(LeadingNumber(path));
-  return GetDeviceType(path);
+  return GetDeviceType(asker, path);
 }
 
 std::string FamilyName(int32_t code) {
@@ -236,7 +246,7 @@ std::string MakeCatalogReference(std::string_view path, int32_t location) {
   return std::to_string(type) + "|" + std::string(path);
 }
 
-int FamilyOfImage(std::string_view imagePath) { return GetDeviceType(imagePath); }
+int FamilyOfImage(std::string_view imagePath) { return DetectFamily(nullptr, imagePath); }
 
 std::string StripPath(std::string_view path, int nameLimit) { return StripPath(path, nameLimit, &FamilyOfImage); }
 

@@ -12,11 +12,13 @@
 
 namespace velunor {
 
+class Asker;
+
 // The family code of a device path or virtual-drive path; 1 (PC) for a PC file path, a failed probe read
-// or no signature.
-int16_t GetDeviceType(std::string_view path);
+// or no signature. The probe reads put their questions to the asker.
+int16_t GetDeviceType(Asker& asker, std::string_view path);
 // (device code And 0xFFC0) / 64 for a device path, else GetDeviceType of the path.
-int32_t GetPathDeviceFamily(std::string_view path);
+int32_t GetPathDeviceFamily(Asker& asker, std::string_view path);
 // The display name of a family ("Akai", "Mac HFS", ...); "" for other codes (PC included).
 std::string FamilyName(int32_t familyCode);
 // location + "*" + family + "*" + device name + "|" + rest for device and image paths (with the family's
@@ -32,7 +34,8 @@ std::string GetWordSwappedString(const ByteBuffer& buf, int64_t pos, int32_t cou
 // path with every character but letters, digits, '-' and '.' replaced by '_'.
 std::string TestModeDumpPath(std::string_view path);
 
-// GetDeviceType of a disk-image path, as the path routines of foundation/paths.h take it.
+// GetDeviceType of a disk-image path, as the path routines of foundation/paths.h take it. They hold no asker:
+// its reads put their questions to the program's prompter.
 int FamilyOfImage(std::string_view imagePath);
 // foundation/paths.h StripPath with disk-image paths split by the family their image holds.
 std::string StripPath(std::string_view path, int nameLimit = kDefaultNameLimit);

@@ -145,12 +145,12 @@ int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlo
   (void)startBlock;
   (void)endBlock;
   // An E-mu medium gets its header read first, for the checksum test and repair it offers.
-  if (GetDeviceType(path) == family::kEmu) {
+  if (GetDeviceType(asker, path) == family::kEmu) {
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
     fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
   }
-  const double blocks = GetBlockCount(path);
+  const double blocks = GetBlockCount(asker, path);
   return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
 }
 
@@ -315,7 +315,7 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
   try {
     const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText);
     if (!r.kept) return 0;
-    const int fam = r.cancelled ? 0 : GetDeviceType("{" + path + "}");
+    const int fam = r.cancelled ? 0 : GetDeviceType(asker, "{" + path + "}");
     AddVirtualDrive(asker, path, 1, fam, tree);
     std::error_code ec;
     const double length = static_cast<double>(fs::file_size(path, ec));
@@ -335,7 +335,7 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
   const std::string image = "{" + imagePath + "}";
   int32_t s = 0, e = 0;
   int64_t total = GetCopyBlockCount(asker, image, s, e);
-  const double deviceBlocks = GetBlockCount(devicePath);
+  const double deviceBlocks = GetBlockCount(asker, devicePath);
   if (deviceBlocks < total) {
     if (asker.Message("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
                           " blocks." + kCrLf + "Write only the blocks that fit?",

@@ -24,8 +24,13 @@ EnsoniqImageKind EnsoniqImageKindOf(const std::string& devicePath) {
   return EnsoniqImageKind::Plain;
 }
 
-EnsoniqBlockReader::EnsoniqBlockReader(std::string devicePath)
-    : path_(std::move(devicePath)), kind_(EnsoniqImageKindOf(path_)) {
+EnsoniqBlockReader::EnsoniqBlockReader(Asker& asker, std::string devicePath)
+    : EnsoniqBlockReader(&asker, std::move(devicePath)) {}
+
+EnsoniqBlockReader::EnsoniqBlockReader(std::string devicePath) : EnsoniqBlockReader(nullptr, std::move(devicePath)) {}
+
+EnsoniqBlockReader::EnsoniqBlockReader(Asker* asker, std::string devicePath)
+    : asker_(asker), path_(std::move(devicePath)), kind_(EnsoniqImageKindOf(path_)) {
   if (KindOfBlockPath(path_) == BlockPathKind::VirtualDrive) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(ImageFileOf(path_), ec);
@@ -35,13 +40,19 @@ EnsoniqBlockReader::EnsoniqBlockReader(std::string devicePath)
   if (kind_ == EnsoniqImageKind::Eda || kind_ == EnsoniqImageKind::Ede) {
     mapOffset_ = kind_ == EnsoniqImageKind::Eda ? 96 : 160;
     if (imageBlocks_ < 1) ThrowFormat("the image holds no header block", "EnsoniqBlockReader");
-    if (ReadSCSIBlocks(path_, 0, 1, map_, kNoStatusDisplay) != kDone || map_.size() < kBlock)
+    if (ReadBlocks(0, 1, map_) != kDone || map_.size() < kBlock)
       throw Error(err::kDeviceIO, "cannot read the image header", "EnsoniqBlockReader");
     const int64_t bits = (kBlock - mapOffset_) * 8;
     marked_.assign(static_cast<size_t>(bits) + 1, 0);
     for (int64_t b = 0; b < bits; ++b)
       marked_[static_cast<size_t>(b) + 1] = marked_[static_cast<size_t>(b)] + (Absent(b) ? 1 : 0);
   }
+}
+
+uint8_t EnsoniqBlockReader::ReadBlocks(int64_t block, int32_t count, ByteBuffer& out) const {
+  const auto first = static_cast<int32_t>(block);
+  return asker_ ? ReadSCSIBlocks(*asker_, path_, first, count, out, kNoStatusDisplay)
+                : ReadSCSIBlocks(path_, first, count, out, kNoStatusDisplay);
 }
 
 bool EnsoniqBlockReader::Absent(int64_t n) const {
@@ -69,7 +80,7 @@ ByteBuffer EnsoniqBlockReader::Read(int64_t n, int32_t count) const {
       ThrowFormat("damaged Ensoniq volume: the image is truncated before volume block " + std::to_string(v),
                   "EnsoniqBlockReader");
     ByteBuffer raw;
-    if (ReadSCSIBlocks(path_, static_cast<int32_t>(image), gkh ? 2 : 1, raw, kNoStatusDisplay) != kDone)
+    if (ReadBlocks(image, gkh ? 2 : 1, raw) != kDone)
       throw Error(err::kDeviceIO, "cannot read volume block " + std::to_string(v), "EnsoniqBlockReader");
     out.Write(static_cast<int64_t>(i) * kBlock, raw.View(gkh ? kGkhShift : 0, kBlock));
   }

@@ -14,16 +14,24 @@
 
 namespace velunor {
 
+class Asker;
+
 enum class EnsoniqImageKind { Plain, Gkh, Eda, Ede };
 EnsoniqImageKind EnsoniqImageKindOf(const std::string& devicePath);
 
 class EnsoniqBlockReader {
  public:
   // Reads the map of an .eda / .ede image; throws velunor::Error when the image is missing or has no header.
+  // The block reads put their questions to asker, which outlives the reader.
+  EnsoniqBlockReader(Asker& asker, std::string devicePath);
+  // The reader of the image-family lookup behind the path routines (FamilyOfImage), which holds no asker
+  // yet: its reads take the block layer's form over the program's prompter.
   explicit EnsoniqBlockReader(std::string devicePath);
 
   EnsoniqImageKind kind() const { return kind_; }
   const std::string& path() const { return path_; }
+  // The asker the reads go to; only for a reader made with one.
+  Asker& asker() const { return *asker_; }
   // Blocks the image file holds after its head (-1 for devices).
   int64_t imageBlocks() const { return imageBlocks_; }
   bool Absent(int64_t n) const;  // marked as left out by the map
@@ -34,6 +42,10 @@ class EnsoniqBlockReader {
   ByteBuffer Read(int64_t n, int32_t count) const;
 
  private:
+  EnsoniqBlockReader(Asker* asker, std::string devicePath);
+  uint8_t ReadBlocks(int64_t block, int32_t count, ByteBuffer& out) const;
+
+  Asker* asker_ = nullptr;
   std::string path_;
   EnsoniqImageKind kind_ = EnsoniqImageKind::Plain;
   int64_t imageBlocks_ = -1;

@@ -14,9 +14,9 @@ namespace {
 constexpr uint32_t kBootCodeMark = 0x8EC033FA;  // FA 33 C0 8E
 constexpr int32_t kBootCodeBlocks = 32;
 
-uint8_t ReadBlock(std::string_view path, int64_t block, ByteBuffer& buf) {
+uint8_t ReadBlock(Asker& asker, std::string_view path, int64_t block, ByteBuffer& buf) {
   if (block < 0 || block > INT32_MAX) return kFailed;
-  return ReadSCSIBlocks(path, static_cast<int32_t>(block), 1, buf, kNoStatusDisplay);
+  return ReadSCSIBlocks(asker, path, static_cast<int32_t>(block), 1, buf, kNoStatusDisplay);
 }
 
 }  // namespace
@@ -29,13 +29,13 @@ int32_t Fat16Volume::ClusterOfBlock(int64_t block) const {
 
 int32_t GetFATClusterBlocks(const ByteBuffer& bootBlock) { return bootBlock[13]; }
 
-uint8_t LocateFATRootDir(std::string_view devicePath, int32_t& startBlock, int32_t& clusterBlocks,
+uint8_t LocateFATRootDir(Asker& asker, std::string_view devicePath, int32_t& startBlock, int32_t& clusterBlocks,
                          int32_t& firstFatBlock, Fat16Volume* volume) {
   const int32_t p = startBlock;
   startBlock = clusterBlocks = firstFatBlock = 0;
   if (volume) *volume = {};
   ByteBuffer b;
-  uint8_t rc = ReadBlock(devicePath, p, b);
+  uint8_t rc = ReadBlock(asker, devicePath, p, b);
   if (rc != kDone || b.size() < 512) return kFailed;
   int64_t boot = p;
   if (BytesToText(b, 2, 9) == "IINSIGNIA") {
@@ -44,7 +44,7 @@ uint8_t LocateFATRootDir(std::string_view devicePath, int32_t& startBlock, int32
     boot = p + kBootCodeBlocks;
   }
   if (boot != p) {
-    rc = ReadBlock(devicePath, boot, b);
+    rc = ReadBlock(asker, devicePath, boot, b);
     if (rc != kDone || b.size() < 512) return kFailed;
   }
   Fat16Volume v;
@@ -71,7 +71,7 @@ uint8_t LocateFATRootDir(std::string_view devicePath, int32_t& startBlock, int32
   if (total > v.dataBlock - v.bootBlock)
     last = std::min<int64_t>(last, (total - (v.dataBlock - v.bootBlock)) / v.clusterBlocks + 1);
   // Nor more than the medium holds, where it can say.
-  const double blocks = GetBlockCount(devicePath);
+  const double blocks = GetBlockCount(asker, devicePath);
   if (blocks > 1 && blocks > v.dataBlock)
     last = std::min<int64_t>(last, static_cast<int64_t>((blocks - v.dataBlock) / v.clusterBlocks) + 1);
   v.lastCluster = static_cast<int32_t>(std::min<int64_t>(last, 0xFFF6));
@@ -86,7 +86,7 @@ uint8_t LocateFATRootDir(std::string_view devicePath, int32_t& startBlock, int32
   return rc;
 }
 
-FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume& volume, int32_t first,
+FatChainResult GetFATClusterChain(Asker& asker, std::string_view devicePath, const Fat16Volume& volume, int32_t first,
                                   int32_t count, std::vector<int32_t>& clusters, bool& contiguous) {
   clusters.clear();
   contiguous = true;
@@ -111,7 +111,7 @@ FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume
     if (static_cast<int64_t>(clusters.size()) >= limit) return FatChainResult::kShort;
     const int64_t fatBlock = volume.firstFatBlock + c / 256;
     if (fatBlock != fatBlockInMemory) {
-      if (ReadBlock(devicePath, fatBlock, fat) != kDone || fat.size() < 512) return FatChainResult::kReadFailed;
+      if (ReadBlock(asker, devicePath, fatBlock, fat) != kDone || fat.size() < 512) return FatChainResult::kReadFailed;
       fatBlockInMemory = fatBlock;
     }
     const int32_t next = GetWordLE(fat, (c % 256) * 2);
@@ -126,23 +126,24 @@ FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume
   }
 }
 
-uint8_t ReadFATDirectory(std::string_view devicePath, const Fat16Volume& volume, int64_t block, ByteBuffer& dir) {
+uint8_t ReadFATDirectory(Asker& asker, std::string_view devicePath, const Fat16Volume& volume, int64_t block,
+                         ByteBuffer& dir) {
   dir.clear();
   if (block <= 3 || block == volume.rootBlock)
-    return ReadSCSIBlocks(devicePath, volume.rootBlock, volume.rootBlocks, dir, kNoStatusDisplay);
+    return ReadSCSIBlocks(asker, devicePath, volume.rootBlock, volume.rootBlocks, dir, kNoStatusDisplay);
   const int32_t first = volume.ClusterOfBlock(block);
   if (first == 0) return kFailed;
   std::vector<int32_t> clusters;
   bool contiguous = true;
   // A folder's chain has no size to check it against: its end mark ends it.
-  if (GetFATClusterChain(devicePath, volume, first, -1, clusters, contiguous) != FatChainResult::kComplete)
+  if (GetFATClusterChain(asker, devicePath, volume, first, -1, clusters, contiguous) != FatChainResult::kComplete)
     return kFailed;
-  return ReadFATFileRange(devicePath, volume, clusters, 0, int64_t{static_cast<int64_t>(clusters.size())} *
-                                                             volume.ClusterBytes(), dir);
+  return ReadFATFileRange(asker, devicePath, volume, clusters, 0,
+                          int64_t{static_cast<int64_t>(clusters.size())} * volume.ClusterBytes(), dir);
 }
 
-uint8_t ReadFATFileRange(std::string_view devicePath, const Fat16Volume& volume, const std::vector<int32_t>& clusters,
-                         int64_t offset, int64_t length, ByteBuffer& out) {
+uint8_t ReadFATFileRange(Asker& asker, std::string_view devicePath, const Fat16Volume& volume,
+                         const std::vector<int32_t>& clusters, int64_t offset, int64_t length, ByteBuffer& out) {
   const int64_t cb = volume.ClusterBytes();
   if (cb <= 0 || offset < 0 || length < 0 || offset + length > static_cast<int64_t>(clusters.size()) * cb)
     return kFailed;
@@ -162,7 +163,7 @@ uint8_t ReadFATFileRange(std::string_view devicePath, const Fat16Volume& volume,
     const int64_t skip = pos % 512;
     const int64_t blocks = (skip + (runEnd - pos) + 511) / 512;
     if (firstBlock > INT32_MAX || blocks > INT32_MAX) return kFailed;
-    if (ReadSCSIBlocks(devicePath, static_cast<int32_t>(firstBlock), static_cast<int32_t>(blocks), run,
+    if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(firstBlock), static_cast<int32_t>(blocks), run,
                        kNoStatusDisplay) != kDone ||
         static_cast<int64_t>(run.size()) < skip + (runEnd - pos))
       return kFailed;

@@ -20,6 +20,8 @@
 
 namespace velunor {
 
+class Asker;
+
 struct Fat16Volume {
   int32_t bootBlock = 0;
   int32_t firstFatBlock = 0;
@@ -38,7 +40,7 @@ struct Fat16Volume {
 // Locates the volume from startBlock (see above). On return startBlock holds the root directory's first
 // block. Returns 2 when the boot block was read and describes a usable FAT16 volume, 1 when a read failed
 // or the boot block is unusable (blocks other than 512 bytes, no clusters, no FAT); the outputs are then 0.
-uint8_t LocateFATRootDir(std::string_view devicePath, int32_t& startBlock, int32_t& clusterBlocks,
+uint8_t LocateFATRootDir(Asker& asker, std::string_view devicePath, int32_t& startBlock, int32_t& clusterBlocks,
                          int32_t& firstFatBlock, Fat16Volume* volume = nullptr);
 // Byte 13 of a boot block: blocks per cluster.
 int32_t GetFATClusterBlocks(const ByteBuffer& bootBlock);
@@ -48,17 +50,18 @@ enum class FatChainResult { kComplete, kShort, kReadFailed };
 // free, bad, reserved or out-of-range entry, at an end mark before count clusters, at a cluster already in
 // the list and after lastCluster - 1 entries (a chain that loops): kShort. contiguous tells whether every cluster follows the one before.
 // The FAT is read one block at a time, a block only when it differs from the one in memory.
-FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume& volume, int32_t first,
+FatChainResult GetFATClusterChain(Asker& asker, std::string_view devicePath, const Fat16Volume& volume, int32_t first,
                                   int32_t count, std::vector<int32_t>& clusters, bool& contiguous);
 
 // The whole directory at block: the root's fixed area, or a folder's clusters through its chain (block is
 // the folder's first block). 2 when read, 1 when a read failed, block is no cluster start or the chain broke.
-uint8_t ReadFATDirectory(std::string_view devicePath, const Fat16Volume& volume, int64_t block, ByteBuffer& dir);
+uint8_t ReadFATDirectory(Asker& asker, std::string_view devicePath, const Fat16Volume& volume, int64_t block,
+                         ByteBuffer& dir);
 
 // Reads bytes [offset, offset + length) of a file whose clusters are listed into out (resized to length),
 // one device request per run of consecutive blocks. 2 when read; 1 when a read failed or the range lies past
 // the listed clusters.
-uint8_t ReadFATFileRange(std::string_view devicePath, const Fat16Volume& volume, const std::vector<int32_t>& clusters,
-                         int64_t offset, int64_t length, ByteBuffer& out);
+uint8_t ReadFATFileRange(Asker& asker, std::string_view devicePath, const Fat16Volume& volume,
+                         const std::vector<int32_t>& clusters, int64_t offset, int64_t length, ByteBuffer& out);
 
 }  // namespace velunor

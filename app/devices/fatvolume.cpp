@@ -13,22 +13,22 @@ constexpr int64_t kMaxFileBytes = 0x7FFFFFFF;
 
 }  // namespace
 
-Fat16Volume ReadFat16Volume(std::string_view device, int64_t startBlock) {
+Fat16Volume ReadFat16Volume(Asker& asker, std::string_view device, int64_t startBlock) {
   if (startBlock < 0 || startBlock > INT32_MAX)
     ThrowFormat("volume start " + std::to_string(startBlock) + " outside the medium", "ReadFat16Volume");
   ByteBuffer first;
-  if (ReadSCSIBlocks(device, static_cast<int32_t>(startBlock), 1, first, kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(startBlock), 1, first, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read the boot sector", "ReadFat16Volume");
   int32_t start = static_cast<int32_t>(startBlock), clusterBlocks = 0, firstFat = 0;
   Fat16Volume v;
-  if (LocateFATRootDir(device, start, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2)
+  if (LocateFATRootDir(asker, device, start, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2)
     ThrowFormat("no FAT16 volume of 512-byte sectors at block " + std::to_string(startBlock), "ReadFat16Volume");
   return v;
 }
 
-ByteBuffer ReadFat16Root(std::string_view device, const Fat16Volume& vol) {
+ByteBuffer ReadFat16Root(Asker& asker, std::string_view device, const Fat16Volume& vol) {
   ByteBuffer root;
-  if (ReadFATDirectory(device, vol, vol.rootBlock, root) != kDone)
+  if (ReadFATDirectory(asker, device, vol, vol.rootBlock, root) != kDone)
     throw Error(err::kDeviceIO, "cannot read the root directory at block " + std::to_string(vol.rootBlock),
                 "ReadFat16Root");
   return root;
@@ -43,7 +43,8 @@ bool IsFat16FileEntry(const ByteBuffer& dir, int64_t o) {
   return (attr & 0x18) == 0;                // no volume label, no directory
 }
 
-std::vector<int32_t> FollowFat16Chain(std::string_view device, const Fat16Volume& vol, int32_t first, int64_t size) {
+std::vector<int32_t> FollowFat16Chain(Asker& asker, std::string_view device, const Fat16Volume& vol, int32_t first,
+                                      int64_t size) {
   std::vector<int32_t> out;
   if (size <= 0) return out;
   if (size > kMaxFileBytes) ThrowFormat("file size " + std::to_string(size) + " is too large", "FollowFat16Chain");
@@ -51,7 +52,7 @@ std::vector<int32_t> FollowFat16Chain(std::string_view device, const Fat16Volume
   if (need > vol.lastCluster - 1)
     ThrowFormat("file of " + std::to_string(size) + " bytes is larger than the volume", "FollowFat16Chain");
   bool contiguous = true;
-  switch (GetFATClusterChain(device, vol, first, static_cast<int32_t>(need), out, contiguous)) {
+  switch (GetFATClusterChain(asker, device, vol, first, static_cast<int32_t>(need), out, contiguous)) {
     case FatChainResult::kComplete: return out;
     case FatChainResult::kReadFailed: throw Error(err::kDeviceIO, "cannot read the FAT", "FollowFat16Chain");
     case FatChainResult::kShort: break;
@@ -61,10 +62,10 @@ std::vector<int32_t> FollowFat16Chain(std::string_view device, const Fat16Volume
               "FollowFat16Chain");
 }
 
-ByteBuffer ReadFat16File(std::string_view device, const Fat16Volume& vol, int32_t first, int64_t size) {
-  const std::vector<int32_t> chain = FollowFat16Chain(device, vol, first, size);
+ByteBuffer ReadFat16File(Asker& asker, std::string_view device, const Fat16Volume& vol, int32_t first, int64_t size) {
+  const std::vector<int32_t> chain = FollowFat16Chain(asker, device, vol, first, size);
   ByteBuffer out;
-  if (size > 0 && ReadFATFileRange(device, vol, chain, 0, size, out) != kDone)
+  if (size > 0 && ReadFATFileRange(asker, device, vol, chain, 0, size, out) != kDone)
     throw Error(err::kDeviceIO, "cannot read the file data from cluster " + std::to_string(first), "ReadFat16File");
   return out;
 }

@@ -460,7 +460,7 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
                                                 kOKCancel | kQuestion) == kCancel)
     return 2;
 
-  const double deviceBlocks = GetBlockCount(devicePath);
+  const double deviceBlocks = GetBlockCount(asker, devicePath);
   if (deviceBlocks <= 1) return 0;
   double total = 0;
   if (size > 0 && deviceBlocks < static_cast<double>(size) * kBlocksPerMB) {

@@ -41,21 +41,22 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0) {
   return static_cast<uint16_t>(sum & 0xFFFF);
 }
 
-bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0) {
+bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer& block0) {
   if (block0.size() < static_cast<size_t>(kBlockSize)) block0.resize(kBlockSize);
   // Bytes 52-509 are kept: they may hold data, and the sum covers them as they are.
   PutLE(block0, 510, EmuHeaderChecksum(block0), 2);
-  const bool ok = WriteSCSIBlocks(devicePath, 0, 1, block0) == kDone;
+  const bool ok = WriteSCSIBlocks(asker, devicePath, 0, 1, block0) == kDone;
   if (!ok) WriteLog("Emu header checksum repair: block 0 of " + std::string(devicePath) + " was not written");
   return ok;
 }
 
 namespace {
-// The header read; without an asker the checksum is neither tested nor repaired.
-int32_t ReadEmuHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+// The header read; without check the checksum is neither tested nor repaired.
+int32_t ReadEmuHeader(Asker& asker, bool check, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                       ByteBuffer& folder) {
   ByteBuffer b0;
-  if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < static_cast<size_t>(kBlockSize)) {
+  if (ReadSCSIBlocks(asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone ||
+      b0.size() < static_cast<size_t>(kBlockSize)) {
     WriteLog("ReadEmuDiskHeader: block 0 of " + std::string(devicePath) + " did not read");
     return 1;
   }
@@ -72,23 +73,23 @@ int32_t ReadEmuHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& in
   fat.clear();
   folder.clear();
   // A header whose FAT or folder area does not read is not tested or repaired: the failure is reported.
-  if (info.FatBlocks > 0 && ReadSCSIBlocks(devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay) != kDone) {
+  if (info.FatBlocks > 0 && ReadSCSIBlocks(asker, devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay) != kDone) {
     WriteLog("ReadEmuDiskHeader: the FAT of " + std::string(devicePath) + " did not read");
     fat.clear();
     return 1;
   }
   if (info.FolderBlocks > 0 &&
-      ReadSCSIBlocks(devicePath, info.FolderStart, info.FolderBlocks, folder, kNoStatusDisplay) != kDone) {
+      ReadSCSIBlocks(asker, devicePath, info.FolderStart, info.FolderBlocks, folder, kNoStatusDisplay) != kDone) {
     WriteLog("ReadEmuDiskHeader: the folder area of " + std::string(devicePath) + " did not read");
     folder.clear();
     return 1;
   }
 
-  if (!asker || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
+  if (!check || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
   const int64_t warn = CurrentOptions<DeviceOptions>().checksumWarn;
   bool fix = true;
   if (warn == 1 || warn == 2) {
-    fix = asker->Message(
+    fix = asker.Message(
               "Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "
               "ones) from recognizing the disk. Morphane can easily fix it, with no risk of losing your data. (Click "
               "Help if you would like more information.)",
@@ -96,19 +97,19 @@ int32_t ReadEmuHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& in
   } else if (warn == 4) {
     fix = false;
   }
-  if (fix) FixEmuHeaderChecksum(devicePath, b0);
+  if (fix) FixEmuHeaderChecksum(asker, devicePath, b0);
   return 0;
 }
 }  // namespace
 
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder) {
-  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
+  return ReadEmuHeader(asker, true, devicePath, info, fat, folder);
 }
 
-int32_t ReadEmuDiskHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                          ByteBuffer& folder) {
-  return ReadEmuHeader(asker, devicePath, info, fat, folder);
+int32_t ReadEmuDiskHeaderUnchecked(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                                   ByteBuffer& folder) {
+  return ReadEmuHeader(asker, false, devicePath, info, fat, folder);
 }
 
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {

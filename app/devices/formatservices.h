@@ -43,15 +43,16 @@ struct EmuDiskInfo {
 uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
 // Stores the checksum of bytes 0-509 (kept as they are) at 510 and writes the block back to block 0. True when
 // written.
-bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
+bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer& block0);
 // Reads block 0, the FAT and the folder area; tests the checksum and, as ChecksumWarn says (1 or 2 ask,
 // 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
 // read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker.
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder);
-// The same read with the asker optional: without one (reports, listings) it never asks and never writes.
-int32_t ReadEmuDiskHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                          ByteBuffer& folder);
+// The same read for reports and listings: the checksum is neither tested nor repaired, so nothing is written
+// and the asker gets only the reads' own questions.
+int32_t ReadEmuDiskHeaderUnchecked(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                                   ByteBuffer& folder);
 
 // Asks for an operating-system file through the asker; its path, or "" when the user gave up.
 using EnsoniqOSFileChooser = std::function<std::string(Asker& asker)>;

@@ -24,11 +24,11 @@ constexpr int64_t kMaxCatalogueNodes = 1 << 19;
 
 // count blocks from block, all of them inside the medium (a count read from the medium never sizes a buffer
 // past it).
-ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, std::string_view what) {
+ByteBuffer ReadChecked(Asker& asker, std::string_view device, int64_t block, int64_t count, std::string_view what) {
   ByteBuffer b;
-  const int64_t medium = int64_t(GetBlockCount(device));
+  const int64_t medium = int64_t(GetBlockCount(asker, device));
   if (block < 0 || count <= 0 || block > medium || count > medium - block ||
-      ReadSCSIBlocks(device, int32_t(block), int32_t(count), b, kNoStatusDisplay) != kDone ||
+      ReadSCSIBlocks(asker, device, int32_t(block), int32_t(count), b, kNoStatusDisplay) != kDone ||
       int64_t(b.size()) < count * 512)
     throw Error(err::kDeviceIO, "cannot read " + std::string(what) + " at block " + std::to_string(block), "HFS");
   return b;
@@ -37,7 +37,7 @@ ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, st
 }  // namespace
 
 int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device) {
-  const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(device)) - 1);
+  const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(asker, device)) - 1);
   int64_t plain = 0;
   for (int64_t n = 1; n <= last; ++n) {
     ByteBuffer b;
@@ -64,8 +64,8 @@ int64_t HfsVolume::CatalogueBlock(int64_t node) const {
   return -1;
 }
 
-HfsVolume ReadHfsVolume(std::string_view device, int64_t mdbBlock) {
-  const ByteBuffer m = ReadChecked(device, mdbBlock, 1, "the master directory block");
+HfsVolume ReadHfsVolume(Asker& asker, std::string_view device, int64_t mdbBlock) {
+  const ByteBuffer m = ReadChecked(asker, device, mdbBlock, 1, "the master directory block");
   if (m[0] != 'B' || m[1] != 'D') ThrowFormat("no HFS master directory block at " + std::to_string(mdbBlock), "HFS");
   HfsVolume v;
   v.mdbBlock = mdbBlock;
@@ -89,14 +89,15 @@ HfsVolume ReadHfsVolume(std::string_view device, int64_t mdbBlock) {
   return v;
 }
 
-ByteBuffer ReadHfsCatalogue(std::string_view device, const HfsVolume& volume, int64_t nodeCount) {
+ByteBuffer ReadHfsCatalogue(Asker& asker, std::string_view device, const HfsVolume& volume, int64_t nodeCount) {
   nodeCount = std::min(nodeCount, kMaxCatalogueNodes);
   ByteBuffer out;
   int64_t node = 0;
   for (const HfsVolume::Extent& e : volume.catalogue) {
     if (node >= nodeCount) break;
     const int64_t blocks = std::min(e.count * volume.blocksPerAllocation, nodeCount - node);
-    out.append(ReadChecked(device, volume.BlockOfAllocation(e.start), blocks, "the HFS catalogue").Slice(0, blocks * 512));
+    out.append(
+        ReadChecked(asker, device, volume.BlockOfAllocation(e.start), blocks, "the HFS catalogue").Slice(0, blocks * 512));
     node += blocks;
   }
   return out;
@@ -108,17 +109,17 @@ int64_t HfsFork::Capacity(const HfsVolume& v) const {
   return bytes;
 }
 
-std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(std::string_view device, const HfsVolume& volume, uint32_t fileId,
-                                                      uint8_t forkType) {
+std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(Asker& asker, std::string_view device, const HfsVolume& volume,
+                                                      uint32_t fileId, uint8_t forkType) {
   if (volume.overflow.empty()) return {};
   // The overflow file is a B-tree of the catalogue's layout, read the same way along its own extents.
   HfsCatalogue tree;
   tree.volume = volume;
   tree.volume.catalogue = volume.overflow;
-  const ByteBuffer header = ReadHfsCatalogue(device, tree.volume, 1);
+  const ByteBuffer header = ReadHfsCatalogue(asker, device, tree.volume, 1);
   tree.firstLeaf = uint32_t(GetBE(header, 24, 4));
   tree.nodeCount = uint32_t(GetBE(header, 36, 4));
-  tree.nodes = ReadHfsCatalogue(device, tree.volume, tree.nodeCount);
+  tree.nodes = ReadHfsCatalogue(asker, device, tree.volume, tree.nodeCount);
   std::map<uint16_t, std::array<HfsVolume::Extent, 3>> runs;  // by the first file block each covers
   ForEachHfsLeafNode(tree, [&](int64_t n) {
     const int64_t base = n * 512;
@@ -144,18 +145,18 @@ std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(std::string_view device, c
   return out;
 }
 
-HfsCatalogue OpenHfsCatalogue(std::string_view device, int64_t mdbBlock) {
+HfsCatalogue OpenHfsCatalogue(Asker& asker, std::string_view device, int64_t mdbBlock) {
   constexpr uint32_t kCatalogueFile = 4;
   HfsCatalogue c;
-  c.volume = ReadHfsVolume(device, mdbBlock);
-  const ByteBuffer header = ReadHfsCatalogue(device, c.volume, 1);
+  c.volume = ReadHfsVolume(asker, device, mdbBlock);
+  const ByteBuffer header = ReadHfsCatalogue(asker, device, c.volume, 1);
   c.firstLeaf = uint32_t(GetBE(header, 24, 4));
   c.nodeCount = uint32_t(GetBE(header, 36, 4));
-  c.nodes = ReadHfsCatalogue(device, c.volume, c.nodeCount);
+  c.nodes = ReadHfsCatalogue(asker, device, c.volume, c.nodeCount);
   if (c.NodesRead() < c.nodeCount) {
-    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(device, c.volume, kCatalogueFile, 0))
+    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(asker, device, c.volume, kCatalogueFile, 0))
       c.volume.catalogue.push_back(e);
-    c.nodes = ReadHfsCatalogue(device, c.volume, c.nodeCount);
+    c.nodes = ReadHfsCatalogue(asker, device, c.volume, c.nodeCount);
   }
   if (c.NodesRead() < c.nodeCount)
     WriteLog("HFS catalogue of " + std::to_string(c.nodeCount) + " nodes: only " + std::to_string(c.NodesRead()) +
@@ -246,10 +247,10 @@ int64_t ForEachHfsLeafNode(const HfsCatalogue& cat, const std::function<bool(int
   return step;
 }
 
-ByteBuffer ReadHfsFork(std::string_view device, const HfsVolume& volume, const HfsFork& fork) {
+ByteBuffer ReadHfsFork(Asker& asker, std::string_view device, const HfsVolume& volume, const HfsFork& fork) {
   std::vector<HfsVolume::Extent> extents(fork.extents.begin(), fork.extents.end());
   if (fork.length > fork.Capacity(volume))
-    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(device, volume, fork.fileId, fork.forkType))
+    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(asker, device, volume, fork.fileId, fork.forkType))
       extents.push_back(e);
   int64_t capacity = 0;
   for (const HfsVolume::Extent& e : extents) capacity += e.count * volume.blocksPerAllocation * 512;
@@ -261,7 +262,8 @@ ByteBuffer ReadHfsFork(std::string_view device, const HfsVolume& volume, const H
     if (left <= 0) break;
     if (e.count == 0) continue;
     const int64_t blocks = std::min(e.count * volume.blocksPerAllocation, (left + 511) / 512);
-    out.append(ReadChecked(device, volume.BlockOfAllocation(e.start), blocks, "a file fork").Slice(0, blocks * 512));
+    out.append(
+        ReadChecked(asker, device, volume.BlockOfAllocation(e.start), blocks, "a file fork").Slice(0, blocks * 512));
   }
   out.resize(size_t(fork.length));
   return out;

@@ -61,11 +61,11 @@ struct HfsVolume {
 
 // Reads and checks the master directory block at mdbBlock: a missing "BD", an allocation size that is no
 // multiple of 512 or a catalogue without extents is a format error.
-HfsVolume ReadHfsVolume(std::string_view device, int64_t mdbBlock);
+HfsVolume ReadHfsVolume(Asker& asker, std::string_view device, int64_t mdbBlock);
 
 // The catalogue's first nodeCount nodes (node 0 the header), read along its extents; a count that runs past
 // the extents is cut to them.
-ByteBuffer ReadHfsCatalogue(std::string_view device, const HfsVolume& volume, int64_t nodeCount);
+ByteBuffer ReadHfsCatalogue(Asker& asker, std::string_view device, const HfsVolume& volume, int64_t nodeCount);
 
 // A fork of a file: its length in bytes and the three extents of its catalogue record (allocation blocks).
 struct HfsFork {
@@ -107,13 +107,13 @@ struct HfsCatalogue {
 };
 
 // The further extents of a file's fork that the extents-overflow file holds, in file order (empty when none).
-std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(std::string_view device, const HfsVolume& volume, uint32_t fileId,
-                                                      uint8_t forkType);
+std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(Asker& asker, std::string_view device, const HfsVolume& volume,
+                                                      uint32_t fileId, uint8_t forkType);
 
 // Opens the catalogue of the volume whose master directory block is at mdbBlock, along its extents and
 // those the extents-overflow file adds; a node count beyond them all is cut to them, with a log line.
 // Throws on read and format errors.
-HfsCatalogue OpenHfsCatalogue(std::string_view device, int64_t mdbBlock);
+HfsCatalogue OpenHfsCatalogue(Asker& asker, std::string_view device, int64_t mdbBlock);
 
 // The records of one leaf node (none for other kinds of node). A record that does not lie inside its node is
 // passed over and reported through damaged (when given).
@@ -125,7 +125,7 @@ int64_t ForEachHfsLeafNode(const HfsCatalogue& cat, const std::function<bool(int
 
 // A fork read along its three extents, and those the extents-overflow file adds when they do not hold it,
 // cut to its length. A fork longer than all its extents or running off the medium is an error.
-ByteBuffer ReadHfsFork(std::string_view device, const HfsVolume& volume, const HfsFork& fork);
+ByteBuffer ReadHfsFork(Asker& asker, std::string_view device, const HfsVolume& volume, const HfsFork& fork);
 
 // The items every walk of a volume passes over ("Desktop Folder", "Icon", "TheFindByContentFolder", "Trash").
 bool IsPassedOverMacName(std::string_view name);

@@ -27,14 +27,14 @@ constexpr std::string_view kImages = "Images";
 
 std::string Braced(std::string_view imagePath) { return "{" + std::string(imagePath) + "}"; }
 
-bool EnsoniqImageIsSound(std::string_view imagePath, const std::string& ext) {
+bool EnsoniqImageIsSound(Asker& asker, std::string_view imagePath, const std::string& ext) {
   // The block count of volume block 1, wherever the map puts that block.
   int64_t claimed = 0;
   ByteBuffer b;
   try {
-    const EnsoniqBlockReader reader(Braced(imagePath) + "\\");
+    const EnsoniqBlockReader reader(asker, Braced(imagePath) + "\\");
     claimed = GetBE(reader.Read(1, 1), 14, 4);
-    ReadSCSIBlocks(Braced(imagePath) + "\\", 0, 1, b, kNoStatusDisplay);
+    ReadSCSIBlocks(asker, Braced(imagePath) + "\\", 0, 1, b, kNoStatusDisplay);
   } catch (const Error&) {
     return false;
   }
@@ -77,7 +77,7 @@ std::string VirtualDriveGroupText(int32_t code) {
 bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode,
                      VirtualDriveTree* tree) {
   const std::string ext = GetExtension(imagePath);
-  if ((ext == ".ede" || ext == ".eda") && !EnsoniqImageIsSound(imagePath, ext)) {
+  if ((ext == ".ede" || ext == ".eda") && !EnsoniqImageIsSound(asker, imagePath, ext)) {
     asker.Message(StripPath(imagePath) + " is a corrupted Disk Image.", kOKOnly);
     return false;
   }

@@ -256,7 +256,8 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingCon
     }
     // A whole volume or device: its objects through the media listings.
     const bool deviceNode = !node.Path.empty() && DevicePartOfPath(node.Path) + "\\" == node.Path;
-    const int32_t nodeFamily = deviceNode ? GetPathDeviceFamily(node.Path) : 0;
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t nodeFamily = deviceNode ? GetPathDeviceFamily(asker, node.Path) : 0;
     const bool mediaNode = (deviceNode && (nodeFamily == family::kMPC || (nodeFamily >= family::kAkai && nodeFamily <= family::kMacHFS &&
                                                                           nodeFamily != family::kEmu))) ||
                            node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode;
@@ -274,7 +275,7 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingCon
       continue;
     }
     int32_t location = item.tag;
-    switch (GetPathDeviceFamily(item.realPath)) {
+    switch (GetPathDeviceFamily(asker, item.realPath)) {
       case family::kMPC: location = node.FileLoc + node.VolLoc; break;
       case family::kAkai: location = node.FileLoc + item.tag; break;
       case family::kKurzweil: location = node.FileLoc; break;

@@ -8,6 +8,7 @@
 #include "formats/soft/unitychunks.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -33,7 +34,10 @@ std::string DevicePartOfPath(std::string_view path) {
 }
 
 int32_t FamilyOfTreePath(std::string_view path) {
-  if (StartsWithDigit(path) || (!path.empty() && path[0] == '{')) return GetPathDeviceFamily(path);
+  if (StartsWithDigit(path) || (!path.empty() && path[0] == '{')) {
+    PrompterAsker asker(CurrentPrompter());
+    return GetPathDeviceFamily(asker, path);
+  }
   return family::kPC;
 }
 

@@ -38,7 +38,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A disk image's node carries its family code, as the window's node of a registered image does (the
 // listings of some families start there: an MPC disk lists its partitions).
 int32_t ImageFamily(const std::string& braced) {
-  const int32_t family = GetDeviceType(braced);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t family = GetDeviceType(asker, braced);
   return family > 1 ? family : 0;
 }
 
@@ -264,7 +265,8 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
   }
   const std::string pc = Absolute(arg);
   if (fs::is_regular_file(pc, ec)) {
-    if (const int32_t family = GetDeviceType("{" + pc + "}"); family > 1) {
+    PrompterAsker asker(CurrentPrompter());
+    if (const int32_t family = GetDeviceType(asker, "{" + pc + "}"); family > 1) {
       d->Path = "{" + pc + "}";
       d->FileType = family;
     } else {

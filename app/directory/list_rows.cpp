@@ -16,6 +16,7 @@
 #include "foundation/identify.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/question.h"
 #include "foundation/typenames.h"
 
 namespace velunor {
@@ -108,10 +109,11 @@ ListRow ListRowFor(Asker& asker, const CDirectory& node, const CDirectory& item)
     v = {Kb(size), type, item.UserString};
   } else if (node.Path == "My Computer") {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
-  } else if (t == ft::kObjectFolder && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == family::kMacHFS) {
+  } else if (t == ft::kObjectFolder && IsDevicePathText(item.Path) &&
+             GetDeviceType(asker, item.Path) == family::kMacHFS) {
     v = {Kb(size), "Folder", item.DateModified, item.UserString};
   } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
-             GetDeviceType(item.Path) == family::kMacHFS) {
+             GetDeviceType(asker, item.Path) == family::kMacHFS) {
     // A file on a Macintosh disk: its own data fork (the listing keeps its length less one), its own
     // modified date and its Mac type.
     v = {Kb(item.FileSize + 1.0), type, item.DateModified, item.UserString};

@@ -211,7 +211,8 @@ std::vector<std::pair<std::string, int32_t>> RegisteredImages() {
   std::vector<std::pair<std::string, int32_t>> out;
   for (const std::string& key : ListVirtualDrives()) {
     const std::string path = key.size() > 1 && key.front() == '{' ? key : "{" + key + "}";
-    out.emplace_back(path, GetDeviceType(path));
+    PrompterAsker asker(CurrentPrompter());
+    out.emplace_back(path, GetDeviceType(asker, path));
   }
   return out;
 }

@@ -434,7 +434,7 @@ PreviewSound LoadSoundDesignerFork(Asker& asker, const PreviewRequest& rq) {
   const std::string device = std::filesystem::is_regular_file(rq.path, ec) ? "{" + rq.path + "}" : rq.path;
   const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
   if (mdb <= 0) ThrowFormat("No Macintosh volume found on " + device);
-  const HfsCatalogue cat = OpenHfsCatalogue(device, mdb);
+  const HfsCatalogue cat = OpenHfsCatalogue(asker, device, mdb);
   const int64_t block = static_cast<int64_t>(rq.location);
   HfsRecord record;
   HfsFork fork;
@@ -454,7 +454,7 @@ PreviewSound LoadSoundDesignerFork(Asker& asker, const PreviewRequest& rq) {
   PreviewSound s;
   s.name = record.name;
   s.rate = 44100;
-  ByteBuffer data = ReadHfsFork(device, cat.volume, fork);
+  ByteBuffer data = ReadHfsFork(asker, device, cat.volume, fork);
   data.resize(data.size() & ~size_t{1});
   s.pcm = Swapped(std::move(data));
   return s;

@@ -26,7 +26,7 @@ DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart
   // A medium shorter than the directory area lists what it holds.
   const int64_t blocks = std::min<int64_t>(kDirectoryBlocks, int64_t(GetBlockCount(asker, dev)));
   if (blocks < 1) return {};
-  const ByteBuffer dir = roland::DeviceBlockReader(dev)(0, blocks);
+  const ByteBuffer dir = roland::DeviceBlockReader(asker, dev)(0, blocks);
   DirectoryList out;
   for (int64_t e = 144; e + 64 <= int64_t(dir.size()); e += 64) {
     if (dir[e + 35] != 'X') continue;

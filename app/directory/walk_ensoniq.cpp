@@ -12,6 +12,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/names.h"
 #include "foundation/notes.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 
@@ -118,7 +119,8 @@ DirectoryList ListWavesamples(EnsoniqVolume& volume, const CDirectory& node) {
 DirectoryList WalkEnsoniqDisk(CDirectory& node, const std::string& devicePart) {
   const int32_t t = node.FileType;
   if (t != 0 && t != 12 && t != kEnsoniqDirectoryNode && t != kEnsoniqInstrumentNode) return {};
-  EnsoniqVolume volume(BracedDevicePart(devicePart));
+  PrompterAsker asker(CurrentPrompter());
+  EnsoniqVolume volume(asker, BracedDevicePart(devicePart));
   if (t == kEnsoniqInstrumentNode) return ListWavesamples(volume, node);
   return ListDirectory(volume, node);
 }

@@ -24,11 +24,11 @@ namespace {
 
 constexpr int32_t kKurzweilFolder = ft::kKurzweilFolder, kKurzweilFile = ft::kKurzweilKrz, kKurzweilProgram = ft::kKurzweilProgram, kKurzweilSample = ft::kKurzweilSample;
 
-DirectoryList ListFolder(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
+DirectoryList ListFolder(Asker& asker, const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
   const bool top = node.FileType == 0 || node.FileType == family::kKurzweil;
   const int64_t block = top ? vol.rootBlock : node.FileLoc;
   ByteBuffer dir;
-  if (ReadFATDirectory(dev, vol, block, dir) != 2) {
+  if (ReadFATDirectory(asker, dev, vol, block, dir) != 2) {
     WriteLog("Kurzweil folder unreadable at block " + std::to_string(block));
     return {};
   }
@@ -60,17 +60,18 @@ DirectoryList ListFolder(const std::string& dev, const Fat16Volume& vol, const C
 
 // The object area of the Kurzweil file whose first block is fileBlock, read through its chain; empty (after
 // a log line) when the chain or the header is damaged.
-ByteBuffer ReadObjectArea(const std::string& dev, const Fat16Volume& vol, int64_t fileBlock) {
+ByteBuffer ReadObjectArea(Asker& asker, const std::string& dev, const Fat16Volume& vol, int64_t fileBlock) {
   const int32_t first = vol.ClusterOfBlock(fileBlock);
   std::vector<int32_t> clusters;
   bool contiguous = false;
-  if (first < 2 || GetFATClusterChain(dev, vol, first, -1, clusters, contiguous) == FatChainResult::kReadFailed ||
+  if (first < 2 ||
+      GetFATClusterChain(asker, dev, vol, first, -1, clusters, contiguous) == FatChainResult::kReadFailed ||
       clusters.empty()) {
     WriteLog("Kurzweil file unreadable at block " + std::to_string(fileBlock));
     return {};
   }
   ByteBuffer head;
-  if (ReadFATFileRange(dev, vol, clusters, 0, 512, head) != 2) return {};
+  if (ReadFATFileRange(asker, dev, vol, clusters, 0, 512, head) != 2) return {};
   const int64_t held = int64_t(clusters.size()) * vol.ClusterBytes();
   const int64_t length = int64_t(uint32_t(GetBE(head, 4, 4)));
   if (length < kurzweil::kFirstObject || length > held) {
@@ -79,12 +80,12 @@ ByteBuffer ReadObjectArea(const std::string& dev, const Fat16Volume& vol, int64_
     return {};
   }
   ByteBuffer area;
-  if (ReadFATFileRange(dev, vol, clusters, 0, length, area) != 2) return {};
+  if (ReadFATFileRange(asker, dev, vol, clusters, 0, length, area) != 2) return {};
   return area;
 }
 
-DirectoryList ListFile(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
-  const ByteBuffer area = ReadObjectArea(dev, vol, node.FileLoc);
+DirectoryList ListFile(Asker& asker, const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
+  const ByteBuffer area = ReadObjectArea(asker, dev, vol, node.FileLoc);
   DirectoryList out;
   if (area.empty()) return out;
   for (const int32_t wanted : {kurzweil::kProgram, kurzweil::kSample}) {
@@ -118,14 +119,13 @@ DirectoryList ListFile(const std::string& dev, const Fat16Volume& vol, const CDi
 
 // A program lists no items: its zones fill the sample grid, one row per rectangle of keys and velocities
 // that one sample covers in a layer slot. Nothing is shown when the program cannot be assembled.
-void ShowProgramZones(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
-  const ByteBuffer area = ReadObjectArea(dev, vol, node.VolLoc);
+void ShowProgramZones(Asker& asker, const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
+  const ByteBuffer area = ReadObjectArea(asker, dev, vol, node.VolLoc);
   if (area.empty() || !area.Contains(node.FileLoc, 10)) return;
   kurzweil::ZoneGrid grid(16);
   int64_t body = kurzweil::ObjectBody(area, node.FileLoc);
   const kurzweil::AssemblyInputs inputs;
   bool assigned = false, visited = false;
-  PrompterAsker asker(CurrentPrompter());
   if (!kurzweil::AssembleKurzweilProgram(asker, area, node.FileLoc, body, grid, inputs, assigned, visited)) return;
   const auto sampleAt = [&](int32_t velocity, int32_t key, int32_t slot) { return grid.at(velocity, key, slot).sample; };
   SampleGridWidths widths{};
@@ -168,13 +168,14 @@ DirectoryList WalkKurzweilDisk(CDirectory& node, const std::string& devicePart) 
   const std::string dev = BracedDevicePart(devicePart);
   int32_t start = 0, clusterBlocks = 0, firstFat = 0;
   Fat16Volume vol;
-  if (LocateFATRootDir(dev, start, clusterBlocks, firstFat, &vol) != 2) return {};
-  if (t == kKurzweilFile) return ListFile(dev, vol, node);
+  PrompterAsker asker(CurrentPrompter());
+  if (LocateFATRootDir(asker, dev, start, clusterBlocks, firstFat, &vol) != 2) return {};
+  if (t == kKurzweilFile) return ListFile(asker, dev, vol, node);
   if (t == kKurzweilProgram) {
-    ShowProgramZones(dev, vol, node);
+    ShowProgramZones(asker, dev, vol, node);
     return {};
   }
-  return ListFolder(dev, vol, node);
+  return ListFolder(asker, dev, vol, node);
 }
 
 }  // namespace velunor

@@ -40,7 +40,7 @@ DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart) {
   PrompterAsker asker(CurrentPrompter());
   const int64_t mdb = FindHFSMasterDirectoryBlock(asker, dev);
   if (mdb == 0) return {};
-  const HfsCatalogue cat = OpenHfsCatalogue(dev, mdb);
+  const HfsCatalogue cat = OpenHfsCatalogue(asker, dev, mdb);
   const HfsVolume& vol = cat.volume;
   if (node.FileLoc == 0) {
     // The volume itself is its root folder, expecting the root's files and the volume's folders.

@@ -38,11 +38,10 @@ DirectoryPtr Item(const std::string& folder, const std::string& name, int32_t ty
   return d;
 }
 
-DirectoryList Partitions(const std::string& dev, const CDirectory& node) {
+DirectoryList Partitions(Asker& asker, const std::string& dev, const CDirectory& node) {
   int32_t root = 0, clusterBlocks = 0, firstFat = 0;
-  LocateFATRootDir(dev, root, clusterBlocks, firstFat);
+  LocateFATRootDir(asker, dev, root, clusterBlocks, firstFat);
   DirectoryList out;
-  PrompterAsker asker(CurrentPrompter());
   const std::vector<int64_t> starts = akai::ReadMPCPartitionStarts(asker, dev);
   for (size_t i = 0; i < starts.size() && i < 26; ++i) {
     auto d = Item(node.Path, std::string("Partition ") + char('A' + i), kMpcPartition);
@@ -53,10 +52,10 @@ DirectoryList Partitions(const std::string& dev, const CDirectory& node) {
   return out;
 }
 
-DirectoryList Programs(const std::string& dev, const CDirectory& node) {
+DirectoryList Programs(Asker& asker, const std::string& dev, const CDirectory& node) {
   const int64_t start = node.FileType == kMpcPartition ? node.FileLoc : 0;
   DirectoryList out;
-  for (const akai::MPCFile& f : akai::ListMPCPartition(dev, start)) {
+  for (const akai::MPCFile& f : akai::ListMPCPartition(asker, dev, start)) {
     if (f.ext != "pgm") continue;
     auto d = Item(node.Path, f.name, kMpcProgram);
     d->FileLoc = int32_t(f.startBlock);
@@ -68,13 +67,13 @@ DirectoryList Programs(const std::string& dev, const CDirectory& node) {
   return out;
 }
 
-DirectoryList ProgramSamples(const std::string& dev, const CDirectory& node) {
-  const std::vector<akai::MPCFile> files = akai::ListMPCPartition(dev, node.ParentLoc);
+DirectoryList ProgramSamples(Asker& asker, const std::string& dev, const CDirectory& node) {
+  const std::vector<akai::MPCFile> files = akai::ListMPCPartition(asker, dev, node.ParentLoc);
   const auto program = std::find_if(files.begin(), files.end(),
                                     [&](const akai::MPCFile& f) { return f.startBlock == node.FileLoc; });
   if (program == files.end()) return {};
-  const Fat16Volume vol = ReadFat16Volume(dev, node.ParentLoc);
-  const ByteBuffer pgm = ReadFat16File(dev, vol, program->cluster, program->size);
+  const Fat16Volume vol = ReadFat16Volume(asker, dev, node.ParentLoc);
+  const ByteBuffer pgm = ReadFat16File(asker, dev, vol, program->cluster, program->size);
   if (pgm.size() < 2) return {};
   // A program holds 128 slots before version 3 and 16 from it; only those its sample count covers hold
   // names (the bytes behind them are the program's own name and settings).
@@ -102,9 +101,10 @@ DirectoryList ProgramSamples(const std::string& dev, const CDirectory& node) {
 
 DirectoryList WalkMpcDisk(CDirectory& node, const std::string& devicePart) {
   const std::string dev = BracedDevicePart(devicePart.empty() ? node.Path : devicePart);
-  if (node.FileType == kMpcTop) return Partitions(dev, node);
-  if (node.FileType == kMpcPartition || node.FileType == 0) return Programs(dev, node);
-  if (node.FileType == kMpcProgram) return ProgramSamples(dev, node);
+  PrompterAsker asker(CurrentPrompter());
+  if (node.FileType == kMpcTop) return Partitions(asker, dev, node);
+  if (node.FileType == kMpcPartition || node.FileType == 0) return Programs(asker, dev, node);
+  if (node.FileType == kMpcProgram) return ProgramSamples(asker, dev, node);
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_listing.h"
 
@@ -160,7 +161,8 @@ DirectoryList ListS50Patches(const roland::BlockReader& read, const CDirectory& 
 }  // namespace
 
 DirectoryList WalkS50Disk(CDirectory& node, const std::string& devicePart) {
-  const roland::BlockReader read = roland::DeviceBlockReader(BracedDevicePart(devicePart));
+  PrompterAsker asker(CurrentPrompter());
+  const roland::BlockReader read = roland::DeviceBlockReader(asker, BracedDevicePart(devicePart));
   if (node.FileType == 0 || node.FileType == family::kRolandS50) return ListS50Images(read, node);
   if (node.FileType == kS50Image) return ListS50Patches(read, node);
   return {};
@@ -173,7 +175,8 @@ std::string BracedDevicePart(const std::string& devicePart) {
 
 DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart) {
   using namespace roland;
-  const BlockReader read = DeviceBlockReader(BracedDevicePart(devicePart));
+  PrompterAsker asker(CurrentPrompter());
+  const BlockReader read = DeviceBlockReader(asker, BracedDevicePart(devicePart));
   if (node.FileType != 0 && node.FileType != family::kRoland)
     return ToItems(ListRolandDiskObjects(read, node.FileType, node.FileLoc, node.Path));
   // From the top along the inner path's names.

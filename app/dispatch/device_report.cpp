@@ -77,7 +77,7 @@ bool AkaiRows(Asker& asker, DeviceReport& r, const std::string& path) {
 bool KurzweilRows(Asker& asker, DeviceReport& r, const std::string& path) {
   int32_t root = 0, clusterBlocks = 0, firstFat = 0;
   Fat16Volume v;
-  if (LocateFATRootDir(path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
+  if (LocateFATRootDir(asker, path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
   ByteBuffer fat;
   if (!ReadBlocks(asker, path, v.firstFatBlock, v.fatBlocks, fat)) return true;
   int64_t free = 0;
@@ -89,10 +89,10 @@ bool KurzweilRows(Asker& asker, DeviceReport& r, const std::string& path) {
   return true;
 }
 
-bool EmuRows(DeviceReport& r, const std::string& path) {
+bool EmuRows(Asker& asker, DeviceReport& r, const std::string& path) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  if (fmtsvc::ReadEmuDiskHeader(nullptr, path, info, fat, folder) != 0) return false;
+  if (fmtsvc::ReadEmuDiskHeaderUnchecked(asker, path, info, fat, folder) != 0) return false;
   int64_t used = 0, free = 0;
   for (int64_t c = 1; c <= info.ClusterCount; ++c) {
     if (!fat.Contains(2 * c, 2)) break;
@@ -139,13 +139,14 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
   std::string tag(tagView);
   if (tag.empty()) return r;
   try {
+    PrompterAsker asker(CurrentPrompter());
     std::string path;
     if (tag.front() == '{') {
       path = tag;
       while (!path.empty() && path.back() == '\\') path.pop_back();
       std::error_code ec;
       if (!std::filesystem::is_regular_file(ImageFileOf(path), ec)) return r;
-      r.family = GetDeviceType(path);
+      r.family = GetDeviceType(asker, path);
       r.deviceName = StripPath(ImageFileOf(path));
       r.kind = 6;
     } else {
@@ -157,13 +158,12 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
       GetDiskDeviceInfo(r.deviceName, static_cast<uint8_t>(HostAdapterOfCode(code)),
                         static_cast<uint8_t>(ScsiIdOfCode(code)), type);
       r.kind = type == 5 ? 5 : 1;
-      r.family = GetPathDeviceFamily(GetDevicePart(path));
+      r.family = GetPathDeviceFamily(asker, GetDevicePart(path));
     }
     bool read = true;
-    PrompterAsker asker(CurrentPrompter());
     switch (r.family) {
       case family::kAkai: r.familyWord = "Akai"; read = AkaiRows(asker, r, path); break;
-      case family::kEmu: r.familyWord = "Emu"; read = EmuRows(r, path); break;
+      case family::kEmu: r.familyWord = "Emu"; read = EmuRows(asker, r, path); break;
       case family::kEnsoniq: r.familyWord = "Ensoniq"; read = EnsoniqRows(asker, r, path); break;
       case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(asker, r, path); break;
       case family::kRoland: r.familyWord = "Roland"; read = RolandRows(asker, r, path); break;

@@ -56,7 +56,10 @@ int32_t FamilyOfDevicePath(std::string_view path) {
     }
     return static_cast<int32_t>((code & 0xFFC0) / 64);
   }
-  if (IsVirtualDrivePath(path)) return GetDeviceType(path);
+  if (IsVirtualDrivePath(path)) {
+    PrompterAsker asker(CurrentPrompter());
+    return GetDeviceType(asker, path);
+  }
   return -1;
 }
 

@@ -126,7 +126,7 @@ struct HardwareCallees {
       translateRolandDisk;
   // Files every performance (61) or patch (62) of the disk that plays samples into grouping: 2 done.
   std::function<int32_t(Asker& asker, const std::string& device, CGrouping& grouping, int32_t kind)> groupRoland;
-  std::function<std::string(const std::string& device)> rolandDiskName;
+  std::function<std::string(Asker& asker, const std::string& device)> rolandDiskName;
   std::function<void(const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t group)>
       appendGroupReport;
   std::function<int32_t(Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target)>

@@ -215,7 +215,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.ensoniqWavesampleToWav = [](Asker& asker, const std::string& device, const std::string& itemPath,
                                 const std::string& folder) {
-    const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);
+    const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(asker, AddBackslash(device), "", itemPath);
     return ensoniq::ConvertEnsoniqWavesampleToWAV(asker, folder, wavesample);
   };
   c.writeASRX = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {

@@ -270,7 +270,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 // The sample numbers each performance or patch of an S-700 hard disk plays, filed into the grouping.
 int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& grouping, int32_t kind) {
   using namespace roland;
-  const BlockReader read = DeviceBlockReader(device);
+  const BlockReader read = DeviceBlockReader(asker, device);
   CRolandDiskLocations loc;
   loc.Init(read);
   if (loc.DiskType != 1) {
@@ -347,7 +347,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   } close;
   CGrouping grouping;
   if (c.groupRoland(*r.asker, device, grouping, kind) != 2) return 1;
-  const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
+  const std::string disk = c.rolandDiskName ? c.rolandDiskName(*r.asker, device) : std::string();
   std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
                        (kind == ft::kRolandS700Performance ? "Objects translated: Performances"
                                                            : "Objects translated: Patches") +
@@ -411,8 +411,8 @@ void FillRolandCallees(HardwareCallees& c) {
                                        RolandImageTranslation(ProgramDriverServices()));
   };
   c.groupRoland = GroupRolandObjects;
-  c.rolandDiskName = [](const std::string& device) {
-    const ByteBuffer block0 = roland::DeviceBlockReader(device)(0, 1);
+  c.rolandDiskName = [](Asker& asker, const std::string& device) {
+    const ByteBuffer block0 = roland::DeviceBlockReader(asker, device)(0, 1);
     return StripSpaces(BytesToText(block0, 260, 12));
   };
   c.appendGroupReport = [](const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t g) {
@@ -471,8 +471,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
     if (r.itemKind == ft::kKurzweilProgram) {
       // The program's file is the path's folder part.
       int64_t offset = r.itemTag;
-      code = kurzweil::ReadKurzweilObject(device, "", image, RemoveBackslash(GetFolder(r.sourcePath)), dir, offset,
-                                          &reason);
+      code = kurzweil::ReadKurzweilObject(*r.asker, device, "", image, RemoveBackslash(GetFolder(r.sourcePath)), dir,
+                                          offset, &reason);
       program = r.itemTag;
     } else {
       dir = static_cast<int32_t>(r.sourceDir.FileLoc);

@@ -214,7 +214,7 @@ void FillSmallCallees(HardwareCallees& c) {
     const bool node = r.sourceDir.FileType == ft::kAkaiMpcProgram;
     const int64_t partition = node ? r.sourceDir.ParentLoc : r.sourceDir.FileLoc;
     const int64_t program = node ? r.sourceDir.FileLoc : r.itemTag;
-    akai::ReadMPCProgram(GetDevicePart(r.sourcePath), image, partition, program);
+    akai::ReadMPCProgram(*r.asker, GetDevicePart(r.sourcePath), image, partition, program);
     return image.empty() ? 1 : 2;
   };
   c.extractMpcSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {

@@ -243,7 +243,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   if (!state.open) {
     const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
     if (mdb <= 0) return 1;
-    state.catalogue = OpenHfsCatalogue(device, mdb);
+    state.catalogue = OpenHfsCatalogue(asker, device, mdb);
     state.open = true;
     const size_t slash = sourcePath.find('\\');
     if (slash == std::string::npos || slash + 1 == sourcePath.size()) {

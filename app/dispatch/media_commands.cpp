@@ -103,13 +103,13 @@ struct Registration {
 Registration Register(const std::vector<std::string>& files, VirtualDriveTree* tree) {
   Registration r;
   for (const std::string& file : files) {
-    const int32_t fam = GetDeviceType("{" + file + "}");
+    PrompterAsker asker(CurrentPrompter());
+    const int32_t fam = GetDeviceType(asker, "{" + file + "}");
     if (fam <= 1) {
       r.refused.push_back(file);
       continue;
     }
     ++r.registered;
-    PrompterAsker asker(CurrentPrompter());
     if (!AddVirtualDrive(asker, file, 1, fam, tree)) r.refresh = true;
   }
   return r;
@@ -373,7 +373,8 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     return out;
   }
   const std::string device = GetDevicePart(cur);
-  const int32_t fam = GetPathDeviceFamily(device);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t fam = GetPathDeviceFamily(asker, device);
   if (fam == family::kAkai) {
     ByteBuffer header;
     std::string name;

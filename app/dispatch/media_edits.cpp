@@ -154,7 +154,8 @@ std::string AkaiNewName(const std::string& typed) {
 }
 
 MediaRename RenameAkaiVolume(const CDirectory& partition, const CDirectory& item, const std::string& typed) {
-  BlockEdit edit(DeviceOf(partition));
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(partition));
   const std::string name = AkaiNewName(typed);
   ByteBuffer header = edit.Read(partition.FileLoc, 4);
   int found = -1;
@@ -206,9 +207,9 @@ void RenameAkaiSampleReferences(BlockEdit& edit, const akai::AkaiPartition& p, c
 
 MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item, const std::string& typed) {
   const std::string dev = DeviceOf(container);
-  BlockEdit edit(dev);
-  const std::string name = AkaiNewName(typed);
   PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, dev);
+  const std::string name = AkaiNewName(typed);
   const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, container.ParentLoc);
   const ByteBuffer header = akai::ReadAkaiPartitionHeader(asker, dev, p);
   const int64_t volumeStart = container.FileType == ft::kAkaiS1000Program || container.FileType == ft::kAkaiS3000Program ||
@@ -242,8 +243,8 @@ MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item
 
 MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
   const std::string dev = DeviceOf(node);
-  BlockEdit edit(dev);
   PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, dev);
   const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, node.ParentLoc);
   ByteBuffer header = akai::ReadAkaiPartitionHeader(asker, dev, p);
   AkaiVolumeDir d = ReadAkaiDir(edit, header, p.start, node.VolLoc);
@@ -282,9 +283,10 @@ std::string S700Name(const std::string& typed, const std::string& oldName) {
 }
 
 MediaRename RenameS700Object(const CDirectory& group, const CDirectory& item, const std::string& typed) {
-  BlockEdit edit(DeviceOf(group));
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(group));
   roland::CRolandDiskLocations loc;
-  loc.Init(edit.device());
+  loc.Init(asker, edit.device());
   const uint8_t kind = group.FileType == roland::kS700PerformancesGroup ? roland::kKindPerformance : roland::kKindPatch;
   const int64_t size = loc.RecordSize(kind), first = loc.RecordLocation(kind, 0);
   if (size <= 0 || item.FileLoc < first || (item.FileLoc - first) % size != 0)
@@ -385,9 +387,10 @@ void FreeS700SampleUnits(S700Blocks& blocks, const ByteBuffer& dir, int64_t entr
 // samples) to none. The partials and samples of a performance or patch stay for the objects that share
 // them; a sample's data units are freed with it.
 MediaDelete DeleteS700Object(const CDirectory& node) {
-  BlockEdit edit(DeviceOf(node));
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(node));
   roland::CRolandDiskLocations loc;
-  loc.Init(edit.device());
+  loc.Init(asker, edit.device());
   const uint8_t kind = S700Kind(node);
   const int64_t index = S700ObjectIndex(loc, node, kind);
   if (index < 0) Refuse("no S-700 object record at byte " + std::to_string(node.FileLoc));
@@ -423,7 +426,8 @@ void PutEveryOther(ByteBuffer& buf, int64_t at, const std::string& name) {
 }
 
 MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, const std::string& typed) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(dir));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(dir));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
   const int32_t dirBlock = dir.FileLoc > 0 ? dir.FileLoc : ensoniq::kRootBlock;
@@ -451,7 +455,8 @@ MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, con
 }
 
 MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirectory& item, const std::string& typed) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(instrument));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(instrument));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
   std::vector<int32_t> blocks;
@@ -476,7 +481,8 @@ MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirecto
 }
 
 MediaDelete DeleteEnsoniqNode(const CDirectory& node) {
-  ensoniq::EnsoniqVolume volume(DeviceOf(node));
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(asker, DeviceOf(node));
   volume.CheckWritable();
   const int32_t dirBlock = node.ParentLoc > 0 ? node.ParentLoc : ensoniq::kRootBlock;
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(dirBlock))
@@ -491,10 +497,9 @@ MediaDelete DeleteEnsoniqNode(const CDirectory& node) {
 
 // ---- E-mu ---------------------------------------------------------------------------------------------
 
-emu::EmuDisk ReadEmu(const std::string& dev) {
+emu::EmuDisk ReadEmu(Asker& asker, const std::string& dev) {
   emu::EmuDisk disk;
   // No header repair here: a change writes nothing before its commit.
-  PrompterAsker asker(CurrentPrompter());
   if (const std::string why = emu::ReadEmuDisk(asker, dev, disk, emu::EmuChecksum::Leave); !why.empty()) Refuse(why);
   return disk;
 }
@@ -521,8 +526,9 @@ std::vector<int32_t> FolderBlocks(const emu::EmuDisk& disk, int64_t entry) {
 }
 
 MediaRename RenameEmuBank(const CDirectory& container, const CDirectory& item, const std::string& typed) {
-  BlockEdit edit(DeviceOf(container));
-  const emu::EmuDisk disk = ReadEmu(edit.device());
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(container));
+  const emu::EmuDisk disk = ReadEmu(asker, edit.device());
   int64_t entry = container.ParentLoc;
   if (container.FileType != walk::kEmuFolder) {
     const std::vector<int64_t> inUse = EmuFoldersInUse(disk);
@@ -555,8 +561,9 @@ MediaRename RenameEmuBank(const CDirectory& container, const CDirectory& item, c
 }
 
 MediaRename RenameEmuFolder(const CDirectory& device, const CDirectory& item, const std::string& typed) {
-  BlockEdit edit(DeviceOf(device));
-  emu::EmuDisk disk = ReadEmu(edit.device());
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(device));
+  emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t e = item.ParentLoc;
   if (e < 0 || e % 32 != 0 || (FolderFlag(disk.folder, e) != 128 && FolderFlag(disk.folder, e) != 64))
     Refuse("no E-mu folder at entry " + std::to_string(e));
@@ -574,8 +581,9 @@ void StageEmuFat(BlockEdit& edit, const emu::EmuDisk& disk) {
 }
 
 MediaDelete DeleteEmuBankNode(const CDirectory& node) {
-  BlockEdit edit(DeviceOf(node));
-  emu::EmuDisk disk = ReadEmu(edit.device());
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(node));
+  emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t block = node.VolLoc / 512, at = node.VolLoc % 512;
   if (block < disk.info.DirectoryStart || block >= disk.info.DirectoryStart + disk.info.DirectoryBlocks || at % 32)
     Refuse("no E-mu bank entry at " + std::to_string(node.VolLoc));
@@ -589,8 +597,9 @@ MediaDelete DeleteEmuBankNode(const CDirectory& node) {
 }
 
 MediaDelete DeleteEmuFolderNode(const CDirectory& node) {
-  BlockEdit edit(DeviceOf(node));
-  emu::EmuDisk disk = ReadEmu(edit.device());
+  PrompterAsker asker(CurrentPrompter());
+  BlockEdit edit(asker, DeviceOf(node));
+  emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t entry = node.ParentLoc;
   if (entry < 0 || entry % 32 || (FolderFlag(disk.folder, entry) != 128 && FolderFlag(disk.folder, entry) != 64))
     Refuse("no E-mu folder at entry " + std::to_string(entry));
@@ -814,7 +823,8 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
       node.FileType == roland::kS700SampleCode) {
     // Only on S-700 hard disks (floppies and S-50 objects carry the same codes).
     roland::CRolandDiskLocations loc;
-    loc.Init(DeviceOf(node));
+    PrompterAsker asker(CurrentPrompter());
+    loc.Init(asker, DeviceOf(node));
     if (S700ObjectIndex(loc, node, S700Kind(node)) < 0) return MediaDelete::kNotDeletable;
   }
   const std::string name = QuotedLastPart(node);

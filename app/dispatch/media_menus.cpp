@@ -170,7 +170,8 @@ DiskNodeFacts GatherDiskNodeFacts(std::string_view path, bool root, int32_t imag
                             static_cast<uint8_t>(ScsiIdOfCode(code)), type) == 0)
         facts.deviceType = type;
     }
-    facts.family = GetPathDeviceFamily(GetDevicePart(path));
+    PrompterAsker asker(CurrentPrompter());
+    facts.family = GetPathDeviceFamily(asker, GetDevicePart(path));
   } catch (const std::exception& ex) {
     WriteLog("Menu set-up could not ask the device of " + std::string(path) + ": " + ex.what());
   }

@@ -134,7 +134,7 @@ class MPCDriver final : public DriverSteps {
 
   DriverEnd Open(DriverRun& run) override {
     if (sourcePath_.empty()) sourcePath_ = objectPath_;
-    else if (!fs::is_directory(sourcePath_)) akai::ReadMPCProgram(sourcePath_, image_);
+    else if (!fs::is_directory(sourcePath_)) akai::ReadMPCProgram(run.asker, sourcePath_, image_);
     run.name = StripExtension(fs::path(sourcePath_).filename().string());
     for (const akai::MPCRecord& r : akai::ListMPCRecords(image_))
       if (r.tag == "MPCP") {

@@ -257,7 +257,11 @@ DeviceBus& ExplorerDeviceBus() {
     bus.deviceInfo = [](std::string& name, uint8_t a, uint8_t id, uint8_t& type) {
       return GetDiskDeviceInfo(name, a, id, type);
     };
-  if (!bus.family) bus.family = [](const std::string& unit) { return int32_t(GetDeviceType(unit)); };
+  if (!bus.family)
+    bus.family = [](const std::string& unit) {
+      PrompterAsker asker(CurrentPrompter());
+      return int32_t(GetDeviceType(asker, unit));
+    };
   return bus;
 }
 void SetExplorerDeviceBus(DeviceBus bus) { ExplorerDeviceBus() = std::move(bus); }

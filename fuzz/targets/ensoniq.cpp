@@ -145,7 +145,7 @@ void SampleFile(std::span<const uint8_t> bytes, int kind) {
 void Volume(std::span<const uint8_t> bytes, int kind) {
   static const char* const kNames[] = {"disk.img", "disk.gkh", "disk.eda", "disk.ede"};
   const fuzz::InputFile file(bytes, kNames[kind]);
-  EnsoniqVolume volume("{" + file.path() + "}\\");
+  EnsoniqVolume volume(fuzz::Questions(), "{" + file.path() + "}\\");
   volume.FreeBlocks();
   const std::string device = "{" + file.path() + "}\\";
   std::vector<std::pair<int32_t, std::string>> pending{{kRootBlock, ""}};
@@ -174,7 +174,7 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
         ReadEnsoniq(asker, device, "", read, path, first, e.type, kLoopsConvert, size, contiguous, e.name);
         for (int n : {1, 2}) {
           try {
-            ExtractEnsoniqWavesample(device, "", path + "\\W (" + std::to_string(n) + ")");
+            ExtractEnsoniqWavesample(fuzz::Questions(), device, "", path + "\\W (" + std::to_string(n) + ")");
           } catch (const Error&) {
           }
         }

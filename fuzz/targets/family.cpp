@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                               "disk.ede", "disk.efe", "disk"};
   const fuzz::InputFile image(in.rest, std::string(kNames[in.selector % kNames.size()]));
   try {
-    GetPathDeviceFamily(image.path());
-    GetPathDeviceFamily("{" + image.path() + "}");
+    GetPathDeviceFamily(fuzz::Questions(), image.path());
+    GetPathDeviceFamily(fuzz::Questions(), "{" + image.path() + "}");
   } catch (const Error&) {
   }
   return 0;

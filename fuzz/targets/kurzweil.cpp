@@ -82,7 +82,7 @@ void FileImage(std::span<const uint8_t> bytes) {
     if (offset != 0) {
       ByteBuffer image;
       int32_t dir = 0;
-      ReadKurzweilObject("", file.path(), image, file.path(), dir, offset);
+      ReadKurzweilObject(fuzz::Questions(), "", file.path(), image, file.path(), dir, offset);
     }
   } catch (const Error&) {
   }
@@ -102,9 +102,9 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
   const std::string device = "{" + file.path() + "}";
   Fat16Volume v;
   int32_t root = 0, s = 0, fat = 0;
-  if (LocateFATRootDir(device, root, s, fat, &v) != 2) return;
+  if (LocateFATRootDir(fuzz::Questions(), device, root, s, fat, &v) != 2) return;
   ByteBuffer dir;
-  if (ReadFATDirectory(device, v, v.rootBlock, dir) != 2) return;
+  if (ReadFATDirectory(fuzz::Questions(), device, v, v.rootBlock, dir) != 2) return;
   int reads = 0;
   for (int64_t e = 0; e + 32 <= static_cast<int64_t>(dir.size()) && reads < 4; e += 32) {
     try {
@@ -114,7 +114,7 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
       const std::string name = GetKurzweilEntryName(dir, e);
       int64_t size = 0;
       int32_t block = 0;
-      FindKurzweilPath(device + "\\" + name, size, block);
+      FindKurzweilPath(fuzz::Questions(), device + "\\" + name, size, block);
       if (GetLE(dir, e + 28) <= 0) continue;
       ++reads;
       ByteBuffer image;
@@ -125,7 +125,7 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
       int64_t offset = FirstProgram(image);
       if (offset == 0) continue;
       ByteBuffer one;
-      ReadKurzweilObject(device, "", one, name, location, offset);
+      ReadKurzweilObject(fuzz::Questions(), device, "", one, name, location, offset);
     } catch (const Error&) {
     }
   }

@@ -15,11 +15,11 @@ void Disk(const std::string& path) {
   for (size_t i = 0; i < starts.size() && i < 4; ++i) {
     try {
       int reads = 0;
-      for (const MPCFile& f : ListMPCPartition(path, starts[i])) {
+      for (const MPCFile& f : ListMPCPartition(fuzz::Questions(), path, starts[i])) {
         if (f.ext != "pgm" || ++reads > 4) continue;
         ByteBuffer image;
         try {
-          ReadMPCProgram(path, image, starts[i], f.startBlock);
+          ReadMPCProgram(fuzz::Questions(), path, image, starts[i], f.startBlock);
           ListMPCRecords(image);
         } catch (const Error&) {
         }
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.selector & 1) {
       const fuzz::InputFile pgm(in.rest, "PROGRAM.PGM");
       ByteBuffer image;
-      ReadMPCProgram(pgm.path(), image);
+      ReadMPCProgram(fuzz::Questions(), pgm.path(), image);
     } else {
       const fuzz::InputFile disk(in.rest, "mpc.img");
       Disk(disk.path());

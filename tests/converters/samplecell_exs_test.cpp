@@ -61,7 +61,7 @@ class MacExs : public ::testing::Test {
   }
   SampleCellSource Source(const std::string& name) {
     PrompterAsker asker(CurrentPrompter());
-    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(asker, img));
+    const HfsCatalogue cat = OpenHfsCatalogue(asker, img, FindHFSMasterDirectoryBlock(asker, img));
     SampleCellSource s;
     s.device = img;
     s.treePath = "{" + img + "}\\Instruments\\" + name;

@@ -6,6 +6,7 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -21,6 +22,7 @@ class Detect : public ::testing::Test {
   TempDir dir_;
   BatchPrompter batch_;
   ScopedPrompter scoped_{batch_};
+  PrompterAsker asker_{batch_};
 
   // Images from the fixture script, as (expected family, path).
   std::vector<std::pair<int, fs::path>> FixtureImages() {
@@ -38,7 +40,7 @@ TEST_F(Detect, EverySignatureGivesItsFamily) {
   const auto images = FixtureImages();
   ASSERT_GE(images.size(), 30u);
   for (const auto& [fam, path] : images)
-    EXPECT_EQ(GetDeviceType("{" + path.string() + "}"), fam) << path.filename();
+    EXPECT_EQ(GetDeviceType(asker_, "{" + path.string() + "}"), fam) << path.filename();
 }
 
 TEST_F(Detect, ProbeNamesTheFamilyOfEachFixture) {
@@ -55,14 +57,14 @@ TEST_F(Detect, HfsImageFromHformatIsMacAndFatImageFromMkfsIsPc) {
   ASSERT_EQ(testsupport::Run({"dd", "if=/dev/zero", "of=" + hfs.string(), "bs=1024", "count=1600"}).exitCode, 0);
   auto r = testsupport::Run({"hformat", "-l", "Samples", hfs.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(GetDeviceType("{" + hfs.string() + "}"), family::kMacHFS);
+  EXPECT_EQ(GetDeviceType(asker_, "{" + hfs.string() + "}"), family::kMacHFS);
   r = testsupport::Probe({"family", hfs.string()});
   EXPECT_EQ(r.out, "{\"family\":15,\"name\":\"Mac HFS\"}\n");
 
   const auto fat = dir_ / "pc.img";
   r = testsupport::Run({"mkfs.fat", "-C", fat.string(), "1440"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(GetDeviceType("{" + fat.string() + "}"), family::kPC);
+  EXPECT_EQ(GetDeviceType(asker_, "{" + fat.string() + "}"), family::kPC);
   r = testsupport::Probe({"family", fat.string()});
   EXPECT_EQ(r.out, "{\"family\":1,\"name\":\"\"}\n");
 }
@@ -73,30 +75,30 @@ TEST_F(Detect, NoSignatureConsultsAssumeKurzweilAndRegisteredDrives) {
   for (int i = 4; i < 16; ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
   testsupport::WriteBytes(dir_ / "k.img", block.vec());
   const std::string path = "{" + (dir_ / "k.img").string() + "}";
-  EXPECT_EQ(GetDeviceType(path), family::kPC);
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kPC);
   SaveOption("KDrive1", "54 44 44 46 A4 A5 A6 A7 A8 A9 AA AB AC AD AE FF", "Kurzweil Drives");
-  EXPECT_EQ(GetDeviceType(path), family::kPC);  // one byte differs
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kPC);  // one byte differs
   SaveOption("KDrive2", "54 44 44 46 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF", "Kurzweil Drives");
-  EXPECT_EQ(GetDeviceType(path), family::kKurzweil);
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kKurzweil);
   DeleteSettingsSection(SettingsRoot(), "Kurzweil Drives");
   SaveOption("AssumeKurzweil", "1");
-  EXPECT_EQ(GetDeviceType(path), family::kKurzweil);
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kKurzweil);
   // Any signature still wins over the assumption.
   block[550] = 'I'; block[551] = 'D'; block[1052] = 'O'; block[1053] = 'S';
   testsupport::WriteBytes(dir_ / "k.img", block.vec());
-  EXPECT_EQ(GetDeviceType(path), family::kEnsoniq);
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kEnsoniq);
 }
 
 TEST_F(Detect, PcPathsAndDevicePaths) {
   std::vector<uint8_t> emu(1024);
   emu[0] = 'E', emu[1] = 'M', emu[2] = 'U', emu[3] = '3';
   testsupport::WriteBytes(dir_ / "emu.img", emu);
-  EXPECT_EQ(GetDeviceType((dir_ / "emu.img").string()), family::kPC);  // a PC file path is never probed
-  EXPECT_EQ(GetPathDeviceFamily("705"), 11);
-  EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "emu.img").string() + "}\\VOL"), 11);
-  EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "missing.img").string() + "}"), 1);
+  EXPECT_EQ(GetDeviceType(asker_, (dir_ / "emu.img").string()), family::kPC);  // a PC file path is never probed
+  EXPECT_EQ(GetPathDeviceFamily(asker_, "705"), 11);
+  EXPECT_EQ(GetPathDeviceFamily(asker_, "{" + (dir_ / "emu.img").string() + "}\\VOL"), 11);
+  EXPECT_EQ(GetPathDeviceFamily(asker_, "{" + (dir_ / "missing.img").string() + "}"), 1);
   // A PC file whose name starts with digits is no device.
-  EXPECT_EQ(GetPathDeviceFamily("1take.wav"), family::kPC);
+  EXPECT_EQ(GetPathDeviceFamily(asker_, "1take.wav"), family::kPC);
   EXPECT_EQ(MakeCatalogReference("1take.wav", 3), "198|1take.wav");
 }
 
@@ -136,7 +138,7 @@ TEST_F(Detect, TestModeDumpGoesToTheDataFolderUnderASafeName) {
   testsupport::WriteBytes(dir_ / "t.img", b.vec());
   SaveOption("TestMode", "1");
   const std::string path = "{" + (dir_ / "t.img").string() + "}\\..\\VOL";
-  EXPECT_EQ(GetDeviceType(path), family::kEmu);
+  EXPECT_EQ(GetDeviceType(asker_, path), family::kEmu);
   const fs::path dump = TestModeDumpPath(path);
   EXPECT_EQ(dump.parent_path(), home_.path());
   EXPECT_EQ(dump.filename().string().find('/'), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "devices/fat16.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -37,6 +38,7 @@ std::string Image(testsupport::TempDir& dir, const std::string& name, const std:
 }
 
 TEST(Fat16, GeometryFromTheBootBlockBehindEachLeadIn) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const std::vector<uint8_t> vol = TinyVolume({});
   std::vector<uint8_t> insignia(63 * 512);
@@ -51,7 +53,7 @@ TEST(Fat16, GeometryFromTheBootBlockBehindEachLeadIn) {
   for (const Case& c : cases) {
     int32_t root = 0, s = 0, fat = 0;
     Fat16Volume v;
-    ASSERT_EQ(LocateFATRootDir(Image(dir, c.name, c.bytes), root, s, fat, &v), kDone) << c.name;
+    ASSERT_EQ(LocateFATRootDir(asker, Image(dir, c.name, c.bytes), root, s, fat, &v), kDone) << c.name;
     EXPECT_EQ(v.bootBlock, c.bootBlock);
     EXPECT_EQ(fat, c.bootBlock + 1);
     EXPECT_EQ(root, c.bootBlock + 3);
@@ -63,10 +65,11 @@ TEST(Fat16, GeometryFromTheBootBlockBehindEachLeadIn) {
   std::vector<uint8_t> odd = vol;
   odd[12] = 4;
   int32_t root = 0, s = 0, fat = 0;
-  EXPECT_EQ(LocateFATRootDir(Image(dir, "odd.img", odd), root, s, fat), kFailed);
+  EXPECT_EQ(LocateFATRootDir(asker, Image(dir, "odd.img", odd), root, s, fat), kFailed);
 }
 
 TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const std::string img = Image(dir, "chains.img", TinyVolume({{10, 11}, {11, 12}, {12, 0xFFFF},
                                                                  {20, 21}, {21, 40}, {40, 0xFFF8},
@@ -75,7 +78,7 @@ TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
                                                                  {36, 1000}}));
   Fat16Volume v;
   int32_t root = 0, s = 0, fat = 0;
-  ASSERT_EQ(LocateFATRootDir(img, root, s, fat, &v), kDone);
+  ASSERT_EQ(LocateFATRootDir(asker, img, root, s, fat, &v), kDone);
   struct Case {
     int32_t first, count;
     FatChainResult result;
@@ -95,13 +98,14 @@ TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
   for (const Case& c : cases) {
     std::vector<int32_t> got;
     bool contiguous = true;
-    EXPECT_EQ(GetFATClusterChain(img, v, c.first, c.count, got, contiguous), c.result) << c.first;
+    EXPECT_EQ(GetFATClusterChain(asker, img, v, c.first, c.count, got, contiguous), c.result) << c.first;
     EXPECT_EQ(got, c.clusters) << c.first;
     EXPECT_EQ(contiguous, c.contiguous) << c.first;
   }
 }
 
 TEST(Fat16, FileRangesReadThroughTheClusterList) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   std::vector<uint8_t> bytes = TinyVolume({});
   for (int c : {10, 11, 40})
@@ -109,14 +113,14 @@ TEST(Fat16, FileRangesReadThroughTheClusterList) {
   const std::string img = Image(dir, "range.img", bytes);
   Fat16Volume v;
   int32_t root = 0, s = 0, fat = 0;
-  ASSERT_EQ(LocateFATRootDir(img, root, s, fat, &v), kDone);
+  ASSERT_EQ(LocateFATRootDir(asker, img, root, s, fat, &v), kDone);
   ByteBuffer out;
-  ASSERT_EQ(ReadFATFileRange(img, v, {10, 11, 40}, 500, 600, out), kDone);
+  ASSERT_EQ(ReadFATFileRange(asker, img, v, {10, 11, 40}, 500, 600, out), kDone);
   ASSERT_EQ(out.size(), 600u);
   EXPECT_EQ(out[0], static_cast<uint8_t>(10 + 500));
   EXPECT_EQ(out[12], static_cast<uint8_t>(11 + 0));
   EXPECT_EQ(out[524], static_cast<uint8_t>(40 + 0));
-  EXPECT_EQ(ReadFATFileRange(img, v, {10, 11, 40}, 1000, 600, out), kFailed);  // past the listed clusters
+  EXPECT_EQ(ReadFATFileRange(asker, img, v, {10, 11, 40}, 1000, 600, out), kFailed);  // past the listed clusters
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ class Format : public ::testing::Test {
     fs::resize_file(p, static_cast<uintmax_t>(blocks) * 512);
     return p.string();
   }
+  // The family the detection finds, asked over the prompter in force.
+  static int16_t Detected(const std::string& path) {
+    PrompterAsker asker(CurrentPrompter());
+    return GetDeviceType(asker, path);
+  }
   uint8_t Run(std::string& path, int32_t fam, int32_t& size, int32_t partMB = 60) {
     PrompterAsker asker(CurrentPrompter());
     return FormatDriveForFamily(asker, path, fam, size, partMB, 0);
@@ -93,7 +98,7 @@ TEST_F(Format, AkaiImageOf200MBWithFourPartitions) {
     EXPECT_EQ(LE(img, h + 1808, 2), 0u);
     EXPECT_EQ(std::string(img.begin() + static_cast<long>(h) + 17920, img.begin() + static_cast<long>(h) + 17924), "TAGS");
   }
-  EXPECT_EQ(GetDeviceType(path), family::kAkai);
+  EXPECT_EQ(Detected(path), family::kAkai);
 }
 
 TEST_F(Format, EmuGeometryOf204800Blocks) {
@@ -135,7 +140,7 @@ TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
   EXPECT_EQ(img[10 * 512], 0x42);
   EXPECT_EQ(img[121 * 512 - 1], 0x42);
   EXPECT_EQ(img[121 * 512], 0);
-  EXPECT_EQ(GetDeviceType(path), family::kEmu);
+  EXPECT_EQ(Detected(path), family::kEmu);
 
   // The image copy reads the header of an E-mu medium: its checksum is right, so nothing is asked.
   ScriptedPrompter none;
@@ -278,7 +283,7 @@ TEST_F(Format, EnsoniqImageOf1600BlocksWithOperatingSystem) {
   EXPECT_EQ(BE(img, root + 18, 4), 15u);
   EXPECT_EQ(img[15 * 512], 0xA5);
   EXPECT_EQ(img[18 * 512 - 1], 0xA5);
-  EXPECT_EQ(GetDeviceType(path), family::kEnsoniq);
+  EXPECT_EQ(Detected(path), family::kEnsoniq);
 }
 
 TEST_F(Format, EnsoniqOperatingSystemThatDoesNotFitIsReported) {
@@ -324,7 +329,7 @@ TEST_F(Format, RolandImageBlockZeroAndUnitTable) {
   EXPECT_EQ(img[2156 * 512], 0xFF);
   EXPECT_EQ(img[5548 * 512 - 1], 0xFF);
   EXPECT_EQ(img[5548 * 512], 0);
-  EXPECT_EQ(GetDeviceType(path), family::kRoland);
+  EXPECT_EQ(Detected(path), family::kRoland);
 }
 
 TEST_F(Format, RefusalsWriteNothing) {

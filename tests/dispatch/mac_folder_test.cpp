@@ -70,7 +70,7 @@ class MacFolder : public ::testing::Test {
     int64_t block = 0;
     velunor::PrompterAsker asker(velunor::CurrentPrompter());
     const velunor::HfsCatalogue cat =
-        velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(asker, img));
+        velunor::OpenHfsCatalogue(asker, img, velunor::FindHFSMasterDirectoryBlock(asker, img));
     velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
       for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
         if (rec.name == name) block = rec.data.FirstBlock(cat.volume);

@@ -185,7 +185,8 @@ TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
   EXPECT_EQ(r.counts[2], 8 * 2048);
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(nullptr, "{" + img + "}", info, fat, folder), 0);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, "{" + img + "}", info, fat, folder), 0);
   // Clusters 1 to the count, as far as the table holds them.
   EXPECT_GE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount - 1);
   EXPECT_LE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount);
@@ -419,14 +420,15 @@ TEST_F(Media, CreateFolderOnAnEmuDisk) {
   const std::string dev = "{" + img + "}";
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, before;
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(nullptr, dev, info, fat, before), 0);
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, dev, info, fat, before), 0);
   script_.ExpectInput("Please name your Folder", "Drums");
   const NewContainer made = CreateDirectoryCommand({dev, 0});
   ASSERT_TRUE(made.created);
   EXPECT_EQ(made.fileType, kEmuFolderType);
   EXPECT_EQ(made.path, dev + "\\Drums");
   ByteBuffer after;
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(nullptr, dev, info, fat, after), 0);
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, dev, info, fat, after), 0);
   const int64_t e = made.parentLoc;
   ASSERT_GE(e, 32);
   EXPECT_EQ(after[e - 32 + 17], 128);
@@ -471,7 +473,8 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   EXPECT_EQ(made.name, "DRUM LOOPS L");
   EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
   EXPECT_EQ(made.parentLoc, 0);
-  ensoniq::EnsoniqVolume v(dev);
+  PrompterAsker asker(CurrentPrompter());
+  ensoniq::EnsoniqVolume v(asker, dev);
   const auto entry = v.Find(ensoniq::kRootBlock, "DRUM LOOPS L", ensoniq::kTypeDirectory);
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->first, made.fileLoc);
@@ -483,7 +486,8 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   const NewContainer odd = CreateDirectoryCommand({dev, 0});
   ASSERT_TRUE(odd.created);
   EXPECT_EQ(odd.name, "KICK WAV");
-  EXPECT_TRUE(ensoniq::EnsoniqVolume(dev).Find(ensoniq::kRootBlock, "KICK WAV", ensoniq::kTypeDirectory).has_value());
+  EXPECT_TRUE(
+      ensoniq::EnsoniqVolume(asker, dev).Find(ensoniq::kRootBlock, "KICK WAV", ensoniq::kTypeDirectory).has_value());
 }
 
 TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {

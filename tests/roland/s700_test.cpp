@@ -410,7 +410,7 @@ TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
   EXPECT_EQ(twice.FreeUnits(), once.FreeUnits());
 
   // Deleting partial 1 leaves the patch's keys that named it without a partial.
-  DeleteRolandObject(dev, kKindPartial, 1);
+  DeleteRolandObject(asker, dev, kKindPartial, 1);
   const Disk after = Disk::Load(dst);
   EXPECT_EQ(after.Get16(s700test::kPatRec + 256), 0);
   EXPECT_EQ(after.Get16(s700test::kPatRec + 256 + 2 * 87), -1);

@@ -68,7 +68,8 @@ int Family(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: family IMAGE-OR-PATH");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
-  const int32_t code = velunor::GetPathDeviceFamily(BlockPathOf(a[0]));
+  velunor::PrompterAsker asker(batch);
+  const int32_t code = velunor::GetPathDeviceFamily(asker, BlockPathOf(a[0]));
   std::cout << "{\"family\":" << code << ",\"name\":" << probe::JsonString(velunor::FamilyName(code)) << "}\n";
   return 0;
 }

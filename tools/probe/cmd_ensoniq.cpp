@@ -37,7 +37,8 @@ void Save(const std::string& path, const ByteBuffer& image) {
 int EnsoniqCat(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: ensoniq-cat IMAGE PATH OUT");
   const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  EnsoniqVolume volume(DevicePath(a[0]));
+  PrompterAsker volumeAsker(CurrentPrompter());
+  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
@@ -49,7 +50,8 @@ int EnsoniqCat(const probe::Args& a) {
 int EnsoniqDelete(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-delete IMAGE PATH");
   const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  EnsoniqVolume volume(DevicePath(a[0]));
+  PrompterAsker volumeAsker(CurrentPrompter());
+  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return probe::Fail("the volume itself cannot be deleted");

@@ -34,7 +34,8 @@ int EnsoniqRead(const probe::Args& a) {
   BatchPrompter p;
   ScopedPrompter scope(p);
   const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  EnsoniqVolume volume(DevicePath(a[0]));
+  PrompterAsker volumeAsker(CurrentPrompter());
+  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
@@ -62,7 +63,8 @@ int32_t FolderBlock(const std::string& image, const std::string& folder) {
   } catch (const Error&) {
     return -1;
   }
-  EnsoniqVolume volume(DevicePath(image));
+  PrompterAsker volumeAsker(CurrentPrompter());
+  EnsoniqVolume volume(volumeAsker, DevicePath(image));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return 0;
@@ -101,7 +103,8 @@ int EnsoniqMkdir(const probe::Args& a) {
   if (cut != std::string::npos) {
     name = a[1].substr(cut + 1);
     const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1].substr(0, cut));
-    EnsoniqVolume volume(DevicePath(a[0]));
+    PrompterAsker volumeAsker(CurrentPrompter());
+    EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
     EnsoniqEntry e;
     int32_t dir = 0;
     if (probe::EnsoniqEntryOf(volume, item, e, dir)) {
@@ -124,7 +127,8 @@ int EnsoniqWavesample(const probe::Args& a) {
   if (item.node->FileType != walk::kEnsoniqWavesample || !item.parent)
     return probe::Fail(item.printed + " is not a wavesample");
   const ResolvedItem instrument{item.parent, nullptr, item.printed};
-  EnsoniqVolume volume(DevicePath(a[0]));
+  PrompterAsker volumeAsker(CurrentPrompter());
+  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, instrument, e, dir) || e.type != kTypeInstrument)

@@ -279,7 +279,8 @@ int Extract(const probe::Args& args) {
   if (!src.image) type = velunor::GetFileType(source);
   // S-700 disks (one object, the first patch unless --kind and --loc name one), S-50/S-550 images and
   // stored object images go through the object image.
-  if (!src.image && velunor::roland::IsRolandObjectSource(source)) {
+  velunor::PrompterAsker sourceAsker(velunor::CurrentPrompter());
+  if (!src.image && velunor::roland::IsRolandObjectSource(sourceAsker, source)) {
     try {
       velunor::PrompterAsker asker(velunor::CurrentPrompter());
       velunor::roland::LoadRolandObjectImage(asker, source, kind, location, image);

@@ -82,18 +82,19 @@ int GigaConvert(const probe::Args& args) {
       const std::string last = source.substr(source.find_last_of('\\') + 1);
       const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
       togiga::ConvertImageToGiga(asker, ".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
-    } else if (GetDeviceType(PcDevice(device)) == family::kEmu) {
+    } else if (GetDeviceType(asker, PcDevice(device)) == family::kEmu) {
       int32_t read = 0;
       if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
         return probe::Fail(why);
       const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
       const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
       togiga::ConvertImageToGiga(asker, kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
-    } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
+    } else if (GetDeviceType(asker, PcDevice(device)) == family::kEnsoniq) {
       const std::string volumePath = PcDevice(device) + "\\";
       const std::string path = source.size() > device.size() + 1 ? source.substr(device.size() + 1) : std::string();
       if (path.empty()) return probe::Fail(source + ": name an Ensoniq instrument on the image");
-      ensoniq::EnsoniqVolume volume(volumePath);
+      PrompterAsker volumeAsker(CurrentPrompter());
+      ensoniq::EnsoniqVolume volume(volumeAsker, volumePath);
       const ensoniq::EnsoniqEntry e = volume.Resolve(path);
       int32_t block = 0, size = 0, contiguous = 0;
       PrompterAsker asker(CurrentPrompter());

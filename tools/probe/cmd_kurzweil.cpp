@@ -268,7 +268,8 @@ int KrzBulk(const probe::Args& args) {
   int32_t block = 0;
   if (!whole) {
     int64_t size = 0;
-    if (!FindKurzweilPath(path, size, block)) return probe::Fail("folder not found: " + path);
+    PrompterAsker asker(CurrentPrompter());
+    if (!FindKurzweilPath(asker, path, size, block)) return probe::Fail("folder not found: " + path);
   }
   KurzweilBulkState state;
   int32_t result = 1;

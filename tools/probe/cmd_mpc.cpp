@@ -29,7 +29,7 @@ int MpcRead(const probe::Args& a) {
   // A program on a disk as list finds it.
   if (!a[0].empty() && a[0][0] == '{')
     ReadMPCProgramAtPath(asker, probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path, image);
-  else ReadMPCProgram(probe::PcPath(a[0]), image);
+  else ReadMPCProgram(asker, probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
   if (!SaveFile(asker, o.file(), image, 0, true)) return probe::Fail("cannot write " + a[1]);

@@ -75,7 +75,8 @@ void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
   if (source.starts_with("{") && close != std::string::npos) {
     const std::string device = "{" + probe::PcPath(source.substr(1, close - 1)) + "}\\";
     const std::string item = source.substr(close + 2);
-    ensoniq::EnsoniqVolume volume(device);
+    PrompterAsker volumeAsker(CurrentPrompter());
+    ensoniq::EnsoniqVolume volume(volumeAsker, device);
     const ensoniq::EnsoniqEntry e = volume.Resolve(item);
     int32_t block = 0, size = 0, contiguous = 0;
     PrompterAsker asker(CurrentPrompter());
@@ -433,6 +434,12 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
   return true;
 }
 
+// A Roland object source; a disk image is asked its family over the prompter in force.
+bool IsRolandSource(const std::string& source) {
+  PrompterAsker asker(CurrentPrompter());
+  return roland::IsRolandObjectSource(asker, source);
+}
+
 // The drivers of the remaining instrument files and of the objects on Roland, Ensoniq and Kurzweil media,
 // and the loose samples. Every source ends here: one that no driver takes fails.
 void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
@@ -514,7 +521,7 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     std::string src = source;
     int32_t location = -1;
     result = EnsoniqToEXS(services, src, destPath, image, location, target, out, true);
-  } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
+  } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || IsRolandSource(source)) {
     ByteBuffer image;
     PrompterAsker asker(CurrentPrompter());
     roland::LoadRolandObjectImage(asker, source, -1, -1, image);

@@ -145,7 +145,9 @@ std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int
   try {
     if (!ResolveMediaPath(path, item)) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   } catch (const velunor::Error& e) {
-    if (velunor::GetDeviceType(velunor::walk::BlockDevice(velunor::GetDevicePart(path))) != velunor::family::kEmu)
+    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    const std::string device = velunor::walk::BlockDevice(velunor::GetDevicePart(path));
+    if (velunor::GetDeviceType(asker, device) != velunor::family::kEmu)
       return e.description();
     // Not a path the tree shows: the names on the disk still may name a bank, else the listing's reason.
     // A path that names nothing either way fails with the resolver's line; a bank that the names find but
@@ -186,15 +188,16 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
     if (IsKurzweilName(parts[i])) fileAt = i;
   if (fileAt == parts.size() || fileAt + 2 < parts.size()) return false;
   dir = 0;
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (fileAt > 0) {
     std::string folder = device;
     for (size_t i = 0; i < fileAt; ++i) folder += "\\" + parts[i];
     int64_t size = 0;
-    if (!FindKurzweilPath(folder, size, dir)) throw Error(err::kFileNotFound, "folder not found: " + folder, "probe");
+    if (!FindKurzweilPath(asker, folder, size, dir))
+      throw Error(err::kFileNotFound, "folder not found: " + folder, "probe");
   }
   const std::string objectPath = device + "\\" + parts[fileAt];
   std::string why;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (ReadKurzweil(asker, device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
   if (fileAt + 1 < parts.size()) {
     velunor::ByteBuffer file = image;
@@ -202,7 +205,7 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
     int64_t offset = FindKurzweilProgram(file, parts[fileAt + 1]);
     if (offset == 0)
       throw Error(err::kBadFormat, "no program " + parts[fileAt + 1] + " in " + parts[fileAt], "probe");
-    if (ReadKurzweilObject(device, "", image, objectPath, dir, offset, &why) != 2)
+    if (ReadKurzweilObject(asker, device, "", image, objectPath, dir, offset, &why) != 2)
       throw Error(err::kBadFormat, why, "probe");
   }
   return true;
@@ -264,7 +267,8 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
   const std::string device = AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path)));
   // The entry is found by its directory and first block, as the listing placed it: its name may hold any
   // character, "\" included.
-  ensoniq::EnsoniqVolume volume(device);
+  velunor::PrompterAsker volumeAsker(velunor::CurrentPrompter());
+  ensoniq::EnsoniqVolume volume(volumeAsker, device);
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
     if (e.first != node.FileLoc || e.type != ft::kEnsoniqInstrumentEntry) continue;
     int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
@@ -359,12 +363,13 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
   if (!source.starts_with("{") || close == std::string::npos) return false;
   image = PcPath(source.substr(1, close - 1));
   const std::string device = "{" + image + "}";
-  if (velunor::GetDeviceType(device) != velunor::family::kRoland) return false;
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  if (velunor::GetDeviceType(asker, device) != velunor::family::kRoland) return false;
   std::vector<std::string> parts;
   std::stringstream in(source.substr(close + 2));
   for (std::string part; std::getline(in, part, '\\');)
     if (!part.empty()) parts.push_back(part);
-  const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(device);
+  const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(asker, device);
   int32_t type = velunor::ft::kRolandS700Device;
   int64_t loc = 0;
   std::string node = device + "\\";

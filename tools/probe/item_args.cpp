@@ -49,7 +49,8 @@ velunor::ResolvedItem ResolveEnsoniqItem(const std::string& image, const std::st
     // that names nothing fails with the resolver's line.
     if (e.number() == velunor::err::kFileNotFound && !inner.empty()) {
       try {
-        velunor::ensoniq::EnsoniqVolume(braced.substr(0, braced.find('}') + 1) + "\\").Resolve(inner);
+        velunor::PrompterAsker asker(velunor::CurrentPrompter());
+        velunor::ensoniq::EnsoniqVolume(asker, braced.substr(0, braced.find('}') + 1) + "\\").Resolve(inner);
       } catch (const velunor::Error& damage) {
         if (damage.number() != velunor::err::kPathNotFound && damage.number() != velunor::err::kFileNotFound) throw;
       }
@@ -114,8 +115,9 @@ std::string ResolveKurzweilPath(const std::string& path) {
     return ResolveFamilyItem(braced, 0, "Kurzweil").printed;
   } catch (const Error&) {
     const size_t close = braced.find('}');
+    PrompterAsker asker(CurrentPrompter());
     if (!braced.empty() && braced[0] == '{' && close != std::string::npos &&
-        GetDeviceType(braced.substr(0, close + 1)) <= family::kPC)
+        GetDeviceType(asker, braced.substr(0, close + 1)) <= family::kPC)
       return braced;
     throw;
   }

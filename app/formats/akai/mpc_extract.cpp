@@ -166,7 +166,7 @@ void RegisterMpcExtractors() {
     if (src.image) return ExtractMPCSamples(asker, *src.image, mode, dest, table, target, opts);
     // A program file: gathered here with the samples beside it.
     ByteBuffer image;
-    ReadMPCProgram(src.path, image);
+    ReadMPCProgram(asker, src.path, image);
     return ExtractMPCSamples(asker, image, mode, dest, table, target, opts);
   });
 }

@@ -46,17 +46,18 @@ std::vector<std::string> SampleNames(const ByteBuffer& program) {
   return out;
 }
 
-int32_t ReadFromDisk(const std::string& device, ByteBuffer& image, int64_t partitionStart, int64_t programBlock) {
+int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image, int64_t partitionStart,
+                     int64_t programBlock) {
   ShowStatus(1, "Reading MPC Program(s)...");
   struct Closer {
     ~Closer() { ShowStatus(-1); }
   } closer;
-  const Fat16Volume vol = ReadFat16Volume(device, partitionStart);
-  const std::vector<MPCFile> files = ListMPCPartition(device, partitionStart);
+  const Fat16Volume vol = ReadFat16Volume(asker, device, partitionStart);
+  const std::vector<MPCFile> files = ListMPCPartition(asker, device, partitionStart);
   auto program = std::find_if(files.begin(), files.end(), [&](const MPCFile& f) { return f.startBlock == programBlock; });
   if (program == files.end())
     ThrowFormat("no file of the partition starts at block " + std::to_string(programBlock), "ReadMPCProgram");
-  const ByteBuffer data = ReadFat16File(device, vol, program->cluster, program->size);
+  const ByteBuffer data = ReadFat16File(asker, device, vol, program->cluster, program->size);
   const std::vector<std::string> samples = SampleNames(data);
   AppendPair(image, "MPCP", program->stem, data);
   for (const std::string& s : samples) {
@@ -66,7 +67,7 @@ int32_t ReadFromDisk(const std::string& device, ByteBuffer& image, int64_t parti
       return (x.ext == "snd" || x.ext == "wav") && x.stem == want;
     });
     if (f == files.end() || want.empty()) continue;
-    AppendPair(image, "MPCS", want + ".snd", ReadFat16File(device, vol, f->cluster, f->size));
+    AppendPair(image, "MPCS", want + ".snd", ReadFat16File(asker, device, vol, f->cluster, f->size));
   }
   return 0;
 }
@@ -182,9 +183,9 @@ std::vector<int64_t> ReadMPCPartitionStarts(Asker& asker, std::string_view devic
   return out;
 }
 
-std::vector<MPCFile> ListMPCPartition(std::string_view device, int64_t partitionStart) {
-  const Fat16Volume vol = ReadFat16Volume(device, partitionStart);
-  const ByteBuffer root = ReadFat16Root(device, vol);
+std::vector<MPCFile> ListMPCPartition(Asker& asker, std::string_view device, int64_t partitionStart) {
+  const Fat16Volume vol = ReadFat16Volume(asker, device, partitionStart);
+  const ByteBuffer root = ReadFat16Root(asker, device, vol);
   std::vector<MPCFile> out;
   for (int64_t o = 0; o + 32 <= static_cast<int64_t>(root.size()); o += 32) {
     if (root[o] == 0) break;
@@ -213,9 +214,9 @@ int32_t MPCSampleCount(const ByteBuffer& program) {
   return n;
 }
 
-int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t partitionStart,
+int32_t ReadMPCProgram(Asker& asker, const std::string& source, ByteBuffer& image, int64_t partitionStart,
                        int64_t programStartBlock) {
-  if (IsDevicePath(source)) return ReadFromDisk(GetDevicePart(source), image, partitionStart, programStartBlock);
+  if (IsDevicePath(source)) return ReadFromDisk(asker, GetDevicePart(source), image, partitionStart, programStartBlock);
   return ReadFromFile(source, image);
 }
 
@@ -233,9 +234,9 @@ void ReadMPCProgramAtPath(Asker& asker, const std::string& itemPath, ByteBuffer&
   if (partition < 0 || partition >= static_cast<int64_t>(starts.size()))
     ThrowFormat("the disk has no such partition: " + itemPath, "ReadMPCProgramAtPath");
   const int64_t start = starts[static_cast<size_t>(partition)];
-  for (const MPCFile& f : ListMPCPartition(device, start))
+  for (const MPCFile& f : ListMPCPartition(asker, device, start))
     if (f.ext == "pgm" && EqualNoCase(f.name, file)) {
-      ReadMPCProgram(device, image, start, f.startBlock);
+      ReadMPCProgram(asker, device, image, start, f.startBlock);
       return;
     }
   ThrowFormat("no program " + file + " in " + itemPath, "ReadMPCProgramAtPath");
@@ -264,7 +265,7 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
   for (int64_t i : wanted) {
     const std::string label = "Partition " + std::string(1, static_cast<char>('A' + i));
     try {
-      const std::vector<MPCFile> files = ListMPCPartition(device, starts[static_cast<size_t>(i)]);
+      const std::vector<MPCFile> files = ListMPCPartition(asker, device, starts[static_cast<size_t>(i)]);
       std::string folder = SafeChildPath(dest, label);
       MakeFolder(folder, true);
       for (size_t k = 0; k < files.size(); ++k) {
@@ -276,7 +277,7 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
         }
         try {
           ByteBuffer image;
-          ReadMPCProgram(device, image, starts[static_cast<size_t>(i)], files[k].startBlock);
+          ReadMPCProgram(asker, device, image, starts[static_cast<size_t>(i)], files[k].startBlock);
           ++result.programs;
           if (!sink(image, folder, files[k].stem)) return result;
         } catch (const Error& e) {

@@ -53,7 +53,7 @@ struct MPCFile {
   int64_t startBlock = 0;
   int64_t size = 0;
 };
-std::vector<MPCFile> ListMPCPartition(std::string_view device, int64_t partitionStart);
+std::vector<MPCFile> ListMPCPartition(Asker& asker, std::string_view device, int64_t partitionStart);
 
 // The sample count of a program file, checked against the file; a negative count or one whose table runs
 // past the file is a format error.
@@ -62,7 +62,7 @@ int32_t MPCSampleCount(const ByteBuffer& program);
 // Gathers a program and its samples into image (appended). A device or image source: the program whose
 // first cluster begins at programStartBlock in the partition at partitionStart. A PC file source: the
 // .pgm file, its samples taken from NAME.snd (else NAME.wav) beside it. Returns 0; failures throw.
-int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t partitionStart = 0,
+int32_t ReadMPCProgram(Asker& asker, const std::string& source, ByteBuffer& image, int64_t partitionStart = 0,
                        int64_t programStartBlock = 0);
 
 // Gathers the program an MPC disk path names ("{IMAGE}\\Partition X\\NAME.PGM", the name ignoring case) into

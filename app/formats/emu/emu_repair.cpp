@@ -389,7 +389,7 @@ int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
                                                       kNoStatusDisplay) == kDone) &&
                   WriteSCSIBlocks(asker, device, 2, info.FatBlocks, disk.fat, kNoStatusDisplay) == kDone &&
                   ReadSCSIBlocks(asker, device, 0, 1, block0, kNoStatusDisplay) == kDone &&
-                  fmtsvc::FixEmuHeaderChecksum(device, block0);
+                  fmtsvc::FixEmuHeaderChecksum(asker, device, block0);
   if (!ok) {
     asker.Message("The repaired blocks could not be written.");
     return 0;

@@ -252,7 +252,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
         return 1;
       }
     } else {
-      EnsoniqVolume v(VolumeOf(devicePath));
+      EnsoniqVolume v(asker, VolumeOf(devicePath));
       EnsoniqEntry e;
       if (!SplitEnsoniqPath(itemPath).empty()) {
         try {
@@ -355,7 +355,7 @@ int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std:
       }
       image = std::move(loaded);
     }
-    EnsoniqVolume v(VolumeOf(devicePath));
+    EnsoniqVolume v(asker, VolumeOf(devicePath));
     v.CheckWritable();
     if (directoryBlock == 0) directoryBlock = kRootBlock;
     if (!SplitEnsoniqPath(folderPath).empty()) {
@@ -382,7 +382,7 @@ int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int
   }
   ByteBuffer image;
   try {
-    EnsoniqVolume v(VolumeOf(devicePath));
+    EnsoniqVolume v(asker, VolumeOf(devicePath));
     image = DirectoryImage(v, parentBlock == 0 ? kRootBlock : parentBlock, legal);
   } catch (const Error& x) {
     asker.Message("The directory could not be made: " + x.description(), kOKOnly);
@@ -433,7 +433,7 @@ int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName) {
   return n;
 }
 
-ByteBuffer ExtractEnsoniqWavesample(const std::string& devicePath, const std::string& pcFilePath,
+ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
                                     const std::string& itemPath) {
   const std::vector<std::string> parts = SplitEnsoniqPath(itemPath);
   if (parts.empty()) throw Error(err::kPathNotFound, "no wavesample named", "ExtractEnsoniqWavesample");
@@ -445,7 +445,7 @@ ByteBuffer ExtractEnsoniqWavesample(const std::string& devicePath, const std::st
     data = file.Slice(kBlock, static_cast<int64_t>(file.size()) - kBlock);
   } else {
     if (parts.size() < 2) throw Error(err::kPathNotFound, "no instrument named", "ExtractEnsoniqWavesample");
-    EnsoniqVolume v(VolumeOf(devicePath));
+    EnsoniqVolume v(asker, VolumeOf(devicePath));
     std::string inst;
     for (size_t i = 0; i + 1 < parts.size(); ++i) inst += (inst.empty() ? "" : "\\") + parts[i];
     const EnsoniqEntry e = v.Resolve(inst);

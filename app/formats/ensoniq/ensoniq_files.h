@@ -64,7 +64,7 @@ int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const Byt
 // m), of the instrument named by the elements before it; a header-only copy gives its source's bytes. The
 // result is the wavesample's bytes (its size as stored) followed by two zero bytes. With pcFilePath the
 // instrument is that EFE file. Failures throw velunor::Error.
-ByteBuffer ExtractEnsoniqWavesample(const std::string& devicePath, const std::string& pcFilePath,
+ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
                                     const std::string& itemPath);
 // The same from the instrument as stored (its bytes from instrument offset 0, without an EFE header), the
 // wavesample named by its item name.

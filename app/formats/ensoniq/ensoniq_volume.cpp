@@ -79,7 +79,7 @@ std::string MakeEnsoniqLegalName(const std::string& name) {
   return out;
 }
 
-EnsoniqVolume::EnsoniqVolume(std::string devicePath) : reader_(std::move(devicePath)) {
+EnsoniqVolume::EnsoniqVolume(Asker& asker, std::string devicePath) : reader_(asker, std::move(devicePath)) {
   kind_ = reader_.kind();
   const ByteBuffer b1 = ReadBlocks(1, 1);
   const uint32_t total = GetDWordBE(b1, 14);
@@ -346,7 +346,7 @@ void EnsoniqVolume::Commit() {
     }
   }
   for (const auto& [n, block] : dirty_)
-    if (WriteSCSIBlocks(dev, n, 1, block, kNoStatusDisplay) != kDone)
+    if (WriteSCSIBlocks(reader_.asker(), dev, n, 1, block, kNoStatusDisplay) != kDone)
       throw Error(err::kDeviceIO, "cannot write volume block " + std::to_string(n), "EnsoniqVolume");
   dirty_.clear();
 }
@@ -458,12 +458,12 @@ std::string InnerOfEnsoniqPath(const std::string& path) {
   return inner;
 }
 
-std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
-                                                 const std::string& baseName) {
+std::vector<std::string> GetEnsoniqTargetFolders(Asker& asker, const std::string& destination, int32_t dirBlock,
+                                                 int32_t files, const std::string& baseName) {
   const bool device = KindOfBlockPath(destination) != BlockPathKind::PcFile;
   int32_t used = 0;
   if (device) {
-    EnsoniqVolume v(GetDevicePart(destination));
+    EnsoniqVolume v(asker, GetDevicePart(destination));
     for (const EnsoniqEntry& e : v.Entries(dirBlock))
       if (e.slot >= 1) ++used;
   }

@@ -75,8 +75,9 @@ std::vector<std::string> SplitEnsoniqPath(const std::string& path);
 
 class EnsoniqVolume {
  public:
-  // devicePath: a device path or "{IMAGE}\..." of a disk image. Reads the total block count.
-  explicit EnsoniqVolume(std::string devicePath);
+  // devicePath: a device path or "{IMAGE}\..." of a disk image. Reads the total block count. The block reads
+  // and writes put their questions to asker, which outlives the volume.
+  EnsoniqVolume(Asker& asker, std::string devicePath);
 
   ImageKind kind() const { return kind_; }
   int32_t TotalBlocks() const { return total_; }
@@ -170,7 +171,7 @@ std::string InnerOfEnsoniqPath(const std::string& path);
 // make 12 characters); beyond, folder i div 1,444 + 1 named so, holding folder (i mod 1,444) div 38 + 1
 // whose number alone completes 11 characters. Names are upper case and legal Ensoniq names; the folders are
 // joined with "\" to a device path and with "/" to a PC folder.
-std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
-                                                 const std::string& baseName);
+std::vector<std::string> GetEnsoniqTargetFolders(Asker& asker, const std::string& destination, int32_t dirBlock,
+                                                 int32_t files, const std::string& baseName);
 
 }  // namespace velunor::ensoniq

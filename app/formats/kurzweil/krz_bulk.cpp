@@ -79,7 +79,7 @@ int32_t WalkFolder(Walk& w, const std::string& sourceName, const std::string& sa
                    int64_t folderBlock) {
   if (!w.visited.insert(folderBlock).second) return 2;
   ByteBuffer dir;
-  if (ReadFATDirectory(w.device, w.volume, folderBlock, dir) != kDone) {
+  if (ReadFATDirectory(*w.asker, w.device, w.volume, folderBlock, dir) != kDone) {
     WriteLog("BulkTranslateKurzweil: cannot read the directory of " + sourceName);
     SetCancelFlag(false);
     return w.asker->Message("Error reading Kurzweil disk. Do you want to continue reading/translating?",
@@ -183,7 +183,7 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
   Walk w{devicePath, targetType, state, {}, {}, &hooks, &asker};
   int32_t root = 0, s = 0, fat = 0;
   if (state.rootBlock == 0) SetStatusText("Reading Drive parameters...");
-  if (LocateFATRootDir(devicePath, root, s, fat, &w.volume) != kDone) {
+  if (LocateFATRootDir(asker, devicePath, root, s, fat, &w.volume) != kDone) {
     WriteLog("BulkTranslateKurzweil: no FAT16 volume on " + std::string(devicePath));
     return 1;
   }
@@ -201,7 +201,7 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
   } else {
     if (dirBlock <= 3) {
       ByteBuffer rootDir;
-      if (ReadFATDirectory(devicePath, w.volume, w.volume.rootBlock, rootDir) != kDone) return 1;
+      if (ReadFATDirectory(asker, devicePath, w.volume, w.volume.rootBlock, rootDir) != kDone) return 1;
       const int64_t at = FindKurzweilEntry(rootDir, name);
       if (at < 0) return 1;
       const int32_t first = GetWordLE(rootDir, at + 26);

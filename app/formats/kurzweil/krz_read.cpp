@@ -62,14 +62,14 @@ struct DiskFile {
   bool contiguous = true;
 };
 
-int32_t FindDiskFile(std::string_view devicePath, const std::string& objectPath, int32_t& dirLocation, DiskFile& f,
-                     std::string* reason) {
+int32_t FindDiskFile(Asker& asker, std::string_view devicePath, const std::string& objectPath, int32_t& dirLocation,
+                     DiskFile& f, std::string* reason) {
   int32_t root = 0, s = 0, fat = 0;
-  if (LocateFATRootDir(devicePath, root, s, fat, &f.volume) != kDone)
+  if (LocateFATRootDir(asker, devicePath, root, s, fat, &f.volume) != kDone)
     return Failed(reason, "no FAT16 volume found on " + std::string(devicePath));
   if (dirLocation <= 3) dirLocation = f.volume.rootBlock;
   ByteBuffer dir;
-  if (ReadFATDirectory(devicePath, f.volume, dirLocation, dir) != kDone)
+  if (ReadFATDirectory(asker, devicePath, f.volume, dirLocation, dir) != kDone)
     return Failed(reason, "cannot read the directory at block " + std::to_string(dirLocation));
   const std::string want = LastPart(objectPath);
   const int64_t at = FindKurzweilEntry(dir, want);
@@ -80,8 +80,8 @@ int32_t FindDiskFile(std::string_view devicePath, const std::string& objectPath,
   const int64_t cb = f.volume.ClusterBytes();
   const int64_t count = (f.size + cb - 1) / cb;
   const FatChainResult chain =
-      GetFATClusterChain(devicePath, f.volume, GetWordLE(dir, at + 26), static_cast<int32_t>(count), f.clusters,
-                         f.contiguous);
+      GetFATClusterChain(asker, devicePath, f.volume, GetWordLE(dir, at + 26), static_cast<int32_t>(count),
+                         f.clusters, f.contiguous);
   if (chain == FatChainResult::kReadFailed) return Failed(reason, "cannot read the FAT of " + f.name);
   if (chain != FatChainResult::kComplete)
     return Failed(reason, f.name + ": the cluster chain ends after " + std::to_string(f.clusters.size()) + " of " +
@@ -108,15 +108,15 @@ struct StatusScope {
 
 }  // namespace
 
-bool FindKurzweilPath(std::string_view path, int64_t& fileSize, int32_t& block) {
+bool FindKurzweilPath(Asker& asker, std::string_view path, int64_t& fileSize, int32_t& block) {
   const std::string device = GetDevicePart(path);
   Fat16Volume v;
   int32_t root = 0, s = 0, fat = 0;
-  if (LocateFATRootDir(device, root, s, fat, &v) != kDone) return false;
+  if (LocateFATRootDir(asker, device, root, s, fat, &v) != kDone) return false;
   int64_t current = v.rootBlock, size = 0;
   for (const std::string& part : InnerParts(path)) {
     ByteBuffer dir;
-    if (ReadFATDirectory(device, v, current, dir) != kDone) return false;
+    if (ReadFATDirectory(asker, device, v, current, dir) != kDone) return false;
     const int64_t at = FindKurzweilEntry(dir, part);
     if (at < 0) return false;
     const int32_t first = GetWordLE(dir, at + 26);
@@ -137,13 +137,13 @@ int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::strin
   }
   LogEntry(objectPath, dirLocation);
   DiskFile f;
-  if (FindDiskFile(devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
+  if (FindDiskFile(asker, devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
   StatusScope status("Reading Kurzweil File \"" + f.name + "\"");
   int32_t rc;
   ByteBuffer data;
   const int64_t blocks = (f.size + 511) / 512;
   if (f.contiguous) {
-    rc = ReadSCSIBlocks(devicePath, static_cast<int32_t>(f.volume.BlockOfCluster(f.clusters[0])),
+    rc = ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(f.volume.BlockOfCluster(f.clusters[0])),
                         static_cast<int32_t>(blocks), data, kNoStatusDisplay, 1);
   } else {
     int32_t first = static_cast<int32_t>(f.volume.BlockOfCluster(0));
@@ -246,7 +246,7 @@ int32_t AssembleOneProgram(const FileRange& read, int64_t fileSize, const ByteBu
 
 }  // namespace
 
-int32_t ReadKurzweilObject(std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
+int32_t ReadKurzweilObject(Asker& asker, std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
                            const std::string& objectPath, int32_t& dirLocation, int64_t& objectOffset,
                            std::string* reason) {
   SetCancelFlag(false);
@@ -266,11 +266,11 @@ int32_t ReadKurzweilObject(std::string_view devicePath, const std::string& pcPat
   }
   LogEntry(objectPath, dirLocation);
   DiskFile f;
-  if (FindDiskFile(devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
+  if (FindDiskFile(asker, devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
   StatusScope status("Reading Kurzweil File \"" + f.name + "\"");
   const FileRange fromDisk = [&](int64_t off, int64_t len, ByteBuffer& out) {
     if (off < 0 || len < 0 || off + len > f.size) return false;
-    return ReadFATFileRange(devicePath, f.volume, f.clusters, off, len, out) == kDone;
+    return ReadFATFileRange(asker, devicePath, f.volume, f.clusters, off, len, out) == kDone;
   };
   return AssembleOneProgram(fromDisk, f.size, f.entry, f.name, objectOffset, image, reason);
 }

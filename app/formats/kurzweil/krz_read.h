@@ -22,7 +22,7 @@ namespace velunor::kurzweil {
 // Walks a folder path ("{img}\SUB\PIANO.krz", device part first) from the root: block becomes the first
 // block of the last part found and fileSize its size. False (block unchanged) when a part is not found or the
 // volume cannot be read.
-bool FindKurzweilPath(std::string_view path, int64_t& fileSize, int32_t& block);
+bool FindKurzweilPath(Asker& asker, std::string_view path, int64_t& fileSize, int32_t& block);
 
 // The whole file named by objectPath's last part, in the directory at dirLocation (3 or less: the root; the
 // location used is handed back). With a PC path the file is loaded from it. 2 when read, 1 when not found,
@@ -33,7 +33,7 @@ int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::strin
 
 // One program: objectOffset is the program object's offset in the file; on return 32. 2 when assembled, 1
 // when the file or the program could not be read.
-int32_t ReadKurzweilObject(std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
+int32_t ReadKurzweilObject(Asker& asker, std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
                            const std::string& objectPath, int32_t& dirLocation, int64_t& objectOffset,
                            std::string* reason = nullptr);
 

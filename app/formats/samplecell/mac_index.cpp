@@ -39,7 +39,7 @@ bool OpenDisk(Asker& asker, std::string_view device, MacDisk& disk) {
   const int64_t mdb = FindHFSMasterDirectoryBlock(asker, device);
   if (mdb == 0) return false;
   disk.device = std::string(device);
-  disk.volume = ReadHfsVolume(device, mdb);
+  disk.volume = ReadHfsVolume(asker, device, mdb);
   disk.indexKey = MacDiskIndexKey(disk.volume);
   return true;
 }
@@ -149,7 +149,7 @@ std::string IndexSampleCellDisk(Asker& asker, std::string_view device, MacDisk& 
   ShowStatus(1, "Indexing ...");
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
   try {
-    const HfsCatalogue cat = OpenHfsCatalogue(device, disk.volume.mdbBlock);
+    const HfsCatalogue cat = OpenHfsCatalogue(asker, device, disk.volume.mdbBlock);
     int64_t visited = 0;
     ForEachHfsLeafNode(cat, [&](int64_t n) {
       ShowProgressPercent(double(++visited), double(cat.nodeCount));
@@ -177,7 +177,7 @@ bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) 
   if (IsIndexed(disk)) return true;
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
   try {
-    const HfsCatalogue cat = OpenHfsCatalogue(device, disk.volume.mdbBlock);
+    const HfsCatalogue cat = OpenHfsCatalogue(asker, device, disk.volume.mdbBlock);
     FolderWalk walk{cat, disk, rows};
     walk.Walk(kRootFolder, std::string(device) + "\\", kWholeVolume, 0);
     SaveSettings(SettingsRoot(), disk.indexKey, rows);

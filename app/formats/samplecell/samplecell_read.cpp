@@ -123,7 +123,7 @@ class DiskReader {
           image_.append(PrependSampleCellFileID(type, id, entryName, EmptyForm()));
           continue;
         }
-        const ByteBuffer ins = ReadHfsFork(s_.device, disk_.volume, q.found.data);
+        const ByteBuffer ins = ReadHfsFork(asker_, s_.device, disk_.volume, q.found.data);
         const ByteBuffer withId = PrependSampleCellFileID(type, id, entryName, ins);
         at = int64_t(image_.size()) + int64_t(withId.size() - ins.size());
         image_.append(withId);
@@ -179,12 +179,12 @@ class DiskReader {
   ByteBuffer ReadObject(int64_t block) {
     const int64_t mdb = FindHFSMasterDirectoryBlock(asker_, s_.device);
     if (mdb > 0) {
-      const HfsCatalogue cat = OpenHfsCatalogue(s_.device, mdb);
+      const HfsCatalogue cat = OpenHfsCatalogue(asker_, s_.device, mdb);
       HfsRecord record;
       HfsFork fork;
       if (FindHfsFileAtBlock(cat, block, record, fork)) {
         if (name_.empty()) name_ = record.name;
-        return ReadHfsFork(s_.device, cat.volume, fork);
+        return ReadHfsFork(asker_, s_.device, cat.volume, fork);
       }
     }
     const ByteBuffer first = ReadBlocks(block, 512);
@@ -246,10 +246,11 @@ class DiskReader {
       if (found == 1) {
         object = EmptyForm();
       } else {
-        object = ReadHfsFork(s_.device, disk_.volume, q.found.data);
+        object = ReadHfsFork(asker_, s_.device, disk_.volume, q.found.data);
         if (IsSoundDesigner(type)) {
           try {
-            ByteBuffer resource = type == "SFIL" ? ByteBuffer{} : ReadHfsFork(s_.device, disk_.volume, q.found.resource);
+            ByteBuffer resource =
+                type == "SFIL" ? ByteBuffer{} : ReadHfsFork(asker_, s_.device, disk_.volume, q.found.resource);
             object = MacSampleToAiff(asker_, type, std::move(object), std::move(resource));
           } catch (const Error& err) {
             WriteLog(std::string("SampleCell sample ") + sample + ": " + err.what());

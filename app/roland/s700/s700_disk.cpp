@@ -84,7 +84,7 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
                             int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker,
                             const RolandImageTranslator& translate) {
   StatusWindow status;
-  const BlockReader read = DeviceBlockReader(devicePath);
+  const BlockReader read = DeviceBlockReader(asker, devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
   RolandExtractRun run;
@@ -184,7 +184,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
                     const RolandOptions& options, Asker& asker, const RolandImageTranslator& translate) {
   StatusWindow status;
   const ArchiveBatch batch(IsFantomCode(target));
-  const BlockReader read = DeviceBlockReader(devicePath);
+  const BlockReader read = DeviceBlockReader(asker, devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
   bool patchesOnly = sourceKind == kS700PatchesFolder;

@@ -777,7 +777,7 @@ int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::st
     }
     if (!joined.empty()) path = "{" + joined + "}";
   }
-  const BlockReader read = DeviceBlockReader(path);
+  const BlockReader read = DeviceBlockReader(asker, path);
   const int32_t result =
       ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList, options, asker);
   if (!joined.empty()) {

@@ -25,15 +25,15 @@ std::string TextUpToNul(const ByteBuffer& b, int64_t pos, int64_t max) {
 
 }  // namespace
 
-BlockReader DeviceBlockReader(std::string devicePath) {
-  return [path = std::move(devicePath)](int64_t block, int64_t count) {
+BlockReader DeviceBlockReader(Asker& asker, std::string devicePath) {
+  return [&asker, path = std::move(devicePath)](int64_t block, int64_t count) {
     if (block < 0 || count < 0 || block + count > 0x7fffffff)
       throw Error(err::kBadFormat, "Roland disk block " + std::to_string(block) + " is outside the disk",
                   "ReadRoland");
     ByteBuffer buf(static_cast<size_t>(count) * kBlockSize);
     if (count == 0) return buf;
-    if (ReadSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) !=
-        kDone)
+    if (ReadSCSIBlocks(asker, path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf,
+                       kNoStatusDisplay) != kDone)
       throw Error(err::kDeviceIO, "Reading " + std::to_string(count) + " blocks at block " + std::to_string(block) +
                                        " of " + path + " failed",
                   "ReadRoland");
@@ -41,14 +41,14 @@ BlockReader DeviceBlockReader(std::string devicePath) {
   };
 }
 
-BlockWriterFn DeviceBlockWriter(std::string devicePath) {
-  return [path = std::move(devicePath)](int64_t block, const ByteBuffer& data) {
+BlockWriterFn DeviceBlockWriter(Asker& asker, std::string devicePath) {
+  return [&asker, path = std::move(devicePath)](int64_t block, const ByteBuffer& data) {
     const int64_t count = static_cast<int64_t>(data.size()) / kBlockSize;
     if (static_cast<int64_t>(data.size()) != count * kBlockSize || block < 0 || block + count > 0x7fffffff)
       throw Error(err::kInvalidCall, "a Roland disk write must be whole blocks inside the disk", "WriteRoland");
     if (count == 0) return;
-    if (WriteSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), data, kNoStatusDisplay) !=
-        kDone)
+    if (WriteSCSIBlocks(asker, path, static_cast<int32_t>(block), static_cast<int32_t>(count), data,
+                        kNoStatusDisplay) != kDone)
       throw Error(err::kDeviceIO, "Writing " + std::to_string(count) + " blocks at block " + std::to_string(block) +
                                         " of " + path + " failed",
                   "WriteRoland");
@@ -68,7 +68,9 @@ int32_t RolandDiskTypeOf(const ByteBuffer& block0) {
   return TextUpToNul(block0, 33, 256).find("Sound Disk") != std::string::npos ? 0 : 1;
 }
 
-void CRolandDiskLocations::Init(std::string_view devicePath) { Init(DeviceBlockReader(std::string(devicePath))); }
+void CRolandDiskLocations::Init(Asker& asker, std::string_view devicePath) {
+  Init(DeviceBlockReader(asker, std::string(devicePath)));
+}
 
 void CRolandDiskLocations::Init(const BlockReader& read) {
   const ByteBuffer b0 = read(0, 1);

@@ -22,6 +22,10 @@
 
 #include "foundation/bytebuffer.h"
 
+namespace velunor {
+class Asker;
+}  // namespace velunor
+
 namespace velunor::roland {
 
 inline constexpr int32_t kS700UnitBytes = 9216;  // 18 blocks
@@ -45,9 +49,10 @@ inline constexpr int32_t kS700VolumeCode = 60, kS700PerformanceCode = 61, kS700P
 using BlockReader = std::function<ByteBuffer(int64_t block, int64_t count)>;
 // Writes whole blocks at a block; throws velunor::Error on failure.
 using BlockWriterFn = std::function<void(int64_t block, const ByteBuffer& data)>;
-// The block layer's reader and writer of a device or virtual-drive path, with their results checked.
-BlockReader DeviceBlockReader(std::string devicePath);
-BlockWriterFn DeviceBlockWriter(std::string devicePath);
+// The block layer's reader and writer of a device or virtual-drive path, with their results checked. Their
+// transfers put their questions to asker, which must outlive them.
+BlockReader DeviceBlockReader(Asker& asker, std::string devicePath);
+BlockWriterFn DeviceBlockWriter(Asker& asker, std::string devicePath);
 // Readers over an image held in memory (blocks past its end throw).
 BlockReader MemoryBlockReader(const ByteBuffer& image);
 
@@ -66,7 +71,7 @@ class CRolandDiskLocations {
   bool DJ70 = false;     // model text "DJ-70 mkII": the sample data lies further in
 
   // Reads block 0 (and on a floppy block 23) of a device or virtual-drive path.
-  void Init(std::string_view devicePath);
+  void Init(Asker& asker, std::string_view devicePath);
   void Init(const BlockReader& read);
   // From block 0 and, for floppies, block 23 (may be empty for a hard disk).
   void InitFromBlocks(const ByteBuffer& block0, const ByteBuffer& block23);

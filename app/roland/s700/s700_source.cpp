@@ -17,28 +17,30 @@ namespace velunor::roland {
 
 namespace {
 
-bool IsS50File(const std::string& path) {
+bool IsS50File(Asker& asker, const std::string& path) {
   const std::string ext = xutil::Lower(std::filesystem::path(path).extension().string());
   if (ext == ".out" || ext == ".sdk") return true;
-  return GetDeviceType("{" + path + "}") == family::kRolandS50;
+  return GetDeviceType(asker, "{" + path + "}") == family::kRolandS50;
 }
 
 }  // namespace
 
-bool IsRolandObjectSource(const std::string& path) {
+bool IsRolandObjectSource(Asker& asker, const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
-  return GetDeviceType("{" + path + "}") == family::kRoland || IsS50File(path) || GetFileType(path) == ft::kRolandImage;
+  return GetDeviceType(asker, "{" + path + "}") == family::kRoland || IsS50File(asker, path) ||
+         GetFileType(path) == ft::kRolandImage;
 }
 
 void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, int64_t location, ByteBuffer& image) {
   const std::string dev = "{" + path + "}";
-  if (GetDeviceType(dev) == family::kRoland) {
+  if (GetDeviceType(asker, dev) == family::kRoland) {
     CRolandDiskLocations loc;
-    loc.Init(dev);
+    loc.Init(asker, dev);
     if (kind < 0) {
       // The first patch of the patch directory.
-      const ByteBuffer dir = DeviceBlockReader(dev)(loc.PAT_DIR_START / kBlockSize, loc.PAT_DIR_LEN / kBlockSize);
+      const ByteBuffer dir =
+          DeviceBlockReader(asker, dev)(loc.PAT_DIR_START / kBlockSize, loc.PAT_DIR_LEN / kBlockSize);
       kind = kS700PatchCode;
       location = -1;
       for (int32_t i = 0; i < loc.PAT_AMT && location < 0; ++i)
@@ -54,7 +56,7 @@ void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, 
                   "LoadRolandObjectImage");
     return;
   }
-  if (IsS50File(path)) {
+  if (IsS50File(asker, path)) {
     std::string p = path;
     ByteBuffer none;
     if (ConvertS50Image(p, xutil::StemOf(path), none, image) != 2)

@@ -14,7 +14,7 @@ namespace velunor::roland {
 // patch. Throws velunor::Error with the reason when nothing could be read. The questions of a disk read go
 // to asker.
 void LoadRolandObjectImage(Asker& asker, const std::string& path, int32_t kind, int64_t location, ByteBuffer& image);
-// True when the file is one of the three kinds above.
-bool IsRolandObjectSource(const std::string& path);
+// True when the file is one of the three kinds above; a disk image is asked its family through the asker.
+bool IsRolandObjectSource(Asker& asker, const std::string& path);
 
 }  // namespace velunor::roland

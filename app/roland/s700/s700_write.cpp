@@ -244,7 +244,7 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
 
 bool WriteRoland(std::string_view devicePath, const ByteBuffer& image, Asker& asker) {
   const std::string path(devicePath);
-  return WriteRolandTo(DeviceBlockReader(path), DeviceBlockWriter(path), image, asker);
+  return WriteRolandTo(DeviceBlockReader(asker, path), DeviceBlockWriter(asker, path), image, asker);
 }
 
 void DeleteRolandObjectOn(const BlockReader& read, const BlockWriterFn& write, uint8_t kind, int32_t number) {
@@ -273,9 +273,9 @@ void DeleteRolandObjectOn(const BlockReader& read, const BlockWriterFn& write, u
   }
 }
 
-void DeleteRolandObject(std::string_view devicePath, uint8_t kind, int32_t number) {
+void DeleteRolandObject(Asker& asker, std::string_view devicePath, uint8_t kind, int32_t number) {
   const std::string path(devicePath);
-  DeleteRolandObjectOn(DeviceBlockReader(path), DeviceBlockWriter(path), kind, number);
+  DeleteRolandObjectOn(DeviceBlockReader(asker, path), DeviceBlockWriter(asker, path), kind, number);
 }
 
 }  // namespace velunor::roland

@@ -44,7 +44,7 @@ void RenumberRolandReferences(ByteBuffer& buf, uint8_t kind, int64_t recordOffse
 std::array<ByteBuffer, 5> ReadRolandDirectories(const BlockReader& read);
 // Sets to -1 every reference to the object (kind letter 64..68, disk number) in the records of the kind
 // directly above it; changed records are written back.
-void DeleteRolandObject(std::string_view devicePath, uint8_t kind, int32_t number);
+void DeleteRolandObject(Asker& asker, std::string_view devicePath, uint8_t kind, int32_t number);
 void DeleteRolandObjectOn(const BlockReader& read, const BlockWriterFn& write, uint8_t kind, int32_t number);
 
 }  // namespace velunor::roland

@@ -158,9 +158,10 @@ TEST_F(AkaiFixtures, FreeSpaceAndDirectorySizesFromTheMedium) {
 
   const std::string mixed = Make("disk", "mixed", "mixed.img");
   ByteBuffer header;
-  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 3 * 16), 3000);
-  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 9 * 16), 12240);
-  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 4 * 16), 0);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 3 * 16), 3000);
+  EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 9 * 16), 12240);
+  EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 4 * 16), 0);
   EXPECT_EQ(GetAkaiVolumeDirSize(header, 1), 12240);  // the header was read by the calls above
 }
 

@@ -207,16 +207,18 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
   three.push_back(0);
   for (const char* item : {"MULTI\\W5 (5, Copy of 3)", "MULTI\\W5 (5)", "MULTI\\W3 (3)"}) {
     SCOPED_TRACE(item);
-    EXPECT_EQ(ExtractEnsoniqWavesample(Device("rs.img"), "", item), three);
-    EXPECT_EQ(ExtractEnsoniqWavesample(Device("rs.img"), File("multi.efe"), item), three);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", item), three);
+    EXPECT_EQ(ExtractEnsoniqWavesample(asker, Device("rs.img"), File("multi.efe"), item), three);
   }
   const struct {
     const char* item;
     int32_t n;
   } kItems[] = {{"PIANO (12)", 12}, {"A (5, Copy of 3)", 3}, {"NO NUMBER", 0}, {"X (7, Copy of 110)", 110}};
   for (const auto& c : kItems) EXPECT_EQ(EnsoniqWavesampleNumberOfItem(c.item), c.n) << c.item;
-  EXPECT_THROW(ExtractEnsoniqWavesample(Device("rs.img"), "", "MULTI\\NONE (9)"), Error);
-  EXPECT_THROW(ExtractEnsoniqWavesample(Device("rs.img"), "", "NOPE\\W1 (1)"), Error);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_THROW(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", "MULTI\\NONE (9)"), Error);
+  EXPECT_THROW(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", "NOPE\\W1 (1)"), Error);
 }
 
 TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
@@ -309,12 +311,12 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   PrompterAsker asker(CurrentPrompter());
-  EnsoniqVolume before(Device("rs.img"));
+  EnsoniqVolume before(asker, Device("rs.img"));
   const int32_t sub = before.Find(kRootBlock, "SUB", kTypeDirectory)->first;
   int32_t first = 0;
   ASSERT_EQ(MakeEnsoniqSubDirectory(asker, Device("rs.img"), sub, "inner", first), 2);
   {
-    EnsoniqVolume v(Device("rs.img"));
+    EnsoniqVolume v(asker, Device("rs.img"));
     const ByteBuffer made = v.ReadDirectory(first);
     EXPECT_EQ(made[1], 8);
     EXPECT_EQ(BytesToText(made, 2, 12), "SUB");
@@ -339,7 +341,7 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   PutBE(os, 52, 3, 2);
   int32_t dirBlock = 3, osFirst = 0;
   ASSERT_EQ(routes.writeEnsoniqFile(asker, Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
-  EnsoniqVolume v(Device("rs.img"));
+  EnsoniqVolume v(asker, Device("rs.img"));
   const ByteBuffer root = v.ReadDirectory(kRootBlock);
   EXPECT_EQ(root[1], 27);
   EXPECT_EQ(BytesToText(root, 2, 12), "EPS OS");

@@ -69,7 +69,8 @@ const std::vector<Row> kListing = {
 TEST_F(EnsoniqVolumes, EveryImageFormListsAndReadsTheSameFiles) {
   for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
     SCOPED_TRACE(form);
-    EnsoniqVolume v(Device(form));
+    PrompterAsker asker(CurrentPrompter());
+    EnsoniqVolume v(asker, Device(form));
     EXPECT_EQ(v.TotalBlocks(), 1600);
     const auto rows = ListEnsoniqDirectory(v, "", true);
     ASSERT_EQ(rows.size(), kListing.size());
@@ -95,7 +96,8 @@ TEST_F(EnsoniqVolumes, EveryImageFormListsAndReadsTheSameFiles) {
 }
 
 TEST_F(EnsoniqVolumes, DamagedChainsAndImagesGiveOneErrorLine) {
-  EnsoniqVolume v(Device("vol.img"));
+  PrompterAsker asker(CurrentPrompter());
+  EnsoniqVolume v(asker, Device("vol.img"));
   const EnsoniqEntry piano = v.Resolve("PIANO");
   const std::vector<int32_t> chain = v.FileBlocks(piano);
   ASSERT_EQ(chain.size(), 15u);
@@ -141,15 +143,16 @@ TEST_F(EnsoniqVolumes, DeletesKeepTheCountsAndRefuseWrappedImages) {
   ASSERT_EQ(Probe({"ensoniq-delete", File("vol.img"), "SET"}).exitCode, 0);
   EXPECT_EQ(Check("vol.img"),
             "{\"dirs\": {\"\": {\"slots\": 2}}, \"free\": 1563, \"free_fat\": 1563, \"total\": 1600}\n");
-  EnsoniqVolume v(Device("vol.img"));
+  PrompterAsker asker(CurrentPrompter());
+  EnsoniqVolume v(asker, Device("vol.img"));
   EXPECT_EQ(ListEnsoniqDirectory(v, "", true).size(), 2u);
 }
 
 TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
   testsupport::ScopedHome home;
   for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
-    EXPECT_EQ(GetDeviceType(Device(form)), family::kEnsoniq) << form;
     PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(GetDeviceType(asker, Device(form)), family::kEnsoniq) << form;
     AddVirtualDrive(asker, File(form), 0, family::kEnsoniq);
   }
   EXPECT_EQ(ListVirtualDrives().size(), 4u);
@@ -187,10 +190,10 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
   // The message goes to the asker handed in, not to the program's prompter.
   ScriptedPrompter script;
   PrompterAsker asker(script);
-  EnsoniqVolume v(BareVolume(dir, 1600, free));
+  EnsoniqVolume v(asker, BareVolume(dir, 1600, free));
   EXPECT_EQ(v.AllocateBlocks(3, asker), (std::vector<int32_t>{103, 104, 105}));
   // All free blocks below the used area: found after the wrap.
-  EnsoniqVolume w(BareVolume(dir, 3400, {50, 51, 52}));
+  EnsoniqVolume w(asker, BareVolume(dir, 3400, {50, 51, 52}));
   EXPECT_EQ(w.AllocateBlocks(3, asker), (std::vector<int32_t>{50, 51, 52}));
   script.ExpectMessage("Not enough space available on this Ensoniq volume.", kOK);
   EXPECT_TRUE(w.AllocateBlocks(4, asker).empty());
@@ -200,16 +203,17 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
 
 TEST_F(EnsoniqVolumes, TargetFoldersHoldAtMost38Files) {
   const std::string pc = dir.path().string();
-  auto forty = GetEnsoniqTargetFolders(pc, 0, 40, "piano");
+  PrompterAsker asker(CurrentPrompter());
+  auto forty = GetEnsoniqTargetFolders(asker, pc, 0, 40, "piano");
   ASSERT_EQ(forty.size(), 40u);
   EXPECT_EQ(forty[0], pc + "/PIANO      1");
   EXPECT_EQ(forty[37], pc + "/PIANO      1");
   EXPECT_EQ(forty[38], pc + "/PIANO      2");
   // The fixture's root holds 3 entries: 35 more fit, 36 do not.
   const std::string root = Device("vol.img");
-  for (const std::string& f : GetEnsoniqTargetFolders(root, kRootBlock, 35, "PIANO")) EXPECT_EQ(f, root);
-  EXPECT_EQ(GetEnsoniqTargetFolders(root, kRootBlock, 36, "PIANO")[35], root + "PIANO      1");
-  const auto many = GetEnsoniqTargetFolders(pc, 0, 1500, "a/../b");
+  for (const std::string& f : GetEnsoniqTargetFolders(asker, root, kRootBlock, 35, "PIANO")) EXPECT_EQ(f, root);
+  EXPECT_EQ(GetEnsoniqTargetFolders(asker, root, kRootBlock, 36, "PIANO")[35], root + "PIANO      1");
+  const auto many = GetEnsoniqTargetFolders(asker, pc, 0, 1500, "a/../b");
   EXPECT_EQ(many[1444], pc + "/A    B     2/A    B    1");
   EXPECT_EQ(many[1443], pc + "/A    B     1/A    B   38");
 }

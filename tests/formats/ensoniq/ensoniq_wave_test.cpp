@@ -182,7 +182,7 @@ TEST_F(EnsoniqWave, OntoAVolumeDirectory) {
   ByteBuffer inst;
   const std::string image = (dir / "rs.img").string();
   ASSERT_EQ(WaveToEnsoniq(asker, "{" + image + "}\\SUB\\NEWDIR", inst, files, "", 0, -1, -1), 2);
-  EnsoniqVolume v("{" + image + "}\\");
+  EnsoniqVolume v(asker, "{" + image + "}\\");
   const EnsoniqEntry e = v.Resolve("SUB\\NEWDIR\\COMBINED");
   EXPECT_EQ(e.type, kTypeInstrument);
   ByteBuffer stored(512);

@@ -171,7 +171,7 @@ TEST(KurzweilOneProgram, StereoSamplesKeepBothChannelsInTheirOwnCopies) {
   ByteBuffer image;
   int32_t location = 0;
   int64_t offset = 32;
-  ASSERT_EQ(ReadKurzweilObject("", path, image, path, location, offset), 2);
+  ASSERT_EQ(ReadKurzweilObject(asker, "", path, image, path, location, offset), 2);
   EXPECT_EQ(offset, 32);
   EXPECT_EQ(image.Slice(0, 11).ToString(), "Solo    KRZ");
   ASSERT_TRUE(RemoveNameBlock(image));

@@ -91,7 +91,7 @@ class SampleCellDisk : public ::testing::Test {
   // The record of that name (in the root unless a folder id is given).
   HfsRecord Record(const std::string& name, uint32_t parent = 0) {
     PrompterAsker asker(CurrentPrompter());
-    const HfsCatalogue cat = OpenHfsCatalogue(img, FindHFSMasterDirectoryBlock(asker, img));
+    const HfsCatalogue cat = OpenHfsCatalogue(asker, img, FindHFSMasterDirectoryBlock(asker, img));
     HfsRecord out;
     ForEachHfsLeafNode(cat, [&](int64_t n) {
       for (const HfsRecord& r : HfsLeafRecords(cat.nodes, n))
@@ -107,12 +107,12 @@ class SampleCellDisk : public ::testing::Test {
   }
   // Piano read off the disk by the block its catalogue record gives.
   int32_t ReadPiano(ByteBuffer& image) {
+    PrompterAsker asker(CurrentPrompter());
     SampleCellSource s;
     s.device = img;
     s.treePath = "{" + img + "}\\Piano";
-    s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(img, 2));
+    s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(asker, img, 2));
     std::string name = "Piano";
-    PrompterAsker asker(CurrentPrompter());
     return ReadSampleCell(asker, s, image, name);
   }
   std::string Dump(const ByteBuffer& image) {
@@ -295,7 +295,7 @@ TEST_F(SampleCellDisk, TheQuestionsOfAReadAndAWriteGoToTheirAsker) {
   SampleCellSource s;
   s.device = img;
   s.treePath = "{" + img + "}\\Piano";
-  s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(img, 2));
+  s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(asker, img, 2));
   std::string name = "Piano";
   ByteBuffer image;
   EXPECT_EQ(ReadSampleCell(asker, s, image, name), 1);
@@ -457,6 +457,7 @@ TEST_F(SampleCellFiles, WriterKeepsHostileSampleNamesInsideTheFolder) {
 }
 
 TEST(HfsForks, ForkFollowsAllThreeExtentsAndRefusesOneLongerThanThem) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const std::string img = (dir / "forks.img").string();
   std::vector<uint8_t> bytes(64 * 512);
@@ -468,16 +469,16 @@ TEST(HfsForks, ForkFollowsAllThreeExtentsAndRefusesOneLongerThanThem) {
   HfsFork f;
   f.extents = {HfsVolume::Extent{10, 1}, HfsVolume::Extent{3, 1}, HfsVolume::Extent{20, 1}};
   f.length = 2 * 1024 + 100;
-  const ByteBuffer data = ReadHfsFork(img, v, f);
+  const ByteBuffer data = ReadHfsFork(asker, img, v, f);
   ASSERT_EQ(int64_t(data.size()), f.length);
   EXPECT_EQ(data[0], 24);        // allocation 10 = block 24
   EXPECT_EQ(data[1024], 10);     // allocation 3 = block 10
   EXPECT_EQ(data[2048 + 99], 44);  // allocation 20 = block 44
   f.length = 3 * 1024 + 1;
-  EXPECT_THROW(ReadHfsFork(img, v, f), Error);
+  EXPECT_THROW(ReadHfsFork(asker, img, v, f), Error);
   f.extents[2] = {40, 1};  // off the image
   f.length = 3 * 1024;
-  EXPECT_THROW(ReadHfsFork(img, v, f), Error);
+  EXPECT_THROW(ReadHfsFork(asker, img, v, f), Error);
 }
 
 // 10,000 files on a small volume: hfsutils grows the catalogue past the three extents of the master
@@ -510,8 +511,9 @@ TEST(HfsForks, CatalogueBeyondItsThreeExtentsIsReadThroughTheOverflowFile) {
     run(type);
   }
   run({"humount"});
-  const HfsVolume v = ReadHfsVolume(img, 2);
-  const HfsCatalogue cat = OpenHfsCatalogue(img, 2);
+  PrompterAsker asker(CurrentPrompter());
+  const HfsVolume v = ReadHfsVolume(asker, img, 2);
+  const HfsCatalogue cat = OpenHfsCatalogue(asker, img, 2);
   ASSERT_GT(cat.nodeCount * 512, [&] {
     int64_t bytes = 0;
     for (const auto& e : v.catalogue) bytes += e.count * v.blocksPerAllocation * 512;
@@ -519,7 +521,6 @@ TEST(HfsForks, CatalogueBeyondItsThreeExtentsIsReadThroughTheOverflowFile) {
   }()) << "the catalogue fits its three extents: the volume does not show the case";
   EXPECT_EQ(cat.NodesRead(), cat.nodeCount);
   MacDisk disk;
-  PrompterAsker asker(CurrentPrompter());
   ASSERT_EQ(IndexSampleCellDisk(asker, img, disk), "Many");
   EXPECT_EQ(ReadSettingsSection(SettingsRoot(), disk.indexKey).size(), 10001u);
 }

@@ -678,12 +678,6 @@ int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
   return CurrentOptions<DeviceOptions>().DriveOverride(hostAdapter, scsiId);
 }
 
-uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
-                       std::string_view statusText, int32_t mode) {
-  PrompterAsker asker(CurrentPrompter());
-  return ReadSCSIBlocks(asker, path, startBlock, count, buffer, statusText, mode);
-}
-
 uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText, int32_t mode) {
   return ReadSCSIBlocks(ProgramBlockRoutes(), asker, path, startBlock, count, buffer, statusText, mode);
@@ -716,12 +710,6 @@ uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view
   return ReadImage(asker, path, startBlock, count, buffer.data() + p);
 }
 
-int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
-                        std::string_view statusText) {
-  PrompterAsker asker(CurrentPrompter());
-  return WriteSCSIBlocks(asker, path, startBlock, count, buffer, statusText);
-}
-
 int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
                         const ByteBuffer& buffer, std::string_view statusText) {
   return WriteSCSIBlocks(ProgramBlockRoutes(), asker, path, startBlock, count, buffer, statusText);
@@ -744,11 +732,6 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
   if (KindOfBlockPath(path) == BlockPathKind::Device)
     return WriteDevice(routes, asker, path, startBlock, count, buffer.data(), statusText);
   return WriteImage(asker, path, startBlock, count, buffer.data());
-}
-
-double GetBlockCount(std::string_view path) {
-  PrompterAsker asker(CurrentPrompter());
-  return GetBlockCount(ProgramBlockRoutes(), asker, path);
 }
 
 double GetBlockCount(Asker& asker, std::string_view path) { return GetBlockCount(ProgramBlockRoutes(), asker, path); }

@@ -108,32 +108,26 @@ struct BlockRoutes {
   RawBlockReader rawReader;
   BlockWriteHook writeCheck;
 };
-// The program's own: its command object and the progress window put in place at start-up.
+// The program's own: its command object and the disk progress window of the program's status sink.
 BlockRoutes ProgramBlockRoutes();
 
 // Reads count blocks from startBlock into buffer (count * 512 bytes; in mode 1, count * 512 + 512 bytes
 // with a zero first block). statusText replaces the first line of the progress text; kNoStatusDisplay
 // keeps the progress window away. A device read puts its questions (the read-failure alert, the question
-// after the progress window's Cancel) to the asker; the forms without one put them to the program's prompter.
+// after the progress window's Cancel) and an image read its error box to the asker.
 uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText = {}, int32_t mode = 0);
 uint8_t ReadSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                        int32_t count, ByteBuffer& buffer, std::string_view statusText = {}, int32_t mode = 0);
-uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
-                       std::string_view statusText = {}, int32_t mode = 0);
 // Writes count blocks from the buffer (count * 512 bytes) at startBlock.
 int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
                         const ByteBuffer& buffer, std::string_view statusText = {});
-int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
-                        std::string_view statusText = {});
 int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                         int32_t count, const ByteBuffer& buffer, std::string_view statusText = {});
 // Number of 512-byte blocks of a device or image (device: last block address + 1 in the device's block
-// length); 1 when the device cannot be asked. A device's step errors are shown to the asker; the form
-// without one shows them through the program's prompter.
+// length); 1 when the device cannot be asked. A device's step errors are shown to the asker.
 double GetBlockCount(Asker& asker, std::string_view path);
 double GetBlockCount(const BlockRoutes& routes, Asker& asker, std::string_view path);
-double GetBlockCount(std::string_view path);
 
 // Lets pending window events run.
 void PumpMessages();

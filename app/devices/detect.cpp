@@ -39,21 +39,19 @@ bool BytesAre(const ByteBuffer& b, int64_t pos, std::initializer_list<uint8_t> w
 
 uint8_t ByteAt(const ByteBuffer& b, int64_t pos) { return b.Contains(pos, 1) ? b[pos] : 0; }
 
-// One read of the detection. The path splitting of FamilyOfImage holds no asker (null here): its reads take
-// the block layer's form over the program's prompter until the path routines take one.
-uint8_t ReadBlocks(Asker* asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
-  return asker ? ReadSCSIBlocks(*asker, path, block, count, buf, kNoStatusDisplay)
-               : ReadSCSIBlocks(path, block, count, buf, kNoStatusDisplay);
+// One read of the detection.
+uint8_t ReadBlocks(Asker& asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
+  return ReadSCSIBlocks(asker, path, block, count, buf, kNoStatusDisplay);
 }
 
 // Reads blocks into buf; on failure buf keeps what it held.
-void ReadProbe(Asker* asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
+void ReadProbe(Asker& asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
   ByteBuffer tmp;
   if (ReadBlocks(asker, path, block, count, tmp) == kDone) buf = std::move(tmp);
 }
 
 // The signature walk over the probe buffer (which steps 11 and 19 may replace).
-int WalkSignatures(Asker* asker, std::string_view path, ByteBuffer& probe) {
+int WalkSignatures(Asker& asker, std::string_view path, ByteBuffer& probe) {
   const ByteBuffer& b = probe;
   if (TextIs(b, 0, 4, "EMU3") || TextIs(b, 0, 4, "EMX2")) return family::kEmu;
   if (TextIs(b, 128, 8, ";4@AENJ[")) return family::kAkai;
@@ -110,7 +108,7 @@ bool MatchesKurzweilDrive(const ByteBuffer& probe) {
   return false;
 }
 
-void WriteTestModeDump(Asker* asker, std::string_view path) {
+void WriteTestModeDump(Asker& asker, std::string_view path) {
   ByteBuffer dump;
   ReadBlocks(asker, path, 0, 6, dump);
   const std::string target = TestModeDumpPath(path);
@@ -150,12 +148,12 @@ std::string TestModeDumpPath(std::string_view path) {
 
 // .eda and .ede images hold their volume blocks through a map: the signature blocks are read through it, and
 // an operating-system mark in a block the image leaves out cannot be asked for. 0 for other paths.
-static int MappedEnsoniqFamily(Asker* asker, std::string_view path) {
+static int MappedEnsoniqFamily(Asker& asker, std::string_view path) {
   const std::string p(path);
   const EnsoniqImageKind kind = EnsoniqImageKindOf(p);
   if (kind != EnsoniqImageKind::Eda && kind != EnsoniqImageKind::Ede) return 0;
   try {
-    const EnsoniqBlockReader reader = asker ? EnsoniqBlockReader(*asker, p) : EnsoniqBlockReader(p);
+    const EnsoniqBlockReader reader(asker, p);
     const ByteBuffer b = reader.Read(0, 3);
     const bool os = BytesAre(b, 1052, {'O', 'S'}) || reader.Absent(2);
     return BytesAre(b, 550, {'I', 'D'}) && os ? family::kEnsoniq : family::kPC;
@@ -164,8 +162,8 @@ static int MappedEnsoniqFamily(Asker* asker, std::string_view path) {
   }
 }
 
-// The detection; a null asker for the image-family lookup of the path routines (see ReadBlocks).
-static int16_t DetectFamily(Asker* asker, std::string_view path) {
+// The detection.
+static int16_t DetectFamily(Asker& asker, std::string_view path) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(asker, path);
   if (!IsDevicePath(path)) return family::kPC;
@@ -192,7 +190,7 @@ static int16_t DetectFamily(Asker* asker, std::string_view path) {
   return family::kPC;
 }
 
-int16_t GetDeviceType(Asker& asker, std::string_view path) { return DetectFamily(&asker, path); }
+int16_t GetDeviceType(Asker& asker, std::string_view path) { return DetectFamily(asker, path); }
 
 int32_t GetPathDeviceFamily(Asker& asker, std::string_view path) {
   if (KindOfBlockPath(path) == BlockPathKind::Device) return FamilyOfCode(LeadingNumber(path));
@@ -246,7 +244,13 @@ std::string MakeCatalogReference(std::string_view path, int32_t location) {
   return std::to_string(type) + "|" + std::string(path);
 }
 
-int FamilyOfImage(std::string_view imagePath) { return DetectFamily(nullptr, imagePath); }
+// Naming a path asks nothing: a read that fails here (a missing or short image) leaves the family unknown,
+// answered as a batch run would answer it, and the routine that then reads the image reports the failure.
+int FamilyOfImage(std::string_view imagePath) {
+  BatchPrompter quiet;
+  PrompterAsker asker(quiet);
+  return DetectFamily(asker, imagePath);
+}
 
 std::string StripPath(std::string_view path, int nameLimit) { return StripPath(path, nameLimit, &FamilyOfImage); }
 

@@ -25,12 +25,7 @@ EnsoniqImageKind EnsoniqImageKindOf(const std::string& devicePath) {
 }
 
 EnsoniqBlockReader::EnsoniqBlockReader(Asker& asker, std::string devicePath)
-    : EnsoniqBlockReader(&asker, std::move(devicePath)) {}
-
-EnsoniqBlockReader::EnsoniqBlockReader(std::string devicePath) : EnsoniqBlockReader(nullptr, std::move(devicePath)) {}
-
-EnsoniqBlockReader::EnsoniqBlockReader(Asker* asker, std::string devicePath)
-    : asker_(asker), path_(std::move(devicePath)), kind_(EnsoniqImageKindOf(path_)) {
+    : asker_(&asker), path_(std::move(devicePath)), kind_(EnsoniqImageKindOf(path_)) {
   if (KindOfBlockPath(path_) == BlockPathKind::VirtualDrive) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(ImageFileOf(path_), ec);
@@ -51,8 +46,7 @@ EnsoniqBlockReader::EnsoniqBlockReader(Asker* asker, std::string devicePath)
 
 uint8_t EnsoniqBlockReader::ReadBlocks(int64_t block, int32_t count, ByteBuffer& out) const {
   const auto first = static_cast<int32_t>(block);
-  return asker_ ? ReadSCSIBlocks(*asker_, path_, first, count, out, kNoStatusDisplay)
-                : ReadSCSIBlocks(path_, first, count, out, kNoStatusDisplay);
+  return ReadSCSIBlocks(*asker_, path_, first, count, out, kNoStatusDisplay);
 }
 
 bool EnsoniqBlockReader::Absent(int64_t n) const {

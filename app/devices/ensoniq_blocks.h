@@ -24,13 +24,10 @@ class EnsoniqBlockReader {
   // Reads the map of an .eda / .ede image; throws velunor::Error when the image is missing or has no header.
   // The block reads put their questions to asker, which outlives the reader.
   EnsoniqBlockReader(Asker& asker, std::string devicePath);
-  // The reader of the image-family lookup behind the path routines (FamilyOfImage), which holds no asker
-  // yet: its reads take the block layer's form over the program's prompter.
-  explicit EnsoniqBlockReader(std::string devicePath);
 
   EnsoniqImageKind kind() const { return kind_; }
   const std::string& path() const { return path_; }
-  // The asker the reads go to; only for a reader made with one.
+  // The asker the reads go to.
   Asker& asker() const { return *asker_; }
   // Blocks the image file holds after its head (-1 for devices).
   int64_t imageBlocks() const { return imageBlocks_; }
@@ -42,7 +39,6 @@ class EnsoniqBlockReader {
   ByteBuffer Read(int64_t n, int32_t count) const;
 
  private:
-  EnsoniqBlockReader(Asker* asker, std::string devicePath);
   uint8_t ReadBlocks(int64_t block, int32_t count, ByteBuffer& out) const;
 
   Asker* asker_ = nullptr;

@@ -18,16 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string drive = "{" + image.path() + "}";
   try {
     PrompterAsker asker(CurrentPrompter());
-    GetBlockCount(drive);
+    GetBlockCount(asker, drive);
     ByteBuffer head;
-    ReadSCSIBlocks(drive, in.selector & 3, 2, head, kNoStatusDisplay);
+    ReadSCSIBlocks(asker, drive, in.selector & 3, 2, head, kNoStatusDisplay);
     if (ensoniq) {
       AddVirtualDrive(asker, image.path(), 0);
       RemoveVirtualDriveSetting(image.path());
     }
     // The FAT of an Akai partition follows its 4-block header; clusters of 1..16 blocks.
     ByteBuffer fat;
-    ReadSCSIBlocks(drive, 4, 16, fat, kNoStatusDisplay);
+    ReadSCSIBlocks(asker, drive, 4, 16, fat, kNoStatusDisplay);
     ByteBuffer header;
     CheckAkaiPartitionFat(asker, drive, fat, header, 0, 1 + ((in.selector >> 2) & 15));
   } catch (const Error&) {

@@ -118,6 +118,20 @@ TEST_F(Detect, NamesInsideEmuImagesKeepTheirBackslashes) {
   EXPECT_EQ(FamilyOfPath(inEmu, &FamilyOfImage), family::kEmu);
 }
 
+// Naming a path asks nothing: an image that is missing or shorter than the probe's blocks leaves the family
+// unknown without an error box (the read that follows reports it).
+TEST_F(Detect, NamingAPathInsideAMissingOrShortImageAsksNothing) {
+  testsupport::WriteBytes(dir_ / "short.img", std::vector<uint8_t>(100, 0));
+  ScriptedPrompter strict;  // any question fails the test
+  ScopedPrompter scope(strict);
+  for (const char* image : {"missing.img", "short.img"}) {
+    const std::string inside = "{" + (dir_ / image).string() + "}\\a\\b\\c\\N\\x";
+    EXPECT_EQ(StripPath(inside), "x") << image;
+    EXPECT_EQ(FamilyOfPath(inside, &FamilyOfImage), family::kPC) << image;
+  }
+  EXPECT_TRUE(strict.asked().empty());
+}
+
 TEST_F(Detect, ProbeTakesRelativeImageNamesAsPcFiles) {
   // The fixture names start with the family code ("11-emx2.img"), the very names a device path could hold.
   const auto images = FixtureImages();

@@ -49,11 +49,14 @@ class Media : public ::testing::Test {
   }
   static ByteBuffer Blocks(const std::string& img, int32_t start, int32_t count) {
     ByteBuffer b;
-    EXPECT_EQ(ReadSCSIBlocks("{" + img + "}", start, count, b, kNoStatusDisplay), kDone);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ReadSCSIBlocks(asker, "{" + img + "}", start, count, b, kNoStatusDisplay), kDone);
     return b;
   }
   static void Put(const std::string& img, int32_t block, const ByteBuffer& b) {
-    EXPECT_EQ(WriteSCSIBlocks("{" + img + "}", block, static_cast<int32_t>(b.size() / 512), b, kNoStatusDisplay), kDone);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(WriteSCSIBlocks(asker, "{" + img + "}", block, static_cast<int32_t>(b.size() / 512), b, kNoStatusDisplay),
+              kDone);
   }
   ScopedHome home_;
   TempDir dir_;

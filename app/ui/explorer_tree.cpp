@@ -1116,8 +1116,8 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
 
 VirtualDriveTree* LiveVirtualDriveTree() { return LiveTree(); }
 
-void InstallExplorerTree() {
-  ExplorerHooks& h = MainWindowHooks();
+ExplorerHooks ExplorerTreeHooks() {
+  ExplorerHooks h;
   h.refresh = [](MainWindow& w) { ExplorerTree::Of(w).Refresh(); };
   h.selectTreeNode = [](MainWindow& w) { ExplorerTree::Of(w).explorer().SelectTVNode(); };
   h.doubleClickItem = [](MainWindow& w, int, bool advance) { ExplorerTree::Of(w).DblClickItem(advance); };
@@ -1125,6 +1125,7 @@ void InstallExplorerTree() {
     FantomOptionsDialog dialog(&w);
     dialog.exec();
   };
+  return h;
 }
 
 }  // namespace velunor::ui

@@ -26,6 +26,7 @@ class QTimer;
 namespace velunor::ui {
 
 class MainWindow;
+struct ExplorerHooks;
 
 // The SCSI buses as the device scans see them; tests install a fake one.
 struct DeviceBus {
@@ -147,8 +148,9 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   bool noAdvance_ = false;
 };
 
-// Fills the window's hooks: the full refresh, the node click, the list's double click.
-void InstallExplorerTree();
+// The explorer tree's handlers of the window (LoadOptions::explorer): the full refresh, the node click, the
+// list's double click and the options dialog.
+ExplorerHooks ExplorerTreeHooks();
 
 // The tree a registered virtual drive gets its node in: the live explorer tree, nullptr when there is none.
 VirtualDriveTree* LiveVirtualDriveTree();

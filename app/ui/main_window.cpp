@@ -56,10 +56,6 @@ namespace velunor::ui {
 
 namespace fs = std::filesystem;
 
-ExplorerHooks& MainWindowHooks() {
-  static ExplorerHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -730,7 +726,7 @@ void MainWindow::LoadForNormalUse() {
   StartupStep([&] {
     WriteLog("", true);
     WriteLog("Before refresh");
-    if (MainWindowHooks().refresh) MainWindowHooks().refresh(*this);
+    if (options_.explorer.refresh) options_.explorer.refresh(*this);
     WriteLog("After refresh");
     WriteLog("", true);
     WriteLog("Drives Initialized.\r\n");
@@ -965,7 +961,7 @@ void MainWindow::OpenTreePath(const std::string& path) {
     }
     if (i + 1 == parts.size()) {
       tree_->setCurrentItem(match);
-      if (MainWindowHooks().selectTreeNode) MainWindowHooks().selectTreeNode(*this);
+      if (options_.explorer.selectTreeNode) options_.explorer.selectTreeNode(*this);
       candidate = match;
     } else {
       if (!match->isExpanded()) match->setExpanded(true);
@@ -987,10 +983,10 @@ void MainWindow::ClickToolButton(int index) {
       StartFloppyTool(index);
       break;
     case 2:
-      if (MainWindowHooks().refresh) MainWindowHooks().refresh(*this);
+      if (options_.explorer.refresh) options_.explorer.refresh(*this);
       break;
     case 4:
-      if (MainWindowHooks().showOptions) MainWindowHooks().showOptions(*this);
+      if (options_.explorer.showOptions) options_.explorer.showOptions(*this);
       break;
     case 6:
       ShowHelpContents();
@@ -1112,7 +1108,7 @@ void MainWindow::TranslateSelection() {
   const std::string old = GetOption("DblClickTranslates", "0");
   SaveOption("DblClickTranslates", "1");
   try {
-    if (MainWindowHooks().doubleClickItem) MainWindowHooks().doubleClickItem(*this, first, false);
+    if (options_.explorer.doubleClickItem) options_.explorer.doubleClickItem(*this, first, false);
   } catch (...) {
     SaveOption("DblClickTranslates", old);
     throw;
@@ -1136,7 +1132,7 @@ void MainWindow::ClickHeaderButton(int index) {
     case 2:
       if (QTreeWidgetItem* current = tree_->currentItem(); current && current->parent()) {
         tree_->setCurrentItem(current->parent());
-        if (MainWindowHooks().selectTreeNode) MainWindowHooks().selectTreeNode(*this);
+        if (options_.explorer.selectTreeNode) options_.explorer.selectTreeNode(*this);
       }
       break;
     case 4:

@@ -49,8 +49,6 @@ struct ExplorerHooks {
   // Tools > Options: the options dialog.
   std::function<void(MainWindow&)> showOptions;
 };
-ExplorerHooks& MainWindowHooks();
-
 // How the load routine runs. Tests shorten the closing wait.
 struct LoadOptions {
   std::filesystem::path programFolder;  // where the floppy tools and the giga programs are looked for
@@ -58,6 +56,8 @@ struct LoadOptions {
   bool showSplash = true;
   // The wave-output devices the sound-device list offers (tests hand a fixed list).
   std::function<std::vector<std::string>()> soundDevices = platform::WaveOutDevices;
+  // What the explorer tree does for the window (the program: ExplorerTreeHooks); empty, nothing happens.
+  ExplorerHooks explorer;
 };
 
 class MainWindow : public QMainWindow {
@@ -74,6 +74,9 @@ class MainWindow : public QMainWindow {
   // Whether the key named by the first character of text is held down now, as the window's key tracker sees
   // it (ui/key_state.h names the keys; modifier bits 0x11 require Ctrl, 0x10 Shift).
   bool IsKeyComboDown(std::string_view text, int modifier = 0) const;
+  // The explorer tree's handlers the window runs: those of the load options (tests set them before Load,
+  // or here on a window they do not load).
+  ExplorerHooks& explorerHooks() { return options_.explorer; }
 
   // Layout.
   void ArrangeWindow();       // the resize handler

@@ -295,7 +295,7 @@ int SearchPanel::AddCatalogReferences() {
 
 void SearchPanel::ClickHeaderBox(int index) {
   if (index == 1) {
-    if (MainWindowHooks().selectTreeNode) MainWindowHooks().selectTreeNode(window_);
+    if (window_.explorerHooks().selectTreeNode) window_.explorerHooks().selectTreeNode(window_);
   } else if (index == 2) {
     QTreeWidget* tree = window_.tree();
     QWidget* list = window_.list();
@@ -313,7 +313,7 @@ void SearchPanel::ClickNodeName(const QString& text) {
   for (QTreeWidgetItemIterator it(tree); *it; ++it) {
     if ((*it)->text(0) != text) continue;
     tree->setCurrentItem(*it);
-    if (MainWindowHooks().selectTreeNode) MainWindowHooks().selectTreeNode(window_);
+    if (window_.explorerHooks().selectTreeNode) window_.explorerHooks().selectTreeNode(window_);
     return;
   }
 }

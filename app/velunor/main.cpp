@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
   const auto services = velunor::compose::BuildProgramServices();
-  velunor::ui::InstallExplorerTree();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;
@@ -60,6 +59,7 @@ int main(int argc, char** argv) {
   });
   velunor::ui::LoadOptions options;
   options.programFolder = env.programPath.parent_path();
+  options.explorer = velunor::ui::ExplorerTreeHooks();
   int rc = 0;
   if (window.Load(options)) {
     velunor::WriteLog("After load of frmExplorer...");

@@ -25,12 +25,9 @@ class ExplorerWindowTest : public ::testing::Test {
     options_.splashSeconds = 0;
     options_.showSplash = false;
     velunor::SaveSetting(velunor::SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());
-    velunor::ui::InstallExplorerTree();
+    options_.explorer = velunor::ui::ExplorerTreeHooks();
   }
-  ~ExplorerWindowTest() override {
-    velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
-    velunor::SetCommandLine("");
-  }
+  ~ExplorerWindowTest() override { velunor::SetCommandLine(""); }
 
   AppFirst app_;
   testsupport::ScopedHome home_;

@@ -45,10 +45,7 @@ class MainWindowTest : public ::testing::Test {
     options_.splashSeconds = 0;
     options_.showSplash = false;
   }
-  ~MainWindowTest() override {
-    ui::MainWindowHooks() = ui::ExplorerHooks{};
-    SetCommandLine("");
-  }
+  ~MainWindowTest() override { SetCommandLine(""); }
 
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
@@ -217,7 +214,7 @@ TEST_F(MainWindowTest, EscAndSpaceSetTheProgramsStopFlags) {
 TEST_F(MainWindowTest, BatchCommandLineSetsTheOutputFolderAndClosesWithoutWritingThePlacement) {
   SetCommandLine("/t=/home/user/out folder 123");
   bool refreshed = false;
-  ui::MainWindowHooks().refresh = [&](MainWindow&) { refreshed = true; };
+  options_.explorer.refresh = [&](MainWindow&) { refreshed = true; };
   MainWindow w;
   EXPECT_FALSE(w.Load(options_));
   EXPECT_EQ(ExplorerGlobals().BatchOutputFolder, "/home/user/out folder");
@@ -313,7 +310,7 @@ TEST_F(MainWindowTest, TranslateRunsTheFirstSelectedItemInForcedModeAndRestoresT
   MainWindow w;
   std::vector<std::pair<int, bool>> calls;
   std::string during;
-  ui::MainWindowHooks().doubleClickItem = [&](MainWindow&, int item, bool advance) {
+  w.explorerHooks().doubleClickItem = [&](MainWindow&, int item, bool advance) {
     calls.emplace_back(item, advance);
     during = GetOption("DblClickTranslates", "?");
   };
@@ -388,14 +385,14 @@ TEST_F(MainWindowTest, RememberedTreePathIsOpenedAsFarAsItMatches) {
     SCOPED_TRACE(c.path);
     SaveOption("RememberLocationLocation", c.path, "Setup");
     int clicks = 0;
-    ui::MainWindowHooks().refresh = [](MainWindow& w) {
+    options_.explorer.refresh = [](MainWindow& w) {
       auto* drives = new QTreeWidgetItem(w.tree(), {"SCSI-ATAPI Drives"});
       auto* archive = new QTreeWidgetItem(w.tree(), {"Archive\\"});
       auto* pianos = new QTreeWidgetItem(archive, {"Pianos"});
       new QTreeWidgetItem(pianos, {"Grand"});
       w.tree()->setCurrentItem(drives);
     };
-    ui::MainWindowHooks().selectTreeNode = [&](MainWindow&) { ++clicks; };
+    options_.explorer.selectTreeNode = [&](MainWindow&) { ++clicks; };
     MainWindow w;
     ASSERT_TRUE(w.Load(options_));
     EXPECT_EQ(w.tree()->currentItem()->text(0), c.selected);
@@ -441,7 +438,7 @@ namespace {
 TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes) {
   std::string during;
   bool buttonsOff = false;
-  ui::MainWindowHooks().refresh = [&](MainWindow& w) {
+  options_.explorer.refresh = [&](MainWindow& w) {
     ASSERT_NE(w.splash(), nullptr);
     EXPECT_TRUE(w.splash()->isVisible());
     during = w.splash()->progressLabel()->text().toStdString();
@@ -464,7 +461,7 @@ namespace {
 TEST_F(MainWindowTest, DialogStyleHeaderGoesUpALevelDropsTheTreeAndSetsTheViewsStyle) {
   MainWindow w;
   int clicks = 0;
-  ui::MainWindowHooks().selectTreeNode = [&](MainWindow&) { ++clicks; };
+  w.explorerHooks().selectTreeNode = [&](MainWindow&) { ++clicks; };
   auto* root = new QTreeWidgetItem(w.tree(), {"Archive"});
   auto* child = new QTreeWidgetItem(root, {"Pianos"});
   w.tree()->setCurrentItem(child);

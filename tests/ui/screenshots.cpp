@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
   }
   {
     // The explorer tree with its roots and a folder's items as the window lists them.
-    velunor::ui::InstallExplorerTree();
     velunor::ui::LoadOptions options;
     options.splashSeconds = 0.2;
+    options.explorer = velunor::ui::ExplorerTreeHooks();
     QTemporaryDir samples;
     const QString dir = samples.path() + "/Samples";
     QDir().mkpath(dir + "/Drums");
@@ -211,7 +211,6 @@ int main(int argc, char** argv) {
         velunor::ui::FilePopupHooksRef() = velunor::ui::FilePopupHooks{};
       }
     w.close();
-    velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
   }
   {
     // The properties window of a freshly formatted Ensoniq image: label, used, free and capacity.

@@ -48,26 +48,24 @@ std::string AkaiCopyName(std::string_view nameView, const std::vector<std::strin
 
 // ---- Volume and drive commands ------------------------------------------------------------------------------
 
-int32_t DeleteAkaiVolumeCommand(std::string_view volumePath) {
+int32_t DeleteAkaiVolumeCommand(Asker& asker, std::string_view volumePath) {
   AkaiItemPath item;
   if (!ParseAkaiItemPath(volumePath, item) || item.volume.empty() || !item.object.empty()) return kCmdNothing;
-  if (Ask("Do you want to delete this Akai Volume?", kOKCancel | kQuestion) != kOK) return kCmdNothing;
+  if (asker.Message("Do you want to delete this Akai Volume?", kOKCancel | kQuestion) != kOK) return kCmdNothing;
   try {
-    PrompterAsker asker(CurrentPrompter());
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     return DeleteAkaiVolume(asker, item.device, place.partition, place.directoryBlock) == 0 ? kCmdDone : kCmdFailed;
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly | kExclamation, "Akai");
+    asker.Message(e.description(), kOKOnly | kExclamation, "Akai");
     return kCmdFailed;
   }
 }
 
-int DefragmentAkaiCommand(std::string_view path, bool driveRoot) {
+int DefragmentAkaiCommand(Asker& asker, std::string_view path, bool driveRoot) {
   AkaiItemPath item;
   const std::string device = GetDevicePart(path);
   int calls = 0;
   try {
-    PrompterAsker asker(CurrentPrompter());
     const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, device);
     if (driveRoot) {
       for (size_t i = 0; i < table.partitions.size(); ++i) {
@@ -89,19 +87,18 @@ int DefragmentAkaiCommand(std::string_view path, bool driveRoot) {
   return calls;
 }
 
-void EraseAkaiEditParameters() {
-  if (Ask("Delete all saved Akai Parameter settings?", kOKCancel | kQuestion) != kOK) return;
+void EraseAkaiEditParameters(Asker& asker) {
+  if (asker.Message("Delete all saved Akai Parameter settings?", kOKCancel | kQuestion) != kOK) return;
   DeleteSettingsSection(SettingsRoot(), "AkaiEdit");
 }
 
 AkaiDriveServices DefaultAkaiDriveServices() {
   AkaiDriveServices s;
-  s.scan = [](std::string_view device, AkaiScanMode mode, std::string_view recordFolder, std::string& log) {
+  s.scan = [](Asker& asker, std::string_view device, AkaiScanMode mode, std::string_view recordFolder, std::string& log) {
     AkaiScanRequest request;
     request.mode = mode;
     request.recordParent = std::string(recordFolder);
     request.stripConfirmed = mode == AkaiScanMode::kStrip;
-    PrompterAsker asker(CurrentPrompter());
     if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(asker, request)) return 3;
     try {
       const AkaiScanResult r = ScanAkaiDrive(asker, device, request);
@@ -110,29 +107,28 @@ AkaiDriveServices DefaultAkaiDriveServices() {
       log = r.logText;
       return r.code == 2 ? kCmdDone : kCmdNothing;
     } catch (const Error& e) {
-      Ask("The Akai drive could not be scanned: " + e.description(), kOKOnly | kExclamation, "Akai");
+      asker.Message("The Akai drive could not be scanned: " + e.description(), kOKOnly | kExclamation, "Akai");
       return kCmdFailed;
     }
   };
-  s.rebuild = [](std::string_view recordFolder) -> std::string {
+  s.rebuild = [](Asker& asker, std::string_view recordFolder) -> std::string {
     AkaiRebuildRequest request;
     request.recordFolder = std::string(recordFolder);
-    PrompterAsker asker(CurrentPrompter());
     request.imagePath = ChooseFile(asker, recordFolder, "*.img;*.nrg;*.iso",
                                    "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*", false, false,
                                    "Save File As");
     if (request.imagePath.empty()) return {};
-    request.samplesFolder = CurrentPrompter().ChooseFolder(
-        recordFolder,
+    request.samplesFolder = ChooseFolder(
+        asker, recordFolder,
         "Please choose the folder where your .s files are; Click cancel if you have no corresponding .s files.");
     try {
       const AkaiRebuildResult r = RebuildAkaiDrive(asker, request);
       if (r.cancelled) return std::string();
-      for (const std::string& w : r.warnings) Ask(w, kOKOnly | kExclamation, "Akai");
-      if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) Ask(summary, kOKOnly | kInformation);
+      for (const std::string& w : r.warnings) asker.Message(w, kOKOnly | kExclamation, "Akai");
+      if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) asker.Message(summary, kOKOnly | kInformation);
       return r.imagePath;
     } catch (const Error& e) {
-      Ask("The Akai drive image was not built: " + e.description(), kOKOnly | kExclamation, "Akai");
+      asker.Message("The Akai drive image was not built: " + e.description(), kOKOnly | kExclamation, "Akai");
       return {};
     }
   };
@@ -141,21 +137,20 @@ AkaiDriveServices DefaultAkaiDriveServices() {
 
 namespace {
 
-bool ScanAvailable(const AkaiDriveServices& services) {
+bool ScanAvailable(Asker& asker, const AkaiDriveServices& services) {
   if (services.scan) return true;
-  Ask("The Akai drive scan is not available in this build.", kOKOnly | kInformation, "Akai");
+  asker.Message("The Akai drive scan is not available in this build.", kOKOnly | kInformation, "Akai");
   return false;
 }
 
 }  // namespace
 
-int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t LogAkaiDriveCommand(Asker& asker, std::string_view device, const AkaiDriveServices& services) {
   const std::string file = ChooseFile(asker, "", "Akai Drive.txt", "Text Files (*.txt)|*.txt", false);
   if (file.empty()) return kCmdNothing;
-  if (!ScanAvailable(services)) return kCmdNothing;
+  if (!ScanAvailable(asker, services)) return kCmdNothing;
   std::string log;
-  const int32_t r = services.scan(device, AkaiScanMode::kLog, fs::path(file).parent_path().string(), log);
+  const int32_t r = services.scan(asker, device, AkaiScanMode::kLog, fs::path(file).parent_path().string(), log);
   if (r != kCmdDone) return kCmdFailed;
   // The new log replaces the whole file: written beside it, then renamed over it.
   const std::string tmp = file + ".part";
@@ -167,52 +162,51 @@ int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& se
   fs::rename(tmp, file, ec);
   if (ec) {
     fs::remove(tmp, ec);
-    Ask("The log could not be written to " + file + ".", kOKOnly | kExclamation);
+    asker.Message("The log could not be written to " + file + ".", kOKOnly | kExclamation);
     return kCmdFailed;
   }
-  Ask("Finished logging Akai Drive.", kOKOnly | kInformation);
+  asker.Message("Finished logging Akai Drive.", kOKOnly | kInformation);
   return kCmdDone;
 }
 
-int32_t StripAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services) {
-  if (!ScanAvailable(services)) return kCmdNothing;
-  if (Ask("Strip Akai Drive: the audio of every sample on " + std::string(device) +
+int32_t StripAkaiDriveCommand(Asker& asker, std::string_view device, const AkaiDriveServices& services) {
+  if (!ScanAvailable(asker, services)) return kCmdNothing;
+  if (asker.Message("Strip Akai Drive: the audio of every sample on " + std::string(device) +
               " is overwritten, and so are the free clusters; only the directories, programs and sample headers "
               "are kept. This cannot be undone. Do you want to continue?",
           kOKCancel | kExclamation | kDefaultButton2) != kOK) {
-    Ask("Strip cancelled; nothing was changed.", kOKOnly | kInformation);
+    asker.Message("Strip cancelled; nothing was changed.", kOKOnly | kInformation);
     return kCmdNothing;
   }
   std::string log;
-  const int32_t r = services.scan(device, AkaiScanMode::kStrip, {}, log);
+  const int32_t r = services.scan(asker, device, AkaiScanMode::kStrip, {}, log);
   if (r == 3) {
-    Ask("Strip cancelled.", kOKOnly | kInformation);
+    asker.Message("Strip cancelled.", kOKOnly | kInformation);
     return kCmdNothing;
   }
-  Ask(r == kCmdDone ? "DONE!" : "Stripping the Akai drive failed.", kOKOnly | (r == kCmdDone ? kInformation : kCritical));
+  asker.Message(r == kCmdDone ? "DONE!" : "Stripping the Akai drive failed.", kOKOnly | (r == kCmdDone ? kInformation : kCritical));
   return r == kCmdDone ? kCmdDone : kCmdFailed;
 }
 
-int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& services) {
+int32_t EditAkaiProgramCommand(Asker& asker, std::string_view path, const AkaiDriveServices& services) {
   // No edit parameters are stored by this program, so a pass has nothing to apply.
   if (!services.scan) return kCmdNothing;
   std::string log;
   int passes = 0;
-  while (services.scan(GetDevicePart(path), AkaiScanMode::kEdit, {}, log) == kCmdDone && ++passes < 1000) {
+  while (services.scan(asker, GetDevicePart(path), AkaiScanMode::kEdit, {}, log) == kCmdDone && ++passes < 1000) {
   }
   return kCmdNothing;
 }
 
-std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services, VirtualDriveTree* tree) {
-  const std::string folder = CurrentPrompter().ChooseFolder("", "Choose Folder with .rdt files");
+std::string RebuildAkaiDriveCommand(Asker& asker, const AkaiDriveServices& services, VirtualDriveTree* tree) {
+  const std::string folder = ChooseFolder(asker, "", "Choose Folder with .rdt files");
   if (folder.empty()) return {};
   if (!services.rebuild) {
-    Ask("The Akai drive rebuild is not available in this build.", kOKOnly | kInformation, "Akai");
+    asker.Message("The Akai drive rebuild is not available in this build.", kOKOnly | kInformation, "Akai");
     return {};
   }
-  const std::string image = services.rebuild(folder);
+  const std::string image = services.rebuild(asker, folder);
   if (!image.empty()) {
-    PrompterAsker asker(CurrentPrompter());
     AddVirtualDrive(asker, image, 1, family::kAkai, tree);
   }
   return image;
@@ -235,7 +229,7 @@ bool LocateProgram(Asker& asker, std::string_view path, ProgramPlace& out, bool 
   if (!ParseAkaiItemPath(path, out.item) || out.item.volume.empty() || out.item.object.empty() == !volume) return false;
   out.place = LocateAkaiItem(asker, out.item);
   if (!volume && out.place.fileType != ft::kAkaiS3000Program && out.place.fileType != ft::kAkaiS1000Program) {
-    Ask("This command works on Akai programs only.", kOKOnly | kExclamation, "Akai");
+    asker.Message("This command works on Akai programs only.", kOKOnly | kExclamation, "Akai");
     return false;
   }
   out.volumePath = volume ? std::string(path) : std::string(path.substr(0, path.find_last_of('\\')));
@@ -325,23 +319,22 @@ void SortVolumeDirectory(Asker& asker, const ProgramPlace& pp) {
   WriteDirectory(asker, pp, dir);
 }
 
-int32_t Failed(const Error& e) {
-  Ask(e.description(), kOKOnly | kExclamation, "Akai");
+int32_t Failed(Asker& asker, const Error& e) {
+  asker.Message(e.description(), kOKOnly | kExclamation, "Akai");
   return kCmdFailed;
 }
 
 // Runs a command on a located program or volume; a format error is shown and fails the command. The body
-// gets the command's one asker, made over the prompter in force.
+// gets the command's one asker.
 template <class Body>
-int32_t OnAkaiItem(std::string_view path, bool volume, Body body) {
+int32_t OnAkaiItem(Asker& asker, std::string_view path, bool volume, Body body) {
   try {
-    PrompterAsker asker(CurrentPrompter());
     ProgramPlace pp;
     if (!LocateProgram(asker, path, pp, volume)) return kCmdNothing;
     return body(pp, asker);
   } catch (const Error& e) {
     CurrentStatusSink().Hide();
-    return Failed(e);
+    return Failed(asker, e);
   }
 }
 
@@ -359,8 +352,8 @@ bool ReadProgramAlone(Asker& asker, const ProgramPlace& pp, std::string_view pat
 
 }  // namespace
 
-int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
+int32_t CopyAkaiProgram(Asker& asker, std::string_view programPath, std::string& newName) {
+  return OnAkaiItem(asker, programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer image;
     AkaiImageEntry program;
     if (!ReadProgramAlone(asker, pp, programPath, image, program)) return kCmdFailed;
@@ -369,12 +362,12 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
     const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, pp.item.device, pp.place, entries);
     const std::string name = AkaiCopyName(entry->name, DirectoryNames(dir, entries));
     if (name.empty()) {
-      Ask("No free name for a copy of " + entry->name + ".", kOKOnly | kExclamation, "Akai");
+      asker.Message("No free name for a copy of " + entry->name + ".", kOKOnly | kExclamation, "Akai");
       return kCmdFailed;
     }
     PutAkaiName(image, entry->offset, name);
     PutAkaiName(image, entry->objectOffset() + 3, name);
-    if (Ask("Make this new Akai Program, \"" + name + "\", Mono?", kYesNo | kQuestion) == kYes)
+    if (asker.Message("Make this new Akai Program, \"" + name + "\", Mono?", kYesNo | kQuestion) == kYes)
       MakeProgramMono(image, entry->objectOffset(), BlockOf(asker, image, entry->objectOffset()));
     int64_t location = pp.place.directoryBlock;
     AkaiWriteReport report;
@@ -388,8 +381,8 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
   });
 }
 
-int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string>& created) {
-  return OnAkaiItem(volumePath, true, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
+int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vector<std::string>& created) {
+  return OnAkaiItem(asker, volumePath, true, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer vol;
     CurrentStatusSink().Show();
     CurrentStatusSink().SetText("Reading Akai Volume...");
@@ -411,7 +404,7 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
       programs.push_back({e.name, vol.Slice(e.objectOffset(), bytes), block});
     }
     if (programs.size() < 2) {
-      Ask("There is not more than one Akai Program found in this Volume.", kOKOnly | kInformation, "Akai");
+      asker.Message("There is not more than one Akai Program found in this Volume.", kOKOnly | kInformation, "Akai");
       return kCmdNothing;
     }
     bool met = false;
@@ -427,7 +420,7 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
         for (const Program* p : group) mixed |= p->block != block;
         if (mixed) {
           // The two layouts cannot share one program record.
-          Ask("The programs of MIDI Channel " + std::to_string(c + 1) + " and Program Number " + std::to_string(n + 1) +
+          asker.Message("The programs of MIDI Channel " + std::to_string(c + 1) + " and Program Number " + std::to_string(n + 1) +
                   " mix S1000 and S3000 programs; they are not combined.",
               kOKOnly | kExclamation, "Akai");
           continue;
@@ -438,13 +431,13 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
         for (size_t i = 1; i < group.size(); ++i) {
           const int32_t more = group[i]->object[kProgramKeygroupCount];
           if (count + more >= kAkaiMaxProgramKeygroups) {
-            Ask("Too many keygroups in Program (" + std::to_string(count) + ").", kOKOnly | kExclamation, "Akai");
+            asker.Message("Too many keygroups in Program (" + std::to_string(count) + ").", kOKOnly | kExclamation, "Akai");
             continue;
           }
           combined.append(group[i]->object.View(block, int64_t{more} * block));
           count += more;
         }
-        const auto answer = CurrentPrompter().Input(
+        const auto answer = asker.Input(
             "Please name your new combined Akai Program, based out of MIDI Channel " + std::to_string(c + 1) +
                 " and Program Number " + std::to_string(n + 1) +
                 ".\r\n\r\nIf you do not want to combine these, click Cancel or leave this field blank.",
@@ -475,15 +468,15 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
           }
         }
       }
-    Ask(met ? "Finished combining Programs in this Akai Volume."
+    asker.Message(met ? "Finished combining Programs in this Akai Volume."
             : "No Programs in this Volume share the same MIDI Channel and Program Number.",
         kOKOnly | kInformation, "Akai");
     return created.empty() ? kCmdNothing : kCmdDone;
   });
 }
 
-int32_t CompressAkaiProgram(std::string_view programPath) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
+int32_t CompressAkaiProgram(Asker& asker, std::string_view programPath) {
+  return OnAkaiItem(asker, programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     // The whole volume, so that the clean-up sees which samples the program's zones can name.
     ByteBuffer vol;
     if (ReadAkai(asker, pp.item.device, vol, pp.volumePath, pp.place.partition.start, ft::kAkaiVolume, false) !=
@@ -499,7 +492,7 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
         for (int64_t i = 0; i < kEntrySize; ++i) vol[e.offset + i] = 0;
     }
     if (CleanUpAkaiProgram(asker, vol, false)) {
-      Ask("This program would be split into several programs by the clean-up; it is left as it is.",
+      asker.Message("This program would be split into several programs by the clean-up; it is left as it is.",
           kOKOnly | kExclamation, "Akai");
       return kCmdFailed;
     }
@@ -549,8 +542,8 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
   });
 }
 
-int32_t ExpandAkaiProgram(std::string_view programPath) {
-  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
+int32_t ExpandAkaiProgram(Asker& asker, std::string_view programPath) {
+  return OnAkaiItem(asker, programPath, false, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer image;
     AkaiImageEntry program;
     if (!ReadProgramAlone(asker, pp, programPath, image, program)) return kCmdFailed;
@@ -561,7 +554,7 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
     const auto expanded = ListAkaiImageEntries(image, GetAkaiDirSize(image));
     const AkaiImageEntry* now = FirstProgram(expanded);
     if (!now || image[now->objectOffset() + kProgramKeygroupCount] == before) {
-      Ask("No keygroup of this program plays more than one sample.", kOKOnly | kInformation, "Akai");
+      asker.Message("No keygroup of this program plays more than one sample.", kOKOnly | kInformation, "Akai");
       return kCmdNothing;
     }
     // The expanded program is written beside the original first (under a passing name), so that a failed
@@ -574,7 +567,7 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
       return kCmdFailed;
     const std::string written = report.names.front();
     if (DeleteAkaiItem(asker, pp.item.device, pp.place, original) != 0) {
-      Ask("The expanded program was written as " + written + "; the original was kept.", kOKOnly | kInformation, "Akai");
+      asker.Message("The expanded program was written as " + written + "; the original was kept.", kOKOnly | kInformation, "Akai");
       return kCmdDone;
     }
     int32_t entries = 0;

@@ -17,6 +17,7 @@
 #include "foundation/outcome.h"
 
 namespace velunor {
+class Asker;
 class VirtualDriveTree;
 }
 
@@ -34,35 +35,36 @@ std::string AkaiCopyName(std::string_view name, const std::vector<std::string>& 
 
 // Copy Akai Program: the program under a new name in the same volume, optionally made mono. newName
 // receives the copy's name.
-int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName);
+int32_t CopyAkaiProgram(Asker& asker, std::string_view programPath, std::string& newName);
 // Combine Akai Programs: programs of a volume that share a MIDI channel (or are omni) and program number
 // become one program each, named by the user. Mixed S1000/S3000 groups are refused. created receives the
 // names of the programs written.
-int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string>& created);
+int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vector<std::string>& created);
 // Compress Akai Program: the program cleaned up against the samples of its volume and written back in
 // place, its directory length updated. Refused when the clean-up would split it.
-int32_t CompressAkaiProgram(std::string_view programPath);
+int32_t CompressAkaiProgram(Asker& asker, std::string_view programPath);
 // Expand Akai Program: every keygroup playing several samples split into keygroups of one zone each; the
 // expanded program replaces the original once it is written.
-int32_t ExpandAkaiProgram(std::string_view programPath);
+int32_t ExpandAkaiProgram(Asker& asker, std::string_view programPath);
 
 // Delete Volume: after the question, the volume and everything in it. kCmdNothing when the path is not a
 // volume or the user cancelled.
-int32_t DeleteAkaiVolumeCommand(std::string_view volumePath);
+int32_t DeleteAkaiVolumeCommand(Asker& asker, std::string_view volumePath);
 // Defragment: one call of the block layer's defragmenter per partition (a drive root) or for the partition
 // of the path; returns the number of calls.
-int DefragmentAkaiCommand(std::string_view path, bool driveRoot);
+int DefragmentAkaiCommand(Asker& asker, std::string_view path, bool driveRoot);
 // Erase References > Akai Edit Parameters.
-void EraseAkaiEditParameters();
+void EraseAkaiEditParameters(Asker& asker);
 
 // ---- Drive scan -------------------------------------------------------------------------------------------
 struct AkaiDriveServices {
   // Scans the drive: the log text in log mode (records saved into recordFolder); 2 done, 1 failed, 3
-  // cancelled; in edit mode 2 asks for another pass.
-  std::function<int32_t(std::string_view device, AkaiScanMode mode, std::string_view recordFolder, std::string& log)>
+  // cancelled; in edit mode 2 asks for another pass. Its questions go to the command's asker.
+  std::function<int32_t(Asker& asker, std::string_view device, AkaiScanMode mode, std::string_view recordFolder,
+                        std::string& log)>
       scan;
   // Builds a drive image from the record files of a folder; the image path, "" when none was built.
-  std::function<std::string(std::string_view recordFolder)> rebuild;
+  std::function<std::string(Asker& asker, std::string_view recordFolder)> rebuild;
 };
 // The drive scan and rebuild of this program, which the commands below use unless their caller hands them
 // others. Log asks whether to record samples; strip has had its one confirmation from the command; a scan or
@@ -71,16 +73,18 @@ AkaiDriveServices DefaultAkaiDriveServices();
 
 // Log Akai Drive: the save dialog, the scan in log mode, the text file (written whole, replacing a longer
 // older one).
-int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services = DefaultAkaiDriveServices());
+int32_t LogAkaiDriveCommand(Asker& asker, std::string_view device,
+                            const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Strip Akai Drive: one confirmation that says every sample's audio is overwritten; a cancel is reported.
-int32_t StripAkaiDriveCommand(std::string_view device,
+int32_t StripAkaiDriveCommand(Asker& asker, std::string_view device,
                               const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Edit Akai Program: edit passes while the scan asks for one (no edit parameters are stored here, so it
 // ends at once).
-int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& services = DefaultAkaiDriveServices());
+int32_t EditAkaiProgramCommand(Asker& asker, std::string_view path,
+                               const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Rebuild Akai Drive: the folder dialog, the rebuild, the new image registered (its node added to tree when
 // given). The image path, or "".
-std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services = DefaultAkaiDriveServices(),
+std::string RebuildAkaiDriveCommand(Asker& asker, const AkaiDriveServices& services = DefaultAkaiDriveServices(),
                                     VirtualDriveTree* tree = nullptr);
 
 }  // namespace velunor::akai

@@ -137,7 +137,7 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
   // The batch jobs take the whole list at once.
-  if (IsFileListJob(target)) return RunFileListJob(target, files);
+  if (IsFileListJob(target)) return RunFileListJob(asker, target, files);
   const PcRouteSettings settings = ReadPcRouteSettings();
   const size_t count = files.size();
   int32_t result = dr::kFinished;

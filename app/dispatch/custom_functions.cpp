@@ -19,6 +19,7 @@
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soft/sampletank.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/dialogs.h"
 #include "foundation/files.h"
 #include "foundation/folderpaths.h"
 #include "foundation/folders.h"
@@ -118,25 +119,24 @@ bool ParseRemapRuleText(const std::string& typed, std::string& rules) {
   return !rules.empty();
 }
 
-bool AskRemapRules(std::string& rules) {
+bool AskRemapRules(Asker& asker, std::string& rules) {
   for (;;) {
-    const std::optional<std::string> typed = CurrentPrompter().Input(
+    const std::optional<std::string> typed = asker.Input(
         "Type the key moves as from=to pairs (keys 0 to 127), separated by blanks, for example 36=48 37=49:",
         "Remap Samples", "");
     if (!typed || typed->find_first_not_of(" \t") == std::string::npos) return false;
     if (ParseRemapRuleText(*typed, rules)) return true;
-    if (Ask("\"" + *typed + "\" is not a list of from=to key pairs (keys 0 to 127).", kOKCancel | kExclamation) != kOK)
+    if (asker.Message("\"" + *typed + "\" is not a list of from=to key pairs (keys 0 to 127).", kOKCancel | kExclamation) != kOK)
       return false;
   }
 }
 
-int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t RunFileListJob(Asker& asker, int32_t code, std::vector<std::string>& files) {
   switch (code) {
-    case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);
-    case kToolZipUpMultiFiles: return ZipUpMultiFiles(files);
-    case kToolListFiles: return ListFilesToFileList(files);
-    case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
+    case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(asker, files);
+    case kToolZipUpMultiFiles: return ZipUpMultiFiles(asker, files);
+    case kToolListFiles: return ListFilesToFileList(asker, files);
+    case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(asker, files);
     case kToolKontaktTemplate: return ApplyKontaktTemplate(asker, files);
     case kToolSwitchKontaktModWheel: return ConvertKontaktModWheels(asker, files);
     case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(asker, files, State().BulkDestination);
@@ -149,14 +149,14 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
     case kToolPadLoopEnds: return PassCancelOn(PadLoopEnds(asker, files));
-    case kToolPitchAdjust: return PassCancelOn(PitchAdjustFiles(files));
+    case kToolPitchAdjust: return PassCancelOn(PitchAdjustFiles(asker, files));
     case kToolSliceSamples: return SliceSampleFilesTool(files);
     case kToolSplitStereo: return SplitStereoFilesTool(files);
     case kToolCombineMono: return CombineMonoFilesTool(files);
     case kToolRemapSamples: {
       // The rules as the user types them; no rules end the remap at once.
       std::string rules;
-      if (!AskRemapRules(rules)) {
+      if (!AskRemapRules(asker, rules)) {
         files.clear();
         return 2;
       }
@@ -164,16 +164,16 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     }
     case kToolSendBugReports: return SendBugReports(files);
     case kToolModifySampleTank: return ModifySampleTankFiles(files);
-    default: return IsGigaToolJob(code) ? RunGigaToolJob(code, files) : 0;
+    default: return IsGigaToolJob(code) ? RunGigaToolJob(asker, code, files) : 0;
   }
 }
 
 int32_t SendBugReports(std::vector<std::string>& /*files*/) { return 0; }
 int32_t ModifySampleTankFiles(std::vector<std::string>& /*files*/) { return 0; }
 
-int32_t AskPitchTargetRate() {
+int32_t AskPitchTargetRate(Asker& asker) {
   const std::optional<std::string> answer =
-      CurrentPrompter().Input("Target sample rate in Hz:", "Pitch Adjustment", "44100");
+      asker.Input("Target sample rate in Hz:", "Pitch Adjustment", "44100");
   if (!answer) return 0;
   const std::string& text = *answer;
   const size_t first = text.find_first_not_of(" \t");
@@ -187,21 +187,19 @@ int32_t AskPitchTargetRate() {
   return static_cast<int32_t>(rate);
 }
 
-int32_t PitchAdjustFiles(std::vector<std::string>& files) {
+int32_t PitchAdjustFiles(Asker& asker, std::vector<std::string>& files) {
   if (files.empty()) return 0;
-  const int32_t rate = AskPitchTargetRate();
+  const int32_t rate = AskPitchTargetRate(asker);
   if (rate == 0) {
     WriteLog("PitchAdjustSampleFiles: no valid target rate given; nothing done");
     return 0;
   }
-  PrompterAsker asker(CurrentPrompter());
   return PitchAdjustSampleFiles(asker, files, rate);
 }
 
 std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }
 
-int32_t ListFilesToFileList(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files) {
   ShowStatus(1, "Listing files...", true);
   const size_t count = files.size();
   std::string lines;
@@ -224,24 +222,23 @@ int32_t ListFilesToFileList(std::vector<std::string>& files) {
   const bool written = SaveTextFile(asker, path, lines);
   ShowStatus(-1);
   if (!written)
-    Ask("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);
+    asker.Message("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);
   else if (listed > 0)
-    Ask("Finished listing files; information is in " + Quote("FileList.txt") + " in your Velunor data folder (" +
+    asker.Message("Finished listing files; information is in " + Quote("FileList.txt") + " in your Velunor data folder (" +
             DataFolder().string() + ").",
         kOKOnly);
   else
-    Ask("There were no files listed.", kOKOnly);
+    asker.Message("There were no files listed.", kOKOnly);
   files.clear();
   return 2;
 }
 
-int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
   if (files.empty()) {
-    Ask("There were no multi files.", kOKOnly);
+    asker.Message("There were no multi files.", kOKOnly);
     return 2;
   }
-  const std::string chosen = CurrentPrompter().ChooseFolder(
+  const std::string chosen = ChooseFolder(asker, 
       RemoveBackslash(GetFolder(files.front())), "Please select folder in which these multifiles will be copied to.");
   if (chosen.empty()) return 0;
   const fs::path destination = RemoveBackslash(chosen);
@@ -269,12 +266,14 @@ int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
         copyFailed = true;
     }
     ShowStatus(-1);
-    FileDialogRequest request;
+    Question choose;
+    choose.kind = QuestionKind::ChooseFile;
+    FileDialogRequest& request = choose.file;
     request.title = "Save Zip File As";
     request.fileName = contents.string() + ".zip";
     request.filter = "Zip Files (*.zip)|*.zip|All Files (*.*)|*.*";
     request.open = false;
-    const std::string archive = CurrentPrompter().ChooseFile(request);
+    const std::string archive = asker.Put(choose).text.value_or(std::string());
     if (!archive.empty()) {
       ShowStatus(1, "Zipping Up Multi File " + name + "...", true);
       // Zipped beside the archive first, so that a failed run leaves an older archive as it was.
@@ -299,12 +298,12 @@ int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
     if (CheckCancelPressed(asker)) break;
   }
   if (failed.empty()) {
-    Ask("Finished zipping up Multi Files.", kOKOnly);
+    asker.Message("Finished zipping up Multi Files.", kOKOnly);
   } else {
     std::string text = "Zipping failed for:";
     for (const std::string& f : failed) text += "\r\n" + f;
     text += "\r\n\r\nThe zip program is missing or reported an error; the copied files were kept.";
-    Ask(text, kOKOnly | kCritical);
+    asker.Message(text, kOKOnly | kCritical);
   }
   files.clear();
   return 2;
@@ -370,8 +369,7 @@ bool AddKontaktEnvelopeModsToText(std::string& text) {
   return matched;
 }
 
-int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t AddKontaktEnvelopeMods(Asker& asker, std::vector<std::string>& files) {
   ShowStatus(1, "Converting Kontakt Add Dranvel...", true);
   size_t written = 0;
   std::vector<std::string> failed;
@@ -394,7 +392,7 @@ int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
     message += "\r\n\r\nThese files could not be written:";
     for (const std::string& f : failed) message += "\r\n" + f;
   }
-  Ask(message, kOKOnly);
+  asker.Message(message, kOKOnly);
   files.clear();
   return 2;
 }
@@ -423,14 +421,13 @@ bool ConnectPreset(const std::string& preset, const std::string& instrument) {
 
 }  // namespace
 
-int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files) {
   if (files.empty()) {
-    Ask("There were no SampleTank files.", kOKOnly);
+    asker.Message("There were no SampleTank files.", kOKOnly);
     return 2;
   }
   const bool several =
-      Ask("Do you want to attach multiple Instruments to any of the Presets?", kYesNo | kQuestion) == kYes;
+      asker.Message("Do you want to attach multiple Instruments to any of the Presets?", kYesNo | kQuestion) == kYes;
   ShowStatus(1, {}, true);
   bool chosenOnce = false;
   bool stop = false;
@@ -439,12 +436,14 @@ int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
     SetStatusText("Connecting STIP File " + Quote(NameOf(preset)) + "\nPath: " + RemoveBackslash(GetFolder(preset)));
     ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
     while (true) {
-      FileDialogRequest request;
+      Question choose;
+      choose.kind = QuestionKind::ChooseFile;
+      FileDialogRequest& request = choose.file;
       request.title = "Find " + Quote(StripExtension(NameOf(preset))) + " in " + Quote(GetContainingFolderName(preset));
       request.fileName = "*.sth";
       request.filter = "SampleTank Header Files (*.sth)|*.sth|All Files (*.*)|*.*";
       request.folder = RemoveBackslash(GetFolder(preset));
-      const std::string instrument = CurrentPrompter().ChooseFile(request);
+      const std::string instrument = asker.Put(choose).text.value_or(std::string());
       if (!instrument.empty()) {
         chosenOnce = true;
         ConnectPreset(preset, instrument);
@@ -458,7 +457,7 @@ int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
       if (several) {
         if (i + 1 >= files.size()) {
           stop = true;
-        } else if (Ask("Click OK if you want to connect the next Preset (" + NameOf(files[i + 1]) + ".\r\n" +
+        } else if (asker.Message("Click OK if you want to connect the next Preset (" + NameOf(files[i + 1]) + ".\r\n" +
                            "Click Cancel if you want stop connecting Presets.",
                        kOKCancel | kQuestion) != kOK) {
           stop = true;
@@ -468,7 +467,7 @@ int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
     }
   }
   ShowStatus(-1);
-  Ask(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
+  asker.Message(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
   files.clear();
   return 2;
 }
@@ -491,10 +490,9 @@ std::string GetDuplicateSampleName(const std::string& path) {
   return path;
 }
 
-int32_t CustomFunctionTemplate(std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t CustomFunctionTemplate(Asker& asker, std::vector<std::string>& files) {
   if (files.empty()) {
-    Ask("There were no [files to operate on].", kOKOnly);
+    asker.Message("There were no [files to operate on].", kOKOnly);
     return 2;
   }
   ShowStatus(1, "[Text to start out with]...", true);
@@ -504,7 +502,7 @@ int32_t CustomFunctionTemplate(std::vector<std::string>& files) {
     if (CheckCancelPressed(asker)) break;
   }
   ShowStatus(-1);
-  Ask("Finished [list operation]...", kOKOnly);
+  asker.Message("Finished [list operation]...", kOKOnly);
   files.clear();
   return 2;
 }

@@ -2,7 +2,8 @@
 // file listing, zipping instruments with their samples, halving the regions of Giga instruments, adding
 // CC-controlled envelope modulations to Kontakt instruments and connecting SampleTank presets to
 // instruments. Each opens the status window, shows the file and the percentage, stops after the current
-// file on Cancel, ends with one message box, empties the list and returns 2.
+// file on Cancel, ends with one message box, empties the list and returns 2. They ask through the asker
+// their caller hands them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 
 #include "foundation/bytebuffer.h"
 #include "samples/dsp_engine.h"
+
+namespace velunor {
+class Asker;
+}
 
 namespace velunor::dispatch {
 
@@ -47,7 +52,7 @@ bool IsFileListJob(int32_t code);
 // The SampleTank starters' codes that have no job (2087 to 2090, 2092, 2095, 2096): the run's result stands
 // and nothing is done.
 bool IsCodeWithoutJob(int32_t code);
-int32_t RunFileListJob(int32_t code, std::vector<std::string>& files);
+int32_t RunFileListJob(Asker& asker, int32_t code, std::vector<std::string>& files);
 
 // Empty jobs: the list is left alone and 0 returned.
 int32_t SendBugReports(std::vector<std::string>& files);
@@ -55,29 +60,29 @@ int32_t ModifySampleTankFiles(std::vector<std::string>& files);
 
 // Asks for the target rate of the pitch adjustment ("Target sample rate in Hz:"); 0 when cancelled or when
 // the answer is not a whole number from 1000 to 384000.
-int32_t AskPitchTargetRate();
+int32_t AskPitchTargetRate(Asker& asker);
 // Pitch-adjusts the list to the rate asked once; 0 (nothing done) when no valid rate is given.
-int32_t PitchAdjustFiles(std::vector<std::string>& files);
+int32_t PitchAdjustFiles(Asker& asker, std::vector<std::string>& files);
 
 // Writes one line per file (name, a tab, its folder) to FileList.txt in the data folder.
-int32_t ListFilesToFileList(std::vector<std::string>& files);
+int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files);
 // The path of that file.
 std::string FileListPath();
 
 // For each instrument: copies it and the samples it refers to into "<name> Contents" in a folder the user
 // chooses, zips that folder into the archive the user names, and removes the copies once the archive is
 // complete. A failed zip keeps the copies and is reported. 0 when the folder choice is cancelled.
-int32_t ZipUpMultiFiles(std::vector<std::string>& files);
+int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files);
 
 // In each group of each Kontakt instrument: the volume envelope's attack and release grow by 1000 and
 // 1500, and two modulations of them by controller 16 are added. Files without such an envelope are left
 // alone.
-int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files);
+int32_t AddKontaktEnvelopeMods(Asker& asker, std::vector<std::string>& files);
 
 // For each SampleTank preset (.stip): the user picks an instrument (.sth) and its two instrument IDs are
 // copied into the preset, unless either ID already matches. Asked first whether several instruments may be
 // attached to one preset: then the choice is offered again until it is cancelled.
-int32_t ConnectSampleTankPresets(std::vector<std::string>& files);
+int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files);
 // The same edit on one XML text; true when an envelope matched (the text then holds the edit).
 bool AddKontaktEnvelopeModsToText(std::string& text);
 
@@ -90,7 +95,7 @@ std::vector<std::pair<std::string, int32_t>>& DuplicateSampleList();
 std::string GetDuplicateSampleName(const std::string& path);
 // The frame of a new job over the list: status "[Text to start out with]...", each file's name and
 // percentage, then "Finished [list operation]..." or "There were no [files to operate on]."; returns 2.
-int32_t CustomFunctionTemplate(std::vector<std::string>& files);
+int32_t CustomFunctionTemplate(Asker& asker, std::vector<std::string>& files);
 // The comma list on the first line with printable text after the line that holds key (any case; else
 // "[default]"), each part trimmed; list is left alone when neither is found.
 void ReadKeyedCommaList(const std::string& text, const std::string& key, std::vector<std::string>& list);
@@ -104,6 +109,6 @@ std::vector<int64_t> GetSampleTankLayout(const ByteBuffer& image);
 // reads; false (rules empty) for a text that is no such list.
 bool ParseRemapRuleText(const std::string& typed, std::string& rules);
 // Asks for the rules of Remap Samples until they read or the user cancels; false when none were given.
-bool AskRemapRules(std::string& rules);
+bool AskRemapRules(Asker& asker, std::string& rules);
 
 }  // namespace velunor::dispatch

@@ -123,8 +123,8 @@ std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExt
   return written;
 }
 
-int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder, int32_t defaultType,
-                          std::vector<int32_t>& types) {
+int32_t ChooseTargetTypes(Asker& asker, int32_t kind, std::string_view sourceExtension, bool folder,
+                          int32_t defaultType, std::vector<int32_t>& types) {
   types.clear();
   const std::vector<int32_t> offered = ChooserTargetTypes(kind, sourceExtension, folder);
   if (offered.empty()) return 0;
@@ -136,7 +136,13 @@ int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool f
   }
   const std::string prompt = kind == 32 || kind == 1 ? "Translate into which format?"
                                                       : "Translate the disk's objects into which format?";
-  const int pick = CurrentPrompter().ChooseFromList("Choose Target Type", prompt, names, defaultIndex);
+  Question choose;
+  choose.kind = QuestionKind::ChooseList;
+  choose.title = "Choose Target Type";
+  choose.text = prompt;
+  choose.items = names;
+  choose.defaultIndex = defaultIndex;
+  const int pick = asker.Put(choose).index;
   if (pick < 0 || static_cast<size_t>(pick) >= offered.size()) return 0;
   types.push_back(offered[static_cast<size_t>(pick)]);
   return 1;
@@ -147,6 +153,7 @@ namespace {
 // One item's drop as TDistributor routes it: what it was given, what it worked out before the route, and
 // what the route leaves for the common end (the result, the read status and the device text).
 struct DropRun {
+  Asker& asker;  // the drop's one asker: its questions and those of its routes
   DispatchState& st;
   CDirectory& sourceDir;
   CDirectory& destDir;
@@ -223,15 +230,14 @@ bool BuildPcTargets(DropRun& r, int32_t kind, bool folder, bool confirm, bool li
   if (st.TargetTypesKept) return true;
   const int32_t defaultType =
       r.destDir.FileType == 0 || r.destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom : r.destDir.FileType;
-  if (ChooseTargetTypes(kind, folder ? std::string() : GetExtension(r.sourcePath), folder, defaultType,
+  if (ChooseTargetTypes(r.asker, kind, folder ? std::string() : GetExtension(r.sourcePath), folder, defaultType,
                         st.TargetTypes) != 1 ||
       st.TargetTypes.empty()) {
     // No target chosen: nothing is done.
     r.result = dr::kNothingDone;
     return false;
   }
-  PrompterAsker asker(CurrentPrompter());
-  PromptSampleTankTankName(asker, st.TargetTypes);
+  PromptSampleTankTankName(r.asker, st.TargetTypes);
   if (st.TargetTypes.size() > kTargetLimit) {
     r.result = limitIsFinished ? dr::kFinished : dr::kFailed;
     return false;
@@ -240,7 +246,7 @@ bool BuildPcTargets(DropRun& r, int32_t kind, bool folder, bool confirm, bool li
     std::string text = "You have chosen to translate " + r.sourcePath + " into the following types:\r\n\r\n";
     for (int32_t t : st.TargetTypes) text += FileTypeName(t) + "\r\n";
     text += "\r\n";
-    if (Ask(text, kOKCancel) != kOK) {
+    if (r.asker.Message(text, kOKCancel) != kOK) {
       r.result = dr::kFinished;
       return false;
     }
@@ -259,8 +265,7 @@ void CopyFantomPatch(DropRun& r) {
                            ? st.DragFileType
                            : roland::kFantomItemPatch;
   r.readStatus = 2;
-  PrompterAsker asker(CurrentPrompter());
-  r.result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(r.destDir.Path), r.itemText, kind, asker) >= 0
+  r.result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(r.destDir.Path), r.itemText, kind, r.asker) >= 0
                  ? dr::kFantomPatchCopied
                  : dr::kFailed;
 }
@@ -316,9 +321,8 @@ void CopyXvRecord(DropRun& r) {
   const int64_t record = SelectedItemTag(r.st.view, r.itemText);
   if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
   r.readStatus = 2;
-  PrompterAsker asker(CurrentPrompter());
   r.result = roland::CopyXVObject(RemoveBackslash(r.sourceDir.Path), RemoveBackslash(r.destDir.Path), kind, record,
-                                  roland::RolandOptions::Current(), asker) == 2
+                                  roland::RolandOptions::Current(), r.asker) == 2
                  ? dr::kFinished
                  : dr::kFailed;
 }
@@ -405,7 +409,7 @@ void ConvertPcFile(DropRun& r) {
 // A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.
 void RoutePcSource(DropRun& r) {
   if (r.destFamily != family::kPC) {
-    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem, r.services);
+    r.result = PcFileOntoDevice(r.asker, r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem, r.services);
     return;
   }
   if (EditInsideContainer(r)) return;
@@ -431,9 +435,8 @@ void RoutePcSource(DropRun& r) {
 void RouteHardwareSource(DropRun& r) {
   DispatchState& st = r.st;
   const int32_t sourceFamily = r.sourceFamily, destFamily = r.destFamily;
-  // The route's questions and its routines' go to the prompter in force now.
-  PrompterAsker asker(CurrentPrompter());
-  HardwareRoute route(asker);
+  // The route's questions and its routines' go to the drop's asker.
+  HardwareRoute route(r.asker);
   route.sourcePath = r.sourcePath;
   route.destPath = r.destPath;
   route.deviceText = r.deviceText;
@@ -452,11 +455,11 @@ void RouteHardwareSource(DropRun& r) {
   const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
   if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
     // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
-    if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
+    if (ChooseTargetTypes(r.asker, 1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
       r.result = dr::kNothingDone;  // no target chosen
       return;
     }
-    PromptSampleTankTankName(asker, st.TargetTypes);
+    PromptSampleTankTankName(r.asker, st.TargetTypes);
     st.TargetTypesKept = sourceFamily != family::kAudioCD;
   } else if (destFamily == family::kPC) {
     // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
@@ -504,11 +507,11 @@ void LogDropEnd(const DropRun& r) {
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem, const DispatchServices& services) {
-  PrompterAsker notesAsker(CurrentPrompter());
-  const RunNotesScope notes(notesAsker);  // the problems of single objects are told once, when the run ends
+  PrompterAsker asker(CurrentPrompter());
+  const RunNotesScope notes(asker);  // the problems of single objects are told once, when the run ends
   const RunLayerOptions options;
   const RunDispatchOptions dispatchOptions;
-  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem, services};
+  DropRun r{asker, State(), sourceDir, destDir, treePath, itemText, singleItem, services};
   try {
     BeginDrop(r);
     switch (r.sourceFamily) {
@@ -525,10 +528,10 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         break;
     }
   } catch (const NotSupported&) {
-    Ask(kNotSupportedText, kOKOnly);
+    asker.Message(kNotSupportedText, kOKOnly);
     return dr::kFailed;
   } catch (const RouteNotSupported&) {
-    Ask(kNotSupportedText, kOKOnly);
+    asker.Message(kNotSupportedText, kOKOnly);
     return dr::kFailed;
   } catch (const Cancelled&) {
     r.result = dr::kFailed;

@@ -15,6 +15,10 @@
 #include "directory/cdirectory.h"
 #include "dispatch/dispatch_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // Result codes: whether a drop goes on and whether the drop node is refreshed.
@@ -76,8 +80,8 @@ std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExt
 // A folder source is offered every target. Leaves the one chosen type in types and returns 1; returns 0
 // (types empty) when the user chose none or nothing is offered. kind: 1 single sample, 10 Macintosh disk,
 // 15 Synclavier disk, 32 PC folder or file.
-int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder, int32_t defaultType,
-                          std::vector<int32_t>& types);
+int32_t ChooseTargetTypes(Asker& asker, int32_t kind, std::string_view sourceExtension, bool folder,
+                          int32_t defaultType, std::vector<int32_t>& types);
 
 // The source path that a tree path stands for, and the family of a path on either side (device code,
 // image detection, 1 for a host path; a destination that is no host path, such as a root node, is 0).

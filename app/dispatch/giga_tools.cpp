@@ -63,8 +63,8 @@ int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::st
     }
   }
   ShowStatus(-1);
-  if (!problems.empty()) Ask("Some files were left as they were:" + problems, kOKOnly | kExclamation);
-  Ask(cancelled ? "Cancelled; the file being worked on was left as it was." : finished, kOKOnly | kInformation);
+  if (!problems.empty()) asker.Message("Some files were left as they were:" + problems, kOKOnly | kExclamation);
+  asker.Message(cancelled ? "Cancelled; the file being worked on was left as it was." : finished, kOKOnly | kInformation);
   files.clear();
   return 2;
 }
@@ -76,8 +76,7 @@ bool IsGigaToolJob(int32_t code) {
          code == giga::kGigaToMono || code == giga::kGigaToStereo;
 }
 
-int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t RunGigaToolJob(Asker& asker, int32_t code, std::vector<std::string>& files) {
   for (const InPlaceTool& t : kInPlaceTools) {
     if (t.code != code) continue;
     return RunEditTool(asker, files, t.opening, t.finished,

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 bool IsGigaToolJob(int32_t code);
 // Runs the tool over the files with progress and Cancel (between files, and between waves inside a file),
-// ends with one message, clears the list and returns 2.
-int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files);
+// ends with one message, clears the list and returns 2. The tools ask through the job's asker.
+int32_t RunGigaToolJob(Asker& asker, int32_t code, std::vector<std::string>& files);
 
 }  // namespace velunor::dispatch

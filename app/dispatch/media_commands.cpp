@@ -42,18 +42,18 @@ const std::vector<std::string>& VirtualDriveExtensions() {
 
 // ---- Virtual drives ---------------------------------------------------------------------------------------
 
-bool DeleteVirtualDriveCommand(std::string_view nodePath) {
+bool DeleteVirtualDriveCommand(Asker& asker, std::string_view nodePath) {
   std::string path(nodePath);
   if (IsVirtualDrivePath(path)) path = ImageFileOf(path);
   const int answer =
-      Ask("Do you really want to delete this Virtual Drive (" + path + ")?\r\n\r\n" +
+      asker.Message("Do you really want to delete this Virtual Drive (" + path + ")?\r\n\r\n" +
               " Click Yes if you want to delete the file off your hard drive. It will go into the Recycle Bin.\r\n" +
               " Click No to erase the reference only; this will not erase the file.\r\n" +
               " Click Cancel to skip the whole thing...",
           kYesNoCancel | kQuestion);
   if (answer == kYes) {
     if (!DeleteToRecycleBin(path)) {
-      Ask("Velunor was not able to delete this Virtual Drive (" + path + ") because of an error.\r\n\r\n" +
+      asker.Message("Velunor was not able to delete this Virtual Drive (" + path + ") because of an error.\r\n\r\n" +
               "The file could not be moved to the trash.",
           kOKOnly | kExclamation);
       return false;
@@ -100,10 +100,9 @@ struct Registration {
 
 // An image the detection does not recognise (family 1, a plain file) is refused: registered, it would
 // stand in no family group and list nothing.
-Registration Register(const std::vector<std::string>& files, VirtualDriveTree* tree) {
+Registration Register(Asker& asker, const std::vector<std::string>& files, VirtualDriveTree* tree) {
   Registration r;
   for (const std::string& file : files) {
-    PrompterAsker asker(CurrentPrompter());
     const int32_t fam = GetDeviceType(asker, "{" + file + "}");
     if (fam <= 1) {
       r.refused.push_back(file);
@@ -121,34 +120,33 @@ std::string NotASamplerImageText(const std::string& file) {
   return file + " is not a sampler disk image this program reads";
 }
 
-bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDriveTree* tree) {
-  const Registration r = Register(files, tree);
+bool RegisterVirtualDriveFiles(Asker& asker, const std::vector<std::string>& files, VirtualDriveTree* tree) {
+  const Registration r = Register(asker, files, tree);
   if (!r.refused.empty()) {
     std::string text;
     for (const std::string& f : r.refused) text += (text.empty() ? "" : "\r\n") + NotASamplerImageText(f) + ".";
-    Ask(text, kOKOnly | kExclamation);
+    asker.Message(text, kOKOnly | kExclamation);
   }
   return r.refresh;
 }
 
-bool RegisterSingleVirtualDrives(VirtualDriveTree* tree) {
-  PrompterAsker asker(CurrentPrompter());
+bool RegisterSingleVirtualDrives(Asker& asker, VirtualDriveTree* tree) {
   const std::string answer =
       ChooseFile(asker, "", "*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh",
                  "Virtual Drives|*.img;*.nrg;*.iso;*.ede;*.eda;*.gkh|All Files (*.*)|*.*", true, true);
   if (answer.empty()) return false;
-  return RegisterVirtualDriveFiles(SplitChosenFiles(answer), tree);
+  return RegisterVirtualDriveFiles(asker, SplitChosenFiles(answer), tree);
 }
 
-bool SearchAndRegisterVirtualDrives(std::string_view startFolder, VirtualDriveTree* tree) {
-  const std::string folder = CurrentPrompter().ChooseFolder(startFolder, "Choose a folder to search for Virtual Drives");
+bool SearchAndRegisterVirtualDrives(Asker& asker, std::string_view startFolder, VirtualDriveTree* tree) {
+  const std::string folder = ChooseFolder(asker, startFolder, "Choose a folder to search for Virtual Drives");
   if (folder.empty()) return false;
   std::vector<std::string> found;
   bool shown = false;
   FindFilesRecursive(folder, VirtualDriveExtensions(), found, 1, TickCountMs(), shown);
   if (shown) CurrentStatusSink().Hide();
-  const Registration r = Register(found, tree);
-  Ask(SearchAndRegisterText(r.registered, int(r.refused.size())), kOKOnly | kInformation);
+  const Registration r = Register(asker, found, tree);
+  asker.Message(SearchAndRegisterText(r.registered, int(r.refused.size())), kOKOnly | kInformation);
   return r.refresh;
 }
 
@@ -171,17 +169,16 @@ std::string KurzweilSignature(const std::vector<uint8_t>& block) {
   return out;
 }
 
-bool RegisterKurzweilCd(std::string_view devicePath) {
-  if (Ask("Do you want to register this drive as a Kurzweil Drive?\r\n\r\nThis is only done if you are sure that "
+bool RegisterKurzweilCd(Asker& asker, std::string_view devicePath) {
+  if (asker.Message("Do you want to register this drive as a Kurzweil Drive?\r\n\r\nThis is only done if you are sure that "
           "this Drive is, or contains, a Kurzweil disk, and it is not showing up in the Velunor interface as a "
           "Kurzweil drive.\r\n\r\nKurzweil disks do not always have a unique \"signature\" and sometimes need to be "
           "manually coaxed so Velunor can recognize it properly as a Kurzweil disk.",
           kYesNo | kQuestion) != kYes)
     return false;
   ByteBuffer block;
-  PrompterAsker asker(CurrentPrompter());
   if (ReadSCSIBlocks(asker, devicePath, 0, 1, block) != kDone || block.size() < 16) {
-    Ask("The first block of this drive could not be read, so no signature was recorded.", kOKOnly | kExclamation);
+    asker.Message("The first block of this drive could not be read, so no signature was recorded.", kOKOnly | kExclamation);
     return false;
   }
   const std::string section = "Kurzweil Drives";
@@ -189,7 +186,7 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
   if (slot == 0) return false;
   SaveSetting(SettingsRoot(), section, "KDrive" + std::to_string(slot),
               KurzweilSignature(std::vector<uint8_t>(block.data(), block.data() + 16)));
-  Ask("Signature recorded in your records.\r\n\r\nVelunor will now refresh your display. You should see your Kurzweil "
+  asker.Message("Signature recorded in your records.\r\n\r\nVelunor will now refresh your display. You should see your Kurzweil "
       "drive listed in the interface after the refresh.",
       kOKOnly | kInformation);
   return true;
@@ -215,76 +212,74 @@ bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
 
 }  // namespace
 
-int WriteSectorsCommand(std::string_view devicePath, std::string_view caption) {
-  PrompterAsker asker(CurrentPrompter());
+int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_view caption) {
   const std::string file = ChooseFile(asker, "", "*.dat", "Data File|*.dat|All Files (*.*)|*.*", true);
   if (file.empty()) return 0;
   std::error_code ec;
   const auto length = fs::file_size(file, ec);
   if (ec) {
-    Ask("The file " + file + " could not be read.", kOKOnly | kExclamation);
+    asker.Message("The file " + file + " could not be read.", kOKOnly | kExclamation);
     return 1;
   }
   const std::string cap(caption);
   const std::string head = "Reading from " + StripPath(file) + "; Operating on " + cap + "\r\n\r\n";
   const int64_t fileSectors = static_cast<int64_t>(length / kBlockSize);
-  Prompter& p = CurrentPrompter();
-  const auto countText = p.Input(head + "Write how many sectors (Max " + std::to_string(fileSectors) + ")?",
+  const auto countText = asker.Input(head + "Write how many sectors (Max " + std::to_string(fileSectors) + ")?",
                                  "Write Sectors", std::to_string(fileSectors));
   if (!countText || xutil::Trim(*countText).empty()) return 0;
   int64_t count = 0, target = 0, source = 0;
   if (!ParseWhole(countText, count) || count <= 0) {
-    Ask("Please give the number of sectors as a whole number above 0.", kOKOnly | kExclamation);
+    asker.Message("Please give the number of sectors as a whole number above 0.", kOKOnly | kExclamation);
     return 0;
   }
-  const auto targetText = p.Input(head + "Write " + std::to_string(count) +
+  const auto targetText = asker.Input(head + "Write " + std::to_string(count) +
                                       " sectors to what starting sector (starting with zero) on " + cap + "?",
                                   "Write Sectors", "");
   if (!targetText || xutil::Trim(*targetText).empty()) return 0;
   const auto sourceText =
-      p.Input(head + "Read from what starting sector (starting with zero) on " + StripPath(file) + "?", "Write Sectors", "");
+      asker.Input(head + "Read from what starting sector (starting with zero) on " + StripPath(file) + "?", "Write Sectors", "");
   if (!sourceText || xutil::Trim(*sourceText).empty()) return 0;
   if (!ParseWhole(targetText, target) || !ParseWhole(sourceText, source)) {
-    Ask("Please give the sectors as whole numbers.", kOKOnly | kExclamation);
+    asker.Message("Please give the sectors as whole numbers.", kOKOnly | kExclamation);
     return 0;
   }
   // Never more than the file holds from the source sector on.
   if (source >= fileSectors) {
-    Ask("The file holds only " + std::to_string(fileSectors) + " sectors; nothing was written.", kOKOnly | kExclamation);
+    asker.Message("The file holds only " + std::to_string(fileSectors) + " sectors; nothing was written.", kOKOnly | kExclamation);
     return 0;
   }
   count = std::min(count, fileSectors - source);
   const int64_t deviceBlocks = static_cast<int64_t>(GetBlockCount(asker, devicePath));
   if (target + count > deviceBlocks || target + count > INT32_MAX) {
-    Ask("Writing " + std::to_string(count) + " sectors from sector " + std::to_string(target) + " would run past the end of " +
+    asker.Message("Writing " + std::to_string(count) + " sectors from sector " + std::to_string(target) + " would run past the end of " +
             cap + " (" + std::to_string(deviceBlocks) + " sectors); nothing was written.",
         kOKOnly | kExclamation);
     return 0;
   }
   const std::string what = head + "Writing " + std::to_string(count) + " sectors, starting from Sector " +
                            std::to_string(target) + " on " + cap + " (" + std::string(devicePath) + "). Is this OK?";
-  if (Ask(what, kOKCancel | kQuestion) != kOK) return 0;
-  if (Ask("ARE YOU SURE???\r\n\r\nThe sectors on the device are overwritten and cannot be restored.\r\n\r\n" + what,
+  if (asker.Message(what, kOKCancel | kQuestion) != kOK) return 0;
+  if (asker.Message("ARE YOU SURE???\r\n\r\nThe sectors on the device are overwritten and cannot be restored.\r\n\r\n" + what,
           kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return 0;
   ByteBuffer data;
   if (LoadFile(file, data, source * kBlockSize, count * kBlockSize) != 0 ||
       data.size() != static_cast<size_t>(count * kBlockSize)) {
-    Ask("The file " + file + " could not be read; nothing was written.", kOKOnly | kExclamation);
+    asker.Message("The file " + file + " could not be read; nothing was written.", kOKOnly | kExclamation);
     return 1;
   }
   if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(target), static_cast<int32_t>(count), data) != kDone) {
-    Ask("Writing to " + cap + " failed.", kOKOnly | kCritical);
+    asker.Message("Writing to " + cap + " failed.", kOKOnly | kCritical);
     return 1;
   }
-  Ask("Finished writing to " + cap + "!", kOKOnly | kInformation);
+  asker.Message("Finished writing to " + cap + "!", kOKOnly | kInformation);
   return 2;
 }
 
 // ---- References ---------------------------------------------------------------------------------------------
 
-bool EraseVirtualDriveReferences() {
-  if (Ask("Delete all Virtual Drive References? (Note: This does not erase the actual Virtual Drives, just the "
+bool EraseVirtualDriveReferences(Asker& asker) {
+  if (asker.Message("Delete all Virtual Drive References? (Note: This does not erase the actual Virtual Drives, just the "
           "references within Velunor.)",
           kOKCancel | kQuestion) != kOK)
     return false;
@@ -292,8 +287,8 @@ bool EraseVirtualDriveReferences() {
   return true;
 }
 
-void EraseMacintoshIndexes() {
-  if (Ask("Delete all Macintosh Indexes built?", kOKCancel | kQuestion) != kOK) return;
+void EraseMacintoshIndexes(Asker& asker) {
+  if (asker.Message("Delete all Macintosh Indexes built?", kOKCancel | kQuestion) != kOK) return;
   DeleteSettingsSection(SettingsRoot(), "Macintosh Disk Indexes");
 }
 
@@ -305,12 +300,11 @@ constexpr uint8_t kEmuUsed = 128;
 constexpr uint8_t kEmuLast = 64;
 }  // namespace
 
-int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t& entryOffset) {
+int32_t AddEmuFolder(Asker& asker, std::string_view devicePath, std::string_view name, int32_t& entryOffset) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  PrompterAsker asker(CurrentPrompter());
   if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, info, fat, folder) != 0 || folder.empty()) {
-    Ask("The folder area of this E-mu disk could not be read; nothing was written.", kOKOnly | kExclamation);
+    asker.Message("The folder area of this E-mu disk could not be read; nothing was written.", kOKOnly | kExclamation);
     return 1;
   }
   const int64_t size = static_cast<int64_t>(folder.size());
@@ -321,12 +315,12 @@ int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t
       break;
     }
   if (last < 0) {
-    Ask("The folder area of this E-mu disk has no last entry; nothing was written.", kOKOnly | kExclamation);
+    asker.Message("The folder area of this E-mu disk has no last entry; nothing was written.", kOKOnly | kExclamation);
     return 1;
   }
   const int64_t next = last + kEmuEntry;
   if (next + kEmuEntry > size) {
-    Ask("No more room in Folder Directory.", kOKOnly | kExclamation);
+    asker.Message("No more room in Folder Directory.", kOKOnly | kExclamation);
     return 1;
   }
   folder[last + 17] = kEmuUsed;
@@ -337,14 +331,14 @@ int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t
   folder[next + 17] = kEmuLast;
   for (int64_t i = 18; i < kEmuEntry; ++i) folder[next + i] = 255;
   if (WriteSCSIBlocks(asker, devicePath, info.FolderStart, info.FolderBlocks, folder) != kDone) {
-    Ask("Writing the folder area of this E-mu disk failed.", kOKOnly | kCritical);
+    asker.Message("Writing the folder area of this E-mu disk failed.", kOKOnly | kCritical);
     return 1;
   }
   entryOffset = static_cast<int32_t>(next);
   return 2;
 }
 
-NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
+NewContainer CreateDirectoryCommand(Asker& asker, const ContainerParent& parent) {
   NewContainer out;
   const std::string& cur = parent.path;
   auto finish = [&](std::string name, int32_t type) {
@@ -354,18 +348,18 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     out.fileType = type;
   };
   if (!IsDevicePath(cur)) {
-    const auto answer = CurrentPrompter().Input("Please name your directory", "Create Directory", "");
+    const auto answer = asker.Input("Please name your directory", "Create Directory", "");
     if (!answer || answer->empty()) return out;
     const std::string name = *answer;
     if (name == "." || name == ".." || name.find('/') != std::string::npos) {
-      Ask("\"" + name + "\" cannot be the name of a folder.", kOKOnly | kExclamation);
+      asker.Message("\"" + name + "\" cannot be the name of a folder.", kOKOnly | kExclamation);
       return out;
     }
     std::string folder = (fs::path(cur) / name).string();
     try {
       MakeFolder(folder, false);
     } catch (const Error& e) {
-      Ask("The folder " + folder + " could not be created: " + e.description(), kOKOnly | kExclamation);
+      asker.Message("The folder " + folder + " could not be created: " + e.description(), kOKOnly | kExclamation);
       return out;
     }
     finish(name, ft::kPcFolder);
@@ -373,15 +367,13 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     return out;
   }
   const std::string device = GetDevicePart(cur);
-  PrompterAsker asker(CurrentPrompter());
   const int32_t fam = GetPathDeviceFamily(asker, device);
   if (fam == family::kAkai) {
     ByteBuffer header;
     std::string name;
     int64_t directoryBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     if (akai::CreateAkaiVolume(asker, cur, -1, header, name, directoryBlock) != akai::kAkaiDone) {
-      Ask("Volume write failed.", kOKOnly | kExclamation);
+      asker.Message("Volume write failed.", kOKOnly | kExclamation);
       return out;
     }
     // The volume's place counts from the start of its own partition, as the partition table gives it.
@@ -398,29 +390,28 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     return out;
   }
   if (fam == family::kEmu) {
-    const auto answer = CurrentPrompter().Input(
+    const auto answer = asker.Input(
         "Folders are only recognizable by E-mu EOS samplers. Click Cancel if you do not wish to continue.\r\n\r\n"
         "Please name your Folder",
         "Create Folder", "");
     if (!answer || answer->empty()) return out;
     int32_t offset = 0;
-    if (AddEmuFolder(device, *answer, offset) != 2) return out;
+    if (AddEmuFolder(asker, device, *answer, offset) != 2) return out;
     finish(answer->substr(0, 15), kEmuFolderType);
     out.parentLoc = offset;
     return out;
   }
   if (fam == family::kEnsoniq) {
-    const auto answer = CurrentPrompter().Input("Please name your Ensoniq directory...", "Create Directory", "");
+    const auto answer = asker.Input("Please name your Ensoniq directory...", "Create Directory", "");
     if (!answer || answer->empty()) return out;
     // The name as the writer stores it, so the node names what is on the disk.
     const std::string name = ensoniq::MakeEnsoniqLegalName(xutil::Upper(answer->substr(0, 12)));
     int32_t firstBlock = 0;
     // The writer shows its own message when the directory cannot be made.
-    PrompterAsker asker(CurrentPrompter());
     const int32_t r = ensoniq::MakeEnsoniqSubDirectory(asker, device, parent.fileLoc, name, firstBlock);
     if (r != 2) {
       // A directory of that name gives its block and 1 without a message of its own.
-      if (firstBlock > 0) Ask("The directory " + name + " exists already.", kOKOnly | kInformation);
+      if (firstBlock > 0) asker.Message("The directory " + name + " exists already.", kOKOnly | kInformation);
       return out;
     }
     finish(name, kEnsoniqDirectoryType);
@@ -428,7 +419,7 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     out.parentLoc = parent.fileLoc;
     return out;
   }
-  Ask("Function not available yet.", kOKOnly | kInformation);
+  asker.Message("Function not available yet.", kOKOnly | kInformation);
   return out;
 }
 

@@ -1,7 +1,7 @@
 // The explorer's commands on whole media and disk images: deleting and registering virtual drives,
 // registering a Kurzweil CD by its signature, writing raw sectors from a file, erasing the stored
-// references, and creating a folder, directory or volume inside a node. They ask through the Prompter and
-// report what the tree must do afterwards; the window adds the nodes or refreshes.
+// references, and creating a folder, directory or volume inside a node. They ask through the asker their caller
+// hands them and report what the tree must do afterwards; the window adds the nodes or refreshes.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 namespace velunor {
 
+class Asker;
 class VirtualDriveTree;
 
 // A whole number written in decimal digits alone, at most maxDigits of them; false for anything else (value
@@ -22,7 +23,7 @@ const std::vector<std::string>& VirtualDriveExtensions();
 
 // Delete Virtual Drive on a virtual-drive node path: Yes moves the image to the trash (and drops its
 // registration), No drops only the registration, Cancel does nothing. True when the tree must be rebuilt.
-bool DeleteVirtualDriveCommand(std::string_view nodePath);
+bool DeleteVirtualDriveCommand(Asker& asker, std::string_view nodePath);
 
 // The answer of a multiple-file open dialog: full paths one per line, or the folder followed by the names
 // (NUL or line separated); empty entries are dropped.
@@ -31,30 +32,30 @@ std::vector<std::string> SplitChosenFiles(std::string_view answer);
 // where it has a group for the family; an image the detection does not recognise is not registered, and one
 // message names every such file (NotASamplerImageText). True when some image was registered without a node
 // (the tree must be rebuilt).
-bool RegisterVirtualDriveFiles(const std::vector<std::string>& files, VirtualDriveTree* tree = nullptr);
+bool RegisterVirtualDriveFiles(Asker& asker, const std::vector<std::string>& files, VirtualDriveTree* tree = nullptr);
 std::string NotASamplerImageText(const std::string& file);
 // The closing message of "Search and Register...": how many images were registered, how many skipped.
 std::string SearchAndRegisterText(int registered, int skipped);
 // "Single...": the open dialog, then the registration. True when the tree must be rebuilt.
-bool RegisterSingleVirtualDrives(VirtualDriveTree* tree = nullptr);
+bool RegisterSingleVirtualDrives(Asker& asker, VirtualDriveTree* tree = nullptr);
 // "Search and Register...": a folder, searched with its subfolders for the image extensions.
-bool SearchAndRegisterVirtualDrives(std::string_view startFolder = "/", VirtualDriveTree* tree = nullptr);
+bool SearchAndRegisterVirtualDrives(Asker& asker, std::string_view startFolder = "/", VirtualDriveTree* tree = nullptr);
 
 // Records the first 16 bytes of block 0 of the device as a Kurzweil signature ("KDrive" n). True when a
 // signature was recorded (the tree must be rebuilt). A block 0 that does not read records nothing.
-bool RegisterKurzweilCd(std::string_view devicePath);
+bool RegisterKurzweilCd(Asker& asker, std::string_view devicePath);
 // The signature text of a block: the first 16 bytes as upper-case hex pairs separated by blanks.
 std::string KurzweilSignature(const std::vector<uint8_t>& block);
 
 // Write Sectors: asks for a file, the count, the target and the source sector, confirms twice naming the
 // device, and writes. The count is clamped to the whole sectors the file holds from the source sector and
 // refused beyond the end of the device. 2 written, 1 failed (reported), 0 nothing done.
-int WriteSectorsCommand(std::string_view devicePath, std::string_view deviceCaption);
+int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_view deviceCaption);
 
 // Erase References: the registered virtual drives (true when erased: rebuild the tree), the Macintosh
 // indexes.
-bool EraseVirtualDriveReferences();
-void EraseMacintoshIndexes();
+bool EraseVirtualDriveReferences(Asker& asker);
+void EraseMacintoshIndexes(Asker& asker);
 
 // ---- Create directory ---------------------------------------------------------------------------------------
 inline constexpr int32_t kEnsoniqDirectoryType = 31;
@@ -77,9 +78,9 @@ struct ContainerParent {
 };
 // Asks for the name and makes the container in the medium's own way: a PC folder, an Akai volume, an E-mu
 // folder entry, an Ensoniq directory. Other families say that the function is not available.
-NewContainer CreateDirectoryCommand(const ContainerParent& parent);
+NewContainer CreateDirectoryCommand(Asker& asker, const ContainerParent& parent);
 // The E-mu step on its own: adds the folder to the folder area of the device. 2 done, 1 refused or failed
 // (message shown, nothing written).
-int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t& entryOffset);
+int32_t AddEmuFolder(Asker& asker, std::string_view devicePath, std::string_view name, int32_t& entryOffset);
 
 }  // namespace velunor

@@ -153,8 +153,7 @@ std::string AkaiNewName(const std::string& typed) {
   return name;
 }
 
-MediaRename RenameAkaiVolume(const CDirectory& partition, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameAkaiVolume(Asker& asker, const CDirectory& partition, const CDirectory& item, const std::string& typed) {
   BlockEdit edit(asker, DeviceOf(partition));
   const std::string name = AkaiNewName(typed);
   ByteBuffer header = edit.Read(partition.FileLoc, 4);
@@ -205,9 +204,8 @@ void RenameAkaiSampleReferences(BlockEdit& edit, const akai::AkaiPartition& p, c
   }
 }
 
-MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item, const std::string& typed) {
+MediaRename RenameAkaiObject(Asker& asker, const CDirectory& container, const CDirectory& item, const std::string& typed) {
   const std::string dev = DeviceOf(container);
-  PrompterAsker asker(CurrentPrompter());
   BlockEdit edit(asker, dev);
   const std::string name = AkaiNewName(typed);
   const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, container.ParentLoc);
@@ -241,9 +239,8 @@ MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item
   return r;
 }
 
-MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
+MediaDelete DeleteAkaiObjectNode(Asker& asker, const CDirectory& node) {
   const std::string dev = DeviceOf(node);
-  PrompterAsker asker(CurrentPrompter());
   BlockEdit edit(asker, dev);
   const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, node.ParentLoc);
   ByteBuffer header = akai::ReadAkaiPartitionHeader(asker, dev, p);
@@ -264,9 +261,8 @@ MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
   return MediaDelete::kDeleted;
 }
 
-MediaDelete DeleteAkaiVolumeNode(const CDirectory& node) {
+MediaDelete DeleteAkaiVolumeNode(Asker& asker, const CDirectory& node) {
   const std::string dev = DeviceOf(node);
-  PrompterAsker asker(CurrentPrompter());
   const akai::AkaiPartition p = AkaiPartitionAt(asker, dev, node.ParentLoc);
   if (akai::DeleteAkaiVolume(asker, dev, p, int64_t(node.ParentLoc) + node.FileLoc) != 0)
     Refuse("The Akai volume was not deleted.");
@@ -282,8 +278,7 @@ std::string S700Name(const std::string& typed, const std::string& oldName) {
   return PadOrCut(typed, 16);
 }
 
-MediaRename RenameS700Object(const CDirectory& group, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameS700Object(Asker& asker, const CDirectory& group, const CDirectory& item, const std::string& typed) {
   BlockEdit edit(asker, DeviceOf(group));
   roland::CRolandDiskLocations loc;
   loc.Init(asker, edit.device());
@@ -386,8 +381,7 @@ void FreeS700SampleUnits(S700Blocks& blocks, const ByteBuffer& dir, int64_t entr
 // it in the records of the kind above (volumes to performances, performances to patches, partials to
 // samples) to none. The partials and samples of a performance or patch stay for the objects that share
 // them; a sample's data units are freed with it.
-MediaDelete DeleteS700Object(const CDirectory& node) {
-  PrompterAsker asker(CurrentPrompter());
+MediaDelete DeleteS700Object(Asker& asker, const CDirectory& node) {
   BlockEdit edit(asker, DeviceOf(node));
   roland::CRolandDiskLocations loc;
   loc.Init(asker, edit.device());
@@ -425,8 +419,7 @@ void PutEveryOther(ByteBuffer& buf, int64_t at, const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) buf[at + 2 * int64_t(i)] = uint8_t(name[i]);
 }
 
-MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameEnsoniqFile(Asker& asker, const CDirectory& dir, const CDirectory& item, const std::string& typed) {
   ensoniq::EnsoniqVolume volume(asker, DeviceOf(dir));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
@@ -454,8 +447,7 @@ MediaRename RenameEnsoniqFile(const CDirectory& dir, const CDirectory& item, con
   return Stored(r, name);
 }
 
-MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameEnsoniqWavesample(Asker& asker, const CDirectory& instrument, const CDirectory& item, const std::string& typed) {
   ensoniq::EnsoniqVolume volume(asker, DeviceOf(instrument));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
@@ -480,8 +472,7 @@ MediaRename RenameEnsoniqWavesample(const CDirectory& instrument, const CDirecto
   return r;
 }
 
-MediaDelete DeleteEnsoniqNode(const CDirectory& node) {
-  PrompterAsker asker(CurrentPrompter());
+MediaDelete DeleteEnsoniqNode(Asker& asker, const CDirectory& node) {
   ensoniq::EnsoniqVolume volume(asker, DeviceOf(node));
   volume.CheckWritable();
   const int32_t dirBlock = node.ParentLoc > 0 ? node.ParentLoc : ensoniq::kRootBlock;
@@ -525,8 +516,7 @@ std::vector<int32_t> FolderBlocks(const emu::EmuDisk& disk, int64_t entry) {
   return out;
 }
 
-MediaRename RenameEmuBank(const CDirectory& container, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameEmuBank(Asker& asker, const CDirectory& container, const CDirectory& item, const std::string& typed) {
   BlockEdit edit(asker, DeviceOf(container));
   const emu::EmuDisk disk = ReadEmu(asker, edit.device());
   int64_t entry = container.ParentLoc;
@@ -560,8 +550,7 @@ MediaRename RenameEmuBank(const CDirectory& container, const CDirectory& item, c
   Refuse("no E-mu bank of this folder starts at block " + std::to_string(item.FileLoc));
 }
 
-MediaRename RenameEmuFolder(const CDirectory& device, const CDirectory& item, const std::string& typed) {
-  PrompterAsker asker(CurrentPrompter());
+MediaRename RenameEmuFolder(Asker& asker, const CDirectory& device, const CDirectory& item, const std::string& typed) {
   BlockEdit edit(asker, DeviceOf(device));
   emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t e = item.ParentLoc;
@@ -580,8 +569,7 @@ void StageEmuFat(BlockEdit& edit, const emu::EmuDisk& disk) {
   edit.Stage(disk.info.FatStart, disk.fat.Slice(0, int64_t(disk.info.FatBlocks) * 512));
 }
 
-MediaDelete DeleteEmuBankNode(const CDirectory& node) {
-  PrompterAsker asker(CurrentPrompter());
+MediaDelete DeleteEmuBankNode(Asker& asker, const CDirectory& node) {
   BlockEdit edit(asker, DeviceOf(node));
   emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t block = node.VolLoc / 512, at = node.VolLoc % 512;
@@ -596,8 +584,7 @@ MediaDelete DeleteEmuBankNode(const CDirectory& node) {
   return MediaDelete::kDeleted;
 }
 
-MediaDelete DeleteEmuFolderNode(const CDirectory& node) {
-  PrompterAsker asker(CurrentPrompter());
+MediaDelete DeleteEmuFolderNode(Asker& asker, const CDirectory& node) {
   BlockEdit edit(asker, DeviceOf(node));
   emu::EmuDisk disk = ReadEmu(asker, edit.device());
   const int64_t entry = node.ParentLoc;
@@ -703,10 +690,9 @@ MediaRename RenameInFile(const CDirectory& file, const CDirectory& item, const s
   return Stored(r, name);
 }
 
-MediaRename RenameArchive(const CDirectory& archive, const CDirectory& item, const std::string& typed) {
+MediaRename RenameArchive(Asker& asker, const CDirectory& archive, const CDirectory& item, const std::string& typed) {
   if (item.FileLoc < 1 || item.FileLoc > 9999) Refuse("no Fantom archive number " + std::to_string(item.FileLoc));
   const fs::path nameFile = fs::path(archive.Path) / "Snd" / roland::ArchiveFileName(item.FileLoc, ".txt");
-  PrompterAsker asker(CurrentPrompter());
   if (!SaveTextFile(asker, nameFile.string(), typed)) Refuse("cannot write " + nameFile.string());
   MediaRename r;
   r.oldName = item.Name;
@@ -753,7 +739,7 @@ bool ContainerStoresNames(const CDirectory& c) {
   }
 }
 
-MediaRename RenameMediaItem(const CDirectory& c, const CDirectory& item, const std::string& newText) {
+MediaRename RenameMediaItem(Asker& asker, const CDirectory& c, const CDirectory& item, const std::string& newText) {
   if (newText.empty()) Refuse("A name cannot be empty.");
   const bool inFile = c.FileType == ft::kGig || c.FileType == ft::kSoundFont || c.FileType == ft::kSoundFontPreset ||
                       c.FileType == ft::kExs24 || c.FileType == kExsZone || c.FileType == kExsGroup ||
@@ -761,18 +747,18 @@ MediaRename RenameMediaItem(const CDirectory& c, const CDirectory& item, const s
   if (!inFile) CheckWritable(DeviceOf(c));
   switch (c.FileType) {
     case ft::kFantomArchiveRoot:
-      return RenameArchive(c, item, newText);
+      return RenameArchive(asker, c, item, newText);
     case walk::kAkaiPartition:
-      return RenameAkaiVolume(c, item, newText);
+      return RenameAkaiVolume(asker, c, item, newText);
     case walk::kAkaiVolume:
     case ft::kAkaiS3000Program:
     case ft::kAkaiS1000Program:
     case ft::kAkaiS3000Sample:
     case ft::kAkaiS1000Sample:
-      return RenameAkaiObject(c, item, newText);
+      return RenameAkaiObject(asker, c, item, newText);
     case roland::kS700PerformancesGroup:
     case roland::kS700PatchesGroup:
-      return RenameS700Object(c, item, newText);
+      return RenameS700Object(asker, c, item, newText);
     case ft::kGig:
       return RenameGigaInstrument(c, item, newText);
     case ft::kSoundFont:
@@ -784,13 +770,13 @@ MediaRename RenameMediaItem(const CDirectory& c, const CDirectory& item, const s
       return RenameInFile(c, item, newText, 64, int64_t(item.FileLoc) + 20);
     case kEnsoniqDirectory:
     case family::kEnsoniq:  // the disk's root directory
-      return RenameEnsoniqFile(c, item, newText);
+      return RenameEnsoniqFile(asker, c, item, newText);
     case kEnsoniqInstrument:
-      return RenameEnsoniqWavesample(c, item, newText);
+      return RenameEnsoniqWavesample(asker, c, item, newText);
     case walk::kEmuFolder:
-      return RenameEmuBank(c, item, newText);
+      return RenameEmuBank(asker, c, item, newText);
     case kEmuDevice:
-      return item.FileType == walk::kEmuFolder ? RenameEmuFolder(c, item, newText) : RenameEmuBank(c, item, newText);
+      return item.FileType == walk::kEmuFolder ? RenameEmuFolder(asker, c, item, newText) : RenameEmuBank(asker, c, item, newText);
     default:
       Refuse("Names of these items are not stored.");
   }
@@ -817,13 +803,12 @@ bool NodeIsDeletable(const CDirectory& n) {
   }
 }
 
-MediaDelete DeleteMediaNode(const CDirectory& node) {
+MediaDelete DeleteMediaNode(Asker& asker, const CDirectory& node) {
   if (!NodeIsDeletable(node) || !MediumIsWritable(DeviceOf(node))) return MediaDelete::kNotDeletable;
   if (node.FileType == roland::kS700PerformanceCode || node.FileType == roland::kS700PatchCode ||
       node.FileType == roland::kS700SampleCode) {
     // Only on S-700 hard disks (floppies and S-50 objects carry the same codes).
     roland::CRolandDiskLocations loc;
-    PrompterAsker asker(CurrentPrompter());
     loc.Init(asker, DeviceOf(node));
     if (S700ObjectIndex(loc, node, S700Kind(node)) < 0) return MediaDelete::kNotDeletable;
   }
@@ -846,23 +831,23 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
   }
   const std::string question = "Do you want to delete this " + what + " (" + name + ")?";
   if (node.FileType == walk::kAkaiVolume) {
-    if (Ask(question, kOKCancel | kQuestion) != kOK) return MediaDelete::kDeclined;
-  } else if (Ask(question, kYesNo | kQuestion) != kYes) {
+    if (asker.Message(question, kOKCancel | kQuestion) != kOK) return MediaDelete::kDeclined;
+  } else if (asker.Message(question, kYesNo | kQuestion) != kYes) {
     return MediaDelete::kDeclined;
   }
   switch (node.FileType) {
-    case walk::kAkaiVolume: return DeleteAkaiVolumeNode(node);
+    case walk::kAkaiVolume: return DeleteAkaiVolumeNode(asker, node);
     case ft::kAkaiS3000Program:
     case ft::kAkaiS1000Program:
     case ft::kAkaiS3000Sample:
-    case ft::kAkaiS1000Sample: return DeleteAkaiObjectNode(node);
+    case ft::kAkaiS1000Sample: return DeleteAkaiObjectNode(asker, node);
     case roland::kS700PerformanceCode:
     case roland::kS700PatchCode:
-    case roland::kS700SampleCode: return DeleteS700Object(node);
+    case roland::kS700SampleCode: return DeleteS700Object(asker, node);
     case walk::kEmuE3Bank:
-    case walk::kEmuEosBank: return DeleteEmuBankNode(node);
-    case walk::kEmuFolder: return DeleteEmuFolderNode(node);
-    default: return DeleteEnsoniqNode(node);
+    case walk::kEmuEosBank: return DeleteEmuBankNode(asker, node);
+    case walk::kEmuFolder: return DeleteEmuFolderNode(asker, node);
+    default: return DeleteEnsoniqNode(asker, node);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "directory/cdirectory.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -30,7 +31,7 @@ bool ContainerStoresNames(const CDirectory& container);
 // Stores newText as the item's name. Throws Error (nothing written) for a container whose names are not
 // stored, a name that the medium cannot hold or that another object of the directory bears, an item that
 // is not found where its locators say, a read-only medium and any failed read or write.
-MediaRename RenameMediaItem(const CDirectory& container, const CDirectory& item, const std::string& newText);
+MediaRename RenameMediaItem(Asker& asker, const CDirectory& container, const CDirectory& item, const std::string& newText);
 
 enum class MediaDelete {
   kNotDeletable,  // no question asked, nothing done
@@ -42,8 +43,8 @@ enum class MediaDelete {
 // sample of a hard disk, E-mu bank or folder, Ensoniq instrument or directory). Items inside instrument
 // files are not deleted here.
 bool NodeIsDeletable(const CDirectory& node);
-// Asks the question of the node's kind and deletes the object. Throws Error when the delete was refused or
+// Asks the question of the node's kind through the asker and deletes the object. Throws Error when the delete was refused or
 // failed (nothing written).
-MediaDelete DeleteMediaNode(const CDirectory& node);
+MediaDelete DeleteMediaNode(Asker& asker, const CDirectory& node);
 
 }  // namespace velunor

@@ -67,19 +67,18 @@ std::string LastFour(const std::string& file) {
   return e4;
 }
 
-uint8_t NotSupportedHere() {
-  Ask(kNotSupportedText, kOKOnly);
+uint8_t NotSupportedHere(Asker& asker) {
+  asker.Message(kNotSupportedText, kOKOnly);
   return dr::kFailed;
 }
 
 // Each file onto an SMDI sampler: samples as they are, other objects by their samples.
-uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& destPath, bool singleItem,
+uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const std::string& destPath, bool singleItem,
                    const SmdiCaption& caption) {
   const std::string dev = destPath.empty() ? destPath : destPath.substr(0, destPath.size() - 1);
   int32_t number = -1;
   int32_t kind = 1;
   SampleLayerSmdiFiles smdiFiles;
-  PrompterAsker asker(CurrentPrompter());
   for (const std::string& file : files) {
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
@@ -118,9 +117,8 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
 // instruments, SoundFont banks and sample files through their drivers into S-700 objects, which the
 // output object writes onto the disk. Any other file is left out, and as the last file it ends the drop
 // with the not-supported message.
-uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::string& sourcePath,
+uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files, const std::string& sourcePath,
                             const std::string& destPath, const CDirectory& destDir, bool singleItem) {
-  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Writing to Roland...");
   struct CloseStatus {
     ~CloseStatus() { ShowStatus(-1); }
@@ -158,7 +156,7 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
       r = MapSingleSamples(ProgramDriverServices(), device, list, StripExtension(StripPath(file, 100000)),
                            roland::kCxvS700, out, singleItem);
     } else {
-      if (i + 1 == files.size()) return NotSupportedHere();
+      if (i + 1 == files.size()) return NotSupportedHere(asker);
       continue;
     }
     // The Cancel button ends the drop as a cancel from below does.
@@ -170,8 +168,7 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
 
 // An Akai-family file as a volume image to write as it is; false when it is no such file (ok tells whether
 // its reader succeeded, the reader said why when not).
-bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuffer& image, bool& ok) {
-  PrompterAsker asker(CurrentPrompter());
+bool ReadAkaiObjectFile(Asker& asker, const std::string& file, const std::string& ext, ByteBuffer& image, bool& ok) {
   if (ext == ".ak1" || ext == ".ak3") {
     ok = LoadFile(file, image) == 0 && !image.empty();
   } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
@@ -192,14 +189,13 @@ bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuf
 // objects; the drop's sample files mapped into one program; every other instrument file through its
 // driver into programs of the preferred type. On a partition the files go into a new volume named after
 // the source (images alone each make their own). A file that fails asks whether to go on.
-uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::string& sourcePath,
+uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, const std::string& sourcePath,
                           const std::string& destPath, bool singleItem) {
-  PrompterAsker asker(CurrentPrompter());
   std::string dest = RemoveBackslash(destPath);
   akai::AkaiItemPath item;
-  if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere();
+  if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere(asker);
   akai::AkaiItemPlace place = akai::LocateAkaiItem(asker, item);
-  if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume) return NotSupportedHere();
+  if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume) return NotSupportedHere(asker);
   const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
     return IsListedExtension(RoutingExtension(f), TypeSet::kPcAkaiImage);
   });
@@ -229,7 +225,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
     int32_t r = dr::kFinished;
     ByteBuffer image;
     bool read = false;
-    if (ReadAkaiObjectFile(file, ext, image, read)) {
+    if (ReadAkaiObjectFile(asker, file, ext, image, read)) {
       int64_t location = place.fileType == ft::kAkaiVolume ? place.directoryBlock : place.partition.start;
       // An image written onto the partition makes a volume named after its file.
       const std::string volume =
@@ -251,13 +247,13 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
       int32_t t = target;
       r = TranslatePCFile(list, file, dest + "\\", t, "", 0, 0, catalogue, GetFolder(file), out, bank, false, single);
       if (r == dr::kNothingDone) {
-        if (i + 1 == files.size()) return NotSupportedHere();
+        if (i + 1 == files.size()) return NotSupportedHere(asker);
         continue;
       }
     }
     if (r == kDriverCancelPressed) return dr::kFailed;  // the Cancel button: the drop ends, without the question
     if ((r == dr::kFailed || r == dr::kCancelled) &&
-        Ask("Writing to Akai canceled or failed. Continue?", kYesNo | kQuestion) != kYes)
+        asker.Message("Writing to Akai canceled or failed. Continue?", kYesNo | kQuestion) != kYes)
       return dr::kFailed;
   }
   return dr::kFinished;
@@ -344,8 +340,7 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
 // Files onto an E-mu disk or folder: bank files written as banks by the E-mu preference, WAV files into a
 // new ESi bank (ESi version 3 preference), every other file through its translation into the bank type the
 // preference names. A bank the preference does not take ends the drop with its message.
-uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
-  PrompterAsker asker(CurrentPrompter());
+uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
   const std::string folder = EmuDestinationFolder(asker, destPath);
   const int32_t preference = CurrentOptions<DispatchOptions>().emuPreference;
   const HardwareCallees& c = Callees();
@@ -360,13 +355,13 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
     if (IsEmuBankFile(ext)) {
       ByteBuffer loaded;
       if (LoadFile(file, loaded) != 0 || loaded.empty()) {
-        Ask("Cannot read " + file + ".", kOKOnly);
+        asker.Message("Cannot read " + file + ".", kOKOnly);
         return dr::kFailed;
       }
       ByteBuffer image = EmuBankWithNameBlock(file, ext, std::move(loaded));
       const EmuBankStep step = EmuBankStepFor(emu::GetEmuBankType(image), preference);
       if (!step.message.empty()) {
-        Ask(step.message, kOKOnly);
+        asker.Message(step.message, kOKOnly);
         return result;
       }
       if (step.kind == 0) {
@@ -389,7 +384,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
       r = TranslatePCFile(list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
                           single);
       if (r == dr::kNothingDone) {
-        if (i + 1 == files.size()) return NotSupportedHere();
+        if (i + 1 == files.size()) return NotSupportedHere(asker);
         continue;
       }
     }
@@ -404,9 +399,8 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
 // Akai volumes and programs translated into instruments; the sample files of the drop mapped into
 // instruments at once. Any other file is left out, and as the last file it ends the drop with the
 // not-supported message; a failed file ends the drop.
-uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::string& destPath,
+uint8_t WriteOntoEnsoniqDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath,
                              const CDirectory& destDir, bool singleItem) {
-  PrompterAsker asker(CurrentPrompter());
   ShowStatus(1, "Writing to Ensoniq...");
   struct CloseStatus {
     ~CloseStatus() { ShowStatus(-1); }
@@ -428,7 +422,7 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
     }
     const bool known = IsListedExtension(ext, TypeSet::kPcOntoEnsoniq);
     if (!known) {
-      if (i + 1 == files.size()) return NotSupportedHere();
+      if (i + 1 == files.size()) return NotSupportedHere(asker);
       continue;
     }
     if (ext == ".sf2") {
@@ -471,7 +465,7 @@ int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
   return previous;
 }
 
-uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
+uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
                          int32_t destFamily, bool singleItem, const DispatchServices& services) {
   switch (destFamily) {
     case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
@@ -484,7 +478,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       } else {
         files.push_back(sourcePath);
       }
-      return SendToSmdi(files, destPath, singleItem, services.smdiCaption);
+      return SendToSmdi(asker, files, destPath, singleItem, services.smdiCaption);
     }
     case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kRoland: {
       std::vector<std::string> files;
@@ -496,22 +490,22 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
         files.push_back(sourcePath);
       }
       switch (destFamily) {
-        case family::kAkai: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
-        case family::kEmu: return WriteOntoEmuDisk(files, destPath, singleItem);
-        case family::kEnsoniq: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
-        default: return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
+        case family::kAkai: return WriteOntoAkaiDisk(asker, files, sourcePath, destPath, singleItem);
+        case family::kEmu: return WriteOntoEmuDisk(asker, files, destPath, singleItem);
+        case family::kEnsoniq: return WriteOntoEnsoniqDisk(asker, files, destPath, destDir, singleItem);
+        default: return WriteOntoRolandDisk(asker, files, sourcePath, destPath, destDir, singleItem);
       }
     }
     // The other families take no files.
     case family::kMPC: case family::kSynclavier: case family::kYamaha: case family::kFairlight: case family::kPeavey:
     case family::kEmulator2: case family::kWaveFrame:
-      return NotSupportedHere();
+      return NotSupportedHere(asker);
     default:
       if (destDir.FileType == ft::kVirtualDriveGroup) {
-        Ask("Please initiate any translations by dropping onto the Virtual Drive itself.", kOKOnly | kInformation);
+        asker.Message("Please initiate any translations by dropping onto the Virtual Drive itself.", kOKOnly | kInformation);
         return dr::kFinished;
       }
-      return NotSupportedHere();
+      return NotSupportedHere(asker);
   }
 }
 

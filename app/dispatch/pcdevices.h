@@ -10,12 +10,16 @@
 #include "directory/cdirectory.h"
 #include "dispatch/dispatch_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // Result codes of the dispatcher (2 finished, 1 failed or not supported, 0 nothing done). A folder's
-// collected files are confirmed through services.
-uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
-                         int32_t destFamily, bool singleItem,
+// collected files are confirmed through services; the drop's questions and its writers' go to the asker.
+uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std::string& destPath,
+                         const CDirectory& destDir, int32_t destFamily, bool singleItem,
                          const DispatchServices& services = ProgramDispatchServices());
 
 // The source kind that a sample transfer gives an object file of this extension (the last four characters

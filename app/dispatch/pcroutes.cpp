@@ -36,6 +36,7 @@
 #include "formats/ensoniq/ensoniq_asrx.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_wave.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/files.h"
@@ -451,13 +452,13 @@ int32_t RunMapSingleSamples(PcJob& j) {
   std::error_code ec;
   std::string folder = j.destination;
   if (CurrentOptions<DispatchOptions>().ssmDirPrompt) {
-    folder = CurrentPrompter().ChooseFolder(j.destination, "Find Folder for Single Sample Mapping...");
+    folder = ChooseFolder(j.asker, j.destination, "Find Folder for Single Sample Mapping...");
     if (folder.empty()) return 3;
   }
   while (!fs::is_directory(RemoveBackslash(folder), ec)) {
-    folder = CurrentPrompter().ChooseFolder(
-        j.destination, folder + " cannot be written to (read-only or does not exist). Find another Folder for "
-                                "Single Sample Mapping.");
+    folder = ChooseFolder(j.asker, j.destination,
+                          folder + " cannot be written to (read-only or does not exist). Find another Folder for "
+                                   "Single Sample Mapping.");
     if (folder.empty()) return 3;
   }
   if (j.listGiven == 0) j.files = {j.sourcePath};
@@ -954,9 +955,10 @@ int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>
   WriteLog("TranslatePCFile: " + sourcePath + " -> " + std::to_string(target) +
            (routine.empty() ? std::string(" (no route)") : " by " + routine));
   if (routine.empty()) return 0;
-  if (IsFileListJob(target)) return RunFileListJob(target, files);
+  PrompterAsker asker(CurrentPrompter());
+  if (IsFileListJob(target)) return RunFileListJob(asker, target, files);
   if (!HasPcRoutine(routine)) {
-    Ask(kNotSupportedText, kOKOnly);
+    asker.Message(kNotSupportedText, kOKOnly);
     return 1;
   }
   std::string outFolder = RemoveBackslash(out);
@@ -965,7 +967,6 @@ int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>
   if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
   if (const PcRoutine* own = FindPcRoutine(routine)) {
-    PrompterAsker asker(CurrentPrompter());
     PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
               outputObject, singleItem, services, asker};
     return own->run(job);
@@ -973,7 +974,7 @@ int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>
   // A type no table routes, by the driver its folder registered: the source as a one-file selection.
   const DriverEntry* registered = RegisteredDriverOf(ext);
   if (!registered || registered->routine != routine) {
-    Ask(kNotSupportedText, kOKOnly);
+    asker.Message(kNotSupportedText, kOKOnly);
     return 1;
   }
   std::vector<std::string> selection{sourcePath};

@@ -296,7 +296,8 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
         target = *d;
         break;
       }
-    const MediaRename r = RenameMediaItem(*container, target, newName.toStdString());
+    PrompterAsker asker(CurrentPrompter());
+    const MediaRename r = RenameMediaItem(asker, *container, target, newName.toStdString());
     item->setText(0, QString::fromStdString(r.label));
     if (r.renameChild) explorer_.RenameChildNode(oldText, QString::fromStdString(r.childName), r.withPath);
     return true;
@@ -311,7 +312,8 @@ void ExplorerInput::TV_KeyDown(int key) {
   const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
   if (key != Qt::Key_Delete || !data || !NodeIsDeletable(*data) || !MayRenameOn(data->Path)) return;
   try {
-    switch (DeleteMediaNode(*data)) {
+    PrompterAsker asker(CurrentPrompter());
+    switch (DeleteMediaNode(asker, *data)) {
       case MediaDelete::kDeleted:
         explorer_.RemoveNode(node);
         explorer_.ClearItems();
@@ -341,7 +343,8 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
     for (const DirectoryPtr& d : ListItemsOf(*container, &explorer_))
       if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
     if (!target || !NodeIsDeletable(*target)) return false;
-    const MediaDelete done = DeleteMediaNode(*target);
+    PrompterAsker asker(CurrentPrompter());
+    const MediaDelete done = DeleteMediaNode(asker, *target);
     if (done != MediaDelete::kDeleted && done != MediaDelete::kDeletedAll) return false;
     // The object's own node goes with it; the list shows the container again.
     for (int i = 0; i < node->childCount(); ++i)

@@ -182,14 +182,23 @@ void MediaMenus::BuildTools() {
   item(fixer, "&Repair From Scratch...", "mnuEmuDiskFixerScratchMAIN", [this] { RepairEmuImage(true); });
   item(fixer, "&Auto-Detect...", "mnuEmuDiskFixerAutoMAIN", [this] { RepairEmuImage(false); });
   item(tools_, "&Rebuild Akai Drive", "mnuRebuildAkaiDrive", [this] {
-    if (!akai::RebuildAkaiDriveCommand(akai::DefaultAkaiDriveServices(), LiveVirtualDriveTree()).empty()) Refresh();
+    PrompterAsker asker(CurrentPrompter());
+    if (!akai::RebuildAkaiDriveCommand(asker, akai::DefaultAkaiDriveServices(), LiveVirtualDriveTree()).empty())
+      Refresh();
   });
   QMenu* erase = submenu(tools_, "Erase &References", "mnuEraseReferences");
   item(erase, "&Virtual Drives", "mnuEraseVDIndexes", [this] {
-    if (EraseVirtualDriveReferences()) Refresh();
+    PrompterAsker asker(CurrentPrompter());
+    if (EraseVirtualDriveReferences(asker)) Refresh();
   });
-  item(erase, "&Macintosh", "mnuEraseSCIndexes", [] { EraseMacintoshIndexes(); });
-  item(erase, "&Akai Edit Parameters", "mnuEraseAkaiEditParams", [] { akai::EraseAkaiEditParameters(); });
+  item(erase, "&Macintosh", "mnuEraseSCIndexes", [] {
+    PrompterAsker asker(CurrentPrompter());
+    EraseMacintoshIndexes(asker);
+  });
+  item(erase, "&Akai Edit Parameters", "mnuEraseAkaiEditParams", [] {
+    PrompterAsker asker(CurrentPrompter());
+    akai::EraseAkaiEditParameters(asker);
+  });
   connect(tools_, &QMenu::aboutToShow, this, &MediaMenus::RebuildToolsMenu);
   if (QMenu* view = window_.findChild<QMenu*>("mnuView"))
     connect(view, &QMenu::aboutToShow, this, &MediaMenus::RebuildFilterMenu);
@@ -287,7 +296,9 @@ void MediaMenus::RebuildToolsMenu() {
     kz->setObjectName(QString("mnuDriveR_%1").arg(r));
     connect(kz, &QAction::triggered, this, [this, caption] {
       const std::string path = DevicePathOfCaption(caption);
-      if (!path.empty() && RegisterKurzweilCd(path)) Refresh();
+      if (path.empty()) return;
+      PrompterAsker asker(CurrentPrompter());
+      if (RegisterKurzweilCd(asker, path)) Refresh();
     });
     QAction* rs = readMenu_->addAction(caption);
     rs->setObjectName(QString("mnuDriveRS_%1").arg(r));
@@ -298,7 +309,9 @@ void MediaMenus::RebuildToolsMenu() {
     ws->setObjectName(QString("mnuDriveWS_%1").arg(r++));
     connect(ws, &QAction::triggered, this, [caption] {
       const std::string path = DevicePathOfCaption(caption);
-      if (!path.empty()) WriteSectorsCommand(path, caption.toStdString());
+      if (path.empty()) return;
+      PrompterAsker asker(CurrentPrompter());
+      WriteSectorsCommand(asker, path, caption.toStdString());
     });
   }
   for (const auto& img : lists.images) {
@@ -343,7 +356,8 @@ void MediaMenus::DeleteVirtualDrive() {
   QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   if (!data || !IsVirtualDrivePath(data->Path)) return;
-  if (DeleteVirtualDriveCommand(data->Path)) Refresh();
+  PrompterAsker asker(CurrentPrompter());
+  if (DeleteVirtualDriveCommand(asker, data->Path)) Refresh();
 }
 
 void MediaMenus::CreateDirectory() {
@@ -354,7 +368,8 @@ void MediaMenus::CreateDirectory() {
   parent.path = data->Path;
   while (parent.path.size() > 1 && parent.path.back() == '\\') parent.path.pop_back();
   parent.fileLoc = data->FileLoc;
-  const NewContainer made = CreateDirectoryCommand(parent);
+  PrompterAsker asker(CurrentPrompter());
+  const NewContainer made = CreateDirectoryCommand(asker, parent);
   if (!made.created) return;
   if (node->childCount() > 0 && node->child(0)->text(0) == kLazyChildText) return;
   CExplorer& explorer = ExplorerTree::Of(window_).explorer();
@@ -492,11 +507,13 @@ void MediaMenus::FormatDevice(std::string path) {
 }
 
 void MediaMenus::RegisterSingle() {
-  if (RegisterSingleVirtualDrives(LiveVirtualDriveTree())) Refresh();
+  PrompterAsker asker(CurrentPrompter());
+  if (RegisterSingleVirtualDrives(asker, LiveVirtualDriveTree())) Refresh();
 }
 
 void MediaMenus::SearchAndRegister() {
-  if (SearchAndRegisterVirtualDrives("/", LiveVirtualDriveTree())) Refresh();
+  PrompterAsker asker(CurrentPrompter());
+  if (SearchAndRegisterVirtualDrives(asker, "/", LiveVirtualDriveTree())) Refresh();
 }
 
 void MediaMenus::RunAkai(const char* command) {
@@ -506,23 +523,24 @@ void MediaMenus::RunAkai(const char* command) {
   const std::string path = data->Path;
   const std::string cmd = command;
   const std::string device = GetDevicePart(path);
+  PrompterAsker asker(CurrentPrompter());
   if (cmd == "mnuLogAkaiDrive") {
-    akai::LogAkaiDriveCommand(device);
+    akai::LogAkaiDriveCommand(asker, device);
   } else if (cmd == "mnuStripAkaiDrive") {
-    akai::StripAkaiDriveCommand(device);
+    akai::StripAkaiDriveCommand(asker, device);
   } else if (cmd == "mnuEditAkaiProgram") {
-    akai::EditAkaiProgramCommand(path);
+    akai::EditAkaiProgramCommand(asker, path);
   } else if (cmd == "mnuDefragment") {
-    akai::DefragmentAkaiCommand(path, ExplorerTree::IfDrive(path));
+    akai::DefragmentAkaiCommand(asker, path, ExplorerTree::IfDrive(path));
   } else if (cmd == "mnuDeleteAkaiVolume") {
-    if (akai::DeleteAkaiVolumeCommand(path) == akai::kCmdDone) {
+    if (akai::DeleteAkaiVolumeCommand(asker, path) == akai::kCmdDone) {
       ExplorerTree::Of(window_).explorer().RemoveNode(node);
       nodePath_.clear();
       ExplorerTree::Of(window_).explorer().ClearItems();
     }
   } else if (cmd == "mnuCopyAkaiProgram") {
     std::string name;
-    if (akai::CopyAkaiProgram(path, name) == akai::kCmdDone && node->parent()) {
+    if (akai::CopyAkaiProgram(asker, path, name) == akai::kCmdDone && node->parent()) {
       DirectoryPtr parent = ExplorerTree::Of(window_).GetItem(node->parent());
       DirectoryPtr d = CDirectory::Create();
       *d = *data;
@@ -535,11 +553,11 @@ void MediaMenus::RunAkai(const char* command) {
     }
   } else if (cmd == "mnuCombineAkaiPrograms") {
     std::vector<std::string> created;
-    akai::CombineAkaiPrograms(path, created);
+    akai::CombineAkaiPrograms(asker, path, created);
   } else if (cmd == "mnuAkaiCompress") {
-    akai::CompressAkaiProgram(path);
+    akai::CompressAkaiProgram(asker, path);
   } else if (cmd == "mnuAkaiExpand") {
-    akai::ExpandAkaiProgram(path);
+    akai::ExpandAkaiProgram(asker, path);
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using Walk = DirectoryList (*)(CDirectory&, const std::string&);
 
-void EditDown(Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
+void EditDown(Asker& asker, Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
   DirectoryList children;
   try {
     children = walk(node, image);
@@ -26,12 +26,12 @@ void EditDown(Walk walk, CDirectory& node, const std::string& image, int depth, 
   for (const DirectoryPtr& c : children) {
     if (--budget < 0) return;
     try {
-      if (ContainerStoresNames(node)) RenameMediaItem(node, *c, budget % 2 ? "new name" : "PNO:x");
+      if (ContainerStoresNames(node)) RenameMediaItem(asker, node, *c, budget % 2 ? "new name" : "PNO:x");
     } catch (const Error&) {
     }
-    if (depth < 2) EditDown(walk, *c, image, depth + 1, budget);
+    if (depth < 2) EditDown(asker, walk, *c, image, depth + 1, budget);
     try {
-      DeleteMediaNode(*c);
+      DeleteMediaNode(asker, *c);
     } catch (const Error&) {
     }
   }
@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   top->Path = "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 24;
-  EditDown(k.walk, *top, disk.path(), 0, budget);
+  PrompterAsker asker(CurrentPrompter());
+  EditDown(asker, k.walk, *top, disk.path(), 0, budget);
   return 0;
 }

@@ -69,6 +69,7 @@ class AkaiCommands : public ::testing::Test {
   TempDir dir_;
   ScriptedPrompter script_;
   ScopedPrompter scope_{script_};
+  PrompterAsker asker_{script_};  // the asker each command is handed
 };
 
 TEST(AkaiCopyNames, CountersFitTwelveCharacters) {
@@ -85,7 +86,7 @@ TEST_F(AkaiCommands, CopyAddsAProgramUnderTheNextFreeName) {
   const std::string volume = "{" + img + "}\\Partition A\\DRUMS";
   script_.ExpectMessage("Make this new Akai Program, \"DR KIT 1\", Mono?", kNo);
   std::string name;
-  ASSERT_EQ(CopyAkaiProgram(volume + "\\DR KIT", name), kCmdDone);
+  ASSERT_EQ(CopyAkaiProgram(asker_, volume + "\\DR KIT", name), kCmdDone);
   EXPECT_EQ(name, "DR KIT 1");
   const auto entries = Entries(volume);
   ASSERT_TRUE(Has(entries, "DR KIT 1"));
@@ -107,7 +108,7 @@ TEST_F(AkaiCommands, CopyMonoKeepsTheLeftZoneCentred) {
   ASSERT_FALSE(program.empty());
   script_.ExpectMessage("Mono?", kYes);
   std::string name;
-  ASSERT_EQ(CopyAkaiProgram(volume + "\\" + program, name), kCmdDone);
+  ASSERT_EQ(CopyAkaiProgram(asker_, volume + "\\" + program, name), kCmdDone);
   int64_t at = 0;
   const ByteBuffer copy = Program(volume + "\\" + name, at);
   const int block = copy[at + 150] == 2 ? 150 : 192;
@@ -123,7 +124,7 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   // One program only: nothing to combine.
   script_.ExpectMessage("There is not more than one Akai Program found in this Volume.", kOK);
   std::vector<std::string> created;
-  EXPECT_EQ(CombineAkaiPrograms(volume, created), kCmdNothing);
+  EXPECT_EQ(CombineAkaiPrograms(asker_, volume, created), kCmdNothing);
 
   // Add a second S1000 program of the same channel and number.
   const std::string two = Make("image", "s1000-two", "two.ak1");
@@ -137,7 +138,7 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   script_.ExpectInput("Please name your new combined Akai Program, based out of MIDI Channel 1 and Program Number 1",
                       "both");
   script_.ExpectMessage("Finished combining Programs in this Akai Volume.", kOK);
-  ASSERT_EQ(CombineAkaiPrograms(volume, created), kCmdDone);
+  ASSERT_EQ(CombineAkaiPrograms(asker_, volume, created), kCmdDone);
   ASSERT_EQ(created, std::vector<std::string>{"BOTH"});
   const auto entries = Entries(volume);
   EXPECT_EQ(entries.size(), before + 1);
@@ -163,7 +164,7 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
   int64_t at = 0;
   ASSERT_EQ(Program(volume + "\\EXP", at)[at + kProgramKeygroupCount], 2);
-  ASSERT_EQ(ExpandAkaiProgram(volume + "\\EXP"), kCmdDone);
+  ASSERT_EQ(ExpandAkaiProgram(asker_, volume + "\\EXP"), kCmdDone);
   const ByteBuffer expanded = Program(volume + "\\EXP", at);
   EXPECT_EQ(expanded[at + kProgramKeygroupCount], 4);
   int programs = 0;
@@ -171,13 +172,13 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   EXPECT_EQ(programs, 1);
   // A program whose keygroups play one sample each has nothing to expand.
   script_.ExpectMessage("No keygroup of this program plays more than one sample.", kOK);
-  EXPECT_EQ(ExpandAkaiProgram(volume + "\\EXP"), kCmdNothing);
+  EXPECT_EQ(ExpandAkaiProgram(asker_, volume + "\\EXP"), kCmdNothing);
 }
 
 TEST_F(AkaiCommands, CompressCleansInPlaceAndKeepsTheEntryLength) {
   const std::string img = Make("disk", "equal3");
   const std::string volume = "{" + img + "}\\Partition A\\DRUMS";
-  ASSERT_EQ(CompressAkaiProgram(volume + "\\DR KIT"), kCmdDone);
+  ASSERT_EQ(CompressAkaiProgram(asker_, volume + "\\DR KIT"), kCmdDone);
   int64_t at = 0;
   const ByteBuffer p = Program(volume + "\\DR KIT", at);
   const int count = p[at + kProgramKeygroupCount];
@@ -196,12 +197,12 @@ TEST_F(AkaiCommands, CompressCleansInPlaceAndKeepsTheEntryLength) {
 TEST_F(AkaiCommands, DeleteVolumeAsksAndRemovesIt) {
   const std::string img = Make("disk", "equal3");
   const std::string volume = "{" + img + "}\\Partition A\\DRUMS";
-  EXPECT_EQ(DeleteAkaiVolumeCommand(volume + "\\DR KIT"), kCmdNothing);  // a program: nothing, no question
+  EXPECT_EQ(DeleteAkaiVolumeCommand(asker_, volume + "\\DR KIT"), kCmdNothing);  // a program: nothing, no question
   script_.ExpectMessage("Do you want to delete this Akai Volume?", kCancel);
-  EXPECT_EQ(DeleteAkaiVolumeCommand(volume), kCmdNothing);
+  EXPECT_EQ(DeleteAkaiVolumeCommand(asker_, volume), kCmdNothing);
   EXPECT_FALSE(Entries(volume).empty());
   script_.ExpectMessage("Do you want to delete this Akai Volume?", kOK);
-  EXPECT_EQ(DeleteAkaiVolumeCommand(volume), kCmdDone);
+  EXPECT_EQ(DeleteAkaiVolumeCommand(asker_, volume), kCmdDone);
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
   PrompterAsker asker(CurrentPrompter());
@@ -210,9 +211,9 @@ TEST_F(AkaiCommands, DeleteVolumeAsksAndRemovesIt) {
 
 TEST_F(AkaiCommands, DefragmentCallsOncePerPartition) {
   const std::string img = Make("disk", "equal3");
-  EXPECT_EQ(DefragmentAkaiCommand("{" + img + "}", true), 3);
-  EXPECT_EQ(DefragmentAkaiCommand("{" + img + "}\\Partition B", false), 1);
-  EXPECT_EQ(DefragmentAkaiCommand("{" + img + "}\\Partition A\\DRUMS", false), 0);
+  EXPECT_EQ(DefragmentAkaiCommand(asker_, "{" + img + "}", true), 3);
+  EXPECT_EQ(DefragmentAkaiCommand(asker_, "{" + img + "}\\Partition B", false), 1);
+  EXPECT_EQ(DefragmentAkaiCommand(asker_, "{" + img + "}\\Partition A\\DRUMS", false), 0);
 }
 
 TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
@@ -220,16 +221,17 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   const AkaiDriveServices none;
   script_.ExpectFile("", (dir_ / "log.txt").string());
   script_.ExpectMessage("not available", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{x}", none), kCmdNothing);
+  EXPECT_EQ(LogAkaiDriveCommand(asker_, "{x}", none), kCmdNothing);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "log.txt"));
 
   std::vector<AkaiScanMode> modes;
-  const AkaiDriveServices recorder{[&](std::string_view, AkaiScanMode mode, std::string_view folder, std::string& log) {
-                                      modes.push_back(mode);
-                                      if (mode == AkaiScanMode::kLog) log = "folder " + std::string(folder);
-                                      return kCmdDone;
-                                    },
-                                    {}};
+  const AkaiDriveServices recorder{
+      [&](Asker&, std::string_view, AkaiScanMode mode, std::string_view folder, std::string& log) {
+        modes.push_back(mode);
+        if (mode == AkaiScanMode::kLog) log = "folder " + std::string(folder);
+        return kCmdDone;
+      },
+      {}};
   // The log replaces a longer older file whole.
   const std::string file = (dir_ / "Akai Drive.txt").string();
   {
@@ -240,21 +242,21 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   }
   script_.ExpectFile("", file);
   script_.ExpectMessage("Finished logging Akai Drive.", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{x}", recorder), kCmdDone);
+  EXPECT_EQ(LogAkaiDriveCommand(asker_, "{x}", recorder), kCmdDone);
   ByteBuffer text;
   LoadFile(file, text);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size()), "folder " + dir_.path().string());
   // A cancelled log dialog does nothing.
   script_.ExpectFile("", std::string());
-  EXPECT_EQ(LogAkaiDriveCommand("{x}", recorder), kCmdNothing);
+  EXPECT_EQ(LogAkaiDriveCommand(asker_, "{x}", recorder), kCmdNothing);
 
   // Strip: one question naming what is lost; a cancel is reported and no scan runs.
   script_.ExpectMessage("the audio of every sample", kCancel);
   script_.ExpectMessage("Strip cancelled; nothing was changed.", kOK);
-  EXPECT_EQ(StripAkaiDriveCommand("{x}", recorder), kCmdNothing);
+  EXPECT_EQ(StripAkaiDriveCommand(asker_, "{x}", recorder), kCmdNothing);
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("DONE!", kOK);
-  EXPECT_EQ(StripAkaiDriveCommand("{x}", recorder), kCmdDone);
+  EXPECT_EQ(StripAkaiDriveCommand(asker_, "{x}", recorder), kCmdDone);
   EXPECT_EQ(modes, (std::vector<AkaiScanMode>{AkaiScanMode::kLog, AkaiScanMode::kStrip}));
 }
 
@@ -267,7 +269,7 @@ TEST_F(AkaiCommands, LogCommandScansTheDriveAndLeavesItUnchanged) {
   script_.ExpectFile("", file);
   script_.ExpectMessage("Record samples?", kNo);
   script_.ExpectMessage("Finished logging Akai Drive.", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{" + img + "}"), kCmdDone);
+  EXPECT_EQ(LogAkaiDriveCommand(asker_, "{" + img + "}"), kCmdDone);
   EXPECT_EQ(testsupport::ReadText(file).rfind("AKAI DRIVE", 0), 0u);
   EXPECT_EQ(testsupport::Sha256(img), before);
   bool records = false;
@@ -280,7 +282,7 @@ TEST_F(AkaiCommands, LogCommandScansTheDriveAndLeavesItUnchanged) {
   script_.ExpectFile("", file);
   script_.ExpectMessage("Record samples?", kNo);
   script_.ExpectMessage("could not be scanned", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{" + junk + "}"), kCmdFailed);
+  EXPECT_EQ(LogAkaiDriveCommand(asker_, "{" + junk + "}"), kCmdFailed);
   EXPECT_EQ(script_.remaining(), 0u);
 }
 
@@ -303,7 +305,7 @@ TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("Bulk translation paused", kNo);
   script_.ExpectMessage("Strip cancelled.", kOK);
-  EXPECT_EQ(StripAkaiDriveCommand("{" + img + "}"), kCmdNothing);
+  EXPECT_EQ(StripAkaiDriveCommand(asker_, "{" + img + "}"), kCmdNothing);
   EXPECT_TRUE(sink.pressed);
   EXPECT_EQ(script_.remaining(), 0u);
   EXPECT_EQ(StatusNestingCount(), 0);
@@ -312,10 +314,10 @@ TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
 TEST_F(AkaiCommands, EraseEditParameters) {
   SaveSetting(SettingsRoot(), "AkaiEdit", "Volume", "3");
   script_.ExpectMessage("Delete all saved Akai Parameter settings?", kCancel);
-  EraseAkaiEditParameters();
+  EraseAkaiEditParameters(asker_);
   EXPECT_EQ(GetSetting(SettingsRoot(), "AkaiEdit", "Volume", ""), "3");
   script_.ExpectMessage("Delete all saved Akai Parameter settings?", kOK);
-  EraseAkaiEditParameters();
+  EraseAkaiEditParameters(asker_);
   EXPECT_EQ(GetSetting(SettingsRoot(), "AkaiEdit", "Volume", ""), "");
 }
 

@@ -17,6 +17,7 @@
 #include "dispatch/media_commands.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "support/services_fixture.h"
 #include "support/test_support.h"
@@ -140,7 +141,8 @@ TEST_F(BulkTargets, KurzweilDiskIntoEveryOutputTargetAndItsSamplesAsWaves) {
   const std::string img = (dir_.path() / "krz.img").string();
   Fixture({"make_krz.py", "disk", img, "bulk"});
   // The disk as the Tools menu registers a Kurzweil CD.
-  ASSERT_TRUE(RegisterKurzweilCd("{" + img + "}"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(RegisterKurzweilCd(asker, "{" + img + "}"));
   // The disk from its group under "Virtual Drives", as the tree lists it: two files in the root and one in
   // SUB, one object per program.
   const std::string disk = "{" + img + "}\\", group = "Virtual Drives\\Kurzweil";
@@ -182,7 +184,8 @@ TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
   Fixture({"make_emu.py", "disk", emu});
   const std::string krz = (dir_.path() / "krz.img").string();
   Fixture({"make_krz.py", "disk", krz, "bulk"});
-  ASSERT_TRUE(RegisterKurzweilCd("{" + krz + "}"));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(RegisterKurzweilCd(asker, "{" + krz + "}"));
   Fixture({"make_ensoniq.py", "build", (dir_.path() / "src").string()});
   const std::string vol = "{" + (dir_.path() / "src" / "vol.img").string() + "}";
   struct Source {

@@ -14,6 +14,7 @@
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "platform/durnix_bind.h"
 #include "support/test_support.h"
@@ -61,14 +62,15 @@ TEST(ListFiles, OneTabSeparatedLinePerFileInTheDataFolder) {
   prompter.ExpectMessage("in your Velunor data folder", kOK);
   prompter.ExpectMessage("There were no files listed.", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files = {"/music/a/one.wav", "/music/a/two.aif", "/music/b/three.nki"};
-  EXPECT_EQ(RunFileListJob(kToolListFiles, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, kToolListFiles, files), 2);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(FileListPath(), (home.path() / "FileList.txt").string());
   const std::vector<std::string> lines = Lines(testsupport::ReadText(FileListPath()), "\r\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"one.wav\t/music/a/", "two.aif\t/music/a/", "three.nki\t/music/b/"}));
   std::vector<std::string> none;
-  ListFilesToFileList(none);
+  ListFilesToFileList(asker, none);
   EXPECT_EQ(prompter.remaining(), 0u);
 }
 
@@ -119,8 +121,9 @@ TEST_F(ZipUp, ArchiveHoldsTheInstrumentAndItsSamples) {
   prompter.ExpectFile("", archive);
   prompter.ExpectMessage("Finished zipping up Multi Files.", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{nki_};
-  EXPECT_EQ(RunFileListJob(kToolZipUpMultiFiles, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, kToolZipUpMultiFiles, files), 2);
   EXPECT_EQ(prompter.remaining(), 0u);
   const testsupport::RunResult r = testsupport::Run({"unzip", "-l", archive});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -136,10 +139,11 @@ TEST_F(ZipUp, WithoutZipTheFailureIsReportedAndTheCopiesStay) {
   prompter.ExpectFile("", archive);
   prompter.ExpectMessage("Zipping failed for:", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{nki_};
   {
     ScopedPath path((out_ / "nothing-here").string());
-    ZipUpMultiFiles(files);
+    ZipUpMultiFiles(asker, files);
   }
   EXPECT_EQ(prompter.remaining(), 0u);
   for (const std::string& a : prompter.asked()) EXPECT_EQ(a.find("Finished zipping"), std::string::npos) << a;
@@ -152,9 +156,10 @@ TEST_F(ZipUp, WithoutZipTheFailureIsReportedAndTheCopiesStay) {
   second.ExpectMessage("There were no multi files.", kOK);
   second.ExpectFolder("", std::nullopt);
   ScopedPrompter scope2(second);
-  EXPECT_EQ(ZipUpMultiFiles(none), 2);
+  PrompterAsker secondAsker(second);
+  EXPECT_EQ(ZipUpMultiFiles(secondAsker, none), 2);
   std::vector<std::string> one{nki_};
-  EXPECT_EQ(ZipUpMultiFiles(one), 0);
+  EXPECT_EQ(ZipUpMultiFiles(secondAsker, one), 0);
   EXPECT_EQ(one.size(), 1u) << "the list is kept when the folder choice is cancelled";
 }
 
@@ -295,8 +300,9 @@ TEST(SampleTankPresets, IdsAreCopiedUnlessOnePairMatches) {
   prompter.ExpectFile("Find \"two\"", same.string());
   prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{one.string(), two.string()};
-  EXPECT_EQ(RunFileListJob(kToolConnectSampleTankPresets, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, kToolConnectSampleTankPresets, files), 2);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(testsupport::ReadBytes(one), WithIds(40, 24, 32, 3, 4));
   EXPECT_EQ(testsupport::ReadBytes(two), WithIds(40, 24, 32, 5, 7)) << "the first pair is equal: unchanged";
@@ -319,8 +325,9 @@ TEST(SampleTankPresets, SeveralInstrumentsAskForTheNextPreset) {
   prompter.ExpectFile("Find \"two\"", std::nullopt);  // the last preset: no question follows
   prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{one.string(), two.string()};
-  ConnectSampleTankPresets(files);
+  ConnectSampleTankPresets(asker, files);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(testsupport::ReadBytes(one), WithIds(40, 24, 32, 8, 9));
   EXPECT_EQ(testsupport::ReadBytes(two), WithIds(40, 24, 32, 1, 2));
@@ -356,6 +363,7 @@ TEST(JobRoutines, KeyedCommaListPaddedTextLayoutAndDuplicateNames) {
 
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   DuplicateSampleList() = {{"/s/Kick.wav", 3}};
   prompter.ExpectMessage("GOT ONE", kOK);
   EXPECT_EQ(GetDuplicateSampleName("/s/KICK.wav"), "/s/KICK 3.wav");
@@ -363,7 +371,7 @@ TEST(JobRoutines, KeyedCommaListPaddedTextLayoutAndDuplicateNames) {
   DuplicateSampleList().clear();
   prompter.ExpectMessage("There were no [files to operate on].", kOK);
   std::vector<std::string> none;
-  EXPECT_EQ(CustomFunctionTemplate(none), 2);
+  EXPECT_EQ(CustomFunctionTemplate(asker, none), 2);
   EXPECT_EQ(prompter.remaining(), 0u);
 }
 

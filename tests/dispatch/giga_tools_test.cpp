@@ -8,6 +8,7 @@
 #include "dispatch/custom_functions.h"
 #include "dispatch/giga_tools.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -27,13 +28,14 @@ TEST(GigaToolJobs, ToStereoIsRefusedAndAnUnreadableFileIsReported) {
   script.ExpectMessage("could not be converted", kOK);
   script.ExpectMessage("Some files were left as they were", kOK).ExpectMessage("Finished decompressing", kOK);
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   std::vector<std::string> files{(dir / "broken.gig").string()};
-  EXPECT_EQ(RunFileListJob(2077, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, 2077, files), 2);
   EXPECT_TRUE(files.empty());
   files = {(dir / "broken.gig").string()};
-  EXPECT_EQ(RunFileListJob(2076, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, 2076, files), 2);
   files = {(dir / "broken.gig").string()};
-  EXPECT_EQ(RunFileListJob(2065, files), 2);
+  EXPECT_EQ(RunFileListJob(asker, 2065, files), 2);
   EXPECT_EQ(testsupport::ReadText(dir / "broken.gig"), "RIFF");
 }
 
@@ -52,8 +54,9 @@ TEST(GigaToolJobs, EachInPlaceToolClosesWithItsOwnMessageAndLeavesABrokenFileAlo
     ScriptedPrompter script;
     script.ExpectMessage("", kOK).ExpectMessage("", kOK).ExpectMessage("", kOK);
     ScopedPrompter scope(script);
+    PrompterAsker asker(script);
     std::vector<std::string> files{(dir / "broken.gig").string()};
-    EXPECT_EQ(RunFileListJob(c.code, files), 2);
+    EXPECT_EQ(RunFileListJob(asker, c.code, files), 2);
     EXPECT_TRUE(files.empty());
     ASSERT_FALSE(script.asked().empty());
     EXPECT_NE(script.asked().back().find(c.finished), std::string::npos) << script.asked().back();

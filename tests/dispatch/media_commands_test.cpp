@@ -62,6 +62,7 @@ class Media : public ::testing::Test {
   TempDir dir_;
   ScriptedPrompter script_;
   ScopedPrompter scope_{script_};
+  PrompterAsker asker_{script_};  // the asker each command is handed
 };
 
 // ---- Properties ---------------------------------------------------------------------------------------------
@@ -243,10 +244,10 @@ TEST_F(Media, DeleteVirtualDriveNoKeepsTheFileCancelChangesNothing) {
   PrompterAsker asker(CurrentPrompter());
   AddVirtualDrive(asker, img, 0, 10);
   script_.ExpectMessage("Do you really want to delete this Virtual Drive (" + img + ")?", kCancel);
-  EXPECT_FALSE(DeleteVirtualDriveCommand("{" + img + "}"));
+  EXPECT_FALSE(DeleteVirtualDriveCommand(asker_, "{" + img + "}"));
   EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{img});
   script_.ExpectMessage("Click No to erase the reference only", kNo);
-  EXPECT_TRUE(DeleteVirtualDriveCommand("{" + img + "}"));
+  EXPECT_TRUE(DeleteVirtualDriveCommand(asker_, "{" + img + "}"));
   EXPECT_TRUE(ListVirtualDrives().empty());
   EXPECT_TRUE(fs::exists(img));
 }
@@ -270,10 +271,10 @@ TEST_F(Media, RegisterSingleTakesEveryChosenFile) {
   // The unrecognised image is named and left out, never registered silently.
   script_.ExpectMessage(plain + " is not a sampler disk image this program reads.", kOK);
   // No tree is installed: the images are registered and the tree must be built again.
-  EXPECT_TRUE(RegisterSingleVirtualDrives());
+  EXPECT_TRUE(RegisterSingleVirtualDrives(asker_));
   EXPECT_EQ(ListVirtualDrives().size(), 3u);
   script_.ExpectFile("", std::string());
-  EXPECT_FALSE(RegisterSingleVirtualDrives());
+  EXPECT_FALSE(RegisterSingleVirtualDrives(asker_));
 }
 
 TEST_F(Media, SearchAndRegisterFindsImagesBelowTheFolder) {
@@ -284,7 +285,7 @@ TEST_F(Media, SearchAndRegisterFindsImagesBelowTheFolder) {
   Image("deep/other.img", 8);  // an image file the detection does not recognise
   script_.ExpectFolder("", dir_.path().string());
   script_.ExpectMessage("Registered 1 image, skipped 1 that is not a sampler disk image this program reads.", kOK);
-  EXPECT_TRUE(SearchAndRegisterVirtualDrives());
+  EXPECT_TRUE(SearchAndRegisterVirtualDrives(asker_));
   EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{(dir_ / "deep" / "er" / "found.img").string()});
 }
 
@@ -299,11 +300,11 @@ TEST_F(Media, KurzweilSignatureTakesTheFirstFreeSlot) {
   SaveSetting(SettingsRoot(), "Kurzweil Drives", "KDrive2", "01");
   script_.ExpectMessage("register this drive as a Kurzweil Drive", kYes);
   script_.ExpectMessage("Signature recorded", kOK);
-  EXPECT_TRUE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_TRUE(RegisterKurzweilCd(asker_, "{" + img + "}"));
   EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive3", ""),
             "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF");
   script_.ExpectMessage("register this drive as a Kurzweil Drive", kNo);
-  EXPECT_FALSE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_FALSE(RegisterKurzweilCd(asker_, "{" + img + "}"));
   EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive4", "none"), "none");
 }
 
@@ -312,7 +313,7 @@ TEST_F(Media, KurzweilUnreadableBlockRecordsNothing) {
   script_.ExpectMessage("register this drive as a Kurzweil Drive", kYes);
   script_.ExpectMessage("Error #53", kOK);  // the block layer's own report of the failed read
   script_.ExpectMessage("could not be read, so no signature was recorded", kOK);
-  EXPECT_FALSE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_FALSE(RegisterKurzweilCd(asker_, "{" + img + "}"));
   EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive1", "none"), "none");
 }
 
@@ -341,7 +342,7 @@ TEST_F(WriteSectors, WritesAfterTwoConfirmationsNamingTheDevice) {
   script_.ExpectMessage("Writing 3 sectors, starting from Sector 7 on FAKE DISK (" + device_ + ")", kOK);
   script_.ExpectMessage("ARE YOU SURE???", kOK);
   script_.ExpectMessage("Finished writing to FAKE DISK!", kOK);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 2);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 2);
   const ByteBuffer b = Blocks(ImageFileOf(device_), 6, 5);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(b[512], 'c');
@@ -354,33 +355,33 @@ TEST_F(WriteSectors, CountIsClampedToTheFileAndRefusedPastTheDevice) {
   script_.ExpectMessage("Writing 2 sectors, starting from Sector 0", kOK);
   script_.ExpectMessage("ARE YOU SURE???", kOK);
   script_.ExpectMessage("Finished writing", kOK);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 2);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 2);
   EXPECT_EQ(Blocks(ImageFileOf(device_), 1, 2)[512], 0);
 
   Answers("10", "95", "0");
   script_.ExpectMessage("would run past the end of FAKE DISK", kOK);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   EXPECT_EQ(Blocks(ImageFileOf(device_), 95, 5)[0], 0);
 
   Answers("1", "0", "10");
   script_.ExpectMessage("holds only 10 sectors", kOK);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
 }
 
 TEST_F(WriteSectors, AnEmptyAnswerOrACancelWritesNothing) {
   script_.ExpectFile("", std::string());
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   script_.ExpectFile("", data_);
   script_.ExpectInput("Write how many sectors", std::string());
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   script_.ExpectFile("", data_);
   script_.ExpectInput("Write how many sectors", "2");
   script_.ExpectInput("to what starting sector", std::nullopt);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   Answers("2", "0", "0");
   script_.ExpectMessage("Is this OK?", kOK);
   script_.ExpectMessage("ARE YOU SURE???", kCancel);
-  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   const ByteBuffer b = Blocks(ImageFileOf(device_), 0, 100);
   for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
 }
@@ -389,14 +390,14 @@ TEST_F(Media, EraseReferences) {
   PrompterAsker asker(CurrentPrompter());
   AddVirtualDrive(asker, "/x/a.img", 0);
   script_.ExpectMessage("Delete all Virtual Drive References?", kCancel);
-  EXPECT_FALSE(EraseVirtualDriveReferences());
+  EXPECT_FALSE(EraseVirtualDriveReferences(asker_));
   EXPECT_EQ(ListVirtualDrives().size(), 1u);
   script_.ExpectMessage("Delete all Virtual Drive References?", kOK);
-  EXPECT_TRUE(EraseVirtualDriveReferences());
+  EXPECT_TRUE(EraseVirtualDriveReferences(asker_));
   EXPECT_TRUE(ListVirtualDrives().empty());
   SaveSetting(SettingsRoot(), "Macintosh Disk Indexes", "disk", "1");
   script_.ExpectMessage("Delete all Macintosh Indexes built?", kOK);
-  EraseMacintoshIndexes();
+  EraseMacintoshIndexes(asker_);
   EXPECT_EQ(GetSetting(SettingsRoot(), "Macintosh Disk Indexes", "disk", "gone"), "gone");
 }
 
@@ -404,7 +405,7 @@ TEST_F(Media, EraseReferences) {
 
 TEST_F(Media, CreateDirectoryOnAPcFolder) {
   script_.ExpectInput("Please name your directory", "New Sounds");
-  const NewContainer made = CreateDirectoryCommand({dir_.path().string(), 0});
+  const NewContainer made = CreateDirectoryCommand(asker_, {dir_.path().string(), 0});
   ASSERT_TRUE(made.created);
   EXPECT_TRUE(fs::is_directory(dir_ / "New Sounds"));
   EXPECT_EQ(made.fileType, ft::kPcFolder);
@@ -412,10 +413,10 @@ TEST_F(Media, CreateDirectoryOnAPcFolder) {
   for (const char* bad : {"..", "a/../../b"}) {
     script_.ExpectInput("Please name your directory", bad);
     script_.ExpectMessage("cannot be the name of a folder", kOK);
-    EXPECT_FALSE(CreateDirectoryCommand({dir_.path().string(), 0}).created) << bad;
+    EXPECT_FALSE(CreateDirectoryCommand(asker_, {dir_.path().string(), 0}).created) << bad;
   }
   script_.ExpectInput("Please name your directory", std::string());
-  EXPECT_FALSE(CreateDirectoryCommand({dir_.path().string(), 0}).created);
+  EXPECT_FALSE(CreateDirectoryCommand(asker_, {dir_.path().string(), 0}).created);
 }
 
 TEST_F(Media, CreateFolderOnAnEmuDisk) {
@@ -426,7 +427,7 @@ TEST_F(Media, CreateFolderOnAnEmuDisk) {
   PrompterAsker asker(CurrentPrompter());
   ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, dev, info, fat, before), 0);
   script_.ExpectInput("Please name your Folder", "Drums");
-  const NewContainer made = CreateDirectoryCommand({dev, 0});
+  const NewContainer made = CreateDirectoryCommand(asker_, {dev, 0});
   ASSERT_TRUE(made.created);
   EXPECT_EQ(made.fileType, kEmuFolderType);
   EXPECT_EQ(made.path, dev + "\\Drums");
@@ -445,7 +446,7 @@ TEST_F(Media, CreateFolderOnAnEmuDisk) {
   Put(img, info.FolderStart, after);
   script_.ExpectInput("Please name your Folder", "More");
   script_.ExpectMessage("No more room in Folder Directory.", kOK);
-  EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+  EXPECT_FALSE(CreateDirectoryCommand(asker_, {dev, 0}).created);
   EXPECT_EQ(Blocks(img, info.FolderStart, info.FolderBlocks), after);
 }
 
@@ -453,7 +454,7 @@ TEST_F(Media, CreateVolumeOnAnAkaiPartition) {
   const std::string img = Formatted("akai", 8 * 2048);
   const std::string part = "{" + img + "}\\Partition A";
   script_.ExpectInput("Akai Volume Name", "strings");
-  const NewContainer made = CreateDirectoryCommand({part, 0});
+  const NewContainer made = CreateDirectoryCommand(asker_, {part, 0});
   ASSERT_TRUE(made.created);
   EXPECT_EQ(made.name, "STRINGS");
   EXPECT_EQ(made.fileType, kAkaiVolumeType);
@@ -471,7 +472,7 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   const std::string ens = Formatted("ensoniq", 2048);
   const std::string dev = "{" + ens + "}";
   script_.ExpectInput("Please name your Ensoniq directory...", "drum loops long");
-  const NewContainer made = CreateDirectoryCommand({dev, 0});
+  const NewContainer made = CreateDirectoryCommand(asker_, {dev, 0});
   ASSERT_TRUE(made.created);
   EXPECT_EQ(made.name, "DRUM LOOPS L");
   EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
@@ -483,10 +484,10 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   EXPECT_EQ(entry->first, made.fileLoc);
   script_.ExpectInput("Please name your Ensoniq directory...", "Drum Loops L");
   script_.ExpectMessage("The directory DRUM LOOPS L exists already.", kOK);
-  EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+  EXPECT_FALSE(CreateDirectoryCommand(asker_, {dev, 0}).created);
   // Characters the disk cannot hold become blanks in the node's name, as in the stored name.
   script_.ExpectInput("Please name your Ensoniq directory...", "kick.wav");
-  const NewContainer odd = CreateDirectoryCommand({dev, 0});
+  const NewContainer odd = CreateDirectoryCommand(asker_, {dev, 0});
   ASSERT_TRUE(odd.created);
   EXPECT_EQ(odd.name, "KICK WAV");
   EXPECT_TRUE(
@@ -496,7 +497,7 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
 TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {
   const std::string rol = Formatted("roland", 8 * 2048);
   script_.ExpectMessage("Function not available yet.", kOK);
-  EXPECT_FALSE(CreateDirectoryCommand({"{" + rol + "}", 0}).created);
+  EXPECT_FALSE(CreateDirectoryCommand(asker_, {"{" + rol + "}", 0}).created);
 }
 
 }  // namespace

@@ -145,8 +145,9 @@ TEST_F(MediaEdits, ReadOnlyImagesAreNeverChanged) {
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
     velunor::BatchPrompter batch;
     velunor::ScopedPrompter scope(batch);
-    EXPECT_THROW(velunor::RenameMediaItem(partition, volume, "OTHER"), velunor::Error);
-    EXPECT_EQ(velunor::DeleteMediaNode(volume), velunor::MediaDelete::kNotDeletable);
+    velunor::PrompterAsker asker(batch);
+    EXPECT_THROW(velunor::RenameMediaItem(asker, partition, volume, "OTHER"), velunor::Error);
+    EXPECT_EQ(velunor::DeleteMediaNode(asker, volume), velunor::MediaDelete::kNotDeletable);
     EXPECT_TRUE(batch.asked().empty());
   }));
   EXPECT_EQ(testsupport::Sha256(img), sum);
@@ -452,6 +453,7 @@ std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uin
 TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  velunor::PrompterAsker asker(batch);
   // An instrument list chunk whose INAM holds 10 bytes.
   std::vector<uint8_t> gig = {'L', 'I', 'S', 'T'};
   const std::vector<uint8_t> size = Le32(4 + 8 + 10);
@@ -469,9 +471,9 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   item.Name = "Piano";
   item.FileLoc = 0;
   const std::string gigSum = testsupport::Sha256(gigFile);
-  EXPECT_THROW(velunor::RenameMediaItem(container, item, "Twelve chars"), velunor::Error);
+  EXPECT_THROW(velunor::RenameMediaItem(asker, container, item, "Twelve chars"), velunor::Error);
   EXPECT_EQ(testsupport::Sha256(gigFile), gigSum);
-  EXPECT_EQ(velunor::RenameMediaItem(container, item, "Organ").stored, "Organ");
+  EXPECT_EQ(velunor::RenameMediaItem(asker, container, item, "Organ").stored, "Organ");
   const auto g = testsupport::ReadBytes(gigFile);
   EXPECT_EQ(std::string(g.begin() + 20, g.begin() + 30), std::string("Organ\0\0\0\0\0", 10));
 
@@ -483,7 +485,7 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   container.Path = exsFile.string();
   container.FileType = velunor::ft::kExs24;
   item.FileLoc = 100;
-  EXPECT_EQ(velunor::RenameMediaItem(container, item, "Snare zone").stored, "Snare zone");
+  EXPECT_EQ(velunor::RenameMediaItem(asker, container, item, "Snare zone").stored, "Snare zone");
   const auto e = testsupport::ReadBytes(exsFile);
   for (size_t i = 0; i < exs.size(); ++i) {
     if (i < 120 || i >= 184) {
@@ -501,12 +503,12 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   container.Path = archive.string();
   container.FileType = velunor::ft::kFantomArchiveRoot;
   item.FileLoc = 7;
-  EXPECT_EQ(velunor::RenameMediaItem(container, item, "New set  ").childName, "New set");
+  EXPECT_EQ(velunor::RenameMediaItem(asker, container, item, "New set  ").childName, "New set");
   EXPECT_EQ(testsupport::ReadText(archive / "Snd" / "fans0007.txt"), "New set  ");
 
   // A PC folder's items are not named here.
   container.FileType = velunor::ft::kPcFamily;
-  EXPECT_THROW(velunor::RenameMediaItem(container, item, "x"), velunor::Error);
+  EXPECT_THROW(velunor::RenameMediaItem(asker, container, item, "x"), velunor::Error);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dispatch_fixtures.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
@@ -576,10 +577,11 @@ TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   prompter.ExpectMessage("Please initiate any translations by dropping onto the Virtual Drive itself.", kOK);
   CDirectory dest;
   dest.FileType = ft::kVirtualDriveGroup;
-  EXPECT_EQ(PcFileOntoDevice("/x/a.sfz", "Virtual Drives\\", dest, 0, true), dr::kFinished);
+  EXPECT_EQ(PcFileOntoDevice(asker, "/x/a.sfz", "Virtual Drives\\", dest, 0, true), dr::kFinished);
   EXPECT_EQ(prompter.remaining(), 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace {
@@ -79,8 +80,9 @@ TEST(SampleRouteCancel, ListToolCancelReachesTheDispatcher) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("non-fatal", kCancel);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{(dir.path() / "bad.wav").string()};
-  EXPECT_THROW(RunFileListJob(kToolPadLoopEnds, files), Cancelled);
+  EXPECT_THROW(RunFileListJob(asker, kToolPadLoopEnds, files), Cancelled);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(testsupport::ReadText(dir.path() / "bad.wav"), "not a sample");
 }

@@ -9,6 +9,7 @@
 #include "dispatch/custom_functions.h"
 #include "dispatch/popup_commands.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 
@@ -38,9 +39,10 @@ TEST(SampleToolJobs, HeaderToolsReadEveryHeaderWriteNothingAndEmptyTheList) {
     const auto good = testsupport::ReadBytes(f.good), broken = testsupport::ReadBytes(f.broken);
     ScriptedPrompter script;  // no question may be asked
     ScopedPrompter scope(script);
+    PrompterAsker asker(script);
     ASSERT_TRUE(IsFileListJob(code)) << code;
     std::vector<std::string> list = f.List();
-    EXPECT_EQ(RunFileListJob(code, list), 2) << code;
+    EXPECT_EQ(RunFileListJob(asker, code, list), 2) << code;
     EXPECT_TRUE(list.empty()) << code;
     EXPECT_EQ(testsupport::ReadBytes(f.good), good) << code;
     EXPECT_EQ(testsupport::ReadBytes(f.broken), broken) << code;
@@ -52,10 +54,11 @@ TEST(SampleToolJobs, EmptyStartersReturnNothingDoneAndKeepTheList) {
   testsupport::ScopedHome home;
   ScriptedPrompter script;
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   for (int32_t code : {kToolSendBugReports, kToolModifySampleTank}) {
     std::vector<std::string> list{"/nowhere/a.gig"};
     ASSERT_TRUE(IsFileListJob(code)) << code;
-    EXPECT_EQ(RunFileListJob(code, list), 0) << code;
+    EXPECT_EQ(RunFileListJob(asker, code, list), 0) << code;
     EXPECT_EQ(list.size(), 1u) << code;
   }
 }
@@ -70,8 +73,9 @@ TEST(SampleToolJobs, RemapWithoutRulesEndsAtOnce) {
     ScriptedPrompter script;
     script.ExpectInput("from=to pairs", answer);
     ScopedPrompter scope(script);
+    PrompterAsker asker(script);
     std::vector<std::string> list{patch.string()};
-    EXPECT_EQ(RunFileListJob(kToolRemapSamples, list), 2);
+    EXPECT_EQ(RunFileListJob(asker, kToolRemapSamples, list), 2);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(testsupport::ReadBytes(patch).size(), 12u);
@@ -115,8 +119,9 @@ TEST(SampleToolJobs, RemapRulesAreTypedAsKeyPairs) {
       .ExpectInput("from=to pairs", "40=52")
       .ExpectMessage("Finished remapping samples.", kOK);
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   std::vector<std::string> list{(dir / "keys.sxt").string()};
-  EXPECT_EQ(RunFileListJob(kToolRemapSamples, list), 2);
+  EXPECT_EQ(RunFileListJob(asker, kToolRemapSamples, list), 2);
   EXPECT_EQ(script.remaining(), 0u);
   const auto after = testsupport::ReadBytes(dir / "keys.sxt");
   ASSERT_EQ(after.size(), v.size());
@@ -136,7 +141,8 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
     ScriptedPrompter script;
     script.ExpectInput("Target sample rate in Hz:", c.answer);
     ScopedPrompter scope(script);
-    EXPECT_EQ(AskPitchTargetRate(), c.rate) << c.answer.value_or("(cancel)");
+    PrompterAsker asker(script);
+    EXPECT_EQ(AskPitchTargetRate(asker), c.rate) << c.answer.value_or("(cancel)");
   }
   Files f;
   const auto before = testsupport::ReadBytes(f.good);
@@ -144,8 +150,9 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
     ScriptedPrompter script;
     script.ExpectInput("Target sample rate in Hz:", "12");
     ScopedPrompter scope(script);
+    PrompterAsker asker(script);
     std::vector<std::string> list{f.good.string()};
-    EXPECT_EQ(RunFileListJob(kToolPitchAdjust, list), 0);
+    EXPECT_EQ(RunFileListJob(asker, kToolPitchAdjust, list), 0);
     EXPECT_EQ(testsupport::ReadBytes(f.good), before);
   }
   // Two files, one question; the data of the good file halves at half its rate.
@@ -154,8 +161,9 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
   script.ExpectMessage("non-fatal", kOK);
   script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   std::vector<std::string> list{f.broken.string(), f.good.string()};
-  EXPECT_EQ(RunFileListJob(kToolPitchAdjust, list), 2);
+  EXPECT_EQ(RunFileListJob(asker, kToolPitchAdjust, list), 2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_NEAR(static_cast<double>(testsupport::WavDataWords(f.good).size()), 200.0, 2.0);
 }

@@ -367,7 +367,8 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     dest.FileType = ft::kEnsoniqDevice;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 12, false), row.result);
+    PrompterAsker asker(batch);
+    EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 12, false), row.result);
     EXPECT_EQ(AskedFor(batch, kNotSupportedText), !row.written);
     EXPECT_EQ(entries() > before, row.written);
   }
@@ -396,7 +397,8 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnAkaiDisk) {
     dest.Path = "{" + disk.string() + "}\\" + row.place + "\\";
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 10, false),
+    PrompterAsker asker(batch);
+    EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 10, false),
               row.written ? dr::kFinished : dr::kFailed);
     EXPECT_EQ(AskedFor(batch, kNotSupportedText), !row.written);
     const std::string after = AkaiListing(disk, dir.path());
@@ -422,7 +424,8 @@ TEST(WiredDeviceRoutes, CancelInsideADriverOntoAnAkaiDiskEndsTheDrop) {
   uint8_t r = 0;
   {
     ScopedPrompter scope(prompter, &sink);
-    r = PcFileOntoDevice(s.wav.string(), dest.Path, dest, 10, false);
+    PrompterAsker asker(prompter);
+    r = PcFileOntoDevice(asker, s.wav.string(), dest.Path, dest, 10, false);
   }
   EXPECT_TRUE(sink.pressed);
   EXPECT_EQ(r, dr::kFailed);
@@ -473,7 +476,8 @@ TEST(WiredDeviceRoutes, PcBankFilesOntoAnEmuDisk) {
     dest.Path = "{" + img + "}\\";
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 11, false), row.result);
+    PrompterAsker asker(batch);
+    EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 11, false), row.result);
     EXPECT_TRUE(row.message.empty() || AskedFor(batch, row.message)) << row.message;
     std::string listing;
     EXPECT_EQ(EmuBanks(img, &listing) > before, row.written);

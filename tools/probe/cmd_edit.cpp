@@ -48,7 +48,8 @@ int Rename(const probe::Args& a) {
     DirectoryPtr container;
     const DirectoryPtr item = Resolve(a[0], a[1], &container);
     if (!container) return probe::Fail("the medium itself has no name to change");
-    const velunor::MediaRename r = velunor::RenameMediaItem(*container, *item, a[2]);
+    velunor::PrompterAsker asker(batch);
+    const velunor::MediaRename r = velunor::RenameMediaItem(asker, *container, *item, a[2]);
     std::cout << r.stored << '\n';
     return 0;
   } catch (const velunor::Error& e) {
@@ -86,7 +87,8 @@ int Delete(const probe::Args& a) {
   velunor::ScopedPrompter scope(answers);
   try {
     const DirectoryPtr node = Resolve(pos[0], pos[1], nullptr);
-    switch (velunor::DeleteMediaNode(*node)) {
+    velunor::PrompterAsker asker(answers);
+    switch (velunor::DeleteMediaNode(asker, *node)) {
       case velunor::MediaDelete::kNotDeletable:
         return probe::Fail(node->Path + " cannot be deleted");
       case velunor::MediaDelete::kDeclined:

@@ -94,7 +94,8 @@ void EraseAkaiEditParameters(Asker& asker) {
 
 AkaiDriveServices DefaultAkaiDriveServices() {
   AkaiDriveServices s;
-  s.scan = [](Asker& asker, std::string_view device, AkaiScanMode mode, std::string_view recordFolder, std::string& log) {
+  s.scan = [](Asker& asker, std::string_view device, AkaiScanMode mode, std::string_view recordFolder,
+              std::string& log) {
     AkaiScanRequest request;
     request.mode = mode;
     request.recordParent = std::string(recordFolder);
@@ -125,7 +126,8 @@ AkaiDriveServices DefaultAkaiDriveServices() {
       const AkaiRebuildResult r = RebuildAkaiDrive(asker, request);
       if (r.cancelled) return std::string();
       for (const std::string& w : r.warnings) asker.Message(w, kOKOnly | kExclamation, "Akai");
-      if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) asker.Message(summary, kOKOnly | kInformation);
+      if (const std::string summary = AkaiRebuildSummary(r); !summary.empty())
+        asker.Message(summary, kOKOnly | kInformation);
       return r.imagePath;
     } catch (const Error& e) {
       asker.Message("The Akai drive image was not built: " + e.description(), kOKOnly | kExclamation, "Akai");
@@ -171,7 +173,8 @@ int32_t LogAkaiDriveCommand(Asker& asker, std::string_view device, const AkaiDri
 
 int32_t StripAkaiDriveCommand(Asker& asker, std::string_view device, const AkaiDriveServices& services) {
   if (!ScanAvailable(asker, services)) return kCmdNothing;
-  if (asker.Message("Strip Akai Drive: the audio of every sample on " + std::string(device) +
+  if (asker.Message(
+          "Strip Akai Drive: the audio of every sample on " + std::string(device) +
               " is overwritten, and so are the free clusters; only the directories, programs and sample headers "
               "are kept. This cannot be undone. Do you want to continue?",
           kOKCancel | kExclamation | kDefaultButton2) != kOK) {
@@ -184,7 +187,8 @@ int32_t StripAkaiDriveCommand(Asker& asker, std::string_view device, const AkaiD
     asker.Message("Strip cancelled.", kOKOnly | kInformation);
     return kCmdNothing;
   }
-  asker.Message(r == kCmdDone ? "DONE!" : "Stripping the Akai drive failed.", kOKOnly | (r == kCmdDone ? kInformation : kCritical));
+  asker.Message(r == kCmdDone ? "DONE!" : "Stripping the Akai drive failed.",
+                kOKOnly | (r == kCmdDone ? kInformation : kCritical));
   return r == kCmdDone ? kCmdDone : kCmdFailed;
 }
 
@@ -420,9 +424,9 @@ int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vect
         for (const Program* p : group) mixed |= p->block != block;
         if (mixed) {
           // The two layouts cannot share one program record.
-          asker.Message("The programs of MIDI Channel " + std::to_string(c + 1) + " and Program Number " + std::to_string(n + 1) +
-                  " mix S1000 and S3000 programs; they are not combined.",
-              kOKOnly | kExclamation, "Akai");
+          asker.Message("The programs of MIDI Channel " + std::to_string(c + 1) + " and Program Number " +
+                            std::to_string(n + 1) + " mix S1000 and S3000 programs; they are not combined.",
+                        kOKOnly | kExclamation, "Akai");
           continue;
         }
         ByteBuffer combined = group.front()->object;
@@ -431,17 +435,18 @@ int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vect
         for (size_t i = 1; i < group.size(); ++i) {
           const int32_t more = group[i]->object[kProgramKeygroupCount];
           if (count + more >= kAkaiMaxProgramKeygroups) {
-            asker.Message("Too many keygroups in Program (" + std::to_string(count) + ").", kOKOnly | kExclamation, "Akai");
+            asker.Message("Too many keygroups in Program (" + std::to_string(count) + ").", kOKOnly | kExclamation,
+                          "Akai");
             continue;
           }
           combined.append(group[i]->object.View(block, int64_t{more} * block));
           count += more;
         }
-        const auto answer = asker.Input(
-            "Please name your new combined Akai Program, based out of MIDI Channel " + std::to_string(c + 1) +
-                " and Program Number " + std::to_string(n + 1) +
-                ".\r\n\r\nIf you do not want to combine these, click Cancel or leave this field blank.",
-            "Name Akai Program", group.front()->name);
+        const auto answer =
+            asker.Input("Please name your new combined Akai Program, based out of MIDI Channel " +
+                            std::to_string(c + 1) + " and Program Number " + std::to_string(n + 1) +
+                            ".\r\n\r\nIf you do not want to combine these, click Cancel or leave this field blank.",
+                        "Name Akai Program", group.front()->name);
         if (!answer || answer->empty()) continue;
         const std::string name = MakeAkaiName(xutil::Upper(answer->substr(0, 12)));
         combined[kProgramKeygroupCount] = static_cast<uint8_t>(count);
@@ -469,8 +474,8 @@ int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vect
         }
       }
     asker.Message(met ? "Finished combining Programs in this Akai Volume."
-            : "No Programs in this Volume share the same MIDI Channel and Program Number.",
-        kOKOnly | kInformation, "Akai");
+                      : "No Programs in this Volume share the same MIDI Channel and Program Number.",
+                  kOKOnly | kInformation, "Akai");
     return created.empty() ? kCmdNothing : kCmdDone;
   });
 }
@@ -493,7 +498,7 @@ int32_t CompressAkaiProgram(Asker& asker, std::string_view programPath) {
     }
     if (CleanUpAkaiProgram(asker, vol, false)) {
       asker.Message("This program would be split into several programs by the clean-up; it is left as it is.",
-          kOKOnly | kExclamation, "Akai");
+                    kOKOnly | kExclamation, "Akai");
       return kCmdFailed;
     }
     const AkaiImageEntry* cleaned = nullptr;
@@ -567,7 +572,8 @@ int32_t ExpandAkaiProgram(Asker& asker, std::string_view programPath) {
       return kCmdFailed;
     const std::string written = report.names.front();
     if (DeleteAkaiItem(asker, pp.item.device, pp.place, original) != 0) {
-      asker.Message("The expanded program was written as " + written + "; the original was kept.", kOKOnly | kInformation, "Akai");
+      asker.Message("The expanded program was written as " + written + "; the original was kept.",
+                    kOKOnly | kInformation, "Akai");
       return kCmdDone;
     }
     int32_t entries = 0;

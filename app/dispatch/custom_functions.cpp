@@ -126,7 +126,8 @@ bool AskRemapRules(Asker& asker, std::string& rules) {
         "Remap Samples", "");
     if (!typed || typed->find_first_not_of(" \t") == std::string::npos) return false;
     if (ParseRemapRuleText(*typed, rules)) return true;
-    if (asker.Message("\"" + *typed + "\" is not a list of from=to key pairs (keys 0 to 127).", kOKCancel | kExclamation) != kOK)
+    if (asker.Message("\"" + *typed + "\" is not a list of from=to key pairs (keys 0 to 127).",
+                      kOKCancel | kExclamation) != kOK)
       return false;
   }
 }
@@ -172,8 +173,7 @@ int32_t SendBugReports(std::vector<std::string>& /*files*/) { return 0; }
 int32_t ModifySampleTankFiles(std::vector<std::string>& /*files*/) { return 0; }
 
 int32_t AskPitchTargetRate(Asker& asker) {
-  const std::optional<std::string> answer =
-      asker.Input("Target sample rate in Hz:", "Pitch Adjustment", "44100");
+  const std::optional<std::string> answer = asker.Input("Target sample rate in Hz:", "Pitch Adjustment", "44100");
   if (!answer) return 0;
   const std::string& text = *answer;
   const size_t first = text.find_first_not_of(" \t");
@@ -224,9 +224,9 @@ int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files) {
   if (!written)
     asker.Message("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);
   else if (listed > 0)
-    asker.Message("Finished listing files; information is in " + Quote("FileList.txt") + " in your Velunor data folder (" +
-            DataFolder().string() + ").",
-        kOKOnly);
+    asker.Message("Finished listing files; information is in " + Quote("FileList.txt") +
+                      " in your Velunor data folder (" + DataFolder().string() + ").",
+                  kOKOnly);
   else
     asker.Message("There were no files listed.", kOKOnly);
   files.clear();
@@ -238,8 +238,8 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
     asker.Message("There were no multi files.", kOKOnly);
     return 2;
   }
-  const std::string chosen = ChooseFolder(asker, 
-      RemoveBackslash(GetFolder(files.front())), "Please select folder in which these multifiles will be copied to.");
+  const std::string chosen = ChooseFolder(asker, RemoveBackslash(GetFolder(files.front())),
+                                          "Please select folder in which these multifiles will be copied to.");
   if (chosen.empty()) return 0;
   const fs::path destination = RemoveBackslash(chosen);
   std::vector<std::string> failed;
@@ -458,8 +458,8 @@ int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files) 
         if (i + 1 >= files.size()) {
           stop = true;
         } else if (asker.Message("Click OK if you want to connect the next Preset (" + NameOf(files[i + 1]) + ".\r\n" +
-                           "Click Cancel if you want stop connecting Presets.",
-                       kOKCancel | kQuestion) != kOK) {
+                                     "Click Cancel if you want stop connecting Presets.",
+                                 kOKCancel | kQuestion) != kOK) {
           stop = true;
         }
       }

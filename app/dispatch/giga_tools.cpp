@@ -64,7 +64,8 @@ int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::st
   }
   ShowStatus(-1);
   if (!problems.empty()) asker.Message("Some files were left as they were:" + problems, kOKOnly | kExclamation);
-  asker.Message(cancelled ? "Cancelled; the file being worked on was left as it was." : finished, kOKOnly | kInformation);
+  asker.Message(cancelled ? "Cancelled; the file being worked on was left as it was." : finished,
+                kOKOnly | kInformation);
   files.clear();
   return 2;
 }

@@ -45,17 +45,17 @@ const std::vector<std::string>& VirtualDriveExtensions() {
 bool DeleteVirtualDriveCommand(Asker& asker, std::string_view nodePath) {
   std::string path(nodePath);
   if (IsVirtualDrivePath(path)) path = ImageFileOf(path);
-  const int answer =
-      asker.Message("Do you really want to delete this Virtual Drive (" + path + ")?\r\n\r\n" +
-              " Click Yes if you want to delete the file off your hard drive. It will go into the Recycle Bin.\r\n" +
-              " Click No to erase the reference only; this will not erase the file.\r\n" +
-              " Click Cancel to skip the whole thing...",
-          kYesNoCancel | kQuestion);
+  const int answer = asker.Message(
+      "Do you really want to delete this Virtual Drive (" + path + ")?\r\n\r\n" +
+          " Click Yes if you want to delete the file off your hard drive. It will go into the Recycle Bin.\r\n" +
+          " Click No to erase the reference only; this will not erase the file.\r\n" +
+          " Click Cancel to skip the whole thing...",
+      kYesNoCancel | kQuestion);
   if (answer == kYes) {
     if (!DeleteToRecycleBin(path)) {
       asker.Message("Velunor was not able to delete this Virtual Drive (" + path + ") because of an error.\r\n\r\n" +
-              "The file could not be moved to the trash.",
-          kOKOnly | kExclamation);
+                        "The file could not be moved to the trash.",
+                    kOKOnly | kExclamation);
       return false;
     }
     // The image is gone: its registration would only name a missing file.
@@ -170,7 +170,8 @@ std::string KurzweilSignature(const std::vector<uint8_t>& block) {
 }
 
 bool RegisterKurzweilCd(Asker& asker, std::string_view devicePath) {
-  if (asker.Message("Do you want to register this drive as a Kurzweil Drive?\r\n\r\nThis is only done if you are sure that "
+  if (asker.Message(
+          "Do you want to register this drive as a Kurzweil Drive?\r\n\r\nThis is only done if you are sure that "
           "this Drive is, or contains, a Kurzweil disk, and it is not showing up in the Velunor interface as a "
           "Kurzweil drive.\r\n\r\nKurzweil disks do not always have a unique \"signature\" and sometimes need to be "
           "manually coaxed so Velunor can recognize it properly as a Kurzweil disk.",
@@ -178,7 +179,8 @@ bool RegisterKurzweilCd(Asker& asker, std::string_view devicePath) {
     return false;
   ByteBuffer block;
   if (ReadSCSIBlocks(asker, devicePath, 0, 1, block) != kDone || block.size() < 16) {
-    asker.Message("The first block of this drive could not be read, so no signature was recorded.", kOKOnly | kExclamation);
+    asker.Message("The first block of this drive could not be read, so no signature was recorded.",
+                  kOKOnly | kExclamation);
     return false;
   }
   const std::string section = "Kurzweil Drives";
@@ -186,7 +188,8 @@ bool RegisterKurzweilCd(Asker& asker, std::string_view devicePath) {
   if (slot == 0) return false;
   SaveSetting(SettingsRoot(), section, "KDrive" + std::to_string(slot),
               KurzweilSignature(std::vector<uint8_t>(block.data(), block.data() + 16)));
-  asker.Message("Signature recorded in your records.\r\n\r\nVelunor will now refresh your display. You should see your Kurzweil "
+  asker.Message(
+      "Signature recorded in your records.\r\n\r\nVelunor will now refresh your display. You should see your Kurzweil "
       "drive listed in the interface after the refresh.",
       kOKOnly | kInformation);
   return true;
@@ -225,19 +228,19 @@ int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_v
   const std::string head = "Reading from " + StripPath(file) + "; Operating on " + cap + "\r\n\r\n";
   const int64_t fileSectors = static_cast<int64_t>(length / kBlockSize);
   const auto countText = asker.Input(head + "Write how many sectors (Max " + std::to_string(fileSectors) + ")?",
-                                 "Write Sectors", std::to_string(fileSectors));
+                                     "Write Sectors", std::to_string(fileSectors));
   if (!countText || xutil::Trim(*countText).empty()) return 0;
   int64_t count = 0, target = 0, source = 0;
   if (!ParseWhole(countText, count) || count <= 0) {
     asker.Message("Please give the number of sectors as a whole number above 0.", kOKOnly | kExclamation);
     return 0;
   }
-  const auto targetText = asker.Input(head + "Write " + std::to_string(count) +
-                                      " sectors to what starting sector (starting with zero) on " + cap + "?",
-                                  "Write Sectors", "");
+  const auto targetText = asker.Input(
+      head + "Write " + std::to_string(count) + " sectors to what starting sector (starting with zero) on " + cap + "?",
+      "Write Sectors", "");
   if (!targetText || xutil::Trim(*targetText).empty()) return 0;
-  const auto sourceText =
-      asker.Input(head + "Read from what starting sector (starting with zero) on " + StripPath(file) + "?", "Write Sectors", "");
+  const auto sourceText = asker.Input(
+      head + "Read from what starting sector (starting with zero) on " + StripPath(file) + "?", "Write Sectors", "");
   if (!sourceText || xutil::Trim(*sourceText).empty()) return 0;
   if (!ParseWhole(targetText, target) || !ParseWhole(sourceText, source)) {
     asker.Message("Please give the sectors as whole numbers.", kOKOnly | kExclamation);
@@ -245,21 +248,24 @@ int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_v
   }
   // Never more than the file holds from the source sector on.
   if (source >= fileSectors) {
-    asker.Message("The file holds only " + std::to_string(fileSectors) + " sectors; nothing was written.", kOKOnly | kExclamation);
+    asker.Message("The file holds only " + std::to_string(fileSectors) + " sectors; nothing was written.",
+                  kOKOnly | kExclamation);
     return 0;
   }
   count = std::min(count, fileSectors - source);
   const int64_t deviceBlocks = static_cast<int64_t>(GetBlockCount(asker, devicePath));
   if (target + count > deviceBlocks || target + count > INT32_MAX) {
-    asker.Message("Writing " + std::to_string(count) + " sectors from sector " + std::to_string(target) + " would run past the end of " +
-            cap + " (" + std::to_string(deviceBlocks) + " sectors); nothing was written.",
-        kOKOnly | kExclamation);
+    asker.Message("Writing " + std::to_string(count) + " sectors from sector " + std::to_string(target) +
+                      " would run past the end of " + cap + " (" + std::to_string(deviceBlocks) +
+                      " sectors); nothing was written.",
+                  kOKOnly | kExclamation);
     return 0;
   }
   const std::string what = head + "Writing " + std::to_string(count) + " sectors, starting from Sector " +
                            std::to_string(target) + " on " + cap + " (" + std::string(devicePath) + "). Is this OK?";
   if (asker.Message(what, kOKCancel | kQuestion) != kOK) return 0;
-  if (asker.Message("ARE YOU SURE???\r\n\r\nThe sectors on the device are overwritten and cannot be restored.\r\n\r\n" + what,
+  if (asker.Message(
+          "ARE YOU SURE???\r\n\r\nThe sectors on the device are overwritten and cannot be restored.\r\n\r\n" + what,
           kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return 0;
   ByteBuffer data;
@@ -279,7 +285,8 @@ int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_v
 // ---- References ---------------------------------------------------------------------------------------------
 
 bool EraseVirtualDriveReferences(Asker& asker) {
-  if (asker.Message("Delete all Virtual Drive References? (Note: This does not erase the actual Virtual Drives, just the "
+  if (asker.Message(
+          "Delete all Virtual Drive References? (Note: This does not erase the actual Virtual Drives, just the "
           "references within Velunor.)",
           kOKCancel | kQuestion) != kOK)
     return false;

@@ -153,7 +153,8 @@ std::string AkaiNewName(const std::string& typed) {
   return name;
 }
 
-MediaRename RenameAkaiVolume(Asker& asker, const CDirectory& partition, const CDirectory& item, const std::string& typed) {
+MediaRename RenameAkaiVolume(Asker& asker, const CDirectory& partition, const CDirectory& item,
+                             const std::string& typed) {
   BlockEdit edit(asker, DeviceOf(partition));
   const std::string name = AkaiNewName(typed);
   ByteBuffer header = edit.Read(partition.FileLoc, 4);
@@ -204,7 +205,8 @@ void RenameAkaiSampleReferences(BlockEdit& edit, const akai::AkaiPartition& p, c
   }
 }
 
-MediaRename RenameAkaiObject(Asker& asker, const CDirectory& container, const CDirectory& item, const std::string& typed) {
+MediaRename RenameAkaiObject(Asker& asker, const CDirectory& container, const CDirectory& item,
+                             const std::string& typed) {
   const std::string dev = DeviceOf(container);
   BlockEdit edit(asker, dev);
   const std::string name = AkaiNewName(typed);
@@ -447,7 +449,8 @@ MediaRename RenameEnsoniqFile(Asker& asker, const CDirectory& dir, const CDirect
   return Stored(r, name);
 }
 
-MediaRename RenameEnsoniqWavesample(Asker& asker, const CDirectory& instrument, const CDirectory& item, const std::string& typed) {
+MediaRename RenameEnsoniqWavesample(Asker& asker, const CDirectory& instrument, const CDirectory& item,
+                                    const std::string& typed) {
   ensoniq::EnsoniqVolume volume(asker, DeviceOf(instrument));
   volume.CheckWritable();
   const std::string name = EnsoniqNewName(typed);
@@ -776,7 +779,8 @@ MediaRename RenameMediaItem(Asker& asker, const CDirectory& c, const CDirectory&
     case walk::kEmuFolder:
       return RenameEmuBank(asker, c, item, newText);
     case kEmuDevice:
-      return item.FileType == walk::kEmuFolder ? RenameEmuFolder(asker, c, item, newText) : RenameEmuBank(asker, c, item, newText);
+      return item.FileType == walk::kEmuFolder ? RenameEmuFolder(asker, c, item, newText)
+                                               : RenameEmuBank(asker, c, item, newText);
     default:
       Refuse("Names of these items are not stored.");
   }

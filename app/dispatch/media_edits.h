@@ -31,7 +31,8 @@ bool ContainerStoresNames(const CDirectory& container);
 // Stores newText as the item's name. Throws Error (nothing written) for a container whose names are not
 // stored, a name that the medium cannot hold or that another object of the directory bears, an item that
 // is not found where its locators say, a read-only medium and any failed read or write.
-MediaRename RenameMediaItem(Asker& asker, const CDirectory& container, const CDirectory& item, const std::string& newText);
+MediaRename RenameMediaItem(Asker& asker, const CDirectory& container, const CDirectory& item,
+                            const std::string& newText);
 
 enum class MediaDelete {
   kNotDeletable,  // no question asked, nothing done
@@ -43,8 +44,8 @@ enum class MediaDelete {
 // sample of a hard disk, E-mu bank or folder, Ensoniq instrument or directory). Items inside instrument
 // files are not deleted here.
 bool NodeIsDeletable(const CDirectory& node);
-// Asks the question of the node's kind through the asker and deletes the object. Throws Error when the delete was refused or
-// failed (nothing written).
+// Asks the question of the node's kind through the asker and deletes the object. Throws Error when the
+// delete was refused or failed (nothing written).
 MediaDelete DeleteMediaNode(Asker& asker, const CDirectory& node);
 
 }  // namespace velunor

@@ -340,7 +340,8 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
 // Files onto an E-mu disk or folder: bank files written as banks by the E-mu preference, WAV files into a
 // new ESi bank (ESi version 3 preference), every other file through its translation into the bank type the
 // preference names. A bank the preference does not take ends the drop with its message.
-uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
+uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath,
+                         bool singleItem) {
   const std::string folder = EmuDestinationFolder(asker, destPath);
   const int32_t preference = CurrentOptions<DispatchOptions>().emuPreference;
   const HardwareCallees& c = Callees();
@@ -465,8 +466,9 @@ int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
   return previous;
 }
 
-uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
-                         int32_t destFamily, bool singleItem, const DispatchServices& services) {
+uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std::string& destPath,
+                         const CDirectory& destDir, int32_t destFamily, bool singleItem,
+                         const DispatchServices& services) {
   switch (destFamily) {
     case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
       std::vector<std::string> files;
@@ -502,7 +504,8 @@ uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std:
       return NotSupportedHere(asker);
     default:
       if (destDir.FileType == ft::kVirtualDriveGroup) {
-        asker.Message("Please initiate any translations by dropping onto the Virtual Drive itself.", kOKOnly | kInformation);
+        asker.Message("Please initiate any translations by dropping onto the Virtual Drive itself.",
+                      kOKOnly | kInformation);
         return dr::kFinished;
       }
       return NotSupportedHere(asker);

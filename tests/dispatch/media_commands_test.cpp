@@ -6,12 +6,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "devices/blocks.h"
 #include "foundation/filetype_codes.h"
 #include "devices/formatservices.h"
 #include "devices/vdrives.h"
+#include "dispatch/custom_functions.h"
 #include "dispatch/device_report.h"
 #include "dispatch/media_commands.h"
 #include "formats/ensoniq/ensoniq_volume.h"
@@ -22,6 +24,7 @@
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/settings.h"
+#include "roland/recording_asker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -384,6 +387,48 @@ TEST_F(WriteSectors, AnEmptyAnswerOrACancelWritesNothing) {
   EXPECT_EQ(WriteSectorsCommand(asker_, device_, "FAKE DISK"), 0);
   const ByteBuffer b = Blocks(ImageFileOf(device_), 0, 100);
   for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+// Each command puts its questions to the asker it is handed, never to the prompter in force (the fixture's
+// script, which expects none), and the answer it gets decides what it does.
+TEST_F(Media, CommandsAskTheAskerTheyAreHanded) {
+  const std::string img = Formatted("akai", 2048);
+  AddVirtualDrive(asker_, img, 0, 10);
+  const std::string device = "{" + Image("device.img", 8) + "}";
+  struct Row {
+    const char* name;
+    std::function<bool(Asker&)> run;  // true when the command did something
+    QuestionKind kind;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"delete virtual drive", [&](Asker& a) { return DeleteVirtualDriveCommand(a, "{" + img + "}"); },
+       QuestionKind::Message, "Do you really want to delete this Virtual Drive"},
+      {"erase references", [](Asker& a) { return EraseVirtualDriveReferences(a); }, QuestionKind::Message,
+       "Delete all Virtual Drive References?"},
+      {"register single", [](Asker& a) { return RegisterSingleVirtualDrives(a); }, QuestionKind::ChooseFile, ""},
+      {"search and register", [](Asker& a) { return SearchAndRegisterVirtualDrives(a); },
+       QuestionKind::ChooseFolder, "Choose a folder to search for Virtual Drives"},
+      {"write sectors", [&](Asker& a) { return WriteSectorsCommand(a, device, "FAKE DISK") != 0; },
+       QuestionKind::ChooseFile, ""},
+      {"create directory", [&](Asker& a) { return CreateDirectoryCommand(a, {dir_.path().string(), 0}).created; },
+       QuestionKind::Input, "Please name your directory"},
+      {"list job", [](Asker& a) {
+         std::vector<std::string> none;
+         return dispatch::RunFileListJob(a, dispatch::kToolListFiles, none) != 2;
+       },
+       QuestionKind::Message, "There were no files listed."},
+  };
+  for (const Row& row : rows) {
+    rolandtest::RecordingAsker recorder;
+    recorder.Answer(kCancel);  // every reply empty or Cancel: nothing chosen, typed or confirmed
+    EXPECT_FALSE(row.run(recorder)) << row.name;
+    ASSERT_EQ(recorder.asked.size(), 1u) << row.name;
+    EXPECT_EQ(recorder.asked[0].kind, row.kind) << row.name;
+    EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
+  }
+  EXPECT_TRUE(script_.asked().empty());
+  EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{img});
 }
 
 TEST_F(Media, EraseReferences) {

@@ -46,10 +46,10 @@ std::string FolderAfterDevice(const std::string& path) {
   return NoTrailingBackslash(last == std::string::npos ? std::string() : rest.substr(0, last));
 }
 
-DirectoryList ChildrenOf(const CDirectory& node, ListingContext* context) {
+DirectoryList ChildrenOf(Asker& asker, const CDirectory& node, ListingContext* context) {
   CDirectory copy = node;
   try {
-    return copy.SubDirs(context, false, false);
+    return copy.SubDirs(asker, context, false, false);
   } catch (const Error& e) {
     WriteLog("Catalogue: " + node.Path + " could not be listed: " + e.what());
     return {};
@@ -59,10 +59,10 @@ DirectoryList ChildrenOf(const CDirectory& node, ListingContext* context) {
 // The objects of one volume: Akai as "~" + prefix + volume + "*" + reference at the object's location plus
 // its parent's, MPC at the object's plus the volume's, Roland as plain references.
 // step(i, n) is told before object i of the volume's n.
-void AddVolumeObjects(int32_t family, const CDirectory& volume, ListingContext* context, const std::string& prefix,
+void AddVolumeObjects(Asker& asker, int32_t family, const CDirectory& volume, ListingContext* context, const std::string& prefix,
                       bool withParent, std::vector<std::string>& entries,
                       const std::function<void(size_t, size_t)>& step = {}) {
-  const DirectoryList objects = ChildrenOf(volume, context);
+  const DirectoryList objects = ChildrenOf(asker, volume, context);
   for (size_t i = 0; i < objects.size(); ++i) {
     const DirectoryPtr& o = objects[i];
     if (step) step(i, objects.size());
@@ -83,14 +83,14 @@ bool WalkedByListing(int32_t family) {
 
 }  // namespace
 
-void CatalogDirectorySamples(CDirectory& node, ListingContext* context, std::vector<std::string>& entries) {
+void CatalogDirectorySamples(Asker& asker, CDirectory& node, ListingContext* context, std::vector<std::string>& entries) {
   std::string lastFolder;
   bool haveFolder = false;
-  for (const DirectoryPtr& child : ChildrenOf(node, context)) {
+  for (const DirectoryPtr& child : ChildrenOf(asker, node, context)) {
     if (!child) continue;
     const int32_t t = child->FileType;
     if (t == ft::kObjectFolder || t == ft::kEnsoniqDirectory) {
-      CatalogDirectorySamples(*child, context, entries);
+      CatalogDirectorySamples(asker, *child, context, entries);
     } else if (t == ft::kEnsoniqInstrument || t == ft::kKurzweilKrz) {
       lastFolder = FolderAfterDevice(child->Path);
       haveFolder = true;
@@ -148,7 +148,7 @@ namespace {
 // node of kind 0). False when the user cancelled between two volumes.
 bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* context, const CatalogItem& item,
                       int32_t nodeFamily, bool mediaNode, CatalogCollectResult& out, const CatalogPercent& percent) {
-  const DirectoryList children = ChildrenOf(node, context);
+  const DirectoryList children = ChildrenOf(asker, node, context);
   auto named = [&](const DirectoryPtr& c) { return c && c->Name == item.text; };
   auto tell = [&](double value, const std::string& line) {
     if (percent) percent(static_cast<int>(std::clamp(value, 0.0, 100.0)), line);
@@ -163,12 +163,12 @@ bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* cont
         tell(static_cast<double>(ci) / static_cast<double>(children.size()) * 99 + static_cast<double>(gi) / static_cast<double>(n) * share, line);
       };
       if (WalkedByListing(nodeFamily) || node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode) {
-        CatalogDirectorySamples(*child, context, out.entries);
+        CatalogDirectorySamples(asker, *child, context, out.entries);
       } else if (child->FileType == ft::kAkaiPartition) {  // an Akai partition: the objects of each of its volumes
-        for (const DirectoryPtr& v : ChildrenOf(*child, context))
-          if (v) AddVolumeObjects(nodeFamily, *v, context, "", true, out.entries, step);
+        for (const DirectoryPtr& v : ChildrenOf(asker, *child, context))
+          if (v) AddVolumeObjects(asker, nodeFamily, *v, context, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(nodeFamily, *child, context, "", true, out.entries, step);
+        AddVolumeObjects(asker, nodeFamily, *child, context, "", true, out.entries, step);
       }
     }
     return true;
@@ -183,15 +183,15 @@ bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* cont
   for (const DirectoryPtr& device : children) {
     if (!named(device)) continue;
     if (WalkedByListing(fam)) {
-      CatalogDirectorySamples(*device, context, out.entries);
+      CatalogDirectorySamples(asker, *device, context, out.entries);
       continue;
     }
-    DirectoryList volumes = ChildrenOf(*device, context);
+    DirectoryList volumes = ChildrenOf(asker, *device, context);
     if (fam == family::kAkai) {  // an Akai disk lists its partitions, and they their volumes
       DirectoryList inPartitions;
       for (const DirectoryPtr& p : volumes)
         if (p && p->FileType == ft::kAkaiPartition)
-          for (const DirectoryPtr& v : ChildrenOf(*p, context)) inPartitions.push_back(v);
+          for (const DirectoryPtr& v : ChildrenOf(asker, *p, context)) inPartitions.push_back(v);
         else if (p)
           inPartitions.push_back(p);
       volumes = std::move(inPartitions);
@@ -208,9 +208,9 @@ bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* cont
         out.entries.push_back(MakeCatalogReference(v->Path, v->FileLoc));
         tell(static_cast<double>(vi + 1) / nv * 100, "Retrieving items, please wait...");
       } else if (fam == family::kRoland) {
-        if (v->Name == "Patches") AddVolumeObjects(fam, *v, context, "", true, out.entries, step);
+        if (v->Name == "Patches") AddVolumeObjects(asker, fam, *v, context, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(fam, *v, context, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
+        AddVolumeObjects(asker, fam, *v, context, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
       }
       if (CheckCancelPressed(asker)) return false;
     }
@@ -220,10 +220,9 @@ bool CollectWholeItem(Asker& asker, const CDirectory& node, ListingContext* cont
 
 }  // namespace
 
-CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingContext* context,
+CatalogCollectResult CollectCatalogReferences(Asker& asker, const CDirectory& node, ListingContext* context,
                                               const std::vector<CatalogItem>& items, int typeSet, bool& cancelled,
                                               const CatalogProgress& progress, const CatalogPercent& percent) {
-  PrompterAsker asker(CurrentPrompter());
   CatalogCollectResult out;
   cancelled = false;
   const bool pcFolder = node.FileType == ft::kPcFolder || (node.FileType == ft::kUnknown && IsHostPath(node.Path));
@@ -256,7 +255,6 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingCon
     }
     // A whole volume or device: its objects through the media listings.
     const bool deviceNode = !node.Path.empty() && DevicePartOfPath(node.Path) + "\\" == node.Path;
-    PrompterAsker asker(CurrentPrompter());
     const int32_t nodeFamily = deviceNode ? GetPathDeviceFamily(asker, node.Path) : 0;
     const bool mediaNode = (deviceNode && (nodeFamily == family::kMPC || (nodeFamily >= family::kAkai && nodeFamily <= family::kMacHFS &&
                                                                           nodeFamily != family::kEmu))) ||

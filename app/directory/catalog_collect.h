@@ -16,6 +16,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // The extensions (lower case, with the dot) searched for type set index (0 all 27 kinds, 1..16 one family
 // each); empty for any other index.
 const std::vector<std::string>& CatalogTypeSet(int index);
@@ -44,12 +46,12 @@ using CatalogPercent = std::function<void(int percent, const std::string& line)>
 // folders (29) and Ensoniq directories (31) recursively; Ensoniq instruments (30), Kurzweil instruments
 // (212) and objects of kind 8 in the long form "~" + folder + "*" + reference; kinds 15 and 13 as plain
 // references. Appended to entries in listing order.
-void CatalogDirectorySamples(CDirectory& node, ListingContext* context, std::vector<std::string>& entries);
+void CatalogDirectorySamples(Asker& asker, CDirectory& node, ListingContext* context, std::vector<std::string>& entries);
 
 // Collects the entries of the items chosen under node, listing through the caller's context (its explorer;
 // null: no tree). The cancel poll (CheckCancelPressed) after each
 // searched folder ends the collection (cancelled is then set; the entries so far are kept).
-CatalogCollectResult CollectCatalogReferences(const CDirectory& node, ListingContext* context,
+CatalogCollectResult CollectCatalogReferences(Asker& asker, const CDirectory& node, ListingContext* context,
                                               const std::vector<CatalogItem>& items, int typeSet, bool& cancelled,
                                               const CatalogProgress& progress = {}, const CatalogPercent& percent = {});
 

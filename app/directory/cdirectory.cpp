@@ -33,16 +33,13 @@ std::string DevicePartOfPath(std::string_view path) {
   return {};
 }
 
-int32_t FamilyOfTreePath(std::string_view path) {
-  if (StartsWithDigit(path) || (!path.empty() && path[0] == '{')) {
-    PrompterAsker asker(CurrentPrompter());
-    return GetPathDeviceFamily(asker, path);
-  }
+int32_t FamilyOfTreePath(Asker& asker, std::string_view path) {
+  if (StartsWithDigit(path) || (!path.empty() && path[0] == '{')) return GetPathDeviceFamily(asker, path);
   return family::kPC;
 }
 
 std::string CDirectory::DevicePart() const { return DevicePartOfPath(Path); }
-int32_t CDirectory::Family() const { return FamilyOfTreePath(Path); }
+int32_t CDirectory::Family(Asker& asker) const { return FamilyOfTreePath(asker, Path); }
 
 int32_t CDirectory::NameR() {
   const int32_t k = FileType - (FileType > 42 ? 42 : 38);

@@ -29,6 +29,7 @@ namespace velunor {
 
 class CDirectory;
 class ListingContext;
+class Asker;
 using DirectoryPtr = std::shared_ptr<CDirectory>;
 using DirectoryList = std::vector<DirectoryPtr>;
 
@@ -58,7 +59,7 @@ class CDirectory {
   // to list. context is the caller's explorer (directory/listing.h; null: no tree). justOneIsOK has no
   // effect (children are always listed in full); additionalInfo asks for the sizes and counts that cost
   // extra reads.
-  DirectoryList SubDirs(ListingContext* context, bool justOneIsOK = false, bool additionalInfo = false);
+  DirectoryList SubDirs(Asker& asker, ListingContext* context, bool justOneIsOK = false, bool additionalInfo = false);
   DirectoryList Files();
 
   // Recomputes Name from Path and returns 0: the text after the k-th "\" of Path, where k is the object's
@@ -75,14 +76,14 @@ class CDirectory {
 
   // What the path says about the medium (the rules of the file comment).
   std::string DevicePart() const;  // device code text, the image file of a braced path, "" for others
-  int32_t Family() const;          // family code; 1 (PC) for a PC path; by detection for an image
+  int32_t Family(Asker& asker) const;  // family code; 1 (PC) for a PC path; by detection for an image
 };
 
 // The device part of a tree path: for a path that starts with a digit the text before the first "\" (the
 // whole path without one); for a braced path the image file between "{" and the first "}"; "" otherwise.
 std::string DevicePartOfPath(std::string_view path);
 // The family of a tree path: (device code And 0xFFC0) / 64 for a device path, the family that device
-// detection finds for a braced path, 1 (PC) for anything else.
-int32_t FamilyOfTreePath(std::string_view path);
+// detection finds for a braced path (its questions put to the asker), 1 (PC) for anything else.
+int32_t FamilyOfTreePath(Asker& asker, std::string_view path);
 
 }  // namespace velunor

@@ -34,7 +34,8 @@ namespace velunor {
 namespace {
 
 struct FixRun {
-  explicit FixRun(std::vector<std::string>& catalog) : search(catalog) {}
+  FixRun(Asker& askerOfRun, std::vector<std::string>& catalog) : asker(askerOfRun), search(catalog) {}
+  Asker& asker;  // the caller's, for the run's searches
   SampleSearchRun search;
   bool rename = false;
   bool findNew = false;
@@ -54,7 +55,7 @@ struct FixRun {
 // rules), or "" when the sample was not found. changed tells whether it differs from the reference.
 std::string Resolve(FixRun& run, const std::string& reference, const std::string& storedName, bool& changed) {
   changed = false;
-  std::string found = FindSample(reference, storedName, run.search, run.instrument, true);
+  std::string found = FindSample(run.asker, reference, storedName, run.search, run.instrument, true);
   if (found.empty()) return {};
   if (run.collected) {
     if (std::find(run.collected->begin(), run.collected->end(), found) == run.collected->end())
@@ -326,10 +327,9 @@ void Rewrite(const std::string& path, const ByteBuffer& bytes) {
 
 }  // namespace
 
-int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
+int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace, std::vector<ReferenceChange>* changes) {
-  PrompterAsker asker(CurrentPrompter());
-  FixRun run(catalog);
+  FixRun run(asker, catalog);
   const DirectoryOptions options = CurrentOptions<DirectoryOptions>();
   ReadSearchSettings(run, options);
   run.rename = options.fixReferencesChangeFileName;
@@ -426,9 +426,10 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
   return 2;
 }
 
-std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, std::vector<std::string>& catalog) {
+std::vector<std::string> InstrumentSamplePaths(Asker& asker, const std::string& instrument,
+                                               std::vector<std::string>& catalog) {
   std::vector<std::string> found;
-  FixRun run(catalog);
+  FixRun run(asker, catalog);
   ReadSearchSettings(run, CurrentOptions<DirectoryOptions>());
   run.collected = &found;
   run.instrument = instrument;

@@ -15,6 +15,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // One reference that was rewritten.
 struct ReferenceChange {
   std::string instrument;
@@ -27,12 +29,14 @@ struct ReferenceChange {
 // kits and Kontakt files are not examined). catalog: the caller's sample catalogue, grown by the searches.
 // rules: the result text of the rules dialog (empty, "dontrename", or a mode word and NUL-separated
 // find/replace pairs), used when the setting FixReferencesChangeFileName is on or replace is set. changes,
-// when given, receives every rewritten reference. Returns 2 (ended normally or stopped by the user).
-int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
+// when given, receives every rewritten reference. The run's questions go to the asker. Returns 2 (ended
+// normally or stopped by the user).
+int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace = false, std::vector<ReferenceChange>* changes = nullptr);
 
 // The samples an instrument refers to, as the reference search finds them (in reference order, each
 // once); the instrument is only read. Formats as above; any other type gives none.
-std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, std::vector<std::string>& catalog);
+std::vector<std::string> InstrumentSamplePaths(Asker& asker, const std::string& instrument,
+                                               std::vector<std::string>& catalog);
 
 }  // namespace velunor

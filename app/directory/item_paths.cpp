@@ -37,8 +37,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A disk image's node carries its family code, as the window's node of a registered image does (the
 // listings of some families start there: an MPC disk lists its partitions).
-int32_t ImageFamily(const std::string& braced) {
-  PrompterAsker asker(CurrentPrompter());
+int32_t ImageFamily(Asker& asker, const std::string& braced) {
   const int32_t family = GetDeviceType(asker, braced);
   return family > 1 ? family : 0;
 }
@@ -60,9 +59,9 @@ bool OwnComponent(const CDirectory& parent, const CDirectory& child, std::string
 }
 
 // The children a printed path may continue into: the tree's, then the list pane's items.
-DirectoryList TreeChildren(CDirectory& node) {
+DirectoryList TreeChildren(Asker& asker, CDirectory& node) {
   if (node.FileType == ft::kPcFolder) return FolderTreeChildren(node.Path);
-  return node.SubDirs(nullptr, false, true);
+  return node.SubDirs(asker, nullptr, false, true);
 }
 
 // The first component of rest (up to a single "\"; a doubled one belongs to the component), for the
@@ -92,12 +91,12 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 // The child of list whose printed path is the longest one that target starts with (followed by the end
 // or a separator). When none matches exactly, one that matches but for case (names on FAT media, an
 // extension the listing shows in lower case) is taken, if it is the only one.
-DirectoryPtr Match(const DirectoryList& list, CDirectory& node, const std::string& printedNode,
+DirectoryPtr Match(Asker& asker, const DirectoryList& list, CDirectory& node, const std::string& printedNode,
                    const std::string& target, std::string& printedChild, bool items) {
   DirectoryPtr best, folded;
   std::string foldedPath;
   int foldedCount = 0;
-  const std::vector<std::string> printed = PrintedChildPaths(printedNode, node, list, items);
+  const std::vector<std::string> printed = PrintedChildPaths(asker, printedNode, node, list, items);
   for (size_t i = 0; i < list.size(); ++i) {
     const DirectoryPtr& c = list[i];
     if (!c) continue;
@@ -118,18 +117,18 @@ DirectoryPtr Match(const DirectoryList& list, CDirectory& node, const std::strin
 // The items that a child of node lists beside itself, under node's own path (an MPC program's samples
 // stand in its partition's folder), as the candidates for a path that node's own listings do not hold.
 // Folders of this machine are not searched so: they may hold any number of files.
-DirectoryPtr MatchPlacedBeside(CDirectory& node, const std::string& printedNode, const std::string& target,
+DirectoryPtr MatchPlacedBeside(Asker& asker, CDirectory& node, const std::string& printedNode, const std::string& target,
                                std::string& printedChild, DirectoryPtr& lister) {
   if (node.FileType == ft::kPcFolder || node.Path.empty() || (node.Path[0] != '{' && !IsDigit(node.Path[0])))
     return nullptr;
   std::string component;
-  for (const DirectoryPtr& c : TreeChildren(node)) {
+  for (const DirectoryPtr& c : TreeChildren(asker, node)) {
     if (!c) continue;
     DirectoryList beside;
-    for (DirectoryList list : {TreeChildren(*c), ListItemsOf(*c, nullptr)})
+    for (DirectoryList list : {TreeChildren(asker, *c), ListItemsOf(asker, *c, nullptr)})
       for (const DirectoryPtr& g : list)
         if (g && !OwnComponent(*c, *g, component) && OwnComponent(node, *g, component)) beside.push_back(g);
-    if (DirectoryPtr found = Match(beside, node, printedNode, target, printedChild, false)) {
+    if (DirectoryPtr found = Match(asker, beside, node, printedNode, target, printedChild, false)) {
       lister = c;
       return found;
     }
@@ -181,7 +180,7 @@ std::string Unique(const std::string& plain, std::set<std::string>& taken) {
 
 }  // namespace
 
-std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDirectory& parent,
+std::vector<std::string> PrintedChildPaths(Asker& asker, const std::string& printedParent, CDirectory& parent,
                                            const DirectoryList& children, bool items) {
   std::vector<std::string> plain;
   plain.reserve(children.size());
@@ -211,8 +210,8 @@ std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDi
   if (items) {
     // The list pane orders its items otherwise than the tree: an object the tree shows keeps the path the
     // tree gives it, so that both listings print one path for it.
-    const DirectoryList tree = TreeChildren(parent);
-    const std::vector<std::string> treePaths = PrintedChildPaths(printedParent, parent, tree, false);
+    const DirectoryList tree = TreeChildren(asker, parent);
+    const std::vector<std::string> treePaths = PrintedChildPaths(asker, printedParent, parent, tree, false);
     for (size_t t = 0; t < tree.size(); ++t) {
       if (!tree[t]) continue;
       for (size_t i = 0; i < children.size(); ++i) {
@@ -232,7 +231,7 @@ std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDi
   return out;
 }
 
-DirectoryPtr ItemRootNode(const std::string& arg) {
+DirectoryPtr ItemRootNode(Asker& asker, const std::string& arg) {
   auto d = CDirectory::Create();
   std::error_code ec;
   if (IsRootName(arg)) {
@@ -250,7 +249,7 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
     const size_t close = arg.find('}');
     if (close == std::string::npos || close < 2) return nullptr;
     d->Path = d->Name = "{" + Absolute(arg.substr(1, close - 1)) + "}";
-    d->FileType = ImageFamily(d->Path);
+    d->FileType = ImageFamily(asker, d->Path);
     return d;
   }
   if (IsDigit(arg[0]) && !fs::exists(arg, ec)) {
@@ -260,12 +259,11 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
     if (end < arg.size() && arg[end] != '\\') return nullptr;
     d->Path = arg.substr(0, end) + "\\";
     d->Name = arg.substr(0, end);
-    d->FileType = FamilyOfTreePath(d->Path);
+    d->FileType = FamilyOfTreePath(asker, d->Path);
     return d;
   }
   const std::string pc = Absolute(arg);
   if (fs::is_regular_file(pc, ec)) {
-    PrompterAsker asker(CurrentPrompter());
     if (const int32_t family = GetDeviceType(asker, "{" + pc + "}"); family > 1) {
       d->Path = "{" + pc + "}";
       d->FileType = family;
@@ -284,7 +282,7 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
   return d;
 }
 
-ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) {
+ResolvedItem ResolveItemPath(Asker& asker, const std::string& path, const std::string& inner) {
   std::string target = path;
   std::error_code ec;
   // "IMAGE INNER" is "{IMAGE}\INNER"; a file of this machine followed by "\" and items ("/x/a.gig\NAME")
@@ -296,20 +294,20 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
   DirectoryPtr root;
   std::string rest;
   if (!target.empty() && target[0] == '{') {
-    root = ItemRootNode(target);
+    root = ItemRootNode(asker, target);
     if (root) rest = target.substr(target.find('}') + 1);
   } else if (!target.empty() && IsDigit(target[0]) && !fs::exists(target, ec)) {
-    root = ItemRootNode(target);
+    root = ItemRootNode(asker, target);
     if (root) rest = target.substr(std::min(target.size(), target.find('\\') == std::string::npos
                                                                ? target.size()
                                                                : target.find('\\') + 1));
   } else {
-    root = ItemRootNode(target);
+    root = ItemRootNode(asker, target);
     // The longest leading part that is a file of this machine; the rest names items inside it.
     for (size_t cut = target.rfind('\\'); !root && cut != std::string::npos && cut > 0;
          cut = target.rfind('\\', cut - 1)) {
       if (fs::is_regular_file(Absolute(target.substr(0, cut)), ec)) {
-        root = ItemRootNode(target.substr(0, cut));
+        root = ItemRootNode(asker, target.substr(0, cut));
         rest = target.substr(cut);
       }
     }
@@ -328,10 +326,10 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
   while (out.printed.size() < want.size()) {
     CDirectory& node = *out.node;
     std::string printedChild;
-    DirectoryPtr child = Match(TreeChildren(node), node, out.printed, want, printedChild, false);
-    if (!child) child = Match(ListItemsOf(node, nullptr), node, out.printed, want, printedChild, true);
+    DirectoryPtr child = Match(asker, TreeChildren(asker, node), node, out.printed, want, printedChild, false);
+    if (!child) child = Match(asker, ListItemsOf(asker, node, nullptr), node, out.printed, want, printedChild, true);
     DirectoryPtr lister = out.node;
-    if (!child) child = MatchPlacedBeside(node, out.printed, want, printedChild, lister);
+    if (!child) child = MatchPlacedBeside(asker, node, out.printed, want, printedChild, lister);
     if (!child || printedChild.size() <= out.printed.size()) {
       std::string remaining = want.substr(std::min(want.size(), out.printed.size()));
       if (!remaining.empty() && remaining.front() == '\\') remaining.erase(0, 1);

@@ -23,6 +23,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // One component written as printed paths hold it ("\" doubled, control characters escaped).
 std::string EscapeItemComponent(const std::string& text);
 // A whole path with only tab, line feed and carriage return escaped (the form of paths that do not
@@ -35,8 +37,8 @@ std::string PrintedChildPath(const std::string& printedParent, const CDirectory&
 // The printed paths of children, all listed under parent in that order: as PrintedChildPath gives them,
 // except that a child whose path an earlier sibling already has gets "#2" (then "#3", ...) appended, so that
 // siblings of one name stay apart. items: children are the list pane's items of parent, which then print
-// the paths the tree's listing gives the same objects.
-std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDirectory& parent,
+// the paths the tree's listing gives the same objects. The listings' questions go to the asker.
+std::vector<std::string> PrintedChildPaths(Asker& asker, const std::string& printedParent, CDirectory& parent,
                                            const DirectoryList& children, bool items);
 
 struct ResolvedItem {
@@ -47,12 +49,13 @@ struct ResolvedItem {
 
 // The object that a printed path names. inner, when not empty, is a path inside the image or file that
 // path names ("IMAGE INNER" stands for "{IMAGE}\INNER"). Throws Error (53) naming the first component
-// that no listing holds, or the path when nothing of it exists.
-ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner = "");
+// that no listing holds, or the path when nothing of it exists. The listings' and the detection's questions
+// go to the asker.
+ResolvedItem ResolveItemPath(Asker& asker, const std::string& path, const std::string& inner = "");
 
 // The node a printed root stands for, without walking (a root name, a virtual-drive group, a device or
 // image, a folder or file of this machine); nullptr when the text is none of these. A device or a disk
 // image that the detection recognises carries its family code as FileType, as the window's node does.
-DirectoryPtr ItemRootNode(const std::string& path);
+DirectoryPtr ItemRootNode(Asker& asker, const std::string& path);
 
 }  // namespace velunor

@@ -33,6 +33,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
@@ -75,11 +76,11 @@ std::string DeviceMessage() {
 // Runs one walk under the listing's error rules: a busy device (errors 1000..1009) is tried again after a
 // pause, a bounded number of times; an unavailable device (68) is reported in a box; any other error is
 // logged with the family being walked. A failed walk lists nothing.
-DirectoryList RunWalk(const FamilyWalk& walk, CDirectory& node, const std::string& devicePart, int32_t family) {
+DirectoryList RunWalk(Asker& asker, const FamilyWalk& walk, CDirectory& node, const std::string& devicePart, int32_t family) {
   if (!walk) return {};
   for (int attempt = 0;; ++attempt) {
     try {
-      return walk(node, devicePart);
+      return walk(asker, node, devicePart);
     } catch (const Error& e) {
       const int32_t n = e.number();
       if (n >= 1000 && n <= 1009 && attempt + 1 < kBusyRetries) {
@@ -87,7 +88,7 @@ DirectoryList RunWalk(const FamilyWalk& walk, CDirectory& node, const std::strin
         continue;
       }
       if (n == kErrDeviceUnavailable) {
-        CurrentPrompter().Message(DeviceMessage(), kOKOnly, "");
+        asker.Message(DeviceMessage(), kOKOnly, "");
         return {};
       }
       WriteLog("Error in SubDir: " + std::to_string(n));
@@ -207,20 +208,19 @@ DirectoryList DesktopChildren() {
 }
 
 // The registered images with their families, in stored order.
-std::vector<std::pair<std::string, int32_t>> RegisteredImages() {
+std::vector<std::pair<std::string, int32_t>> RegisteredImages(Asker& asker) {
   std::vector<std::pair<std::string, int32_t>> out;
   for (const std::string& key : ListVirtualDrives()) {
     const std::string path = key.size() > 1 && key.front() == '{' ? key : "{" + key + "}";
-    PrompterAsker asker(CurrentPrompter());
     out.emplace_back(path, GetDeviceType(asker, path));
   }
   return out;
 }
 
-DirectoryList VirtualDriveGroups() {
+DirectoryList VirtualDriveGroups(Asker& asker) {
   DirectoryList out;
   std::set<std::string> seen;
-  for (const auto& [path, family] : RegisteredImages()) {
+  for (const auto& [path, family] : RegisteredImages(asker)) {
     const std::string group = VirtualDriveGroupText(family);
     if (group.empty() || !seen.insert(group).second) continue;
     out.push_back(MakeNode(group, std::string(kVirtualDrives) + "\\" + group, ft::kVirtualDriveGroup));
@@ -228,9 +228,9 @@ DirectoryList VirtualDriveGroups() {
   return out;
 }
 
-DirectoryList GroupImages(const CDirectory& group) {
+DirectoryList GroupImages(Asker& asker, const CDirectory& group) {
   DirectoryList out;
-  for (const auto& [path, family] : RegisteredImages()) {
+  for (const auto& [path, family] : RegisteredImages(asker)) {
     if (VirtualDriveGroupText(family) != group.Name) continue;
     const std::string inner = path.substr(1, path.size() - 2);
     out.push_back(MakeNode(fs::path(inner).filename().string(), path, family));
@@ -249,9 +249,9 @@ DirectoryList ArchiveEntries(const CDirectory& node) {
   return out;
 }
 
-DirectoryList DeviceChildren(CDirectory& node, const FamilyWalks& w) {
+DirectoryList DeviceChildren(Asker& asker, CDirectory& node, const FamilyWalks& w) {
   const std::string devicePart = node.DevicePart();
-  const int32_t family = node.Family();
+  const int32_t family = node.Family(asker);
   int32_t walkFamily = family;
   // MPC partitions and programs use the MPC listing.
   if (family == ft::kAkaiMpcPartition || family == ft::kAkaiMpcProgram) walkFamily = family::kMPC;
@@ -260,7 +260,7 @@ DirectoryList DeviceChildren(CDirectory& node, const FamilyWalks& w) {
     return {};
   const auto it = w.families.find(walkFamily);
   if (it == w.families.end()) return {};
-  return RunWalk(it->second, node, devicePart, family);
+  return RunWalk(asker, it->second, node, devicePart, family);
 }
 
 }  // namespace
@@ -275,11 +275,11 @@ void SetBusyRetryPause(std::function<void()> pause) {
   TheWalks().pause = pause ? std::move(pause) : [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
 }
 
-DirectoryList MachineRootChildren(const CDirectory& node) {
-  if (node.FileType == ft::kVirtualDriveGroup) return GroupImages(node);
+DirectoryList MachineRootChildren(Asker& asker, const CDirectory& node) {
+  if (node.FileType == ft::kVirtualDriveGroup) return GroupImages(asker, node);
   if (node.Path == kMyComputer) return ComputerChildren();
   if (node.Path == "Desktop") return DesktopChildren();
-  if (node.Path == kVirtualDrives) return VirtualDriveGroups();
+  if (node.Path == kVirtualDrives) return VirtualDriveGroups(asker);
   return {};
 }
 
@@ -309,7 +309,7 @@ DirectoryList FolderTreeChildren(const std::string& folder) {
   return out;
 }
 
-DirectoryList CDirectory::SubDirs(ListingContext* context, bool, bool) {
+DirectoryList CDirectory::SubDirs(Asker& asker, ListingContext* context, bool, bool) {
   if (context) context->HideListingViews();
   if (TheSampleGrid().visible) HideSampleGrid();
   if (TheKeyMap().Visible()) TheKeyMap().DeInit();
@@ -317,17 +317,17 @@ DirectoryList CDirectory::SubDirs(ListingContext* context, bool, bool) {
   DirectoryList out;
   const FamilyWalks& w = context ? context->Walks() : MediaWalks();
   if (FileType == ft::kEmaxBank) {
-    out = RunWalk(w.emax, *this, Path, 11);
+    out = RunWalk(asker, w.emax, *this, Path, 11);
   } else if (!Path.empty() && ((Path[0] >= '0' && Path[0] <= '9') || Path[0] == '{')) {
-    out = DeviceChildren(*this, w);
+    out = DeviceChildren(asker, *this, w);
   } else if (IsRootPath(Path) || FileType == ft::kVirtualDriveGroup || Name == kFantomCard) {
     std::optional<std::vector<TreeChildNode>> shown;
     if (context) shown = context->TreeChildrenOf(*this);
     // The window adds the roots and leaves their children to the model: a root that shows none yet
     // lists the machine's.
-    out = shown && !shown->empty() ? FromTreeChildren(*this, *shown) : MachineRootChildren(*this);
+    out = shown && !shown->empty() ? FromTreeChildren(*this, *shown) : MachineRootChildren(asker, *this);
   } else if (FileType == ft::kFantom || (FileType >= ft::kFantomPerformancesFolder && FileType <= ft::kFantomSample)) {
-    out = RunWalk(w.fantomFile, *this, Path, 1);
+    out = RunWalk(asker, w.fantomFile, *this, Path, 1);
   } else if (FileType == ft::kAudioCd) {
     out = ListAudioCDTracks(*this);
   } else if (IsListedContainer(FileType)) {
@@ -416,12 +416,12 @@ DirectoryList CDirectory::Files() {
   return out;
 }
 
-DirectoryList ListItemsOf(CDirectory& node, ListingContext* context) {
+DirectoryList ListItemsOf(Asker& asker, CDirectory& node, ListingContext* context) {
   struct Kind {
     Kind() { g_requestKind = kListItemsRequest; }
     ~Kind() { g_requestKind = kTreeNodeRequest; }
   } kind;
-  DirectoryList items = node.SubDirs(context, false, true);
+  DirectoryList items = node.SubDirs(asker, context, false, true);
   if (!node.NonAlphabetize) {
     DirectoryList files = node.Files();
     items.insert(items.end(), files.begin(), files.end());
@@ -437,13 +437,13 @@ bool IsFileSystemFolder(const CDirectory& node) {
   return fs::is_directory(RemoveBackslash(node.Path), ec);
 }
 
-DirectoryList TreeChildrenOfNode(CDirectory& node, ListingContext* context) {
+DirectoryList TreeChildrenOfNode(Asker& asker, CDirectory& node, ListingContext* context) {
   if (IsFileSystemFolder(node)) return FolderTreeChildren(RemoveBackslash(node.Path));
-  return node.SubDirs(context, false, true);
+  return node.SubDirs(asker, context, false, true);
 }
 
-DirectoryList ListPaneItems(CDirectory& node, ListingContext* context) {
-  if (!IsFileSystemFolder(node)) return ListItemsOf(node, context);
+DirectoryList ListPaneItems(Asker& asker, CDirectory& node, ListingContext* context) {
+  if (!IsFileSystemFolder(node)) return ListItemsOf(asker, node, context);
   DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
   for (const DirectoryPtr& f : node.Files()) {
     const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });

@@ -27,6 +27,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // The program-wide Esc stop flag: the Esc key of the main window sets it, long listings poll it, SubDirs
 // clears it at its start and at its end. It is not the Cancel flag of the status window.
 void SetEscStop(bool on);
@@ -40,8 +42,8 @@ struct TreeChildNode {
 };
 
 // A family walk: the children of a node on a device or disk image of that family, given the node and its
-// device part. A family without one lists nothing.
-using FamilyWalk = std::function<DirectoryList(CDirectory& node, const std::string& devicePart)>;
+// device part; its reads' questions go to the listing's asker. A family without one lists nothing.
+using FamilyWalk = std::function<DirectoryList(Asker& asker, CDirectory& node, const std::string& devicePart)>;
 // The walks a listing runs.
 struct FamilyWalks {
   std::map<int32_t, FamilyWalk> families;  // by family
@@ -76,7 +78,7 @@ inline constexpr int32_t kErrDeviceUnavailable = 68;
 void SetBusyRetryPause(std::function<void()> pause);
 
 // The children of a tree root built from the machine, as the file comment says (no tree consulted).
-DirectoryList MachineRootChildren(const CDirectory& node);
+DirectoryList MachineRootChildren(Asker& asker, const CDirectory& node);
 
 // The tree children of a file-system folder: its subfolders (FileType 254) and the files that the tree's
 // filter shows (FilterFiles mode 1), typed by GetFileType, in enumeration order. Hidden entries (names
@@ -85,19 +87,19 @@ DirectoryList FolderTreeChildren(const std::string& folder);
 
 // The items of the list pane for a node: its SubDirs children, then, unless NonAlphabetize is set, its Files
 // items, all sorted with SortObjects. The result is also kept in the node's Contents.
-DirectoryList ListItemsOf(CDirectory& node, ListingContext* context);
+DirectoryList ListItemsOf(Asker& asker, CDirectory& node, ListingContext* context);
 
 // Whether a node stands for a folder of the file system whose entries the tree and the list show: a host
 // path naming a directory, other than the Fantom archive (its sets are listed by SubDirs).
 bool IsFileSystemFolder(const CDirectory& node);
 
 // What the tree shows under a node: a file-system folder's FolderTreeChildren, any other node's SubDirs.
-DirectoryList TreeChildrenOfNode(CDirectory& node, ListingContext* context);
+DirectoryList TreeChildrenOfNode(Asker& asker, CDirectory& node, ListingContext* context);
 
 // What the list pane shows for a node: a file-system folder's tree children followed by the sample files
 // that only Files finds, sorted unless NonAlphabetize is set; any other node's ListItemsOf. The window's
 // list and the probe's "list --items" both read it. The result is also kept in the node's Contents.
-DirectoryList ListPaneItems(CDirectory& node, ListingContext* context);
+DirectoryList ListPaneItems(Asker& asker, CDirectory& node, ListingContext* context);
 
 // The display order: drive roots (254) first, then every code from 0 to 375 ascending, sample files last
 // (198, 199, 240, 217, 247, 289, 350); names compared in upper case within a code, equal names keeping

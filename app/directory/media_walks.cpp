@@ -22,7 +22,7 @@ const FamilyWalks& MediaWalks() {
     w.families[family::kEmulator2] = WalkEmulatorIIDisk;
     w.families[family::kMacHFS] = WalkMacDisk;
     w.families[family::kWaveFrame] = WalkWaveFrameDisk;
-    w.fantomFile = WalkSvdContents;
+    w.fantomFile = [](Asker&, CDirectory& n, const std::string& d) { return WalkSvdContents(n, d); };
     AddAkaiEmuAndSmallWalks(w);
     return w;
   }();
@@ -32,14 +32,14 @@ const FamilyWalks& MediaWalks() {
 soft::WaveFrameMedium WaveFrameDiskMedium(Asker& asker) {
   soft::WaveFrameMedium medium;
   // The extractors of WaveFrame instruments find their signals among the disk's listed items.
-  medium.listItems = [](const std::string& path, int32_t containerType) {
+  medium.listItems = [&asker](const std::string& path, int32_t containerType) {
     if (containerType != family::kWaveFrame)
       throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
     CDirectory top;
     top.Path = BracedDevicePart(DevicePartOfPath(path));
     top.FileType = family::kWaveFrame;
     std::vector<soft::ContainerItem> items;
-    for (const DirectoryPtr& d : WalkWaveFrameDisk(top, top.Path))
+    for (const DirectoryPtr& d : WalkWaveFrameDisk(asker, top, top.Path))
       items.push_back({d->FileType, d->FileLoc, d->ParentLoc, d->Name});
     return items;
   };

@@ -26,16 +26,16 @@ const FamilyWalks& MediaWalks();
 soft::WaveFrameMedium WaveFrameDiskMedium(Asker& asker);
 
 // The walks one by one, for tests and for callers that list a single family.
-DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkS50Disk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkEnsoniqDisk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkKurzweilDisk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkMpcDisk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart);
+DirectoryList WalkS700Disk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkS50Disk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkEnsoniqDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkKurzweilDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkMpcDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkSynclavierDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkEmulatorIIDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkMacDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
 // WaveFrame disks (352): the instruments (357), then the signals (358), of the disk's file records.
-DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart);
+DirectoryList WalkWaveFrameDisk(Asker& asker, CDirectory& node, const std::string& devicePart);
 
 // The tracks of the audio CD (360) whose drive the node's path names; none when the drive is not ready.
 DirectoryList ListAudioCDTracks(const CDirectory& node);

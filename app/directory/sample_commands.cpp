@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/folderpaths.h"
+#include "foundation/dialogs.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -72,8 +73,7 @@ ByteBuffer LoadImage(const std::string& path) {
   return image;
 }
 
-void PatchInPlace(const std::string& path, int64_t pos, const ByteBuffer& bytes) {
-  PrompterAsker asker(CurrentPrompter());
+void PatchInPlace(Asker& asker, const std::string& path, int64_t pos, const ByteBuffer& bytes) {
   if (!SaveFile(asker, std::string_view(path), bytes, pos, true))
     throw Error(err::kPathFileAccess, "cannot write into " + path, kSource);
 }
@@ -135,7 +135,7 @@ int32_t StoredRate(const ByteBuffer& image, const RateField& f) {
 
 RateField ReadRateField(const std::string& path) { return FindRateField(LoadImage(path)); }
 
-void WriteRate(const std::string& path, int32_t rate) {
+void WriteRate(Asker& asker, const std::string& path, int32_t rate) {
   const ByteBuffer image = LoadImage(path);
   const RateField f = FindRateField(image);
   if (f.pos < 0) throw Error(err::kBadFormat, path + " has no sample rate field", kSource);
@@ -149,19 +149,19 @@ void WriteRate(const std::string& path, int32_t rate) {
     PutLE(bytes, 0, rate, 4);
     PutLE(bytes, 4, int64_t(rate) * frameSize, 4);
   }
-  PatchInPlace(path, f.pos, bytes);
+  PatchInPlace(asker, path, f.pos, bytes);
 }
 
-void RestoreRateField(const std::string& path, const RateField& field) {
+void RestoreRateField(Asker& asker, const std::string& path, const RateField& field) {
   if (field.pos < 0) return;
   const RateField now = FindRateField(LoadImage(path));
   if (now.pos < 0 || now.aiff != field.aiff) throw Error(err::kBadFormat, path + " lost its sample rate field", kSource);
   ByteBuffer bytes;
   bytes.vec() = field.bytes;
-  PatchInPlace(path, now.pos, bytes);
+  PatchInPlace(asker, path, now.pos, bytes);
 }
 
-int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner& run) {
+int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, const EditorRunner& run) {
   const std::string editor = CurrentOptions<DirectoryOptions>().sampleEditorPath;
   if (editor.empty()) {
     Ask("No Sample Editor has been specified.");
@@ -188,7 +188,7 @@ int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner
       const int32_t rate = StoredRate(image, field);
       const int32_t offered = EditorSampleRate(rate);
       if (offered != rate) {
-        WriteRate(copy, offered);
+        WriteRate(asker, copy, offered);
         patched = true;
       }
     }
@@ -204,7 +204,7 @@ int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner
       return written;
     }
     if (StampOf(copy) == before) continue;  // unchanged: the user's file stays as it was
-    if (patched) RestoreRateField(copy, field);
+    if (patched) RestoreRateField(asker, copy, field);
     if (!CopyOnto(copy, item.path)) throw Error(err::kPathFileAccess, "cannot write the edited sample to " + item.path, kSource);
     ++written;
     if (item.sampleTank && Ask("Write into existing file?", kYesNo | kQuestion) == kYes) {
@@ -214,13 +214,13 @@ int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner
         Ask("The sample number of " + Quote(item.text) + " cannot be read; the SampleTank file was not changed.");
         continue;
       }
-      WriteSampleTankSample(item.bank, std::stoi(digits) - 1, copy);
+      WriteSampleTankSample(asker, item.bank, std::stoi(digits) - 1, copy);
     }
   }
   return written;
 }
 
-bool WriteSampleTankSample(const std::string& bank, int64_t index, const std::string& edited) {
+bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index, const std::string& edited) {
   const std::string sti = bank + ".sti", stw = bank + ".stw";
   ByteBuffer info;
   LoadFile(sti, info);
@@ -240,7 +240,7 @@ bool WriteSampleTankSample(const std::string& bank, int64_t index, const std::st
   }
   ByteBuffer data;
   LoadFile(edited, data, record.DataStart, record.DataSize);
-  PatchInPlace(stw, offset, data);
+  PatchInPlace(asker, stw, offset, data);
   return true;
 }
 
@@ -263,7 +263,7 @@ int32_t GigaGroupMode(const ExtractionSwitches& switches) {
   return mode;
 }
 
-void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
+void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nodePath) {
   std::error_code ec;
   if (kind == GigaExtraction::kInstrument) {
     // The node is an instrument inside a .gig: the file is its parent, the name its last part.
@@ -276,12 +276,11 @@ void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
     }
     std::string folder = GetFolder(source);
     while (IsOnCdRom(folder)) {
-      folder = CurrentPrompter().ChooseFolder(folder, "Please choose a directory where this file can be written to...");
+      folder = ChooseFolder(asker, folder, "Please choose a directory where this file can be written to...");
       if (folder.empty()) return;
     }
     std::string target = SafeChildPath(RemoveBackslash(folder), name) + ".gig";
     int32_t answer = 0;
-    PrompterAsker asker(CurrentPrompter());
     if (ClaimTargetFile(asker, target, ".gig", 8, answer) == tfc::kCancel) return;
     giga::ExtractGigaInstrument(source, name, {}, target);
     Ask("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
@@ -294,7 +293,6 @@ void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
   std::string path = nodePath;
   const int32_t mode =
       kind == GigaExtraction::kGroups ? GigaGroupMode(ParseExtractionSwitches(CommandLine())) : giga::kGroupPerInstrument;
-  PrompterAsker asker(CurrentPrompter());
   const std::vector<std::string> written = giga::GroupGigaInstruments(asker, path, mode);
   Ask("Extracted " + std::to_string(written.size()) + " .gig file(s) into " + GetFolder(path) +
           (kind == GigaExtraction::kGroups ? "; the groups are listed in grouplog.txt in your Velunor data folder."
@@ -362,10 +360,10 @@ int32_t CombineMachFiveBanks(const std::string& rootText, int32_t& banks) {
   return moved;
 }
 
-void RunMachFiveCombiner() {
+void RunMachFiveCombiner(Asker& asker) {
   for (;;) {
     const std::string root =
-        CurrentPrompter().ChooseFolder("", "MachFive Combine SoundBanks: Select folder which has MachFive SoundBanks in them...");
+        ChooseFolder(asker, "", "MachFive Combine SoundBanks: Select folder which has MachFive SoundBanks in them...");
     if (root.empty()) return;
     int32_t banks = 0;
     CombineMachFiveBanks(root, banks);

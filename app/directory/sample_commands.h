@@ -17,6 +17,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Runs normalize, emphasis, de-emphasis or invert (dspop codes) on the wave player's sample file. A .wav
 // file is processed in place; any other file (the player's temporary .tmp WAV) is processed as a .wav copy
 // in the private temporary folder and written back over itself. False when nothing was processed.
@@ -39,9 +41,9 @@ int32_t StoredRate(const ByteBuffer& image, const RateField& field);
 // Reads the field of the file at path; pos -1 when the file has none.
 RateField ReadRateField(const std::string& path);
 // Writes rate into the file's field (the byte rate follows it in a WAV file).
-void WriteRate(const std::string& path, int32_t rate);
+void WriteRate(Asker& asker, const std::string& path, int32_t rate);
 // Puts stored bytes back into the file's field as found now.
-void RestoreRateField(const std::string& path, const RateField& field);
+void RestoreRateField(Asker& asker, const std::string& path, const RateField& field);
 
 // One list item handed to the sample editor.
 struct EditorItem {
@@ -59,13 +61,13 @@ using EditorRunner = std::function<int(const std::vector<std::string>& argv)>;
 // temporary folder (rate patched for the editor when it is neither 44100 nor 22050), runs the editor on the
 // copy and waits, and, when the editor changed the copy, puts the stored rate back and writes the copy over
 // the item's file; an edited SampleTank sample may then go into its bank ("Write into existing file?",
-// WriteSampleTankSample). Returns the number of files written back.
-int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner& run = {});
+// WriteSampleTankSample). Returns the number of files written back. The writes' questions go to the asker.
+int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, const EditorRunner& run = {});
 
 // Writes the sample data of the WAV file edited into the SampleTank wave file (bank + ".stw") at the place of
 // sample index (0-based), found in bank + ".sti". Only data of the same byte length as the sample's place
 // is written; otherwise the bank is left as it is and the user is told. True when written.
-bool WriteSampleTankSample(const std::string& bank, int64_t index, const std::string& edited);
+bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index, const std::string& edited);
 
 // The Giga editor: "gsedit.exe" in the Giga host's folder, started once per target and waited for.
 // A program that cannot be started is reported.
@@ -81,7 +83,7 @@ int32_t GigaGroupMode(const ExtractionSwitches& switches);
 // the .gig is its parent) into "<name>.gig" beside the file (another folder is asked while that lies on a
 // CD-ROM). Ends with a message.
 enum class GigaExtraction { kGroups, kInstruments, kInstrument };
-void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath);
+void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nodePath);
 
 // One pass of the sound-bank combiner over root: every entry named "*.M5b" (letter case aside) is a bank;
 // without one nothing is changed. Otherwise the folders Backup, Performances, Presets and Samples are made
@@ -91,6 +93,6 @@ void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath);
 // first case is logged). Returns the number of files moved; banks is set to the number of banks.
 int32_t CombineMachFiveBanks(const std::string& root, int32_t& banks);
 // The Tools command: asks for the root folder, combines, asks "Again?" (OK starts over).
-void RunMachFiveCombiner();
+void RunMachFiveCombiner(Asker& asker);
 
 }  // namespace velunor

@@ -104,7 +104,7 @@ void FollowEnsoniqCopies(Asker& asker, const SampleLocation& start, bool device,
   }
 }
 
-void ResolveEnsoniq(const SampleQuery& q, double g, SampleLocation& out) {
+void ResolveEnsoniq(Asker& asker, const SampleQuery& q, double g, SampleLocation& out) {
   const CDirectory& d = *q.node;
   const bool device = IsDevicePath(d.Path);
   SampleLocation start;
@@ -129,7 +129,6 @@ void ResolveEnsoniq(const SampleQuery& q, double g, SampleLocation& out) {
   start.source = out.source;
   out.location = start.location;
   out.offset = start.offset;
-  PrompterAsker asker(CurrentPrompter());
   FollowEnsoniqCopies(asker, start, device, d.FileLoc, out);
 }
 
@@ -207,7 +206,7 @@ std::string LocalReference(const std::string& reference, const std::string& inst
 
 // The prompt for an instrument whose sample is missing: on Yes its references are fixed, then message is
 // shown. The preview never goes on.
-bool MissingReference(const SampleQuery& q, const std::string& message) {
+bool MissingReference(Asker& asker, const SampleQuery& q, const std::string& message) {
   const std::string& p = q.node->Path;
   if (Ask("The reference on \"" + q.item.text + "\" does not exist; do you want to fix all references in " +
               StripPath(p) + "?",
@@ -216,7 +215,7 @@ bool MissingReference(const SampleQuery& q, const std::string& message) {
     std::vector<std::string> catalog;
     ByteBuffer none;
     std::string rules;
-    FixReferences(files, none, catalog, rules);
+    FixReferences(asker, files, none, catalog, rules);
     Ask(message, kOKOnly);
   }
   return false;
@@ -229,7 +228,7 @@ std::string ExsText(const ByteBuffer& chunk, int64_t pos, int64_t length) {
 
 // An EXS sample: the reference as the zone's sample chunk holds it, searched for when it is not there; a
 // found file elsewhere may be written back into the instrument.
-bool ResolveExs(const SampleQuery& q, double g, SampleLocation& out) {
+bool ResolveExs(Asker& asker, const SampleQuery& q, double g, SampleLocation& out) {
   const std::string& p = q.node->Path;
   std::vector<std::string> catalog{RemoveBackslash(GetFolder(p))};
   ByteBuffer chunk;
@@ -248,14 +247,13 @@ bool ResolveExs(const SampleQuery& q, double g, SampleLocation& out) {
   const DirectoryOptions options = CurrentOptions<DirectoryOptions>();
   run.catalogState = options.catalogDisk;
   run.caseSensitive = options.replaceCharCaseSensitive;
-  const std::string found = FindSample(referenced, name, run, p);
+  const std::string found = FindSample(asker, referenced, name, run, p);
   if (found.empty() || !FileExists(found)) return false;
   if (Lower(found) != Lower(referenced) &&
       Ask("This sample is improperly referenced. Do you want to permanently change the sample reference in " +
               StripPath(p) + "?",
           kQuestion | kYesNo) == kYes) {
     if (SetEXSSampleFields(chunk, 0, GetFolder(found), StripPath(found))) {
-      PrompterAsker asker(CurrentPrompter());
       SaveFile(asker, p, chunk, int64_t(g), true);
     } else {
       WriteLog("The new sample reference does not fit the instrument's fields: " + found);
@@ -299,7 +297,7 @@ bool InstrumentCondition(const SampleQuery& q) {
          t == ft::kKurzweilFolder || EndsWithNoCase(q.nodeText, ".akp") || t == ft::kGig || IsSampleFile(q.item.text);
 }
 
-bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
+bool ResolveInstrument(Asker& asker, const SampleQuery& q, double g, SampleLocation& out) {
   const CDirectory& d = *q.node;
   const std::string& p = d.Path;
   const std::string& x = q.item.text;
@@ -320,11 +318,11 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
         out.source = path;
         return true;
       }
-      return MissingReference(q, "Please refresh the display (press F5) to view the samples properly for this file.");
+      return MissingReference(asker, q, "Please refresh the display (press F5) to view the samples properly for this file.");
     }
     case ft::kExs24:
     case kExs24B:
-      return ResolveExs(q, g, out);
+      return ResolveExs(asker, q, g, out);
     case ft::kKurzweilFolder:
       out.source = GetFolder(p) + x;
       out.location = g;
@@ -376,7 +374,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
       out.source = path;
       return true;
     }
-    return MissingReference(q, "Please refresh the display (press F5) to properly view the samples for this file.");
+    return MissingReference(asker, q, "Please refresh the display (press F5) to properly view the samples for this file.");
   }
   if (t == kType248) {
     ByteBuffer chunk;
@@ -406,7 +404,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
       out.source = FileExists(GetFolder(path) + x) ? GetFolder(path) + x : path;
       return true;
     }
-    return MissingReference(q, "Please refresh the display to view the samples for this file.");
+    return MissingReference(asker, q, "Please refresh the display to view the samples for this file.");
   }
   if (IsDevicePath(p)) {
     out.source = Join(p, x);
@@ -420,7 +418,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
   return true;
 }
 
-bool ResolveFileItem(const SampleQuery& q, double g, SampleLocation& out) {
+bool ResolveFileItem(Asker& asker, const SampleQuery& q, double g, SampleLocation& out) {
   const CDirectory& d = *q.node;
   const std::string& p = d.Path;
   const std::string& x = q.item.text;
@@ -498,7 +496,7 @@ bool ResolveFileItem(const SampleQuery& q, double g, SampleLocation& out) {
     default:
       break;
   }
-  if (InstrumentCondition(q)) return ResolveInstrument(q, g, out);
+  if (InstrumentCondition(q)) return ResolveInstrument(asker, q, g, out);
   return false;
 }
 
@@ -575,7 +573,7 @@ bool FindStereoPartner(const SampleQuery& q, SampleLocation& out) {
   return true;
 }
 
-bool ResolveSamplePath(const SampleQuery& q, SampleLocation& out) {
+bool ResolveSamplePath(Asker& asker, const SampleQuery& q, SampleLocation& out) {
   if (!q.node) return false;
   const CDirectory& d = *q.node;
   const std::string& p = d.Path;
@@ -613,7 +611,7 @@ bool ResolveSamplePath(const SampleQuery& q, SampleLocation& out) {
       FindStereoPartner(q, out);
       return true;
     case kEnsoniqWavesample:
-      ResolveEnsoniq(q, g, out);
+      ResolveEnsoniq(asker, q, g, out);
       return true;
     case kAkaiSample:
     case kAkaiProgram:
@@ -662,17 +660,16 @@ bool ResolveSamplePath(const SampleQuery& q, SampleLocation& out) {
       out.location = g;
       return true;
     case kFileItem:
-      return ResolveFileItem(q, g, out);
+      return ResolveFileItem(asker, q, g, out);
     default:
       return false;
   }
 }
 
-std::string ReadEmuSampleName(const CDirectory& node, double tag) {
+std::string ReadEmuSampleName(Asker& asker, const CDirectory& node, double tag) {
   if (tag < 0) return {};
   emu::EmuDisk disk;
   const std::string device = emu::EmuDevicePart(node.Path);
-  PrompterAsker asker(CurrentPrompter());
   if (const std::string why = emu::ReadEmuDisk(asker, device, disk); !why.empty() || disk.info.ClusterBlocks <= 0) {
     WriteLog("E-mu sample name not read: " + (why.empty() ? std::string("no clusters") : why));
     return {};

@@ -18,6 +18,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // One list item as the explorer shows it.
 struct SampleListItem {
   int32_t icon = 0;
@@ -71,16 +73,17 @@ inline constexpr int32_t kFileItem = kDefaultItemIcon;  // a plain file (explore
 inline constexpr int kMaxEnsoniqCopyLinks = 127;
 
 // True when the caller may preview the sample at out. Reads what the rules need from the disk or the
-// device; may ask the user (a missing sample, a reference to rewrite) through the current prompter.
-bool ResolveSamplePath(const SampleQuery& query, SampleLocation& out);
+// device; may ask the user (a missing sample, a reference to rewrite) through the asker.
+bool ResolveSamplePath(Asker& asker, const SampleQuery& query, SampleLocation& out);
 
 // The partner of a stereo pair: the item whose name ends in the other channel's letter ("L"/"R", or
 // "(L)"/"(R)") with the same icon. True when one was found (out's partner set, by the item's kind).
 bool FindStereoPartner(const SampleQuery& query, SampleLocation& out);
 
 // The name of an E-mu sample that its bank's listing showed only by a placeholder ("{Sample ...}"): the
-// 16 characters at the item's tag inside the bank's cluster chain. "" when the disk cannot be read.
-std::string ReadEmuSampleName(const CDirectory& node, double tag);
+// 16 characters at the item's tag inside the bank's cluster chain. "" when the disk cannot be read. The
+// disk reads' questions go to the asker.
+std::string ReadEmuSampleName(Asker& asker, const CDirectory& node, double tag);
 
 // The preview request: source, node file type, location and offset, and the partner's location and offset
 // when there is a partner, joined by "|".

@@ -9,7 +9,9 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/dialogs.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -192,11 +194,11 @@ void FindFilesRecursive(const std::string& folderIn, const std::vector<std::stri
       found.push_back(prefix + f);
 }
 
-int32_t CatalogSampleFolders(const std::string& samplePath, std::vector<std::string>& catalog, int64_t spentMs,
+int32_t CatalogSampleFolders(Asker& asker, const std::string& samplePath, std::vector<std::string>& catalog, int64_t spentMs,
                              int32_t getNonExts) {
   const std::string name = NamePart(samplePath);
-  const std::string chosen = CurrentPrompter().ChooseFolder(
-      FolderPart(samplePath), "Can't find " + Quote(name) +
+  const std::string chosen = ChooseFolder(
+      asker, FolderPart(samplePath), "Can't find " + Quote(name) +
                                   ". Please select a Folder to catalog sample files, for finding this sample "
                                   "and others.");
   if (chosen.empty()) return 0;
@@ -220,7 +222,7 @@ int32_t AddFolderToCatalog(const std::string& folder, std::vector<std::string>& 
   return catalog.empty() ? 0 : 2;
 }
 
-std::string FindSample(std::string path, const std::string& storedName, SampleSearchRun& run,
+std::string FindSample(Asker& asker, std::string path, const std::string& storedName, SampleSearchRun& run,
                        const std::string& instrumentPath, bool immediate) {
   if (!IsHostPath(path) && path.find(':') != std::string::npos && path.find('\\') == std::string::npos)
     std::replace(path.begin(), path.end(), ':', '\\');
@@ -265,7 +267,7 @@ std::string FindSample(std::string path, const std::string& storedName, SampleSe
   for (;;) {
     if (std::string hit = SearchCatalogue(path, preferredParent, run); !hit.empty()) return hit;
     if (run.catalogState == 1) {
-      run.catalogState = CatalogSampleFolders(path, run.catalog, spent, run.prefs.getNonExts);
+      run.catalogState = CatalogSampleFolders(asker, path, run.catalog, spent, run.prefs.getNonExts);
       if (run.catalogState != 2) return {};
       continue;
     }
@@ -279,7 +281,7 @@ std::string FindSample(std::string path, const std::string& storedName, SampleSe
     const int answer = Ask(text, kYesNoCancel | kQuestion);
     if (answer == kYes) {
       // A cancelled folder dialog ends the search: asking again would never end under a batch prompter.
-      run.catalogState = CatalogSampleFolders(path, run.catalog, spent, run.prefs.getNonExts);
+      run.catalogState = CatalogSampleFolders(asker, path, run.catalog, spent, run.prefs.getNonExts);
       if (run.catalogState != 2) return {};
       continue;
     }
@@ -291,7 +293,10 @@ std::string FindSample(std::string path, const std::string& storedName, SampleSe
       req.filter = "All Files (*.*)|*.*";
       req.fileName = MakeLegalName(name);
       req.folder = IsHostPath(FolderPart(path)) ? FolderPart(path) : std::string();
-      const std::string picked = CurrentPrompter().ChooseFile(req);
+      Question locate;
+      locate.kind = QuestionKind::ChooseFile;
+      locate.file = req;
+      const std::string picked = asker.Put(locate).text.value_or(std::string());
       if (picked.empty()) {
         WriteLog("Could not find the sample " + name);
         return {};

@@ -12,6 +12,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // The search preferences, from the settings FixReferencesUseFirstSample (default 1),
 // FixReferencesParentNamePrefer (1), FixReferencesSearchFor (3) and GetNonExts (1).
 struct SampleSearchPrefs {
@@ -52,8 +54,8 @@ void FindFilesRecursive(const std::string& folder, const std::vector<std::string
 
 // Asks for a folder (starting at the sample's folder) and adds every folder below it that holds sample files
 // to the catalogue, earlier folders first and without repeats. 2 when the catalogue then holds a folder, 0
-// when the dialog was cancelled or the catalogue is still empty.
-int32_t CatalogSampleFolders(const std::string& samplePath, std::vector<std::string>& catalog, int64_t spentMs,
+// when the dialog was cancelled or the catalogue is still empty. The dialog is put to the asker.
+int32_t CatalogSampleFolders(Asker& asker, const std::string& samplePath, std::vector<std::string>& catalog, int64_t spentMs,
                              int32_t getNonExts = 1);
 
 // The same for a folder chosen beforehand (no dialog): the folders below it that hold sample files join the
@@ -64,8 +66,8 @@ int32_t AddFolderToCatalog(const std::string& folder, std::vector<std::string>& 
 // The sample file to use for a reference: samplePath as the instrument holds it (absolute; a Macintosh colon
 // path is accepted), storedName the file name where the format keeps it apart, instrumentPath the
 // instrument file ("" when none). Exact names are tried first, then the same names without regard to case.
-// "" when nothing was found or the user gave up.
-std::string FindSample(std::string samplePath, const std::string& storedName, SampleSearchRun& run,
+// "" when nothing was found or the user gave up. The search's questions and dialogs go to the asker.
+std::string FindSample(Asker& asker, std::string samplePath, const std::string& storedName, SampleSearchRun& run,
                        const std::string& instrumentPath, bool immediate = false);
 
 }  // namespace velunor

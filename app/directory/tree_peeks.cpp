@@ -90,7 +90,7 @@ std::optional<bool> PeekMediumChild(Asker& asker, int32_t family, const std::str
   auto listed = [&]() -> std::optional<bool> {
     if (!lookAhead) return std::nullopt;
     try {
-      return !child.SubDirs(context, false, true).empty();
+      return !child.SubDirs(asker, context, false, true).empty();
     } catch (const Error&) {
       return false;
     }

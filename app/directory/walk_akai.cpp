@@ -226,9 +226,8 @@ DirectoryList ProgramSamples(Asker& asker, CDirectory& node, const std::string& 
 
 }  // namespace
 
-DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool additionalInfo) {
+DirectoryList WalkAkai(Asker& asker, CDirectory& node, const std::string& devicePart, bool additionalInfo) {
   const std::string dev = walk::BlockDevice(devicePart);
-  PrompterAsker asker(CurrentPrompter());
   switch (node.FileType) {
     case 0:
     case family::kAkai:

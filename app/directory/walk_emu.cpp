@@ -400,8 +400,7 @@ DirectoryList WalkEmaxBankFile(CDirectory& node) {
   return EmaxObjects(node, presets, samples, node.FileLoc);
 }
 
-DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
-  PrompterAsker asker(CurrentPrompter());
+DirectoryList WalkEmu(Asker& asker, CDirectory& node, const std::string& devicePart) {
   EmuWalk w;
   w.asker = &asker;
   w.dev = walk::BlockDevice(devicePart);

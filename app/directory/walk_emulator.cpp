@@ -19,10 +19,9 @@ constexpr int32_t kEmulatorIIBank = ft::kEmulatorIIBank;
 constexpr int64_t kDirectoryBlocks = 63;
 }  // namespace
 
-DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkEmulatorIIDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   if (node.FileType != 0 && node.FileType != family::kEmulator2) return {};
   const std::string dev = BracedDevicePart(devicePart);
-  PrompterAsker asker(CurrentPrompter());
   // A medium shorter than the directory area lists what it holds.
   const int64_t blocks = std::min<int64_t>(kDirectoryBlocks, int64_t(GetBlockCount(asker, dev)));
   if (blocks < 1) return {};

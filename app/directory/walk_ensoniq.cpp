@@ -116,10 +116,9 @@ DirectoryList ListWavesamples(EnsoniqVolume& volume, const CDirectory& node) {
 
 }  // namespace
 
-DirectoryList WalkEnsoniqDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkEnsoniqDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const int32_t t = node.FileType;
   if (t != 0 && t != 12 && t != kEnsoniqDirectoryNode && t != kEnsoniqInstrumentNode) return {};
-  PrompterAsker asker(CurrentPrompter());
   EnsoniqVolume volume(asker, BracedDevicePart(devicePart));
   if (t == kEnsoniqInstrumentNode) return ListWavesamples(volume, node);
   return ListDirectory(volume, node);

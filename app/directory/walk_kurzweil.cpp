@@ -162,13 +162,12 @@ void ShowProgramZones(Asker& asker, const std::string& dev, const Fat16Volume& v
 
 }  // namespace
 
-DirectoryList WalkKurzweilDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkKurzweilDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const int32_t t = node.FileType;
   if (t != 0 && t != 13 && t != kKurzweilFolder && t != kKurzweilFile && t != kKurzweilProgram) return {};
   const std::string dev = BracedDevicePart(devicePart);
   int32_t start = 0, clusterBlocks = 0, firstFat = 0;
   Fat16Volume vol;
-  PrompterAsker asker(CurrentPrompter());
   if (LocateFATRootDir(asker, dev, start, clusterBlocks, firstFat, &vol) != 2) return {};
   if (t == kKurzweilFile) return ListFile(asker, dev, vol, node);
   if (t == kKurzweilProgram) {

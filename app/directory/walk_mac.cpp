@@ -34,10 +34,9 @@ int32_t FileTypeOfMacType(std::string_view type) {
 
 }  // namespace
 
-DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkMacDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const std::string dev = BracedDevicePart(devicePart);
   const bool all = CurrentOptions<DirectoryOptions>().allMacFiles;
-  PrompterAsker asker(CurrentPrompter());
   const int64_t mdb = FindHFSMasterDirectoryBlock(asker, dev);
   if (mdb == 0) return {};
   const HfsCatalogue cat = OpenHfsCatalogue(asker, dev, mdb);

@@ -90,16 +90,16 @@ namespace {
 // A node known by its path alone (FileType 0 below the device's top, as the probe gives it) is found by
 // listing from the top along the path's names; other nodes are listed as they are.
 FamilyWalk ByPath(FamilyWalk walk) {
-  return [walk](CDirectory& node, const std::string& devicePart) -> DirectoryList {
+  return [walk](Asker& asker, CDirectory& node, const std::string& devicePart) -> DirectoryList {
     const std::string& p = node.Path;
     const size_t topEnd = p.empty() ? 0 : p[0] == '{' ? p.find('}') : p.find('\\');
-    if (node.FileType != 0 || topEnd == std::string::npos) return walk(node, devicePart);
+    if (node.FileType != 0 || topEnd == std::string::npos) return walk(asker, node, devicePart);
     const size_t innerStart = p[0] == '{' ? topEnd + 2 : topEnd + 1;
-    if (innerStart >= p.size()) return walk(node, devicePart);
+    if (innerStart >= p.size()) return walk(asker, node, devicePart);
     CDirectory top;
     top.Path = p.substr(0, p[0] == '{' ? topEnd + 1 : topEnd);
     top.Name = top.Path;
-    DirectoryList items = walk(top, devicePart);
+    DirectoryList items = walk(asker, top, devicePart);
     std::string rest = p.substr(innerStart);
     while (!rest.empty()) {
       DirectoryPtr found;
@@ -109,12 +109,12 @@ FamilyWalk ByPath(FamilyWalk walk) {
           found = d;
       if (!found) return {};
       if (found->Path.size() >= p.size()) {
-        DirectoryList out = walk(*found, devicePart);
+        DirectoryList out = walk(asker, *found, devicePart);
         node.FileSize = found->FileSize;
         return out;
       }
       rest = p.substr(found->Path.size() + 1);
-      items = walk(*found, devicePart);
+      items = walk(asker, *found, devicePart);
     }
     return items;
   };
@@ -123,14 +123,14 @@ FamilyWalk ByPath(FamilyWalk walk) {
 }  // namespace
 
 void AddAkaiEmuAndSmallWalks(FamilyWalks& walks) {
-  walks.families[family::kAkai] = ByPath([](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); });
+  walks.families[family::kAkai] = ByPath([](Asker& a, CDirectory& n, const std::string& d) { return WalkAkai(a, n, d, true); });
   walks.families[family::kEmu] = ByPath(WalkEmu);
-  walks.emax = [](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); };
+  walks.emax = [](Asker&, CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); };
   walks.families[family::kYamaha] = WalkYamaha;
   walks.families[family::kFairlight] = ByPath(WalkFairlight);
   walks.families[family::kPeavey] = WalkPeavey;
   for (int32_t family : {17, 19, 20})
-    walks.families[family] = [](CDirectory& n, const std::string& d) {
+    walks.families[family] = [](Asker&, CDirectory& n, const std::string& d) {
       return WalkSmdi(n, d, [](std::string_view dev, int32_t s, SmdiSampleHeader& h) {
         return SmdiSampleHeaderRequest(dev, s, h);
       });

@@ -26,12 +26,12 @@ class Asker;
 // families' walks).
 void AddAkaiEmuAndSmallWalks(FamilyWalks& walks);
 
-DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool additionalInfo);
-DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart);
+DirectoryList WalkAkai(Asker& asker, CDirectory& node, const std::string& devicePart, bool additionalInfo);
+DirectoryList WalkEmu(Asker& asker, CDirectory& node, const std::string& devicePart);
 DirectoryList WalkEmaxBankFile(CDirectory& node);
-DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkPeavey(CDirectory& node, const std::string& devicePart);
-DirectoryList WalkFairlight(CDirectory& node, const std::string& devicePart);
+DirectoryList WalkYamaha(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkPeavey(Asker& asker, CDirectory& node, const std::string& devicePart);
+DirectoryList WalkFairlight(Asker& asker, CDirectory& node, const std::string& devicePart);
 // The samples of an SMDI sampler, asked for one by one (from 1 on kind 20, else from 0, up to 999) with the
 // status window's Cancel between requests; a cancelled walk keeps what it found.
 using SmdiHeaderAsk = std::function<int32_t(std::string_view device, int32_t number, SmdiSampleHeader& header)>;

@@ -99,21 +99,19 @@ DirectoryList ProgramSamples(Asker& asker, const std::string& dev, const CDirect
 
 }  // namespace
 
-DirectoryList WalkMpcDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkMpcDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const std::string dev = BracedDevicePart(devicePart.empty() ? node.Path : devicePart);
-  PrompterAsker asker(CurrentPrompter());
   if (node.FileType == kMpcTop) return Partitions(asker, dev, node);
   if (node.FileType == kMpcPartition || node.FileType == 0) return Programs(asker, dev, node);
   if (node.FileType == kMpcProgram) return ProgramSamples(asker, dev, node);
   return {};
 }
 
-DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkSynclavierDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   // A sound file holds no objects: listing it as a category would put a sound named like one of its
   // categories below itself, for ever.
   if (node.FileType == kSynclavierSound) return {};
   const std::string dev = BracedDevicePart(devicePart);
-  PrompterAsker asker(CurrentPrompter());
   const akai::SynclavierDisk disk = akai::ReadSynclavierDisk(asker, dev);
   const bool top = node.FileType == kSynclavierTop || node.FileType == 0;
   DirectoryList out;

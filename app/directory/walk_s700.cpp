@@ -160,8 +160,7 @@ DirectoryList ListS50Patches(const roland::BlockReader& read, const CDirectory& 
 
 }  // namespace
 
-DirectoryList WalkS50Disk(CDirectory& node, const std::string& devicePart) {
-  PrompterAsker asker(CurrentPrompter());
+DirectoryList WalkS50Disk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const roland::BlockReader read = roland::DeviceBlockReader(asker, BracedDevicePart(devicePart));
   if (node.FileType == 0 || node.FileType == family::kRolandS50) return ListS50Images(read, node);
   if (node.FileType == kS50Image) return ListS50Patches(read, node);
@@ -173,9 +172,8 @@ std::string BracedDevicePart(const std::string& devicePart) {
   return "{" + devicePart + "}";
 }
 
-DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkS700Disk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   using namespace roland;
-  PrompterAsker asker(CurrentPrompter());
   const BlockReader read = DeviceBlockReader(asker, BracedDevicePart(devicePart));
   if (node.FileType != 0 && node.FileType != family::kRoland)
     return ToItems(ListRolandDiskObjects(read, node.FileType, node.FileLoc, node.Path));

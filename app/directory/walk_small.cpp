@@ -36,8 +36,7 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
-DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
-  PrompterAsker asker(CurrentPrompter());
+DirectoryList WalkYamaha(Asker& asker, CDirectory& node, const std::string& devicePart) {
   DirectoryList out;
   // Objects have no children of their own; only the disk lists them.
   if (!IsDeviceTop(node, 16)) return out;
@@ -69,8 +68,7 @@ DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
   return out;
 }
 
-DirectoryList WalkPeavey(CDirectory& node, const std::string& devicePart) {
-  PrompterAsker asker(CurrentPrompter());
+DirectoryList WalkPeavey(Asker& asker, CDirectory& node, const std::string& devicePart) {
   DirectoryList out;
   if (!IsDeviceTop(node, 25)) return out;
   const std::string dev = walk::BlockDevice(devicePart);
@@ -154,8 +152,7 @@ DirectoryList FairlightFolder(Asker& asker, CDirectory& node, const std::string&
 
 }  // namespace
 
-DirectoryList WalkFairlight(CDirectory& node, const std::string& devicePart) {
-  PrompterAsker asker(CurrentPrompter());
+DirectoryList WalkFairlight(Asker& asker, CDirectory& node, const std::string& devicePart) {
   const std::string dev = walk::BlockDevice(devicePart);
   if (IsDeviceTop(node, 24)) return FairlightRoot(asker, node, dev);
   if (node.FileType == walk::kFairlightFolder) return FairlightFolder(asker, node, dev);

@@ -128,12 +128,11 @@ std::vector<int64_t> WaveFrameDirectoryAreas(Asker& asker, const std::string& de
   return runs;
 }
 
-DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart) {
+DirectoryList WalkWaveFrameDisk(Asker& asker, CDirectory& node, const std::string& devicePart) {
   DirectoryList out;
   // Instruments and signals have no children of their own: only the disk lists them.
   if (!IsDeviceTop(node)) return out;
   const std::string dev = walk::BlockDevice(devicePart);
-  PrompterAsker asker(CurrentPrompter());
   ByteBuffer block0;
   if (!walk::Read(asker, dev, 0, 1, block0)) return out;
   const std::vector<int64_t> runs = WaveFrameDirectoryAreas(asker, dev, block0);

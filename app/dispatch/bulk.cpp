@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
@@ -238,7 +239,8 @@ SampleSearch::Hooks ProgramSampleSearch() {
             return state;
           },
           [](void* state, const std::string& path, const std::string& instrument) {
-            return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
+            PrompterAsker asker(CurrentPrompter());
+            return FindSample(asker, path, {}, static_cast<SearchState*>(state)->run, instrument);
           }};
 }
 

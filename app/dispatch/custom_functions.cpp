@@ -146,7 +146,7 @@ int32_t RunFileListJob(Asker& asker, int32_t code, std::vector<std::string>& fil
       ByteBuffer none;
       std::vector<std::string> catalogue;
       std::string rules;
-      return FixReferences(files, none, catalogue, rules, code == kToolReplaceReferences);
+      return FixReferences(asker, files, none, catalogue, rules, code == kToolReplaceReferences);
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
     case kToolPadLoopEnds: return PassCancelOn(PadLoopEnds(asker, files));
@@ -247,7 +247,7 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
   for (const std::string& instrument : files) {
     ShowStatus(1, "Zipping Up Multi Files...", true);
     std::vector<std::string> copies{instrument};
-    for (const std::string& sample : InstrumentSamplePaths(instrument, catalog))
+    for (const std::string& sample : InstrumentSamplePaths(asker, instrument, catalog))
       if (std::find(copies.begin(), copies.end(), sample) == copies.end()) copies.push_back(sample);
     const std::string name = NameOf(instrument);
     const fs::path contents = destination / (name + " Contents");

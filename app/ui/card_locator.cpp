@@ -11,6 +11,8 @@
 #include "directory/cdirectory.h"
 #include "directory/listing.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +87,8 @@ std::vector<std::pair<std::string, std::string>> RemovableVolumes() {
   std::vector<std::pair<std::string, std::string>> out;
   CDirectory computer;
   computer.Path = "My Computer";
-  for (const DirectoryPtr& drive : MachineRootChildren(computer))
+  PrompterAsker asker(CurrentPrompter());
+  for (const DirectoryPtr& drive : MachineRootChildren(asker, computer))
     if (drive->FileType == ft::kRemovableDrive) out.emplace_back(drive->Path, fs::path(drive->Path).filename().string());
   return out;
 }

@@ -19,6 +19,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "ui/explorer.h"
 #include "ui/explorer_globals.h"
 #include "ui/explorer_input.h"
@@ -126,9 +127,10 @@ DirectoryPtr ListedObject(CExplorer& explorer, CDirectory& container, QTreeWidge
   const std::string name = Text(item);
   const int32_t loc = int32_t(TagValue(Tag(item)));
   try {
-    for (const DirectoryPtr& d : ListItemsOf(container, &explorer))
+    PrompterAsker asker(CurrentPrompter());
+    for (const DirectoryPtr& d : ListItemsOf(asker, container, &explorer))
       if (d && d->Name == name && d->FileLoc == loc) return d;
-    for (const DirectoryPtr& d : ListItemsOf(container, &explorer))
+    for (const DirectoryPtr& d : ListItemsOf(asker, container, &explorer))
       if (d && d->Name == name) return d;
   } catch (const Error& e) {
     LogErrorReport(e.number(), e.systemError(), e.description(), "ObjectMenu");

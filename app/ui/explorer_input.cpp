@@ -29,6 +29,7 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "ui/explorer.h"
 #include "ui/explorer_globals.h"
@@ -169,7 +170,8 @@ void ExplorerInput::LV_Click() {
   WriteLog("Click event... " + dispatch::State().CurrentPath);
   if (IsPlaceholderName(item->text(0)) && GetOptionInt("ImmediateEmuRead", 0) == 0) {
     try {
-      const std::string name = ReadEmuSampleName(*data, tag);
+      PrompterAsker asker(CurrentPrompter());
+      const std::string name = ReadEmuSampleName(asker, *data, tag);
       if (!name.empty()) item->setText(0, QString::fromStdString(name));
     } catch (const Error& e) {
       LogErrorReport(e.number(), e.systemError(), e.description(), "LVClick");
@@ -201,7 +203,8 @@ bool ExplorerInput::Preview(QTreeWidgetItem* item, QTreeWidgetItem* node, const 
   q.nodeImage = node->data(0, CExplorer::kImageRole).toInt();
   q.nodeText = node->text(0).toStdString();
   SampleLocation where;
-  if (!ResolveSamplePath(q, where)) {
+  PrompterAsker asker(CurrentPrompter());
+  if (!ResolveSamplePath(asker, q, where)) {
     if (!where.message.empty()) Ask(where.message, kInformation);
     return false;  // the status bar keeps its text
   }
@@ -291,7 +294,8 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
   target.Name = oldText.toStdString();
   target.FileLoc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
-    for (const DirectoryPtr& d : ListItemsOf(*container, &explorer_))
+    PrompterAsker asker(CurrentPrompter());
+    for (const DirectoryPtr& d : ListItemsOf(asker, *container, &explorer_))
       if (d->FileLoc == target.FileLoc && d->Name == target.Name) {
         target = *d;
         break;
@@ -340,7 +344,8 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
   const int32_t loc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
     DirectoryPtr target;
-    for (const DirectoryPtr& d : ListItemsOf(*container, &explorer_))
+    PrompterAsker asker(CurrentPrompter());
+    for (const DirectoryPtr& d : ListItemsOf(asker, *container, &explorer_))
       if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
     if (!target || !NodeIsDeletable(*target)) return false;
     PrompterAsker asker(CurrentPrompter());

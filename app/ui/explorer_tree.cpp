@@ -507,7 +507,8 @@ void ExplorerTree::FindFantomCard() {
   std::string card;
   CDirectory computer;
   computer.Path = "My Computer";
-  for (const DirectoryPtr& drive : MachineRootChildren(computer)) {
+  PrompterAsker asker(CurrentPrompter());
+  for (const DirectoryPtr& drive : MachineRootChildren(asker, computer)) {
     if (drive->FileType != ft::kRemovableDrive) continue;
     std::error_code ec;
     if (roland::IsFantomCardRoot(drive->Path) && fs::exists(fs::path(drive->Path) / roland::kFantomCardSvd, ec)) {
@@ -739,7 +740,8 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
     // An object inside an instrument file opens only onto what the model lists under it.
     if (rule.add && rule.children && lookAhead && !IsFileSystemFolder(parent) && !IsFileSystemFolder(*child)) {
       CDirectory peek = *child;
-      rule.children = !TreeChildrenOfNode(peek, &explorer_).empty();
+      PrompterAsker asker(CurrentPrompter());
+      rule.children = !TreeChildrenOfNode(asker, peek, &explorer_).empty();
     }
   }
   if (!rule.add) return;
@@ -749,8 +751,9 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
 void ExplorerTree::GetChildren(CDirectory& data) {
   ExplorerGlobals().ListingMode = 34;
   const bool onMedium = IsDevicePath(data.Path);
-  const int32_t family = onMedium ? FamilyOfTreePath(data.Path) : 1;  // an int: 352 and 360 fit
-  DirectoryList children = TreeChildrenOfNode(data, &explorer_);
+  PrompterAsker asker(CurrentPrompter());
+  const int32_t family = onMedium ? FamilyOfTreePath(asker, data.Path) : 1;  // an int: 352 and 360 fit
+  DirectoryList children = TreeChildrenOfNode(asker, data, &explorer_);
   if (children.size() > 1 && !children.front()->NonAlphabetize) {
     SetStatus(window_, "Sorting objects, please wait...");
     children = CExplorer::SortObjects(children);
@@ -775,12 +778,13 @@ void ExplorerTree::GetChildren(CDirectory& data) {
 void ExplorerTree::SetColumnsFor(const CDirectory& node) {
   const int32_t t = node.FileType;
   auto in = [t](std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), t) != set.end(); };
+  PrompterAsker asker(CurrentPrompter());
   QVariantList c;
   if (t == ft::kVirtualDriveGroup)
     c = {"Name", 2000, "Size", 1100, "Type", 1800, "Modified", 2000, "Path"};
   else if (t == ft::kAudioCd)
     c = {"Track", 2800, "Time", 1100, "Type", 1800, "Size"};
-  else if (IsDevicePath(node.Path) && FamilyOfTreePath(node.Path) == kMacFamily)
+  else if (IsDevicePath(node.Path) && FamilyOfTreePath(asker, node.Path) == kMacFamily)
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Modified", 2000, "Data"};  // its folders and files keep dates
   else if (in({ft::kEnsoniqEfe, ft::kEnsoniqEfa, ft::kKurzweilKrz, ft::kSampleTankInstrument}) ||
            IsDevicePath(node.Path) || in({ft::kGigaInstrument, ft::kGig}))
@@ -846,7 +850,8 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (filter.empty()) {
-      const DirectoryList items = ListPaneItems(data, &explorer_);
+      PrompterAsker asker(CurrentPrompter());
+      const DirectoryList items = ListPaneItems(asker, data, &explorer_);
       FillList(data, items, filter, true);
       for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
         if (DirectoryPtr d = explorer_.ItemData(*it); d.get() == &data) shownNode_ = d;

@@ -111,7 +111,8 @@ void RunSampleEditorCommand(MainWindow& window) {
       if (e.sampleTank) e.bank = StripExtension(SelectedNodeFolder(window));
       items.push_back(std::move(e));
     }
-    RunSampleEditor(items);
+    PrompterAsker asker(CurrentPrompter());
+    RunSampleEditor(asker, items);
   });
 }
 
@@ -162,7 +163,10 @@ void AttachSampleViews(MainWindow& window) {
     QAction* a = extract->addAction(caption);
     a->setObjectName(name);
     QObject::connect(a, &QAction::triggered, &window, [&window, kind = kind] {
-      Guarded("Extract Giga", [&] { RunGigaExtraction(kind, SelectedNodeFolder(window)); });
+      Guarded("Extract Giga", [&] {
+        PrompterAsker asker(CurrentPrompter());
+        RunGigaExtraction(asker, kind, SelectedNodeFolder(window));
+      });
     });
   }
   const QList<QAction*> extractItems = window.findChildren<QAction*>("mnuExtractGiga");
@@ -170,10 +174,18 @@ void AttachSampleViews(MainWindow& window) {
   for (QAction* a : extractItems) a->setMenu(extract);
   OnTriggered(window, Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"),
               [&window] {
-                Guarded("Extract Giga", [&] { RunGigaExtraction(GigaExtraction::kInstrument, SelectedNodeFolder(window)); });
+                Guarded("Extract Giga", [&] {
+                  PrompterAsker asker(CurrentPrompter());
+                  RunGigaExtraction(asker, GigaExtraction::kInstrument, SelectedNodeFolder(window));
+                });
               });
   OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
-              [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
+              [] {
+                Guarded("MachFive SoundBank Combiner", [] {
+                  PrompterAsker asker(CurrentPrompter());
+                  RunMachFiveCombiner(asker);
+                });
+              });
   OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),
               [] { Guarded("Write Compressed File", [] { WriteCompressedCapture(); }); });
   OnTriggered(window, Command(window, "mnuLBL", "EDITLABEL", true), [&window] {

@@ -275,9 +275,10 @@ int SearchPanel::AddCatalogReferences() {
     items.push_back(std::move(c));
   }
   bool cancelled = false;
+  PrompterAsker asker(CurrentPrompter());
   const CatalogCollectResult r =
       CollectCatalogReferences(
-          *node, &explorer.explorer(), items, types_->currentIndex(), cancelled,
+          asker, *node, &explorer.explorer(), items, types_->currentIndex(), cancelled,
           [this](bool begin, const std::string& line) {
             if (begin) BeginCatalogProgress(Q(line));
             else EndCatalogProgress();

@@ -270,12 +270,12 @@ void WavePlayerPanel::LaunchEditor(const PreviewRequest& rq, const std::string& 
   EditorItem item;
   item.path = file;
   item.text = name_;
-  if (RunSampleEditor({item}, EditorRunnerRef()) == 0) return;
+  PrompterAsker asker(CurrentPrompter());
+  if (RunSampleEditor(asker, {item}, EditorRunnerRef()) == 0) return;
   if (rq.type < 33 || rq.type > 35) return;
   if (GetOption("WavePlayerResavePrompt", "1") == "1" &&
       Ask("Edited sample has been altered - resave data to source?", kQuestion | kYesNo) != kYes)
     return;
-  PrompterAsker asker(CurrentPrompter());
   try {
     WriteBackAkaiSample(asker, rq, file, akaiDirectory ? akaiDirectory(rq) : AkaiSampleDirectory{});
     WriteLog("Edited sample written back to " + rq.path);

@@ -8,18 +8,20 @@
 #include "directory/walk_media.h"
 #include "dispatch/media_edits.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
 
 namespace {
 
-using Walk = DirectoryList (*)(CDirectory&, const std::string&);
+using Walk = DirectoryList (*)(Asker&, CDirectory&, const std::string&);
 
 void EditDown(Asker& asker, Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
   DirectoryList children;
   try {
-    children = walk(node, image);
+    children = walk(asker, node, image);
   } catch (const Error&) {
     return;
   }
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t family;
   };
   static const Kind kKinds[] = {
-      {[](CDirectory& n, const std::string& d) { return WalkAkai(n, d, false); }, 10},
+      {[](Asker& a, CDirectory& n, const std::string& d) { return WalkAkai(a, n, d, false); }, 10},
       {WalkEmu, 11},
       {WalkEnsoniqDisk, 12},
       {WalkS700Disk, 14},

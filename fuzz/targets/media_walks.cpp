@@ -8,25 +8,27 @@
 #include "directory/media_walks.h"
 #include "directory/walk_media.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
 
 namespace {
 
-using Walk = DirectoryList (*)(CDirectory&, const std::string&);
+using Walk = DirectoryList (*)(Asker&, CDirectory&, const std::string&);
 
-void WalkDown(Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
+void WalkDown(Asker& asker, Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
   DirectoryList children;
   try {
-    children = walk(node, image);
+    children = walk(asker, node, image);
   } catch (const Error&) {
     return;
   }
   if (depth >= 3) return;
   for (const DirectoryPtr& c : children) {
     if (--budget < 0) return;
-    WalkDown(walk, *c, image, depth + 1, budget);
+    WalkDown(asker, walk, *c, image, depth + 1, budget);
   }
 }
 
@@ -44,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {WalkEnsoniqDisk, 12, "disk.img"},  {WalkEnsoniqDisk, 12, "disk.gkh"},    {WalkKurzweilDisk, 13, "disk.img"},
       {WalkMpcDisk, 8, "disk.img"},       {WalkSynclavierDisk, 9, "disk.img"},  {WalkS50Disk, 26, "disk.img"},
       {WalkEmulatorIIDisk, 27, "disk.img"}, {WalkMacDisk, 15, "disk.img"},      {WalkS700Disk, 14, "disk.img"},
-      {[](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); }, 10, "disk.img"},
+      {[](Asker& a, CDirectory& n, const std::string& d) { return WalkAkai(a, n, d, true); }, 10, "disk.img"},
       {WalkEmu, 11, "disk.img"},          {WalkYamaha, 16, "disk.img"},         {WalkFairlight, 24, "disk.img"},
       {WalkPeavey, 25, "disk.img"},
-      {[](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); }, 306, "bank.em1"},
+      {[](Asker&, CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); }, 306, "bank.em1"},
       {WalkWaveFrameDisk, 352, "disk.img"},
-      {WalkSvdContents, 305, "fans0001.svd"},
+      {[](Asker&, CDirectory& n, const std::string& d) { return WalkSvdContents(n, d); }, 305, "fans0001.svd"},
   };
   const Kind& k = kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])];
   const fuzz::InputFile disk(in.rest, k.file);
@@ -57,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   top->Path = k.family == 306 || k.family == 305 ? disk.path() : "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 64;
-  WalkDown(k.walk, *top, disk.path(), 0, budget);
+  PrompterAsker asker(CurrentPrompter());
+  WalkDown(asker, k.walk, *top, disk.path(), 0, budget);
   return 0;
 }

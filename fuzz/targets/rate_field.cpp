@@ -3,6 +3,8 @@
 // on a file copy.
 #include "directory/sample_commands.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -15,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (field.pos < 0) return 0;
     StoredRate(image, field);
     const fuzz::InputFile file({data, size}, field.aiff ? "sample.aif" : "sample.wav");
-    WriteRate(file.path(), 22050);
-    RestoreRateField(file.path(), field);
+    PrompterAsker asker(CurrentPrompter());
+    WriteRate(asker, file.path(), 22050);
+    RestoreRateField(asker, file.path(), field);
   } catch (const Error&) {
   }
   return 0;

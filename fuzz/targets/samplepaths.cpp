@@ -13,6 +13,8 @@
 #include "directory/samplepaths.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.listed = {q.item};
   SampleLocation out;
   try {
-    ResolveSamplePath(q, out);
+    PrompterAsker asker(CurrentPrompter());
+    ResolveSamplePath(asker, q, out);
   } catch (const Error&) {
   }
   return 0;

@@ -28,6 +28,8 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/text.h"
 #include "samples/waveutil.h"
 #include "fuzz_support.h"
@@ -109,7 +111,8 @@ void FixFile(std::span<const uint8_t> bytes, const std::string& name) {
   std::vector<std::string> files{file.path()}, catalog;
   ByteBuffer image;
   std::string rules;
-  FixReferences(files, image, catalog, rules);
+  PrompterAsker asker(CurrentPrompter());
+  FixReferences(asker, files, image, catalog, rules);
 }
 
 }  // namespace
@@ -131,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> files{nki}, catalog;
         ByteBuffer none;
         std::string rules;
-        FixReferences(files, none, catalog, rules);
+        PrompterAsker asker(CurrentPrompter());
+        FixReferences(asker, files, none, catalog, rules);
         break;
       }
       case 4: KontaktText(text); break;

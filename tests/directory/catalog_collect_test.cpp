@@ -12,6 +12,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
+#include "foundation/question.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -46,7 +47,8 @@ CatalogItem Item(std::string text) {
 std::vector<std::string> Collect(const CDirectory& node, std::vector<CatalogItem> items, int set,
                                  bool* cancelledOut = nullptr, std::vector<std::string>* lines = nullptr) {
   bool cancelled = true;
-  const CatalogCollectResult r = CollectCatalogReferences(node, nullptr, items, set, cancelled,
+  PrompterAsker asker(CurrentPrompter());
+  const CatalogCollectResult r = CollectCatalogReferences(asker, node, nullptr, items, set, cancelled,
                                                           [&](bool begin, const std::string& line) {
                                                             if (lines) lines->push_back((begin ? "+" : "-") + line);
                                                           });
@@ -139,13 +141,13 @@ DirectoryPtr Obj(const std::string& name, const std::string& path, int32_t type,
 // an Ensoniq disk (code 768, family 12) with a directory holding an instrument and a subdirectory.
 struct FakeMedia : ListingContext {
   FakeMedia() {
-    walks.families[10] = [](CDirectory& n, const std::string&) -> DirectoryList {
+    walks.families[10] = [](Asker&, CDirectory& n, const std::string&) -> DirectoryList {
       if (n.Path == "640\\" || n.Path == "640\\Akai Disk") return {Obj("A", "640\\A", 32)};
       if (n.Path == "640\\A") return {Obj("VOL1", "640\\A\\VOL1", 33, 100)};
       if (n.Path == "640\\A\\VOL1") return {Obj("PIANO", "640\\A\\VOL1\\PIANO", 34, 5, 100)};
       return {};
     };
-    walks.families[12] = [](CDirectory& n, const std::string&) -> DirectoryList {
+    walks.families[12] = [](Asker&, CDirectory& n, const std::string&) -> DirectoryList {
       if (n.Path == "768\\") return {Obj("SOUNDS", "768\\SOUNDS", 31)};
       if (n.Path == "768\\SOUNDS")
         return {Obj("PIANO", "768\\SOUNDS\\PIANO", 30, 7), Obj("MORE", "768\\SOUNDS\\MORE", 31), Obj("x", "768\\x", 99)};
@@ -167,24 +169,25 @@ struct FakeMedia : ListingContext {
 // Whole volumes and devices are walked through their listings: an Akai partition chosen on its disk, an
 // Ensoniq directory walked down its subdirectories, an Akai disk chosen in the device list.
 TEST(CatalogCollect, WholeVolumesAndDevicesAreWalked) {
+  PrompterAsker asker(CurrentPrompter());
   FakeMedia media;
   auto akaiDisk = Obj("", "640\\", 10);
   bool cancelled = true;
   std::vector<std::string> lines;
   const CatalogProgress progress = [&](bool begin, const std::string& line) { lines.push_back((begin ? "+" : "-") + line); };
-  CatalogCollectResult r = CollectCatalogReferences(*akaiDisk, &media, {{"A", 25, 0, "640\\A"}}, 0, cancelled, progress);
+  CatalogCollectResult r = CollectCatalogReferences(asker, *akaiDisk, &media, {{"A", 25, 0, "640\\A"}}, 0, cancelled, progress);
   EXPECT_EQ(r.entries, std::vector<std::string>{"~VOL1*" + MakeCatalogReference("640\\A\\VOL1\\PIANO", 105)});
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(lines, (std::vector<std::string>{"+Retrieving items, please wait...", "-Retrieving items, please wait..."}));
 
   auto ensoniqDisk = Obj("", "768\\", 12);
-  r = CollectCatalogReferences(*ensoniqDisk, &media, {{"SOUNDS", 1, 0, "768\\SOUNDS"}}, 0, cancelled);
+  r = CollectCatalogReferences(asker, *ensoniqDisk, &media, {{"SOUNDS", 1, 0, "768\\SOUNDS"}}, 0, cancelled);
   EXPECT_EQ(r.entries, (std::vector<std::string>{"~SOUNDS*" + MakeCatalogReference("768\\SOUNDS\\PIANO", 7),
                                                  "~SOUNDS\\MORE*" + MakeCatalogReference("768\\SOUNDS\\MORE\\BASS", 9)}));
 
   auto devices = Obj("SCSI-ATAPI Drives", "SCSI-ATAPI Drives", 0);
   std::vector<std::pair<int, std::string>> steps;
-  r = CollectCatalogReferences(*devices, &media, {{"Akai Disk", 10, 0, ""}, {"Odd Disk", 99, 0, ""}}, 0, cancelled, {},
+  r = CollectCatalogReferences(asker, *devices, &media, {{"Akai Disk", 10, 0, ""}, {"Odd Disk", 99, 0, ""}}, 0, cancelled, {},
                                [&](int percent, const std::string& line) { steps.emplace_back(percent, line); });
   EXPECT_EQ(steps, (std::vector<std::pair<int, std::string>>{{0, "Retrieving items in \"VOL1\"; please wait..."}}));
   EXPECT_EQ(r.entries, std::vector<std::string>{"~AKAIDISK\\VOL1*" + MakeCatalogReference("640\\A\\VOL1\\PIANO", 5)});

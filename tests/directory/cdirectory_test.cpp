@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -37,6 +38,7 @@ std::string Field(const std::string& json, const std::string& name) {
 }  // namespace
 
 TEST(CDirectory, NewObjectIsEmpty) {
+  PrompterAsker asker(CurrentPrompter());
   auto d = CDirectory::Create();
   EXPECT_EQ(d->FileType, 0);
   EXPECT_EQ(d->FileLoc, 0);
@@ -44,7 +46,7 @@ TEST(CDirectory, NewObjectIsEmpty) {
   EXPECT_TRUE(d->Path.empty() && d->Name.empty() && d->UserString.empty());
   EXPECT_FALSE(d->NonAlphabetize || d->PartialRead);
   EXPECT_FALSE(d->wInfo);
-  EXPECT_TRUE(d->SubDirs(nullptr).empty());
+  EXPECT_TRUE(d->SubDirs(asker, nullptr).empty());
   EXPECT_TRUE(d->Files().empty());
 }
 
@@ -71,6 +73,7 @@ TEST(CDirectory, DevicePartAndFamily) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const fs::path image = AkaiImage(dir);
   const std::vector<std::tuple<std::string, std::string, int32_t>> cases = {
@@ -84,7 +87,7 @@ TEST(CDirectory, DevicePartAndFamily) {
   };
   for (const auto& [path, part, fam] : cases) {
     EXPECT_EQ(DevicePartOfPath(path), part) << path;
-    EXPECT_EQ(FamilyOfTreePath(path), fam) << path;
+    EXPECT_EQ(FamilyOfTreePath(asker, path), fam) << path;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "platform/durnix_bind.h"
 #include "support/test_support.h"
@@ -83,7 +84,8 @@ TEST(FixReferences, ExsFieldsAreZeroFilledAndTheTailKept) {
   std::string rules;
   SaveOption("CatalogDisk", "0");
   ByteBuffer image;
-  EXPECT_EQ(FixReferences(files, image, catalog, rules, false, &changes), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FixReferences(asker, files, image, catalog, rules, false, &changes), 2);
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(changes.size(), 1u);
   const auto v = testsupport::ReadBytes(dir / "kit.exs");
@@ -108,7 +110,8 @@ TEST(FixReferences, ExsBigEndianFile) {
   std::vector<std::string> catalog;
   std::string rules;
   ByteBuffer image;
-  FixReferences(files, image, catalog, rules);  // found beside the instrument, in its subfolder "lib"
+  PrompterAsker asker(CurrentPrompter());
+  FixReferences(asker, files, image, catalog, rules);  // found beside the instrument, in its subfolder "lib"
   const auto v = testsupport::ReadBytes(dir / "kit.exs");
   const std::string folder = (dir / "lib/").string();
   EXPECT_EQ(Field(v, 104 + 164, folder.size() + 1), folder + std::string(1, '\0'));
@@ -138,7 +141,8 @@ TEST(FixReferences, HalionUnknownChunkEndsTheWalkButStays) {
   std::string rules;
   ByteBuffer image;
   SaveOption("CatalogDisk", "0");
-  FixReferences(files, image, catalog, rules);
+  PrompterAsker asker(CurrentPrompter());
+  FixReferences(asker, files, image, catalog, rules);
   const auto w = testsupport::ReadBytes(dir / "prog.fxp");
   const std::string text(w.begin(), w.end());
   const std::string found = (dir / "lib/pad.wav").string();
@@ -165,7 +169,8 @@ TEST(FixReferences, BatteryKitAndImageMode) {
   p.ExpectMessage("Could not find sample \"gone.wav\"", kCancel);
   ScopedPrompter scope(p);
   SaveOption("CatalogDisk", "0");
-  FixReferences(files, image, catalog, rules);
+  PrompterAsker asker(CurrentPrompter());
+  FixReferences(asker, files, image, catalog, rules);
   EXPECT_EQ(testsupport::ReadText(dir / "rock.kit"),
             "<Kit>\n<Sample file=\"" + (dir / "samples/kick.wav").string() +
                 "\" />\n<Sample file=\"gone.wav\" />\n</Kit>\n");
@@ -178,7 +183,7 @@ TEST(FixReferences, BatteryKitAndImageMode) {
   ByteBuffer img(exs.data(), exs.size());
   std::vector<std::string> three{(dir / "a.exs").string(), (dir / "b.exs").string(), (dir / "c.exs").string()};
   catalog = {(dir / "lib/").string()};
-  FixReferences(three, img, catalog, rules);
+  FixReferences(asker, three, img, catalog, rules);
   EXPECT_EQ(testsupport::ReadBytes(dir / "a.exs"), exs);
   EXPECT_FALSE(fs::exists(dir / "b.exs"));
   EXPECT_EQ(Field(img.vec(), 104 + 164, 5), (dir / "lib/").string().substr(0, 5));
@@ -196,7 +201,8 @@ TEST(FixReferences, RenameWithoutRulesTouchesNothing) {
   ByteBuffer image;
   ScriptedPrompter p;  // any question fails the test
   ScopedPrompter scope(p);
-  EXPECT_EQ(FixReferences(files, image, catalog, rules), 2);
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), 2);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(testsupport::ReadBytes(dir / "a.exs"), exs);
 }
@@ -217,7 +223,8 @@ TEST(FixReferences, KontaktFileExBecomesARelativeFile) {
   std::string rules;
   ByteBuffer image;
   SaveOption("CatalogDisk", "0");
-  FixReferences(files, image, catalog, rules);
+  PrompterAsker asker(CurrentPrompter());
+  FixReferences(asker, files, image, catalog, rules);
   const std::string after = LoadKontaktXML(nki);
   EXPECT_EQ(after,
             "<NiSS_Program>\n<Sample>\n<V name=\"file\" value=\"lib/pad.wav\" />\n<V name=\"file\" "
@@ -270,7 +277,8 @@ TEST(FixReferences, RenameRules) {
     std::vector<std::string> catalog{(dir / "lib/").string()};
     std::string rules = c.rules;
     ByteBuffer image;
-    FixReferences(files, image, catalog, rules);
+    PrompterAsker asker(CurrentPrompter());
+    FixReferences(asker, files, image, catalog, rules);
     const auto v = testsupport::ReadBytes(dir / "a.exs");
     EXPECT_EQ(Field(v, 104 + 20, c.wantName.size() + 1), c.wantName + std::string(1, '\0')) << c.rules;
     EXPECT_TRUE(fs::exists(dir / "lib" / c.wantName)) << c.wantName;
@@ -317,7 +325,8 @@ TEST(FixReferences, ReasonPatchReferencesAndZones) {
         .ExpectMessage("Still could not find sample \"Gone.wav\"", kCancel)
         .ExpectMessage("Continue fixing references?", c.goOn);
     ScopedPrompter scope(script);
-    EXPECT_EQ(FixReferences(files, image, catalog, rules), c.result);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), c.result);
     EXPECT_EQ(script.remaining(), 0u);
     if (c.result == 1) {
       EXPECT_EQ(testsupport::ReadBytes(patch), before);

@@ -6,6 +6,8 @@
 
 #include "foundation/error.h"
 #include "support/test_support.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 namespace {
@@ -38,6 +40,7 @@ TEST(ItemPaths, PrintedChildPathEscapesOnlyTheChildsOwnComponent) {
 // Siblings whose paths read alike: the later ones print #2, #3; one object listed twice (same type and
 // location) keeps its one path; a real name that ends the same way moves on to the next free mark.
 TEST(ItemPaths, SiblingsOfOneNameGetMarksAndRepeatsKeepTheirPath) {
+  PrompterAsker asker(CurrentPrompter());
   struct Child {
     std::string name;
     int32_t type;
@@ -70,11 +73,12 @@ TEST(ItemPaths, SiblingsOfOneNameGetMarksAndRepeatsKeepTheirPath) {
     }
     std::vector<std::string> want;
     for (const std::string& w : c.want) want.push_back("{/x/a.img}\\" + w);
-    EXPECT_EQ(PrintedChildPaths("{/x/a.img}", parent, list, false), want) << c.label;
+    EXPECT_EQ(PrintedChildPaths(asker, "{/x/a.img}", parent, list, false), want) << c.label;
   }
 }
 
 TEST(ItemPaths, APathThatNamesNothingFailsNamingWhatIsMissing) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const std::string plain = (dir / "plain.img").string();
   std::ofstream(plain) << std::string(4096, '\0');
@@ -88,15 +92,15 @@ TEST(ItemPaths, APathThatNamesNothingFailsNamingWhatIsMissing) {
   };
   for (const Case& c : cases) {
     try {
-      ResolveItemPath(c.path, c.inner);
+      ResolveItemPath(asker, c.path, c.inner);
       ADD_FAILURE() << c.path << " resolved";
     } catch (const Error& e) {
       EXPECT_NE(e.description().find(c.message), std::string::npos) << e.description();
     }
   }
   // The image itself, by either spelling, is its root node.
-  EXPECT_EQ(ResolveItemPath(plain).node->Path, plain);  // not a medium: the file
-  EXPECT_EQ(ResolveItemPath("{" + plain + "}").node->Path, "{" + plain + "}");
+  EXPECT_EQ(ResolveItemPath(asker, plain).node->Path, plain);  // not a medium: the file
+  EXPECT_EQ(ResolveItemPath(asker, "{" + plain + "}").node->Path, "{" + plain + "}");
 }
 
 }  // namespace

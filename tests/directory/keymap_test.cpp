@@ -6,6 +6,8 @@
 #include "directory/cdirectory.h"
 #include "support/test_support.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace {
 
@@ -185,6 +187,7 @@ TEST(KeyMap, InitClearsAndDeInitHides) {
 }
 
 TEST(KeyMap, EveryListingHidesTheProgramsMap) {
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   CKeyMap& map = velunor::TheKeyMap();
@@ -194,7 +197,7 @@ TEST(KeyMap, EveryListingHidesTheProgramsMap) {
   ASSERT_TRUE(map.Visible());
   velunor::CDirectory folder;
   folder.Path = dir.path().string();
-  folder.SubDirs(nullptr);
+  folder.SubDirs(asker, nullptr);
   EXPECT_FALSE(map.Visible());
 }
 

@@ -151,21 +151,23 @@ TEST_F(ListingTest, FilesListsSampleFilesByMode) {
 }
 
 TEST_F(ListingTest, OnlyFoldersHaveFiles) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::WriteBytes(dir / "a.wav", WaveWithName("A"));
   for (const std::string& path : {std::string("650\\Partition A"), "{" + (dir / "a.wav").string() + "}\\VOL",
                                  (dir / "a.wav").string(), (dir / "missing").string(), std::string("My Computer")}) {
     auto node = CDirectory::Create();
     node->Path = path;
     EXPECT_TRUE(node->Files().empty()) << path;
-    EXPECT_TRUE(node->SubDirs(nullptr).empty() || path == "My Computer") << path;
+    EXPECT_TRUE(node->SubDirs(asker, nullptr).empty() || path == "My Computer") << path;
   }
   auto folder = CDirectory::Create();
   folder->Path = dir.path().string();
-  EXPECT_TRUE(folder->SubDirs(nullptr).empty());  // the tree lists a folder's entries itself
+  EXPECT_TRUE(folder->SubDirs(asker, nullptr).empty());  // the tree lists a folder's entries itself
   EXPECT_EQ(folder->Files().size(), 1u);
 }
 
 TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
+  PrompterAsker asker(CurrentPrompter());
   fs::create_directories(dir / "Snd");
   testsupport::WriteText(dir / "Snd" / "fans0001.txt", "First");
   testsupport::WriteText(dir / "Snd" / "fans0002.txt", "Second\r\nline two");
@@ -173,7 +175,7 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
   auto node = CDirectory::Create();
   node->Path = dir.path().string();
   node->FileType = ft::kFantomArchiveRoot;
-  const DirectoryList entries = node->SubDirs(nullptr);
+  const DirectoryList entries = node->SubDirs(asker, nullptr);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1]->Name, "Second\r\nline two");
   EXPECT_EQ(entries[2]->FileLoc, 4);
@@ -182,12 +184,13 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
 }
 
 TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
+  PrompterAsker asker(CurrentPrompter());
   FakeTree tree;
   auto computer = CDirectory::Create();
   computer->Path = computer->Name = "My Computer";
   tree.shown[computer.get()] = {{"Data (/media/data)", "", 7}, {"Stick", "", 5}, {"Disk", "", 4},
                                 {"Net", "", 141}, {"Audio Cd", "", 6}, {"Cdrom", "", 6}, {"Sampler", "", 17}};
-  const DirectoryList c = computer->SubDirs(&tree);
+  const DirectoryList c = computer->SubDirs(asker, &tree);
   ASSERT_EQ(c.size(), 7u);
   EXPECT_EQ(c[0]->FileType, 2);
   EXPECT_EQ(c[0]->Path, "/media/data");  // a drive's text names its mount folder
@@ -210,7 +213,7 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   card->Name = "Fantom Card";
   card->Path = "/media/card/";
   tree.shown[card.get()] = {{"Patches", "/media/card/", 1}};
-  const DirectoryList g = drives->SubDirs(&tree), i = group->SubDirs(&tree), k = card->SubDirs(&tree);
+  const DirectoryList g = drives->SubDirs(asker, &tree), i = group->SubDirs(asker, &tree), k = card->SubDirs(asker, &tree);
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0]->FileType, 304);
   EXPECT_EQ(g[0]->Path, "{/img/a.img}");
@@ -225,20 +228,21 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   // children of whatever node happens to be selected.
   auto other = CDirectory::Create();
   other->Path = other->Name = "My Computer";
-  const DirectoryList m = other->SubDirs(&tree);
+  const DirectoryList m = other->SubDirs(asker, &tree);
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m[0]->Path, "/");
   // A root whose node shows no children yet is listed from the machine too.
   auto fresh = CDirectory::Create();
   fresh->Path = fresh->Name = "My Computer";
   tree.shown[fresh.get()] = {};
-  EXPECT_EQ(fresh->SubDirs(&tree).size(), m.size());
+  EXPECT_EQ(fresh->SubDirs(asker, &tree).size(), m.size());
 }
 
 TEST_F(ListingTest, MachineRootsWithoutATree) {
+  PrompterAsker asker(CurrentPrompter());
   auto computer = CDirectory::Create();
   computer->Path = "My Computer";
-  const DirectoryList c = computer->SubDirs(nullptr);
+  const DirectoryList c = computer->SubDirs(asker, nullptr);
   ASSERT_GE(c.size(), 2u);
   EXPECT_EQ(c[0]->Path, "/");
   EXPECT_EQ(c[0]->FileType, 3);
@@ -251,52 +255,87 @@ TEST_F(ListingTest, MachineRootsWithoutATree) {
   }
   auto desktop = CDirectory::Create();
   desktop->Path = "Desktop";
-  const auto names = Names(desktop->SubDirs(nullptr));
+  const auto names = Names(desktop->SubDirs(asker, nullptr));
   EXPECT_NE(std::find(names.begin(), names.end(), "Giga Folder"), names.end());
 }
 
 TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
+  PrompterAsker asker(CurrentPrompter());
   int calls = 0, pauses = 0;
   FakeTree media;
   SetBusyRetryPause([&] { ++pauses; });
   auto node = CDirectory::Create();
   node->Path = "650\\";  // family 10
-  media.walks.families[10] = [&](CDirectory&, const std::string& devicePart) -> DirectoryList {
+  media.walks.families[10] = [&](Asker&, CDirectory&, const std::string& devicePart) -> DirectoryList {
     EXPECT_EQ(devicePart, "650");
     if (++calls < 4) throw Error(1003, "busy");
     return {Obj("Partition A", 32)};
   };
-  EXPECT_EQ(Names(node->SubDirs(&media)), std::vector<std::string>{"Partition A"});
+  EXPECT_EQ(Names(node->SubDirs(asker, &media)), std::vector<std::string>{"Partition A"});
   EXPECT_EQ(calls, 4);
   EXPECT_EQ(pauses, 3);
 
   calls = 0;
-  media.walks.families[10] = [&](CDirectory&, const std::string&) -> DirectoryList {
+  media.walks.families[10] = [&](Asker&, CDirectory&, const std::string&) -> DirectoryList {
     ++calls;
     throw Error(1001, "busy");
   };
-  EXPECT_TRUE(node->SubDirs(&media).empty());
+  EXPECT_TRUE(node->SubDirs(asker, &media).empty());
   EXPECT_EQ(calls, kBusyRetries);
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in SubDir: 1001"), std::string::npos);
 
-  media.walks.families[10] = [](CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); };
+  media.walks.families[10] = [](Asker&, CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); };
   ScriptedPrompter prompts;
   prompts.ExpectMessage("Device unavailable.", kOK);
   {
     ScopedPrompter scope(prompts);
-    EXPECT_TRUE(node->SubDirs(&media).empty());
+    PrompterAsker scoped(prompts);
+    EXPECT_TRUE(node->SubDirs(scoped, &media).empty());
   }
   EXPECT_EQ(prompts.remaining(), 0u);
   media.walks.families.erase(10);
   SetBusyRetryPause({});
-  EXPECT_TRUE(node->SubDirs(&media).empty());  // no walk for the family: nothing
+  EXPECT_TRUE(node->SubDirs(asker, &media).empty());  // no walk for the family: nothing
 
   SetEscStop(true);
-  node->SubDirs(&media);
+  node->SubDirs(asker, &media);
   EXPECT_FALSE(EscStopPressed());
 }
 
+// A listing hands the asker it was given to every walk it runs, and the walk's device box goes there, not to
+// the prompter in force.
+TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
+  struct Recording final : Asker {
+    std::vector<std::string> asked;
+    Reply Put(const Question& q) override {
+      asked.push_back(q.text);
+      return {};
+    }
+  } recording;
+  ScriptedPrompter inForce;  // expects nothing: a question put to it fails the test
+  ScopedPrompter scope(inForce);
+  FakeTree media;
+  auto node = CDirectory::Create();
+  node->Path = "650\\";  // family 10
+  std::vector<const Asker*> seen;
+  media.walks.families[10] = [&](Asker& a, CDirectory&, const std::string&) -> DirectoryList {
+    seen.push_back(&a);
+    return {Obj("Partition A", 32)};
+  };
+  EXPECT_EQ(Names(node->SubDirs(recording, &media)), std::vector<std::string>{"Partition A"});
+  EXPECT_EQ(Names(ListItemsOf(recording, *node, &media)), std::vector<std::string>{"Partition A"});
+  EXPECT_EQ(Names(TreeChildrenOfNode(recording, *node, &media)), std::vector<std::string>{"Partition A"});
+  EXPECT_EQ(seen, (std::vector<const Asker*>{&recording, &recording, &recording}));
+
+  media.walks.families[10] = [](Asker&, CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); };
+  EXPECT_TRUE(node->SubDirs(recording, &media).empty());
+  ASSERT_EQ(recording.asked.size(), 1u);
+  EXPECT_EQ(recording.asked[0].rfind("Device unavailable.", 0), 0u);
+  EXPECT_EQ(inForce.remaining(), 0u);
+}
+
 TEST(SampleGrid, FillsCellsAndWidths) {
+  PrompterAsker asker(CurrentPrompter());
   SampleGrid& g = TheSampleGrid();
   g.widthTwips = 9000;
   SampleGridWidths w{};
@@ -325,7 +364,7 @@ TEST(SampleGrid, FillsCellsAndWidths) {
   EXPECT_EQ(g.columnTwips[0], int32_t(std::string("a much longer name.wav").size()) * 160);
 
   auto node = CDirectory::Create();
-  node->SubDirs(nullptr);  // every tree listing hides the grid
+  node->SubDirs(asker, nullptr);  // every tree listing hides the grid
   EXPECT_FALSE(g.visible);
 }
 

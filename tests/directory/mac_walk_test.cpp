@@ -8,6 +8,8 @@
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 using namespace velunor;
 
@@ -46,7 +48,8 @@ class MacWalk : public ::testing::Test {
     auto root = CDirectory::Create();
     root->Path = "{" + img + "}";
     root->FileType = 15;
-    DirectoryList items = WalkMacDisk(*root, img);
+    PrompterAsker asker(CurrentPrompter());
+    DirectoryList items = WalkMacDisk(asker, *root, img);
     if (keep) *keep = root;
     return items;
   }

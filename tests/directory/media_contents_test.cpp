@@ -152,7 +152,8 @@ class SvdContents : public ::testing::Test {
     node.FileLoc = loc;
     node.VolLoc = vol;
     node.FileSize = size;
-    return node.SubDirs(nullptr);
+    PrompterAsker asker(CurrentPrompter());
+    return node.SubDirs(asker, nullptr);
   }
   static Strings Names(const DirectoryList& l) {
     Strings out;
@@ -200,6 +201,7 @@ TEST_F(SvdContents, InitRecordsAreLeftOutOnlyWhenAsked) {
 // ---- Audio CD -----------------------------------------------------------------------------------------
 
 TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   const std::string raw = (dir / "t.raw").string();
   const auto r = testsupport::Run({"sox", "-n", "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r", "44100", "-L",
@@ -212,7 +214,7 @@ TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
   CDirectory cd;
   cd.FileType = ft::kAudioCd;
   cd.Path = (dir / "disc.cue").string();
-  const DirectoryList tracks = cd.SubDirs(nullptr);
+  const DirectoryList tracks = cd.SubDirs(asker, nullptr);
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0]->Name, "Track 01");
   EXPECT_EQ(tracks[1]->Name, "Track 02");
@@ -224,7 +226,7 @@ TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
   EXPECT_FALSE(tracks[1]->UserString.empty());
 
   cd.Path = (dir / "missing.cue").string();
-  EXPECT_TRUE(cd.SubDirs(nullptr).empty());
+  EXPECT_TRUE(cd.SubDirs(asker, nullptr).empty());
 }
 
 }  // namespace

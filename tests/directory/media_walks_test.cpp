@@ -12,6 +12,8 @@
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 using namespace velunor;
 
@@ -54,10 +56,11 @@ class EnsoniqWalk : public ::testing::Test {
 };
 
 TEST_F(EnsoniqWalk, DirectoriesCountWhatTheyHoldInEveryImageForm) {
+  PrompterAsker asker(CurrentPrompter());
   for (const char* form : {"rs.img", "rs.gkh", "rs.ede"}) {
     SCOPED_TRACE(form);
     auto root = Node("{" + File(form) + "}", 12);
-    const DirectoryList items = WalkEnsoniqDisk(*root, File(form));
+    const DirectoryList items = WalkEnsoniqDisk(asker, *root, File(form));
     EXPECT_EQ(root->FileLoc, 3);  // the root keeps its first block
     EXPECT_EQ(Names(items), (std::vector<std::string>{"BIG", "BIGFRAG", "MULTI", "SUB", "FULL"}));
     const DirectoryPtr full = Named(items, "FULL");
@@ -71,32 +74,34 @@ TEST_F(EnsoniqWalk, DirectoriesCountWhatTheyHoldInEveryImageForm) {
     EXPECT_EQ(Named(items, "BIG")->Path, root->Path + "\\BIG");
     // A sub-directory lists from its own block.
     auto fullNode = Node(full->Path, 31, full->FileLoc, full->ParentLoc);
-    EXPECT_EQ(WalkEnsoniqDisk(*fullNode, File(form)).size(), 38u);
+    EXPECT_EQ(WalkEnsoniqDisk(asker, *fullNode, File(form)).size(), 38u);
   }
 }
 
 TEST_F(EnsoniqWalk, SetAndOtherDirectoryCounts) {
+  PrompterAsker asker(CurrentPrompter());
   auto root = Node("{" + File("vol.img") + "}", 0);
-  const DirectoryList items = WalkEnsoniqDisk(*root, File("vol.img"));
+  const DirectoryList items = WalkEnsoniqDisk(asker, *root, File("vol.img"));
   const DirectoryPtr set = Named(items, "SET");
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->UserString, "1 Instruments; 1 Directories");
   auto sub = Node(set->Path, 31, set->FileLoc, set->ParentLoc);
-  const DirectoryPtr inner = Named(WalkEnsoniqDisk(*sub, File("vol.img")), "SUB");
+  const DirectoryPtr inner = Named(WalkEnsoniqDisk(asker, *sub, File("vol.img")), "SUB");
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->UserString, "5 Instruments");
 }
 
 TEST_F(EnsoniqWalk, WavesamplesNameTheirCopiesAndFragmentedInstrumentsListWhole) {
+  PrompterAsker asker(CurrentPrompter());
   std::vector<int32_t> plainPlaces;
   for (const char* form : {"rs.img", "rs.gkh"}) {
     SCOPED_TRACE(form);
     auto root = Node("{" + File(form) + "}", 12);
-    const DirectoryList items = WalkEnsoniqDisk(*root, File(form));
+    const DirectoryList items = WalkEnsoniqDisk(asker, *root, File(form));
     const DirectoryPtr multi = Named(items, "MULTI");
     ASSERT_NE(multi, nullptr);
     auto inst = Node(multi->Path, 30, multi->FileLoc, multi->ParentLoc);
-    const DirectoryList waves = WalkEnsoniqDisk(*inst, File(form));
+    const DirectoryList waves = WalkEnsoniqDisk(asker, *inst, File(form));
     EXPECT_EQ(Names(waves),
               (std::vector<std::string>{"W1 (1)", "W2 (2)", "W3 (3)", "W4 (4)", "W5 (5, Copy of 3)"}));
     for (const auto& w : waves) {
@@ -113,12 +118,13 @@ TEST_F(EnsoniqWalk, WavesamplesNameTheirCopiesAndFragmentedInstrumentsListWhole)
     for (const char* name : {"BIG", "BIGFRAG"}) {
       const DirectoryPtr big = Named(items, name);
       auto node = Node(big->Path, 30, big->FileLoc, big->ParentLoc);
-      EXPECT_EQ(WalkEnsoniqDisk(*node, File(form)).size(), 1u) << name;
+      EXPECT_EQ(WalkEnsoniqDisk(asker, *node, File(form)).size(), 1u) << name;
     }
   }
 }
 
 TEST_F(EnsoniqWalk, OtherFilesOnlyWithTheSetting) {
+  PrompterAsker asker(CurrentPrompter());
   // STRINGS retyped as a file of type 5.
   auto bytes = testsupport::ReadBytes(dir / "vol.img");
   bool patched = false;
@@ -132,9 +138,9 @@ TEST_F(EnsoniqWalk, OtherFilesOnlyWithTheSetting) {
   ASSERT_TRUE(patched);
   testsupport::WriteBytes(dir / "vol.img", bytes);
   auto root = Node("{" + File("vol.img") + "}", 12);
-  EXPECT_EQ(Named(WalkEnsoniqDisk(*root, File("vol.img")), "STRINGS"), nullptr);
+  EXPECT_EQ(Named(WalkEnsoniqDisk(asker, *root, File("vol.img")), "STRINGS"), nullptr);
   SaveOption("AllEnsoniqFiles", "1");
-  const DirectoryList all = WalkEnsoniqDisk(*root, File("vol.img"));
+  const DirectoryList all = WalkEnsoniqDisk(asker, *root, File("vol.img"));
   const DirectoryPtr strings = Named(all, "STRINGS");
   ASSERT_NE(strings, nullptr);
   EXPECT_EQ(strings->FileType, 283);
@@ -159,14 +165,16 @@ class KurzweilWalk : public ::testing::Test {
   }
   static DirectoryList List(const std::string& img, const CDirectory& of) {
     auto n = Node(of.Path, of.FileType, of.FileLoc, of.ParentLoc);
-    return WalkKurzweilDisk(*n, img);
+    PrompterAsker asker(CurrentPrompter());
+    return WalkKurzweilDisk(asker, *n, img);
   }
 };
 
 TEST_F(KurzweilWalk, FoldersAndFilesAsMtoolsNamesThem) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
-  const DirectoryList top = WalkKurzweilDisk(*root, img);
+  const DirectoryList top = WalkKurzweilDisk(asker, *root, img);
   const DirectoryPtr sub = Named(top, "SUB");
   const DirectoryPtr piano = Named(top, "PIANO.krz");
   ASSERT_NE(sub, nullptr);
@@ -183,15 +191,16 @@ TEST_F(KurzweilWalk, FoldersAndFilesAsMtoolsNamesThem) {
 }
 
 TEST_F(KurzweilWalk, FragmentedFileListsLikeAContiguousOne) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string frag = Disk("frag.img", "read"), flat = Disk("flat.img", "bulk");
   auto fragRoot = Node("{" + frag + "}", 13);
-  const DirectoryPtr sub = Named(WalkKurzweilDisk(*fragRoot, frag), "SUB");
+  const DirectoryPtr sub = Named(WalkKurzweilDisk(asker, *fragRoot, frag), "SUB");
   ASSERT_NE(sub, nullptr);
   const DirectoryList inSub = List(frag, *sub);
   const DirectoryPtr fragPiano = Named(inSub, "PIANO.krz");
   ASSERT_NE(fragPiano, nullptr);
   auto flatRoot = Node("{" + flat + "}", 13);
-  const DirectoryPtr flatPiano = Named(WalkKurzweilDisk(*flatRoot, flat), "PIANO.krz");
+  const DirectoryPtr flatPiano = Named(WalkKurzweilDisk(asker, *flatRoot, flat), "PIANO.krz");
   ASSERT_NE(flatPiano, nullptr);
   const DirectoryList a = List(frag, *fragPiano), b = List(flat, *flatPiano);
   ASSERT_FALSE(a.empty());
@@ -220,15 +229,16 @@ TEST_F(KurzweilWalk, FragmentedFileListsLikeAContiguousOne) {
 }
 
 TEST_F(KurzweilWalk, ProgramFillsTheSampleGridWithOneRowPerZone) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
-  const DirectoryPtr piano = Named(WalkKurzweilDisk(*root, img), "PIANO.krz");
+  const DirectoryPtr piano = Named(WalkKurzweilDisk(asker, *root, img), "PIANO.krz");
   ASSERT_NE(piano, nullptr);
   const DirectoryPtr program = Named(List(img, *piano), "Piano");
   ASSERT_NE(program, nullptr);
   auto node = Node(program->Path, 241, program->FileLoc, program->ParentLoc);
   node->VolLoc = program->VolLoc;
-  EXPECT_TRUE(WalkKurzweilDisk(*node, img).empty());
+  EXPECT_TRUE(WalkKurzweilDisk(asker, *node, img).empty());
   const SampleGrid& grid = TheSampleGrid();
   EXPECT_TRUE(grid.visible);
   std::string shown;
@@ -240,9 +250,10 @@ TEST_F(KurzweilWalk, ProgramFillsTheSampleGridWithOneRowPerZone) {
 }
 
 TEST_F(KurzweilWalk, ObjectAreaLongerThanTheFileListsNothingAndChangesNothing) {
+  PrompterAsker asker(CurrentPrompter());
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
-  const DirectoryPtr piano = Named(WalkKurzweilDisk(*root, img), "PIANO.krz");
+  const DirectoryPtr piano = Named(WalkKurzweilDisk(asker, *root, img), "PIANO.krz");
   ASSERT_NE(piano, nullptr);
   ASSERT_FALSE(List(img, *piano).empty());
   auto bytes = testsupport::ReadBytes(img);
@@ -272,13 +283,15 @@ class MpcWalk : public ::testing::Test {
   DirectoryList List(const CDirectory& of) {
     auto n = Node(of.Path, of.FileType, of.FileLoc, of.ParentLoc);
     n->FileSize = of.FileSize;
-    return WalkMpcDisk(*n, img);
+    PrompterAsker asker(CurrentPrompter());
+    return WalkMpcDisk(asker, *n, img);
   }
 };
 
 TEST_F(MpcWalk, PartitionsProgramsAndTheSamplesTheyName) {
+  PrompterAsker asker(CurrentPrompter());
   auto top = Node("{" + img + "}", 8);
-  const DirectoryList parts = WalkMpcDisk(*top, img);
+  const DirectoryList parts = WalkMpcDisk(asker, *top, img);
   ASSERT_EQ(Names(parts), (std::vector<std::string>{"Partition A", "Partition B", "Partition C"}));
   EXPECT_EQ(parts[0]->FileType, 326);
   EXPECT_GT(parts[1]->FileLoc, parts[0]->FileLoc);
@@ -324,20 +337,21 @@ class SynclavierWalk : public ::testing::Test {
 };
 
 TEST_F(SynclavierWalk, CategoriesOrSoundFilesBySetting) {
+  PrompterAsker asker(CurrentPrompter());
   auto top = Node("{" + img + "}", 9);
-  const DirectoryList cats = WalkSynclavierDisk(*top, img);
+  const DirectoryList cats = WalkSynclavierDisk(asker, *top, img);
   ASSERT_EQ(Names(cats), (std::vector<std::string>{"DRUMS", "KEYS"}));
   EXPECT_EQ(cats[0]->FileType, 340);
   auto drums = Node(cats[0]->Path, 340);
   drums->Name = "DRUMS";
-  EXPECT_EQ(Names(WalkSynclavierDisk(*drums, img)), (std::vector<std::string>{"KICK", "PAD"}));
+  EXPECT_EQ(Names(WalkSynclavierDisk(asker, *drums, img)), (std::vector<std::string>{"KICK", "PAD"}));
   // A sound file holds nothing, even one named like a category (else it would list itself below itself).
   auto sound = Node(cats[0]->Path + "\\DRUMS", 289);
   sound->Name = "DRUMS";
-  EXPECT_TRUE(WalkSynclavierDisk(*sound, img).empty());
+  EXPECT_TRUE(WalkSynclavierDisk(asker, *sound, img).empty());
 
   SaveOption("SynclavierCategories", "0");
-  const DirectoryList sounds = WalkSynclavierDisk(*top, img);
+  const DirectoryList sounds = WalkSynclavierDisk(asker, *top, img);
   ASSERT_EQ(Names(sounds), (std::vector<std::string>{"KICK", "PAD", "EMPTY"}));
   for (size_t i = 0; i < sounds.size(); ++i) {
     EXPECT_EQ(sounds[i]->FileType, 289);
@@ -380,19 +394,20 @@ std::vector<uint8_t> S50Disk(bool s550) {
 }
 
 TEST(S50Walk, ImagesThenPatchesEveryStepOfTheirKind) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   for (const bool s550 : {true, false}) {
     SCOPED_TRACE(s550 ? "S-550" : "S-50");
     const std::string img = (dir / "s50.img").string();
     testsupport::WriteBytes(img, S50Disk(s550));
     auto top = Node("{" + img + "}", 26);
-    const DirectoryList images = WalkS50Disk(*top, img);
+    const DirectoryList images = WalkS50Disk(asker, *top, img);
     ASSERT_EQ(Names(images), (std::vector<std::string>{"DISK ONE", "~EDGE"}));
     EXPECT_EQ(images[0]->FileType, 265);
     EXPECT_EQ(images[0]->FileLoc, 8);
     EXPECT_EQ(images[1]->ParentLoc, 2 * 512 + 128);
     auto image = Node(images[0]->Path, 265, images[0]->FileLoc);
-    const DirectoryList patches = WalkS50Disk(*image, img);
+    const DirectoryList patches = WalkS50Disk(asker, *image, img);
     ASSERT_EQ(patches.size(), 8u);
     for (size_t i = 0; i < patches.size(); ++i) {
       EXPECT_EQ(patches[i]->FileLoc, int32_t(i * (s550 ? 256 : 512)));
@@ -403,13 +418,14 @@ TEST(S50Walk, ImagesThenPatchesEveryStepOfTheirKind) {
 }
 
 TEST(S50Walk, DirectoryLengthBeyondAnyDiskIsAnError) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   auto bytes = S50Disk(true);
   bytes[308] = 0x7F;
   const std::string img = (dir / "bad.img").string();
   testsupport::WriteBytes(img, bytes);
   auto top = Node("{" + img + "}", 26);
-  EXPECT_THROW(WalkS50Disk(*top, img), Error);
+  EXPECT_THROW(WalkS50Disk(asker, *top, img), Error);
 }
 
 }  // namespace
@@ -417,6 +433,7 @@ TEST(S50Walk, DirectoryLengthBeyondAnyDiskIsAnError) {
 namespace {
 
 TEST(EmulatorIIWalk, EntriesMarkedInUseWithBothNameHalves) {
+  PrompterAsker asker(CurrentPrompter());
   testsupport::TempDir dir;
   std::vector<uint8_t> disk(80 * 512, 0);
   const auto entry = [&](size_t k, const std::string& a, const std::string& b, char mark) {
@@ -436,12 +453,12 @@ TEST(EmulatorIIWalk, EntriesMarkedInUseWithBothNameHalves) {
   const std::string img = (dir / "e2.img").string();
   testsupport::WriteBytes(img, disk);
   auto top = Node("{" + img + "}", 27);
-  const DirectoryList items = WalkEmulatorIIDisk(*top, img);
+  const DirectoryList items = WalkEmulatorIIDisk(asker, *top, img);
   EXPECT_EQ(Names(items), (std::vector<std::string>{"STRINGS BANK 1", "BRASS", "LAST ENTRY"}));
   EXPECT_EQ(items[0]->FileType, 54);
   // Only the device node lists.
   auto bank = Node(items[0]->Path, 54);
-  EXPECT_TRUE(WalkEmulatorIIDisk(*bank, img).empty());
+  EXPECT_TRUE(WalkEmulatorIIDisk(asker, *bank, img).empty());
 }
 
 }  // namespace

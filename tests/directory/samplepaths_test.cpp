@@ -11,6 +11,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/names.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 #include "support/test_support.h"
@@ -83,7 +84,8 @@ TEST(ResolveSamplePath, RulesByIconAndNodeType) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SampleLocation out;
-    EXPECT_EQ(ResolveSamplePath(Query(r.icon, r.text, r.tag, r.node, {}, r.nodeText), out), r.result);
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_EQ(ResolveSamplePath(asker, Query(r.icon, r.text, r.tag, r.node, {}, r.nodeText), out), r.result);
     EXPECT_EQ(out.source, r.source);
     EXPECT_EQ(out.location, r.location);
     EXPECT_EQ(out.offset, r.offset);
@@ -92,6 +94,7 @@ TEST(ResolveSamplePath, RulesByIconAndNodeType) {
 }
 
 TEST(ResolveSamplePath, StereoPartnersByNameAndIcon) {
+  PrompterAsker asker(CurrentPrompter());
   const CDirectory akai = Node("/s/PROG", 0, 0, 100);
   struct Case {
     const char* name;
@@ -108,17 +111,18 @@ TEST(ResolveSamplePath, StereoPartnersByNameAndIcon) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SampleLocation out;
-    ASSERT_TRUE(ResolveSamplePath(Query(31, c.text, "5", akai, {c.other}), out));
+    ASSERT_TRUE(ResolveSamplePath(asker, Query(31, c.text, "5", akai, {c.other}), out));
     EXPECT_EQ(out.partnerLocation, c.partner);
     const std::string request = PreviewRequest(out, akai.FileType);
     EXPECT_EQ(std::count(request.begin(), request.end(), '|'), c.partner == -1 ? 3 : 5) << request;
   }
   SampleLocation out;
-  ASSERT_TRUE(ResolveSamplePath(Query(31, "KICK L", "5", akai, {{31, "KICK R", "9"}}), out));
+  ASSERT_TRUE(ResolveSamplePath(asker, Query(31, "KICK L", "5", akai, {{31, "KICK R", "9"}}), out));
   EXPECT_EQ(PreviewRequest(out, 0), "/s/PROG/KICK L|0|105|0|109|0");
 }
 
 TEST(ResolveSamplePath, RolandPairsLie48BytesApart) {
+  PrompterAsker asker(CurrentPrompter());
   const CDirectory bank = Node("650\\VOL", 5);
   const std::string left = "STRINGS SECTN  L", right = "STRINGS SECTN  R";
   ASSERT_EQ(left.size(), 16u);
@@ -136,7 +140,7 @@ TEST(ResolveSamplePath, RolandPairsLie48BytesApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SampleLocation out;
-    ASSERT_TRUE(ResolveSamplePath(Query(44, c.text, c.tag, bank, {{44, c.other, "0"}}), out));
+    ASSERT_TRUE(ResolveSamplePath(asker, Query(44, c.text, c.tag, bank, {{44, c.other, "0"}}), out));
     EXPECT_EQ(out.source, "650");
     EXPECT_EQ(out.location, c.location);
     EXPECT_EQ(out.offset, c.offset);
@@ -144,7 +148,7 @@ TEST(ResolveSamplePath, RolandPairsLie48BytesApart) {
     EXPECT_EQ(out.partnerOffset, c.partnerOffset);
   }
   SampleLocation out;
-  ASSERT_TRUE(ResolveSamplePath(Query(44, "STRINGS SECT  L", "470", bank, {{44, "STRINGS SECT  R", "0"}}), out));
+  ASSERT_TRUE(ResolveSamplePath(asker, Query(44, "STRINGS SECT  L", "470", bank, {{44, "STRINGS SECT  R", "0"}}), out));
   EXPECT_EQ(out.partnerLocation, -1) << "a 15-character name has no partner";
 }
 
@@ -172,7 +176,8 @@ TEST(ResolveSamplePath, EnsoniqCopyChainIsFollowedAndALoopEnds) {
     testsupport::WriteBytes(file, std::vector<uint8_t>(image.data(), image.data() + image.size()));
     CDirectory node = Node("{" + file.string() + "}\\VOL\\INST", 1, 0);
     SampleLocation out;
-    EXPECT_TRUE(ResolveSamplePath(Query(37, "WS 1", "1024", node), out));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(ResolveSamplePath(asker, Query(37, "WS 1", "1024", node), out));
     EXPECT_EQ(out.source, "{" + file.string() + "}");
     EXPECT_EQ(out.location, c.location);
     EXPECT_EQ(out.offset, c.offset);
@@ -191,11 +196,12 @@ TEST(ResolveSamplePath, HalionSampleMissingOffersTheFix) {
   prompts.ExpectMessage("The reference on \"gone.wav\" does not exist; do you want to fix all references in p.fxp?", kNo);
   ScopedPrompter scope(prompts);
   SampleLocation out;
-  EXPECT_FALSE(ResolveSamplePath(Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_FALSE(ResolveSamplePath(asker, Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
   EXPECT_EQ(prompts.remaining(), 0u);
 
   testsupport::WriteBytes(dir / "gone.wav", std::vector<uint8_t>(8, 0));
-  EXPECT_TRUE(ResolveSamplePath(Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
+  EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
   EXPECT_EQ(out.source, missing);
 }
 
@@ -222,7 +228,8 @@ TEST(ResolveSamplePath, ExsSampleFoundElsewhereAsksBeforeRewriting) {
     prompts.ExpectMessage("This sample is improperly referenced", answer);
     ScopedPrompter scope(prompts);
     SampleLocation out;
-    EXPECT_TRUE(ResolveSamplePath(Query(19, "kick.wav", "0", node, {}, "kit.exs"), out));
+    PrompterAsker asker(CurrentPrompter());
+    EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "kick.wav", "0", node, {}, "kit.exs"), out));
     EXPECT_EQ(out.source, (dir / "kick.wav").string());
     const auto now = testsupport::ReadBytes(exs);
     const std::string folder(reinterpret_cast<const char*>(now.data()) + 164);
@@ -242,12 +249,13 @@ TEST(ReadEmuSampleName, FollowsTheBanksClusterChain) {
   ByteBuffer want;
   const auto bytes = testsupport::ReadBytes(bank);
   want = ByteBuffer(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  EXPECT_EQ(ReadEmuSampleName(node, 11365).substr(0, 8), "Low Tone");
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_EQ(ReadEmuSampleName(asker, node, 11365).substr(0, 8), "Low Tone");
   for (const double tag : {11365.0, 33000.0}) {
     SCOPED_TRACE(tag);
-    EXPECT_EQ(ReadEmuSampleName(node, tag), BytesToText(want, int64_t(tag), 16));
+    EXPECT_EQ(ReadEmuSampleName(asker, node, tag), BytesToText(want, int64_t(tag), 16));
   }
-  EXPECT_EQ(ReadEmuSampleName(Node("{" + (dir / "none.img").string() + "}\\B", 40, 280), 100), "");
+  EXPECT_EQ(ReadEmuSampleName(asker, Node("{" + (dir / "none.img").string() + "}\\B", 40, 280), 100), "");
 }
 
 namespace {
@@ -266,14 +274,16 @@ TEST(ResolveSamplePath, ReasonSampleByItsReferenceChunk) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const CDirectory node = Node(patch, 278);
   SampleLocation out;
-  EXPECT_TRUE(ResolveSamplePath(Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));  // the chunk at 24
+  PrompterAsker asker(CurrentPrompter());
+  EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));  // the chunk at 24
   EXPECT_EQ(out.source, (dir / "Samples" / "Kick.wav").string());
 
   fs::remove(dir / "Samples" / "Kick.wav");
   ScriptedPrompter prompts;
   prompts.ExpectMessage("The reference on \"Kick.wav\" does not exist; do you want to fix all references in kit.sxt?", kNo);
   ScopedPrompter scope(prompts);
-  EXPECT_FALSE(ResolveSamplePath(Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));
+  PrompterAsker scoped(prompts);
+  EXPECT_FALSE(ResolveSamplePath(scoped, Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));
   EXPECT_EQ(prompts.remaining(), 0u);
 }
 

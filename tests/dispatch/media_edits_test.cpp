@@ -20,6 +20,7 @@
 #include "roland/s700_fixture.h"
 #include "support/media_listing.h"
 #include "support/test_support.h"
+#include "foundation/question.h"
 
 using testsupport::Probe;
 using Rows = std::vector<std::vector<std::string>>;
@@ -235,6 +236,7 @@ TEST_F(MediaEdits, DamagedEmuChainRefusesTheDeleteAndWritesNothing) {
 // ---- Ensoniq ------------------------------------------------------------------------------------------
 
 TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   const fs::path out = dir / "ens";
   const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "readset",
                                       out.string()});
@@ -244,8 +246,8 @@ TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
   const auto waves = [&] {
     velunor::CDirectory root;
     root.Path = "{" + img + "}";
-    for (const auto& d : velunor::WalkEnsoniqDisk(root, img))
-      if (d->Name == "MULTI") return velunor::WalkEnsoniqDisk(*d, img);
+    for (const auto& d : velunor::WalkEnsoniqDisk(asker, root, img))
+      if (d->Name == "MULTI") return velunor::WalkEnsoniqDisk(asker, *d, img);
     return velunor::DirectoryList{};
   };
   const velunor::DirectoryList listed = waves();

@@ -29,6 +29,7 @@
 #include "translate/driver_registry.h"
 #include "zones/driver_output.h"
 #include "support/services_fixture.h"
+#include "foundation/question.h"
 
 namespace {
 
@@ -117,19 +118,20 @@ class PluginFormat : public ::testing::Test {
 };
 
 TEST_F(PluginFormat, ListedByItsRowAndReadByItsZoneReader) {
+  PrompterAsker asker(CurrentPrompter());
   const fs::path file = WriteInstrument(src.path());
   const ZoneTextFormat format;
   EXPECT_EQ(GetFileType(file.string()), kZoneText);
 
   // The folder's listing as the tree and the probe's list make it, and the printed path given back.
-  const ResolvedItem folder = ResolveItemPath(src.path().string());
-  const DirectoryList children = TreeChildrenOfNode(*folder.node, nullptr);
-  const std::vector<std::string> printed = PrintedChildPaths(folder.printed, *folder.node, children, false);
+  const ResolvedItem folder = ResolveItemPath(asker, src.path().string());
+  const DirectoryList children = TreeChildrenOfNode(asker, *folder.node, nullptr);
+  const std::vector<std::string> printed = PrintedChildPaths(asker, folder.printed, *folder.node, children, false);
   std::string kitPath;
   for (size_t i = 0; i < children.size(); ++i)
     if (children[i] && children[i]->FileType == kZoneText) kitPath = printed[i];
   ASSERT_FALSE(kitPath.empty()) << "the .vzt file is not listed with its code";
-  const ResolvedItem kit = ResolveItemPath(kitPath);
+  const ResolvedItem kit = ResolveItemPath(asker, kitPath);
   EXPECT_EQ(kit.node->FileType, kZoneText);
 
   const ZoneReaderFn* reader = FindZoneReader(kZoneText);

@@ -359,7 +359,8 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     const auto entries = [&] {
       CDirectory root;
       root.Path = "{" + img + "}";
-      return WalkEnsoniqDisk(root, img).size();
+      PrompterAsker asker(CurrentPrompter());
+      return WalkEnsoniqDisk(asker, root, img).size();
     };
     const size_t before = entries();
     CDirectory dest;

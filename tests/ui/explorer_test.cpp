@@ -13,6 +13,8 @@
 #include "foundation/log.h"
 #include "support/test_support.h"
 #include "ui/explorer.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 
 using velunor::CDirectory;
 using velunor::DirectoryPtr;
@@ -133,6 +135,7 @@ TEST_F(Explorer, RemovingANodeDropsItsDescendantsEntriesAndItsListing) {
 }
 
 TEST_F(Explorer, NodesByPathAndData) {
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   auto root = Dir("My Computer", "My Computer");
   explorer.AddNode("My Computer", root);
   QTreeWidgetItem* data =
@@ -147,7 +150,7 @@ TEST_F(Explorer, NodesByPathAndData) {
   data->setData(0, CExplorer::kImageRole, 7);
   auto* other = explorer.AddNode("Other", Dir("Other", "Other"));
   tree.setCurrentItem(other);
-  const auto children = root->SubDirs(&explorer);
+  const auto children = root->SubDirs(asker, &explorer);
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0]->Path, "/media/data");
   EXPECT_EQ(children[0]->FileType, 2);
@@ -168,10 +171,11 @@ TEST_F(Explorer, DeviceTreePathsGiveTheSelectedNodesPath) {
 }
 
 TEST_F(Explorer, ExpandingMyComputerListsTheMachinesDrives) {
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   auto computer = Dir("My Computer", "My Computer");
   QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true);
   explorer.GetChildren = [&](CDirectory& data) {
-    for (const auto& d : data.SubDirs(&explorer)) explorer.AddNode(QString::fromStdString(d->Name), d, true, computer);
+    for (const auto& d : data.SubDirs(asker, &explorer)) explorer.AddNode(QString::fromStdString(d->Name), d, true, computer);
   };
   tree.expandItem(root);
   ASSERT_GE(root->childCount(), 2);
@@ -296,6 +300,7 @@ TEST_F(Explorer, RenameChildNodeRenamesTheSelectedNodesChild) {
 }
 
 TEST_F(Explorer, SampleGridLiesOverTheListWhileShown) {
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   list.show();
   velunor::SampleGridWidths w{};
   int32_t rows = 0;
@@ -312,7 +317,7 @@ TEST_F(Explorer, SampleGridLiesOverTheListWhileShown) {
   EXPECT_EQ(grid->item(1, 0)->text(), "Sample 3");
   EXPECT_EQ(grid->item(1, 4)->text(), "100");
   auto node = Dir("any", "/nowhere");
-  node->SubDirs(&explorer);  // a tree listing hides the grid
+  node->SubDirs(asker, &explorer);  // a tree listing hides the grid
   EXPECT_FALSE(grid->isVisible());
 }
 

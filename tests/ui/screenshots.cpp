@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     explorer.AddNode("Archive", velunor::CDirectory::Create(), true, {}, 1, 1);
     explorer.GetChildren = [&](velunor::CDirectory& data) {
       // Drives take the list's drive pictures, as the window gives them.
-      for (const auto& d : data.SubDirs(&explorer)) {
+      velunor::PrompterAsker asker(velunor::CurrentPrompter());
+      for (const auto& d : data.SubDirs(asker, &explorer)) {
         const int icon = velunor::ListItemIcon(d->FileType, d->Name, "");
         explorer.AddNode(QString::fromStdString(d->Name), d, true, computer, icon, icon);
       }

@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace {
@@ -33,7 +34,8 @@ int Dir(const probe::Args& a) {
   d->NameR();
   const std::string& p = d->Path;
   const char* kind = !p.empty() && p[0] == '{' ? "image" : (!p.empty() && p[0] >= '0' && p[0] <= '9') ? "device" : "pc";
-  const int32_t fam = d->Family();
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const int32_t fam = d->Family(asker);
   std::cout << "{\"path\":" << probe::JsonString(p) << ",\"kind\":\"" << kind << "\",\"devicePart\":"
             << probe::JsonString(d->DevicePart()) << ",\"family\":" << fam << ",\"familyName\":"
             << probe::JsonString(velunor::FamilyName(fam)) << ",\"fileType\":" << fileType

@@ -10,6 +10,7 @@
 #include "dispatch/media_edits.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace {
@@ -29,11 +30,12 @@ std::string FullPath(const std::string& image, const std::string& path) {
 DirectoryPtr Resolve(const std::string& image, const std::string& arg, DirectoryPtr* parent) {
   const std::string full = FullPath(image, arg);
   if (full.find('}') == std::string::npos) throw velunor::Error(53, arg + " is no image path", "edit");
-  const velunor::ResolvedItem found = velunor::ResolveItemPath(full);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const velunor::ResolvedItem found = velunor::ResolveItemPath(asker, full);
   DirectoryPtr container = found.parent;
   if (container && !container->Path.empty() && container->Path.back() == '}') {
     auto withFamily = std::make_shared<CDirectory>(*container);
-    withFamily->FileType = velunor::FamilyOfTreePath(container->Path);
+    withFamily->FileType = velunor::FamilyOfTreePath(asker, container->Path);
     container = withFamily;
   }
   if (parent) *parent = container;

@@ -23,6 +23,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_source.h"
@@ -38,7 +39,8 @@ namespace {
 int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   const CDirectory& node = *item.node;
-  const int32_t family = FamilyOfTreePath(node.Path);
+  PrompterAsker familyAsker(CurrentPrompter());
+  const int32_t family = FamilyOfTreePath(familyAsker, node.Path);
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
   if (family == family::kEnsoniq && node.FileType == walk::kEnsoniqWavesample) {
     MakeFolder(dest, true);
@@ -136,13 +138,15 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
   using namespace velunor;
   namespace fs = std::filesystem;
   const CDirectory& node = *item.node;
-  const int32_t family = FamilyOfTreePath(node.Path);
+  PrompterAsker familyAsker(CurrentPrompter());
+  const int32_t family = FamilyOfTreePath(familyAsker, node.Path);
   const bool emu = node.FileType == walk::kEmuSample && family == family::kEmu;
   if (!emu && node.FileType != ft::kKurzweilSample) return -1;
   // The container: the nearest node up the printed path that is a bank or a Kurzweil file.
   ResolvedItem container;
+  PrompterAsker listAsker(CurrentPrompter());
   for (std::string up = PrintedParent(item.printed); !up.empty(); up = PrintedParent(up)) {
-    container = ResolveItemPath(up);
+    container = ResolveItemPath(listAsker, up);
     const int32_t t = container.node->FileType;
     if (emu ? t == walk::kEmuEosBank || t == walk::kEmuE3Bank : t == ft::kKurzweilKrz) break;
     container = ResolvedItem{};

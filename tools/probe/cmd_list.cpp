@@ -36,15 +36,15 @@ int List(const probe::Args& a) {
   if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail] [--columns]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   try {
     const velunor::ResolvedItem item =
-        velunor::ResolveItemPath(positional[0], positional.size() == 2 ? positional[1] : std::string());
+        velunor::ResolveItemPath(asker, positional[0], positional.size() == 2 ? positional[1] : std::string());
     const velunor::DirectoryPtr node = item.node;
     velunor::DirectoryList children;
     // The window's tree and list pane read the same two listings (here without a tree).
-    children = items ? velunor::ListPaneItems(*node, nullptr) : velunor::TreeChildrenOfNode(*node, nullptr);
-    const std::vector<std::string> paths = velunor::PrintedChildPaths(item.printed, *node, children, items);
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    children = items ? velunor::ListPaneItems(asker, *node, nullptr) : velunor::TreeChildrenOfNode(asker, *node, nullptr);
+    const std::vector<std::string> paths = velunor::PrintedChildPaths(asker, item.printed, *node, children, items);
     for (size_t i = 0; i < children.size(); ++i) {
       const velunor::DirectoryPtr& c = children[i];
       if (!c) continue;

@@ -10,6 +10,7 @@
 #include "directory/samplesearch.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "probe.h"
 
@@ -55,7 +56,8 @@ int FixCommand(const probe::Args& args) {
   ByteBuffer image;
   int32_t result = 0;
   try {
-    result = FixReferences(files, image, catalog, rules, false, &changes);
+    PrompterAsker asker(*prompts.chosen);
+    result = FixReferences(asker, files, image, catalog, rules, false, &changes);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   } catch (const Error& e) {
@@ -86,7 +88,8 @@ int FindCommand(const probe::Args& args) {
   if (!name.empty() && name[0] != '/' && name.find('\\') == std::string::npos) name = probe::PcPath(name);
   std::string found;
   try {
-    found = FindSample(name, "", run, o.instrument);
+    PrompterAsker asker(*prompts.chosen);
+    found = FindSample(asker, name, "", run, o.instrument);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   } catch (const Error& e) {

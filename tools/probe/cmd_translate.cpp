@@ -42,6 +42,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
@@ -264,7 +265,8 @@ std::optional<int> ResolveTranslateSource(TranslateRun& run) {
       } catch (const Error& e) {
         return probe::Fail(e.description());
       }
-      run.mediaFamily = FamilyOfTreePath(run.mediaItem.node->Path);
+      PrompterAsker familyAsker(CurrentPrompter());
+      run.mediaFamily = FamilyOfTreePath(familyAsker, run.mediaItem.node->Path);
     }
     run.source = probe::BracedPath(run.source);
   }
@@ -274,9 +276,10 @@ std::optional<int> ResolveTranslateSource(TranslateRun& run) {
     const std::string file = run.source.substr(0, run.source.find('\\'));
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
-      if (const DirectoryPtr root = ItemRootNode(file); root && root->FileType == family::kSynclavier) {
+      PrompterAsker itemAsker(CurrentPrompter());
+      if (const DirectoryPtr root = ItemRootNode(itemAsker, file); root && root->FileType == family::kSynclavier) {
         try {
-          run.mediaItem = ResolveItemPath(run.source);
+          run.mediaItem = ResolveItemPath(itemAsker, run.source);
         } catch (const Error& e) {
           return probe::Fail(e.description());
         }

@@ -23,6 +23,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "item_args.h"
 #include "probe.h"
 #include "roland/s700/s50.h"
@@ -157,7 +158,8 @@ std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int
                          why.rfind("no preset ", 0) == 0 || (why.rfind("Folder ", 0) == 0 && why.ends_with("doesn't exist."));
     return why.empty() ? why : missing ? e.description() : why;
   }
-  if (velunor::FamilyOfTreePath(item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
+  velunor::PrompterAsker familyAsker(velunor::CurrentPrompter());
+  if (velunor::FamilyOfTreePath(familyAsker, item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
   return ReadEmuNode(item, image, kind);
 }
 
@@ -227,7 +229,8 @@ bool IsMediaPath(const std::string& source) {
 
 bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item) {
   if (!IsMediaPath(source)) return false;
-  item = velunor::ResolveItemPath(BracedPath(source));
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  item = velunor::ResolveItemPath(asker, BracedPath(source));
   return true;
 }
 
@@ -311,7 +314,8 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
   ResolvedItem item;
   ResolveMediaPath(source, item);
   const CDirectory& node = *item.node;
-  switch (FamilyOfTreePath(node.Path)) {
+  velunor::PrompterAsker familyAsker(velunor::CurrentPrompter());
+  switch (FamilyOfTreePath(familyAsker, node.Path)) {
     case family::kKurzweil: {
       int32_t dir = 0;
       if (!ReadKurzweilItem(source, image, dir)) throw Error(err::kInvalidCall, "name a Kurzweil file or program", "extract");

@@ -9,6 +9,8 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace probe {
@@ -18,12 +20,14 @@ velunor::ResolvedItem ResolveFamilyItem(const std::string& path, int32_t family,
   using namespace velunor;
   ResolvedItem item;
   try {
-    item = ResolveItemPath(BracedPath(path), inner);
+    PrompterAsker asker(CurrentPrompter());
+    item = ResolveItemPath(asker, BracedPath(path), inner);
   } catch (const Error& e) {
     // The resolver's line as list gives it, whatever command was given the path.
     throw Error(e.number(), e.description(), "");
   }
-  if (family != 0 && FamilyOfTreePath(item.node->Path) != family)
+  PrompterAsker familyAsker(CurrentPrompter());
+  if (family != 0 && FamilyOfTreePath(familyAsker, item.node->Path) != family)
     throw Error(err::kInvalidCall, item.printed + " is on no " + what + " medium", "probe");
   return item;
 }

@@ -300,7 +300,6 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
         target = *d;
         break;
       }
-    PrompterAsker asker(CurrentPrompter());
     const MediaRename r = RenameMediaItem(asker, *container, target, newName.toStdString());
     item->setText(0, QString::fromStdString(r.label));
     if (r.renameChild) explorer_.RenameChildNode(oldText, QString::fromStdString(r.childName), r.withPath);
@@ -348,7 +347,6 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
     for (const DirectoryPtr& d : ListItemsOf(asker, *container, &explorer_))
       if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
     if (!target || !NodeIsDeletable(*target)) return false;
-    PrompterAsker asker(CurrentPrompter());
     const MediaDelete done = DeleteMediaNode(asker, *target);
     if (done != MediaDelete::kDeleted && done != MediaDelete::kDeletedAll) return false;
     // The object's own node goes with it; the list shows the container again.

@@ -50,10 +50,8 @@ bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer&
   return ok;
 }
 
-namespace {
-// The header read; without check the checksum is neither tested nor repaired.
-int32_t ReadEmuHeader(Asker& asker, bool check, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                      ByteBuffer& folder) {
+int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                          ByteBuffer& folder, EmuChecksum checksum) {
   ByteBuffer b0;
   if (ReadSCSIBlocks(asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone ||
       b0.size() < static_cast<size_t>(kBlockSize)) {
@@ -85,7 +83,7 @@ int32_t ReadEmuHeader(Asker& asker, bool check, std::string_view devicePath, Emu
     return 1;
   }
 
-  if (!check || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
+  if (checksum == EmuChecksum::Leave || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
   const int64_t warn = CurrentOptions<DeviceOptions>().checksumWarn;
   bool fix = true;
   if (warn == 1 || warn == 2) {
@@ -99,17 +97,6 @@ int32_t ReadEmuHeader(Asker& asker, bool check, std::string_view devicePath, Emu
   }
   if (fix) FixEmuHeaderChecksum(asker, devicePath, b0);
   return 0;
-}
-}  // namespace
-
-int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                          ByteBuffer& folder) {
-  return ReadEmuHeader(asker, true, devicePath, info, fat, folder);
-}
-
-int32_t ReadEmuDiskHeaderUnchecked(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                                   ByteBuffer& folder) {
-  return ReadEmuHeader(asker, false, devicePath, info, fat, folder);
 }
 
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {

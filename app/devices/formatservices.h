@@ -44,15 +44,15 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
 // Stores the checksum of bytes 0-509 (kept as they are) at 510 and writes the block back to block 0. True when
 // written.
 bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer& block0);
-// Reads block 0, the FAT and the folder area; tests the checksum and, as ChecksumWarn says (1 or 2 ask,
-// 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
-// read (that buffer is then empty, and nothing is tested or written). The repair question goes to the asker.
+// What a read of the E-mu disk header does with a wrong checksum: Mend tests it and, as ChecksumWarn says
+// (1 or 2 ask, 4 never, anything else repair), repairs it, the question put to the asker; Leave (reports,
+// listings, staged edits) reads the header as it is, asks nothing about it and writes nothing.
+enum class EmuChecksum { Mend, Leave };
+// Reads block 0, the FAT and the folder area, then treats the checksum as checksum says. Returns 0; 1 when
+// block 0, the FAT or the folder area failed to read (that buffer is then empty, and nothing is tested or
+// written). The block reads put their questions to the asker.
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                          ByteBuffer& folder);
-// The same read for reports and listings: the checksum is neither tested nor repaired, so nothing is written
-// and the asker gets only the reads' own questions.
-int32_t ReadEmuDiskHeaderUnchecked(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
-                                   ByteBuffer& folder);
+                          ByteBuffer& folder, EmuChecksum checksum = EmuChecksum::Mend);
 
 // Asks for an operating-system file through the asker; its path, or "" when the user gave up.
 using EnsoniqOSFileChooser = std::function<std::string(Asker& asker)>;

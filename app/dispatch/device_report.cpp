@@ -92,7 +92,7 @@ bool KurzweilRows(Asker& asker, DeviceReport& r, const std::string& path) {
 bool EmuRows(Asker& asker, DeviceReport& r, const std::string& path) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  if (fmtsvc::ReadEmuDiskHeaderUnchecked(asker, path, info, fat, folder) != 0) return false;
+  if (fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder, fmtsvc::EmuChecksum::Leave) != 0) return false;
   int64_t used = 0, free = 0;
   for (int64_t c = 1; c <= info.ClusterCount; ++c) {
     if (!fat.Contains(2 * c, 2)) break;

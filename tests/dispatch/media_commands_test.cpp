@@ -193,7 +193,7 @@ TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, "{" + img + "}", info, fat, folder), 0);
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(asker, "{" + img + "}", info, fat, folder, fmtsvc::EmuChecksum::Leave), 0);
   // Clusters 1 to the count, as far as the table holds them.
   EXPECT_GE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount - 1);
   EXPECT_LE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount);
@@ -470,14 +470,14 @@ TEST_F(Media, CreateFolderOnAnEmuDisk) {
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, before;
   PrompterAsker asker(CurrentPrompter());
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, dev, info, fat, before), 0);
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(asker, dev, info, fat, before, fmtsvc::EmuChecksum::Leave), 0);
   script_.ExpectInput("Please name your Folder", "Drums");
   const NewContainer made = CreateDirectoryCommand(asker_, {dev, 0});
   ASSERT_TRUE(made.created);
   EXPECT_EQ(made.fileType, kEmuFolderType);
   EXPECT_EQ(made.path, dev + "\\Drums");
   ByteBuffer after;
-  ASSERT_EQ(fmtsvc::ReadEmuDiskHeaderUnchecked(asker, dev, info, fat, after), 0);
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(asker, dev, info, fat, after, fmtsvc::EmuChecksum::Leave), 0);
   const int64_t e = made.parentLoc;
   ASSERT_GE(e, 32);
   EXPECT_EQ(after[e - 32 + 17], 128);

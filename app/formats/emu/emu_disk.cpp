@@ -42,11 +42,7 @@ void EmuDisk::SetFatEntry(int32_t cluster, int32_t value) { PutIntLE(fat, 2 * in
 
 std::string ReadEmuDisk(Asker& asker, std::string_view devicePath, EmuDisk& disk, EmuChecksum checksum) {
   disk = EmuDisk{};
-  const int32_t header =
-      checksum == EmuChecksum::Mend
-          ? fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder)
-          : fmtsvc::ReadEmuDiskHeaderUnchecked(asker, devicePath, disk.info, disk.fat, disk.folder);
-  if (header != 0)
+  if (fmtsvc::ReadEmuDiskHeader(asker, devicePath, disk.info, disk.fat, disk.folder, checksum) != 0)
     return "the E-mu disk header, FAT or folder area of " + std::string(devicePath) + " did not read";
   ByteBuffer b0;
   if (ReadSCSIBlocks(asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)

@@ -43,9 +43,8 @@ struct EmuDisk {
   int32_t ClusterBlock(int32_t cluster) const { return info.DataStart + (cluster - 1) * info.ClusterBlocks; }
 };
 
-// What ReadEmuDisk does with a wrong header checksum: Mend repairs it as the settings say (the question about
-// it put to the asker); Leave (listings, staged edits) reads the header as it is, asks nothing, writes nothing.
-enum class EmuChecksum { Mend, Leave };
+// What ReadEmuDisk does with a wrong header checksum (fmtsvc::ReadEmuDiskHeader).
+using fmtsvc::EmuChecksum;
 
 // Reads the disk header (with its checksum test), the FAT and the folder area, and checks that the layout is
 // one the other operations can walk. "" when usable, else the reason. The block reads put their questions to

@@ -719,10 +719,6 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
                         int32_t count, const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
   if (count > 0) CountWriteTowardsStop();
-  if (routes.writeCheck && count > 0 && !routes.writeCheck(path, startBlock, count)) {
-    WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
-    return kFailed;
-  }
   if (startBlock < 0 || count < 0 || buffer.size() < static_cast<size_t>(count) * kBlockSize) {
     WriteLog("WB refused: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count) + "; buffer holds " +
              Str(static_cast<int64_t>(buffer.size())) + " bytes");

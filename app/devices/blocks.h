@@ -95,18 +95,14 @@ bool DeviceTransferBusy();
 // The raw whole-range reader of the advanced engine: (host adapter, SCSI ID, block, count, buffer of
 // count * 512 bytes) -> 0 when done, else a failure status. By default the native library's RBinDLL.
 using RawBlockReader = std::function<int32_t(int, int, int32_t, int32_t, uint8_t*)>;
-// A check that runs before every block write (device, image or PC file), with the path, the first block and
-// the count; false refuses that write as a failed one.
-using BlockWriteHook = std::function<bool(std::string_view path, int32_t startBlock, int32_t count)>;
 
 // What one caller's transfers go through; each one left empty is the layer's own: the program's command
-// object (CurrentScsi), no progress window, the native raw reader, no write check. The forms of the reads,
+// object (CurrentScsi), no progress window, the native raw reader. The forms of the reads,
 // writes and counts without routes take ProgramBlockRoutes().
 struct BlockRoutes {
   ScsiCommand* scsi = nullptr;
   DiskProgress* progress = nullptr;  // shows long device transfers when the program-name test passes
   RawBlockReader rawReader;
-  BlockWriteHook writeCheck;
 };
 // The program's own: its command object and the disk progress window of the program's status sink.
 BlockRoutes ProgramBlockRoutes();

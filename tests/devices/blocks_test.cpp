@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "devices/blocks.h"
@@ -277,33 +276,6 @@ TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
   const auto disk = testsupport::ReadBytes(dir_ / "disk.img");
   EXPECT_EQ(Slice(disk, 20 * 512, out.size()), out.vec());
   EXPECT_EQ(Slice(disk, 0, 20 * 512), Slice(data_, 0, 20 * 512));
-}
-
-// The write check of a caller's routes sees every write first: a refusal sends nothing and leaves the
-// medium as it was; the program's own routes have none, so their writes go through unasked.
-TEST_F(BlockDevice, RoutesWriteCheckIsAskedFirstAndMayRefuse) {
-  scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
-  std::vector<std::tuple<std::string, int32_t, int32_t>> asked;
-  bool allow = false;
-  BlockRoutes routes = ProgramBlockRoutes();
-  EXPECT_FALSE(routes.writeCheck);
-  routes.writeCheck = [&](std::string_view path, int32_t start, int32_t count) {
-    asked.emplace_back(std::string(path), start, count);
-    return allow;
-  };
-  BatchPrompter batch;
-  PrompterAsker asker(batch);
-  EXPECT_EQ(WriteSCSIBlocks(routes, asker, "641", 3, 2, ByteBuffer(1024)), kFailed);
-  EXPECT_TRUE(scsi_.sent.empty());
-  EXPECT_EQ(testsupport::ReadBytes(dir_ / "disk.img"), data_);
-  allow = true;
-  EXPECT_EQ(WriteSCSIBlocks(routes, asker, "641", 5, 1, ByteBuffer(512)), kDone);
-  EXPECT_EQ(WriteSCSIBlocks(ProgramBlockRoutes(), asker, "641", 7, 1, ByteBuffer(512)), kDone);
-  const std::vector<std::tuple<std::string, int32_t, int32_t>> expected = {{"641", 3, 2}, {"641", 5, 1}};
-  EXPECT_EQ(asked, expected);
-  const auto disk = testsupport::ReadBytes(dir_ / "disk.img");
-  EXPECT_EQ(Slice(disk, 5 * 512, 512), std::vector<uint8_t>(512, 0));
-  EXPECT_EQ(Slice(disk, 7 * 512, 512), std::vector<uint8_t>(512, 0));
 }
 
 TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {

@@ -18,6 +18,7 @@
 #include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "roland/recording_asker.h"
 #include "foundation/filetypes.h"
 
 using namespace velunor;
@@ -305,13 +306,7 @@ TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
 // A listing hands the asker it was given to every walk it runs, and the walk's device box goes there, not to
 // the prompter in force.
 TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
-  struct Recording final : Asker {
-    std::vector<std::string> asked;
-    Reply Put(const Question& q) override {
-      asked.push_back(q.text);
-      return {};
-    }
-  } recording;
+  rolandtest::RecordingAsker recording;
   ScriptedPrompter inForce;  // expects nothing: a question put to it fails the test
   ScopedPrompter scope(inForce);
   FakeTree media;
@@ -330,7 +325,7 @@ TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
   media.walks.families[10] = [](Asker&, CDirectory&, const std::string&) -> DirectoryList { throw Error(68, "gone"); };
   EXPECT_TRUE(node->SubDirs(recording, &media).empty());
   ASSERT_EQ(recording.asked.size(), 1u);
-  EXPECT_EQ(recording.asked[0].rfind("Device unavailable.", 0), 0u);
+  EXPECT_EQ(recording.asked[0].text.rfind("Device unavailable.", 0), 0u);
   EXPECT_EQ(inForce.remaining(), 0u);
 }
 

@@ -34,8 +34,8 @@ std::string GetWordSwappedString(const ByteBuffer& buf, int64_t pos, int32_t cou
 // path with every character but letters, digits, '-' and '.' replaced by '_'.
 std::string TestModeDumpPath(std::string_view path);
 
-// GetDeviceType of a disk-image path, as the path routines of foundation/paths.h take it. They hold no asker:
-// its reads put their questions to the program's prompter.
+// GetDeviceType of a disk-image path, as the path routines of foundation/paths.h take it. Naming a path asks
+// nothing: a failed read is answered as a batch run would answer it and leaves the family unknown.
 int FamilyOfImage(std::string_view imagePath);
 // foundation/paths.h StripPath with disk-image paths split by the family their image holds.
 std::string StripPath(std::string_view path, int nameLimit = kDefaultNameLimit);

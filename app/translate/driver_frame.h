@@ -113,8 +113,8 @@ int32_t RolandSampleStepOption(int32_t targetType);
 
 // The sample step of the hardware-bank drivers: the extraction into the sample folder with the target's
 // option, and the waves handed over to the Roland and wave-list targets. A target the step does not feed
-// is reported as not supported and gives kExtractNothing. The extraction's questions go to the program's
-// prompter.
+// is reported as not supported and gives kExtractNothing. The step's questions and the extraction's go to the
+// asker (the run's).
 using HardwareExtract = std::function<int32_t(Asker& asker, std::string& folder, WaveMap& waveMap,
                                               int32_t& sampleType, const ExtractOptions& options)>;
 int32_t RunHardwareSampleStep(Asker& asker, OutputObject& out, const std::string& sampleFolder, int32_t targetType,

@@ -276,7 +276,7 @@ void RemoveRunMade(DriverRun& run);
 // keeps what was made when cancelKeeps (the drop goes on); a step that wrote nothing fails the run.
 // With hardwareLog the step logs "Got .wavs from Akai" and the sample folder stays as it was; else it
 // becomes the folder the extraction settled on.
-// The extraction's questions go to the program's prompter.
+// The extraction's questions go to the run's asker.
 using BankExtract = int32_t (*)(Asker& asker, const ByteBuffer& image, int32_t mode, std::string& folder,
                                 WaveMap& waveMap, int32_t& sampleType, const ExtractOptions& options);
 struct BankSampleStep {

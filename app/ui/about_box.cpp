@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/process.h"
 #include "foundation/settings.h"
 #include "foundation/version.h"
@@ -50,7 +51,7 @@ QPixmap DrawPicture(const QWidget* w) {
 
 QString AboutBox::VersionLine() { return QString::fromStdString("Version " + VersionText()); }
 
-AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {
+AboutBox::AboutBox(Prompter& prompter, QWidget* owner) : QDialog(owner), prompter_(prompter) {
   setWindowTitle("About Velunor");
   // Fixed border, no control box, not in the task bar.
   Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
@@ -153,7 +154,7 @@ void AboutBox::StartSystemInfo() {
   const std::string tool =
       GetSetting("Velunor", "System Information", "Program", "", Hive::LocalMachine);
   if (!tool.empty() && StartProgram({tool})) return;
-  Ask("System Information Is Unavailable At This Time", kOKOnly);
+  PrompterAsker(prompter_).Message("System Information Is Unavailable At This Time", kOKOnly);
 }
 
 }  // namespace velunor::ui

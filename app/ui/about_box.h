@@ -8,12 +8,17 @@
 class QLabel;
 class QPushButton;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class AboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit AboutBox(QWidget* owner = nullptr);
+  // What the box says goes to prompter, which outlives the box.
+  explicit AboutBox(Prompter& prompter, QWidget* owner = nullptr);
 
   void SetProgress(std::string_view text);  // Label5
   void HideButtons();
@@ -36,6 +41,7 @@ class AboutBox : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Prompter& prompter_;
   QLabel* picture_;
   QLabel* tag_;
   QLabel* version_;

@@ -83,11 +83,10 @@ CardLocatorDialog::CardLocatorDialog(std::vector<std::pair<std::string, std::str
   resize(420, 260);
 }
 
-std::vector<std::pair<std::string, std::string>> RemovableVolumes() {
+std::vector<std::pair<std::string, std::string>> RemovableVolumes(Asker& asker) {
   std::vector<std::pair<std::string, std::string>> out;
   CDirectory computer;
   computer.Path = "My Computer";
-  PrompterAsker asker(CurrentPrompter());
   for (const DirectoryPtr& drive : MachineRootChildren(asker, computer))
     if (drive->FileType == ft::kRemovableDrive) out.emplace_back(drive->Path, fs::path(drive->Path).filename().string());
   return out;

@@ -12,6 +12,10 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::ui {
 
 class CardLocatorDialog : public QDialog {
@@ -33,8 +37,8 @@ class CardLocatorDialog : public QDialog {
   std::string result_;
 };
 
-// The mounted removable volumes (mount point, label) of the machine.
-std::vector<std::pair<std::string, std::string>> RemovableVolumes();
+// The mounted removable volumes (mount point, label) of the machine; the reads ask through asker.
+std::vector<std::pair<std::string, std::string>> RemovableVolumes(Asker& asker);
 
 // Shows the locator modally over the volumes; the chosen mount point, or "" for Cancel or when there is
 // no volume to offer.

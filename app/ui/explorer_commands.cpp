@@ -54,7 +54,7 @@ void RunWindowCommand(MainWindow& window, std::string_view command) {
     a->trigger();
     return;
   }
-  Ask("This command is not available here.", kOKOnly | kInformation);
+  PrompterAsker(window.prompter()).Message("This command is not available here.", kOKOnly | kInformation);
 }
 
 dispatch::PopupHost HostFor(MainWindow& window, const std::string& file) {
@@ -123,11 +123,11 @@ void FillConvertMenu(QMenu* menu, const dispatch::PopupMenu& items, const std::f
 }
 
 // The object a list item stands for, as its container lists it (null when the listing has no such item).
-DirectoryPtr ListedObject(CExplorer& explorer, CDirectory& container, QTreeWidgetItem* item) {
+DirectoryPtr ListedObject(Prompter& prompter, CExplorer& explorer, CDirectory& container, QTreeWidgetItem* item) {
   const std::string name = Text(item);
   const int32_t loc = int32_t(TagValue(Tag(item)));
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     for (const DirectoryPtr& d : ListItemsOf(asker, container, &explorer))
       if (d && d->Name == name && d->FileLoc == loc) return d;
     for (const DirectoryPtr& d : ListItemsOf(asker, container, &explorer))
@@ -153,10 +153,10 @@ void AddOwnItemsForFile(MainWindow& window, QMenu& menu, const std::string& file
   });
 }
 
-bool TranslateObjectTo(int32_t target, const CDirectory& source, const std::string& path, const std::string& name,
-                       int32_t icon) {
+bool TranslateObjectTo(Prompter& prompter, int32_t target, const CDirectory& source, const std::string& path,
+                       const std::string& name, int32_t icon) {
   static std::string lastFolder;  // the dialog starts where the user chose last
-  const std::string folder = CurrentPrompter().ChooseFolder(lastFolder, dispatch::kDoubleClickFolderPrompt);
+  const std::string folder = prompter.ChooseFolder(lastFolder, dispatch::kDoubleClickFolderPrompt);
   if (folder.empty()) return false;
   lastFolder = folder;
   dispatch::DispatchState& st = dispatch::State();
@@ -195,7 +195,7 @@ void AddObjectConvertItems(MainWindow& window, QMenu& menu, const DirectoryPtr& 
   auto run = [guard, from, path, name, icon](int32_t code) {
     if (!guard) return;
     FillDispatchView(*guard);
-    TranslateObjectTo(code, from, path, name, icon);
+    TranslateObjectTo(guard->prompter(), code, from, path, name, icon);
   };
   QMenu* sub = new QMenu(Q(convert->caption), &menu);
   FillConvertMenu(sub, convert->children, run);
@@ -258,7 +258,7 @@ QMenu* ObjectMenuForListItem(MainWindow& window, QTreeWidgetItem* item) {
   const std::string name = Text(item);
   const int32_t icon = item->data(0, CExplorer::kImageRole).toInt();
   const std::string path = dispatch::DragPathOf(*source, name, Tag(item));
-  const DirectoryPtr object = ListedObject(tree.explorer(), *source, item);
+  const DirectoryPtr object = ListedObject(window.prompter(), tree.explorer(), *source, item);
   auto* menu = new QMenu(&window);
   menu->setObjectName("ObjectPopupMenu");
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -288,13 +288,13 @@ QMenu* ObjectMenuForListItem(MainWindow& window, QTreeWidgetItem* item) {
 
 void InstallExplorerCommands(MainWindow& window) {
   QPointer<MainWindow> guard(&window);
-  FilePopupHooks& hooks = FilePopupHooksRef();
+  FilePopupHooks& hooks = window.popupHooks();
   hooks.addOwnItems = [guard](QMenu& menu, QAction*, const std::string& file) {
     if (guard) AddOwnItemsForFile(*guard, menu, file);
   };
   // The own items carry out their commands themselves when triggered.
   hooks.dispatch = nullptr;
-  ExplorerInputHooksRef().objectMenu = [guard](QTreeWidgetItem* item) -> QMenu* {
+  window.inputHooks().objectMenu = [guard](QTreeWidgetItem* item) -> QMenu* {
     return guard ? ObjectMenuForListItem(*guard, item) : nullptr;
   };
 }

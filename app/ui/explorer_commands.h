@@ -13,6 +13,10 @@
 class QMenu;
 class QTreeWidgetItem;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class MainWindow;
@@ -26,10 +30,10 @@ void AddOwnItemsForFile(MainWindow& window, QMenu& menu, const std::string& file
 void AddObjectConvertItems(MainWindow& window, QMenu& menu, const DirectoryPtr& source, const std::string& path,
                            const std::string& name, int32_t icon, bool folderLike);
 
-// Translates one object of sampler media into a folder the user chooses, with target as the only target
-// type. False when no folder was chosen.
-bool TranslateObjectTo(int32_t target, const CDirectory& source, const std::string& path, const std::string& name,
-                       int32_t icon);
+// Translates one object of sampler media into a folder the user chooses (asked through prompter), with
+// target as the only target type. False when no folder was chosen.
+bool TranslateObjectTo(Prompter& prompter, int32_t target, const CDirectory& source, const std::string& path,
+                       const std::string& name, int32_t icon);
 
 // The own items of a tree node's menu: a node of the PC gets those of its file or folder, a node on sampler
 // media the Convert As entries. Earlier own items of the menu are removed first; false when none was added.
@@ -45,7 +49,7 @@ QMenu* ObjectMenuForListItem(MainWindow& window, QTreeWidgetItem* item);
 // selected) and the selected node's full path.
 void FillDispatchView(MainWindow& window);
 
-// Sets the file popup's own items and the popup dispatch's window commands for the window.
+// Sets the file popup's own items and the popup dispatch's window commands in the window's hooks.
 void InstallExplorerCommands(MainWindow& window);
 
 }  // namespace velunor::ui

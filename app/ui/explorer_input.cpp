@@ -54,13 +54,8 @@ void PumpFor(int ms) {
 
 }  // namespace
 
-ExplorerInputHooks& ExplorerInputHooksRef() {
-  static ExplorerInputHooks hooks;
-  return hooks;
-}
-
-ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObject* parent)
-    : QObject(parent), explorer_(explorer), parts_(std::move(parts)) {
+ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, ExplorerInputLinks links, QObject* parent)
+    : QObject(parent), explorer_(explorer), parts_(std::move(parts)), links_(links) {
   clickDelay_ = new QTimer(this);
   clickDelay_->setSingleShot(true);
   connect(clickDelay_, &QTimer::timeout, this, [this] { PendingClick(); });
@@ -88,8 +83,9 @@ ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObj
     tree->installEventFilter(this);
   }
   if (auto* play = qobject_cast<QAbstractButton*>(parts_.playButton.data()))
-    connect(play, &QAbstractButton::clicked, this, [] {
-      if (!ExplorerInputHooksRef().previewSample) Ask("Audition is not available in this version.", kInformation);
+    connect(play, &QAbstractButton::clicked, this, [this] {
+      if (!links_.hooks.previewSample)
+        PrompterAsker(links_.prompter).Message("Audition is not available in this version.", kInformation);
     });
 }
 
@@ -170,7 +166,7 @@ void ExplorerInput::LV_Click() {
   WriteLog("Click event... " + dispatch::State().CurrentPath);
   if (IsPlaceholderName(item->text(0)) && GetOptionInt("ImmediateEmuRead", 0) == 0) {
     try {
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(links_.prompter);
       const std::string name = ReadEmuSampleName(asker, *data, tag);
       if (!name.empty()) item->setText(0, QString::fromStdString(name));
     } catch (const Error& e) {
@@ -203,17 +199,17 @@ bool ExplorerInput::Preview(QTreeWidgetItem* item, QTreeWidgetItem* node, const 
   q.nodeImage = node->data(0, CExplorer::kImageRole).toInt();
   q.nodeText = node->text(0).toStdString();
   SampleLocation where;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(links_.prompter);
   if (!ResolveSamplePath(asker, q, where)) {
-    if (!where.message.empty()) Ask(where.message, kInformation);
+    if (!where.message.empty()) asker.Message(where.message, kInformation);
     return false;  // the status bar keeps its text
   }
-  if (!where.infoText.empty()) Ask(where.infoText, kInformation, "Sample Information");
+  if (!where.infoText.empty()) asker.Message(where.infoText, kInformation, "Sample Information");
   ExplorerGlobals().PlaybackStopRequested = false;
   const bool launchEditor = GetOptionBool("WavePlayerLaunchEditor", false);
   const std::string request = PreviewRequest(where, data.FileType);
-  if (ExplorerInputHooksRef().previewSample)
-    ExplorerInputHooksRef().previewSample(request, launchEditor);
+  if (links_.hooks.previewSample)
+    links_.hooks.previewSample(request, launchEditor);
   else
     WriteLog("Preview not available: " + request);
   return true;
@@ -246,16 +242,17 @@ void ExplorerInput::LV_RightButton(const QPoint& pos) {
     if (!item) return;
     const std::string file = ItemFilePath(item);
     if (!file.empty() && FileExists(file)) {
-      ShellContextMenu(explorer_, list, pos, file, [this](const QString& text) { ShowStatus(text); });
+      ShellContextMenu(explorer_, list, pos, file, links_.popupHooks, links_.prompter,
+                       [this](const QString& text) { ShowStatus(text); });
       return;
     }
     QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
     const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
     if (!data) return;
     QMenu* menu = nullptr;
-    if (ExplorerInputHooksRef().fileOptionsMenu) menu = ExplorerInputHooksRef().fileOptionsMenu(AddBackslash(data->Path));
+    if (links_.hooks.fileOptionsMenu) menu = links_.hooks.fileOptionsMenu(AddBackslash(data->Path));
     // Objects of sampler media: their own commands.
-    if (!menu && ExplorerInputHooksRef().objectMenu) menu = ExplorerInputHooksRef().objectMenu(item);
+    if (!menu && links_.hooks.objectMenu) menu = links_.hooks.objectMenu(item);
     if (menu) menu->popup(list->viewport()->mapToGlobal(pos));
   } catch (const Error& e) {
     LogErrorReport(e.number(), e.systemError(), e.description(), "LVMouseDown");
@@ -279,7 +276,7 @@ void ExplorerInput::StartItemRename(QTreeWidgetItem* item) {
   if (!list || !item) return;
   explorer_.AllowRename = true;
   StartLabelEdit(list, item, [this, item](const QString& text) {
-    if (ExplorerInputHooksRef().renameListItem) return ExplorerInputHooksRef().renameListItem(item, text);
+    if (links_.hooks.renameListItem) return links_.hooks.renameListItem(item, text);
     return RenameOnMedium(item, text);
   });
 }
@@ -294,7 +291,7 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
   target.Name = oldText.toStdString();
   target.FileLoc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(links_.prompter);
     for (const DirectoryPtr& d : ListItemsOf(asker, *container, &explorer_))
       if (d->FileLoc == target.FileLoc && d->Name == target.Name) {
         target = *d;
@@ -305,7 +302,7 @@ bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName
     if (r.renameChild) explorer_.RenameChildNode(oldText, QString::fromStdString(r.childName), r.withPath);
     return true;
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly | kExclamation);
+    PrompterAsker(links_.prompter).Message(e.description(), kOKOnly | kExclamation);
     return false;
   }
 }
@@ -315,7 +312,7 @@ void ExplorerInput::TV_KeyDown(int key) {
   const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
   if (key != Qt::Key_Delete || !data || !NodeIsDeletable(*data) || !MayRenameOn(data->Path)) return;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(links_.prompter);
     switch (DeleteMediaNode(asker, *data)) {
       case MediaDelete::kDeleted:
         explorer_.RemoveNode(node);
@@ -324,13 +321,13 @@ void ExplorerInput::TV_KeyDown(int key) {
       case MediaDelete::kDeletedAll:
         explorer_.RemoveNode(node);
         explorer_.ClearItems();
-        if (ExplorerInputHooksRef().refreshTree) ExplorerInputHooksRef().refreshTree();
+        if (links_.hooks.refreshTree) links_.hooks.refreshTree();
         break;
       default:
         break;
     }
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly | kExclamation);
+    PrompterAsker(links_.prompter).Message(e.description(), kOKOnly | kExclamation);
   }
 }
 
@@ -343,7 +340,7 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
   const int32_t loc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
   try {
     DirectoryPtr target;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(links_.prompter);
     for (const DirectoryPtr& d : ListItemsOf(asker, *container, &explorer_))
       if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
     if (!target || !NodeIsDeletable(*target)) return false;
@@ -355,15 +352,15 @@ bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
         explorer_.RemoveNode(node->child(i));
         break;
       }
-    if (done == MediaDelete::kDeletedAll && ExplorerInputHooksRef().refreshTree) {
-      ExplorerInputHooksRef().refreshTree();
+    if (done == MediaDelete::kDeletedAll && links_.hooks.refreshTree) {
+      links_.hooks.refreshTree();
       return true;
     }
     explorer_.ClearItems();
     if (explorer_.GetItems) explorer_.GetItems(*container, std::string());
     return true;
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly | kExclamation);
+    PrompterAsker(links_.prompter).Message(e.description(), kOKOnly | kExclamation);
     return false;
   }
 }
@@ -420,7 +417,7 @@ bool ExplorerInput::LV_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     QTreeWidgetItem* item = list->topLevelItem(i);
     if (item->isSelected()) continue;
     item->setSelected(true);
-    if (ExplorerInputHooksRef().itemSelectedByKey) ExplorerInputHooksRef().itemSelectedByKey(item);
+    if (links_.hooks.itemSelectedByKey) links_.hooks.itemSelectedByKey(item);
   }
   return true;
 }
@@ -434,11 +431,13 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
   }
   const std::string file = AddBackslash(folder) + fileName;
   const std::string editor = AddBackslash(GetGigaStudioFolder()) + "gsedit.exe";
+  PrompterAsker asker(links_.prompter);
   if (!FileExists(editor)) {
-    Ask("The Giga editor was not found: " + editor, kExclamation);
+    asker.Message("The Giga editor was not found: " + editor, kExclamation);
     return;
   }
-  if (RunProgramAndWait({editor, file}) < 0) Ask("The Giga editor could not be started: " + editor, kExclamation);
+  if (RunProgramAndWait({editor, file}) < 0)
+    asker.Message("The Giga editor could not be started: " + editor, kExclamation);
 }
 
 bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
@@ -481,7 +480,7 @@ ExplorerInput* AttachExplorerInput(CExplorer& explorer, MainWindow& window) {
   if (QWidget* wave = window.wavePanel())
     for (QPushButton* b : wave->findChildren<QPushButton*>())
       if (b->text() == "Play") parts.playButton = b;
-  return new ExplorerInput(explorer, parts, &explorer);
+  return new ExplorerInput(explorer, parts, {window.prompter(), window.inputHooks(), window.popupHooks()}, &explorer);
 }
 
 }  // namespace velunor::ui

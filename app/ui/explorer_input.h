@@ -18,6 +18,7 @@
 #include <string>
 
 #include "directory/cdirectory.h"
+#include "ui/list_context_menu.h"
 
 class QLabel;
 class QMenu;
@@ -25,6 +26,10 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+
+namespace velunor {
+class Prompter;
+}
 
 namespace velunor::ui {
 
@@ -39,7 +44,7 @@ struct ExplorerInputParts {
   QPointer<QWidget> playButton;     // the wave view's Play button
 };
 
-// What other modules plug in; an empty one does nothing.
+// What other modules plug in (the window's, MainWindow::inputHooks); an empty one does nothing.
 struct ExplorerInputHooks {
   // The sample player: loads, draws and plays the request; launchEditor opens the sample editor too.
   std::function<void(const std::string& request, bool launchEditor)> previewSample;
@@ -55,13 +60,20 @@ struct ExplorerInputHooks {
   // The popup of a list item inside sampler media when the File Options menu offers nothing (null: none).
   std::function<QMenu*(QTreeWidgetItem* item)> objectMenu;
 };
-ExplorerInputHooks& ExplorerInputHooksRef();
+
+// What the handlers ask through and the hooks they call: the window's (its prompter, its input hooks and
+// file popup hooks). Each outlives the handlers.
+struct ExplorerInputLinks {
+  Prompter& prompter;
+  ExplorerInputHooks& hooks;
+  FilePopupHooks& popupHooks;
+};
 
 class ExplorerInput : public QObject {
   Q_OBJECT
 
  public:
-  ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObject* parent = nullptr);
+  ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, ExplorerInputLinks links, QObject* parent = nullptr);
 
   // The list's click (after the double-click time has passed).
   void LV_Click();
@@ -112,6 +124,7 @@ class ExplorerInput : public QObject {
 
   CExplorer& explorer_;
   ExplorerInputParts parts_;
+  ExplorerInputLinks links_;
   QTimer* clickDelay_ = nullptr;
   QTimer* nodeDelay_ = nullptr;  // the tree's node click after the keyboard moved the selection
   bool inDblClick_ = false;

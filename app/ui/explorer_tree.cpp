@@ -258,10 +258,7 @@ DeviceBus& ExplorerDeviceBus() {
       return GetDiskDeviceInfo(name, a, id, type);
     };
   if (!bus.family)
-    bus.family = [](const std::string& unit) {
-      PrompterAsker asker(CurrentPrompter());
-      return int32_t(GetDeviceType(asker, unit));
-    };
+    bus.family = [](Asker& asker, const std::string& unit) { return int32_t(GetDeviceType(asker, unit)); };
   return bus;
 }
 void SetExplorerDeviceBus(DeviceBus bus) { ExplorerDeviceBus() = std::move(bus); }
@@ -279,7 +276,7 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClickItem(item); };
   AttachExplorerInput(explorer_, window);
   InstallExplorerCommands(window);
-  ExplorerInputHooksRef().refreshTree = [guard = QPointer<ExplorerTree>(this)] {
+  window.inputHooks().refreshTree = [guard = QPointer<ExplorerTree>(this)] {
     if (guard) guard->Refresh();
   };
   watcher_ = new QFileSystemWatcher(this);
@@ -450,7 +447,8 @@ void ExplorerTree::Refresh() {
           const std::string found = "Found \"" + name + "\" at ID " + std::to_string(id) + " on Host (" + std::to_string(a) + ")";
           SetStatus(window_, found);
           WriteLog(found);
-          const int32_t family = ExplorerDeviceBus().family(std::to_string(a * 8 + id));
+          PrompterAsker asker(window_.prompter());
+          const int32_t family = ExplorerDeviceBus().family(asker, std::to_string(a * 8 + id));
           if (family == kMpcFamily || family == kAkaiFamily || family == kRolandS7xFamily || family == kRolandS550Family)
             AddDeviceNode(name, family, a, id, true);
       });
@@ -507,7 +505,7 @@ void ExplorerTree::FindFantomCard() {
   std::string card;
   CDirectory computer;
   computer.Path = "My Computer";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   for (const DirectoryPtr& drive : MachineRootChildren(asker, computer)) {
     if (drive->FileType != ft::kRemovableDrive) continue;
     std::error_code ec;
@@ -524,7 +522,7 @@ void ExplorerTree::FindFantomCard() {
   // No card set up: the locator offers the mounted removable volumes (at start-up only, unless the
   // setting asks for it at every refresh). The chosen volume is set up as a card.
   if (card.empty() && (GetOption("FantomShowLocatorStartupOnly", "1") == "0" || !ExplorerGlobals().StartupComplete))
-    card = LocateFantomCard(&window_, RemovableVolumes());
+    card = LocateFantomCard(&window_, RemovableVolumes(asker));
   if (card.empty() || !fs::is_directory(card, ec)) return;
   AddFantomCard(card);
 }
@@ -533,7 +531,7 @@ void ExplorerTree::AddFantomCard(const std::string& cardRoot) {
   EnableCardCommands(window_, true);
   ExplorerGlobals().FantomCardPresent = true;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window_.prompter());
     roland::FormatFantomCard(asker, fs::path(cardRoot));
   } catch (const Error& e) {
     WriteLog("Fantom card not set up: " + e.description());
@@ -571,31 +569,32 @@ std::string ExplorerTree::CardRoot() const {
 
 bool ExplorerTree::WriteCardContentsToArchive() {
   const std::string card = CardRoot();
+  PrompterAsker asker(window_.prompter());
   if (card.empty()) {
-    Ask("No Fantom card is shown in the tree.", kOKOnly | kExclamation);
+    asker.Message("No Fantom card is shown in the tree.", kOKOnly | kExclamation);
     return false;
   }
   try {
     const auto store = roland::OpenCardStore(card);
     const std::string root = ArchiveRoot();
-    PrompterAsker asker(CurrentPrompter());
     const std::optional<int> number = roland::WriteCardToArchive(*store, root, asker);
     if (!number) return false;
     std::string name;
     for (const auto& a : roland::ListFantomArchives(root))
       if (a.number == *number) name = a.name;
-    Ask("Finished copying \"" + name + "\".", kOKOnly | kInformation);
+    asker.Message("Finished copying \"" + name + "\".", kOKOnly | kInformation);
     return true;
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly | kExclamation);
+    asker.Message(e.description(), kOKOnly | kExclamation);
     return false;
   }
 }
 
 bool ExplorerTree::WriteArchiveToCard() {
   const std::string card = CardRoot();
+  PrompterAsker asker(window_.prompter());
   if (card.empty()) {
-    Ask("No Fantom card is shown in the tree.", kOKOnly | kExclamation);
+    asker.Message("No Fantom card is shown in the tree.", kOKOnly | kExclamation);
     return false;
   }
   const std::string root = ArchiveRoot();
@@ -608,10 +607,7 @@ bool ExplorerTree::WriteArchiveToCard() {
     for (const auto& a : roland::ListFantomArchives(root))
       if (fs::equivalent(a.svd, p, ec)) chosen = a;
   }
-  if (!chosen) {
-    PrompterAsker asker(CurrentPrompter());
-    chosen = roland::ChooseFantomArchive(root, asker);
-  }
+  if (!chosen) chosen = roland::ChooseFantomArchive(root, asker);
   if (!chosen) return false;
   try {
     const auto store = roland::OpenCardStore(card);
@@ -620,11 +616,11 @@ bool ExplorerTree::WriteArchiveToCard() {
     ShowStatus(-1);
   } catch (const Error& e) {
     ShowStatus(-1);
-    Ask(e.description(), kOKOnly | kExclamation);
+    asker.Message(e.description(), kOKOnly | kExclamation);
     return false;
   }
-  Ask("Command completed; please wait until the card's writing light has stopped before removing it.",
-      kOKOnly | kInformation);
+  asker.Message("Command completed; please wait until the card's writing light has stopped before removing it.",
+                kOKOnly | kInformation);
   return true;
 }
 
@@ -677,8 +673,9 @@ void ExplorerTree::RefreshPartial() {
       before[size_t(slot)] = {child, d->Name, d->FileType};
     }
   }
+  PrompterAsker asker(window_.prompter());
   ScanBus([&](int a, int id, const std::string& name) {
-    const int32_t family = ExplorerDeviceBus().family(std::to_string(a * 8 + id));
+    const int32_t family = ExplorerDeviceBus().family(asker, std::to_string(a * 8 + id));
     if (family >= 2) now[size_t(a * 8 + id)] = {true, name, family};
   });
   bool changed = false;
@@ -724,7 +721,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
   if (onMedium) {
     rule = MediumRule(family, *child);
     // Where the medium's own directories can tell, the expand button shows only over something to open.
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window_.prompter());
     if (rule.add)
       if (const std::optional<bool> open = PeekMediumChild(asker, family, parent.Path, *child, lookAhead, &explorer_)) {
         rule.children = *open;
@@ -740,7 +737,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
     // An object inside an instrument file opens only onto what the model lists under it.
     if (rule.add && rule.children && lookAhead && !IsFileSystemFolder(parent) && !IsFileSystemFolder(*child)) {
       CDirectory peek = *child;
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(window_.prompter());
       rule.children = !TreeChildrenOfNode(asker, peek, &explorer_).empty();
     }
   }
@@ -751,7 +748,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
 void ExplorerTree::GetChildren(CDirectory& data) {
   ExplorerGlobals().ListingMode = 34;
   const bool onMedium = IsDevicePath(data.Path);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const int32_t family = onMedium ? FamilyOfTreePath(asker, data.Path) : 1;  // an int: 352 and 360 fit
   DirectoryList children = TreeChildrenOfNode(asker, data, &explorer_);
   if (children.size() > 1 && !children.front()->NonAlphabetize) {
@@ -778,7 +775,7 @@ void ExplorerTree::GetChildren(CDirectory& data) {
 void ExplorerTree::SetColumnsFor(const CDirectory& node) {
   const int32_t t = node.FileType;
   auto in = [t](std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), t) != set.end(); };
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   QVariantList c;
   if (t == ft::kVirtualDriveGroup)
     c = {"Name", 2000, "Size", 1100, "Type", 1800, "Modified", 2000, "Path"};
@@ -803,7 +800,7 @@ void ExplorerTree::SetColumnsFor(const CDirectory& node) {
 }
 
 void ExplorerTree::AddRow(const CDirectory& node, const CDirectory& item) {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const ListRow row = ListRowFor(asker, node, item);
   QStringList v;
   for (const std::string& value : row.values) v << Q(value);
@@ -850,7 +847,7 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (filter.empty()) {
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(window_.prompter());
       const DirectoryList items = ListPaneItems(asker, data, &explorer_);
       FillList(data, items, filter, true);
       for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
@@ -865,8 +862,9 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
       explorer_.ClearItems();
       QApplication::restoreOverrideCursor();
       ExplorerGlobals().ListingMode = 0;
-      Ask("Error: Device unavailable. The drive or disk you are trying to read is either not spinning, has been "
-          "removed, or is not a readable format.");
+      PrompterAsker(window_.prompter())
+          .Message("Error: Device unavailable. The drive or disk you are trying to read is either not spinning, has "
+                   "been removed, or is not a readable format.");
       return;
     }
     LogErrorReport(e.number(), e.systemError(), e.description(), "GetItems");
@@ -1127,7 +1125,7 @@ ExplorerHooks ExplorerTreeHooks() {
   h.selectTreeNode = [](MainWindow& w) { ExplorerTree::Of(w).explorer().SelectTVNode(); };
   h.doubleClickItem = [](MainWindow& w, int, bool advance) { ExplorerTree::Of(w).DblClickItem(advance); };
   h.showOptions = [](MainWindow& w) {
-    FantomOptionsDialog dialog(&w);
+    FantomOptionsDialog dialog(w.prompter(), &w);
     dialog.exec();
   };
   return h;

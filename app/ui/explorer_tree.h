@@ -18,6 +18,7 @@
 #include "devices/vdrives.h"
 #include "directory/cdirectory.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "ui/explorer.h"
 
 class QFileSystemWatcher;
@@ -33,8 +34,9 @@ struct DeviceBus {
   std::function<int32_t()> adapterCount;
   // 0 when the device answered (name and peripheral type set).
   std::function<int32_t(std::string& name, uint8_t adapter, uint8_t id, uint8_t& type)> deviceInfo;
-  // The family of the medium at a unit number (adapter x 8 + ID, decimal); below 2: not recognised.
-  std::function<int32_t(const std::string& unit)> family;
+  // The family of the medium at a unit number (adapter x 8 + ID, decimal); below 2: not recognised. Its reads
+  // ask through asker.
+  std::function<int32_t(Asker& asker, const std::string& unit)> family;
 };
 void SetExplorerDeviceBus(DeviceBus bus);  // an empty bus: the machine's own
 DeviceBus& ExplorerDeviceBus();

@@ -48,7 +48,7 @@ QString DefaultArchiveFolder() {
 
 }  // namespace
 
-FantomOptionsDialog::FantomOptionsDialog(QWidget* parent) : QDialog(parent) {
+FantomOptionsDialog::FantomOptionsDialog(Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
   setObjectName("frmOptionsFantom");
   setWindowTitle("Velunor Options");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -138,8 +138,7 @@ FantomOptionsDialog::FantomOptionsDialog(QWidget* parent) : QDialog(parent) {
   });
   connect(defaults_, &QPushButton::clicked, this, [this] { categories_->setPlainText(kDefaultCategories); });
   connect(browse_, &QPushButton::clicked, this, [this] {
-    const std::string chosen =
-        CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Archive Folder");
+    const std::string chosen = prompter_.ChooseFolder(GetUserFilesFolder(), "Archive Folder");
     if (chosen.empty()) return;
     archive_->setText(QString::fromStdString(chosen));
     archiveTag_ = archive_->text();

@@ -14,11 +14,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class FantomOptionsDialog : public QDialog {
  public:
-  explicit FantomOptionsDialog(QWidget* parent = nullptr);
+  // The folder chooser asks through prompter, which outlives the dialog.
+  explicit FantomOptionsDialog(Prompter& prompter, QWidget* parent = nullptr);
 
   // The controls by their numbers: boxes 0-3, 5-9 and 70-77; options 1 (Patch), 2 (Rhythm Kit), 3
   // (Performance).
@@ -41,6 +46,7 @@ class FantomOptionsDialog : public QDialog {
   int ParameterBits() const;
   void SetParameterBits(int bits);
 
+  Prompter& prompter_;
   std::map<int, QCheckBox*> boxes_;
   std::array<QRadioButton*, 3> options_{};
   QPlainTextEdit* categories_ = nullptr;

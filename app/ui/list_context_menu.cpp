@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/shellops.h"
 #include "ui/explorer.h"
 #include "ui/label_edit.h"
@@ -44,20 +45,23 @@ bool OpenWithChooser(const std::string& file) {
 }
 
 // Carries out a file command that the menu offered.
-void InvokeFileCommand(int id, const std::string& file) {
+void InvokeFileCommand(int id, const std::string& file, Prompter& prompter) {
+  PrompterAsker asker(prompter);
   switch (id) {
     case filecmd::kOpen:
-      if (ShellOpenFile(file) <= 32) Ask("No program is set up to open " + file + ".", kExclamation);
+      if (ShellOpenFile(file) <= 32) asker.Message("No program is set up to open " + file + ".", kExclamation);
       break;
     case filecmd::kOpenWith:
       if (!OpenWithChooser(file))
-        Ask("The desktop offers no program chooser here; open the file from your file manager.", kExclamation);
+        asker.Message("The desktop offers no program chooser here; open the file from your file manager.",
+                      kExclamation);
       break;
     case filecmd::kTrash:
-      if (!DeleteToRecycleBin(file)) Ask("Could not move " + file + " to the trash.", kExclamation);
+      if (!DeleteToRecycleBin(file)) asker.Message("Could not move " + file + " to the trash.", kExclamation);
       break;
     case filecmd::kProperties:
-      if (!ShowFileProperties(file)) Ask("No file manager answered to show the properties of " + file + ".", kExclamation);
+      if (!ShowFileProperties(file))
+        asker.Message("No file manager answered to show the properties of " + file + ".", kExclamation);
       break;
     default:
       break;
@@ -71,12 +75,8 @@ bool PlainFileName(const std::string& name) {
 
 }  // namespace
 
-FilePopupHooks& FilePopupHooksRef() {
-  static FilePopupHooks hooks;
-  return hooks;
-}
-
-int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& screenPos, PopupMode mode) {
+int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& screenPos, PopupMode mode,
+                       const FilePopupHooks& hooks, Prompter& prompter) {
   QMenu menu(owner);
   menu.setObjectName("ShellPopupMenu");
   AddCommand(menu, "&Open", "mnuShellOpen", filecmd::kOpen);
@@ -86,16 +86,16 @@ int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& sc
   AddCommand(menu, "Move to &Trash", "mnuShellTrash", filecmd::kTrash);
   menu.addSeparator();
   QAction* properties = AddCommand(menu, "P&roperties", "mnuShellProperties", filecmd::kProperties);
-  FilePopupHooks& hooks = FilePopupHooksRef();
   if (mode != PopupMode::Other && hooks.addOwnItems) hooks.addOwnItems(menu, properties, file);
   QAction* chosen = hooks.choose ? hooks.choose(menu, screenPos) : menu.exec(screenPos);
   const int id = chosen ? chosen->data().toInt() : 0;
   // Own items never reach the file commands.
-  if (id > 0 && id < filecmd::kFirstOwnItem) InvokeFileCommand(id, file);
+  if (id > 0 && id < filecmd::kFirstOwnItem) InvokeFileCommand(id, file, prompter);
   return id;
 }
 
 void ShellContextMenu(CExplorer& explorer, QWidget* control, const QPoint& pos, const std::string& file,
+                      const FilePopupHooks& hooks, Prompter& prompter,
                       const std::function<void(const QString&)>& status) {
   if (!control) return;
   auto* view = qobject_cast<QTreeWidget*>(control);
@@ -105,11 +105,11 @@ void ShellContextMenu(CExplorer& explorer, QWidget* control, const QPoint& pos, 
   const PopupMode mode = view == explorer.Tree() && view ? PopupMode::Tree
                          : view == explorer.List() && view ? PopupMode::List
                                                            : PopupMode::Other;
-  const int id = ShowShellPopupMenu(control, file, surface->mapToGlobal(pos), mode);
+  const int id = ShowShellPopupMenu(control, file, surface->mapToGlobal(pos), mode, hooks, prompter);
   WriteLog("Caught " + std::to_string(id) + " Upon return of popup menu...");
   if (status) status(QString::number(id));
   if (id >= filecmd::kFirstOwnItem) {
-    if (mode != PopupMode::Other && FilePopupHooksRef().dispatch) FilePopupHooksRef().dispatch(id);
+    if (mode != PopupMode::Other && hooks.dispatch) hooks.dispatch(id);
     return;
   }
   if (id == filecmd::kTrash) {
@@ -125,14 +125,17 @@ void ShellContextMenu(CExplorer& explorer, QWidget* control, const QPoint& pos, 
     QTreeWidgetItem* item = explorer.List()->currentItem();
     if (!item) return;
     explorer.AllowRename = true;
-    StartLabelEdit(explorer.List(), item, [item, file](const QString& text) { return RenameListedFile(item, file, text); });
+    Prompter* asks = &prompter;
+    StartLabelEdit(explorer.List(), item,
+                   [item, file, asks](const QString& text) { return RenameListedFile(item, file, text, *asks); });
   }
 }
 
-bool RenameListedFile(QTreeWidgetItem* item, const std::string& file, const QString& newName) {
+bool RenameListedFile(QTreeWidgetItem* item, const std::string& file, const QString& newName, Prompter& prompter) {
+  PrompterAsker asker(prompter);
   const std::string name = newName.toStdString();
   if (!PlainFileName(name)) {
-    Ask("\"" + name + "\" is not a valid file name.", kExclamation);
+    asker.Message("\"" + name + "\" is not a valid file name.", kExclamation);
     return false;
   }
   const fs::path from(file);
@@ -153,9 +156,9 @@ bool RenameListedFile(QTreeWidgetItem* item, const std::string& file, const QStr
   }
   if (rc != 0) {
     if (err == EEXIST) {
-      Ask("A file named \"" + name + "\" already exists in that folder.", kExclamation);
+      asker.Message("A file named \"" + name + "\" already exists in that folder.", kExclamation);
     } else {
-      Ask("Could not rename " + from.filename().string() + ": " + std::strerror(err), kExclamation);
+      asker.Message("Could not rename " + from.filename().string() + ": " + std::strerror(err), kExclamation);
     }
     WriteLog("Rename of " + file + " to " + name + " failed: " + std::strerror(err));
     return false;

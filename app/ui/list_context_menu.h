@@ -17,6 +17,10 @@ class QMenu;
 class QWidget;
 class QTreeWidgetItem;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class CExplorer;
@@ -33,6 +37,7 @@ inline constexpr int kFirstOwnItem = 200;
 // Which control the menu is for: own items go into a tree or list item's menu.
 enum class PopupMode { Other = 0, Tree = 1, List = 2 };
 
+// What the window plugs into its file menus (MainWindow::popupHooks).
 struct FilePopupHooks {
   // Adds the program's own items (ids from 200, in QAction::data) to the menu, before the action given.
   std::function<void(QMenu& menu, QAction* before, const std::string& file)> addOwnItems;
@@ -41,22 +46,24 @@ struct FilePopupHooks {
   // Shows the menu and returns the chosen action (null: dismissed). Default: the menu's own exec.
   std::function<QAction*(QMenu& menu, const QPoint& screenPos)> choose;
 };
-FilePopupHooks& FilePopupHooksRef();
 
 // Builds the file menu for file, shows it at the screen position and carries out a file command that
-// was chosen (Open, Open With, Move to Trash, Properties; Rename is left to the caller). Returns the
-// chosen id, 0 when nothing was chosen.
-int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& screenPos, PopupMode mode);
+// was chosen (Open, Open With, Move to Trash, Properties; Rename is left to the caller); a command that
+// fails says so through prompter. Returns the chosen id, 0 when nothing was chosen.
+int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& screenPos, PopupMode mode,
+                       const FilePopupHooks& hooks, Prompter& prompter);
 
 // The menu for the explorer's item at pos (the control's viewport coordinates): shows it, logs the id and
 // puts it in the status text; then a file that went to the trash loses its item (the list's selected item
 // or the tree's selected node), and Rename starts the in-place edit that renames the file on disk.
+// The hooks and the prompter (which outlives the edit a Rename starts) are the window's.
 void ShellContextMenu(CExplorer& explorer, QWidget* control, const QPoint& pos, const std::string& file,
+                      const FilePopupHooks& hooks, Prompter& prompter,
                       const std::function<void(const QString&)>& status = {});
 
 // Renames the file behind a list item to newName in the same folder and then the item. False, with the
-// file and the item unchanged and the reason shown, when the name is not a plain file name, a file of that
-// name exists, or the rename fails.
-bool RenameListedFile(QTreeWidgetItem* item, const std::string& file, const QString& newName);
+// file and the item unchanged and the reason shown through prompter, when the name is not a plain file
+// name, a file of that name exists, or the rename fails.
+bool RenameListedFile(QTreeWidgetItem* item, const std::string& file, const QString& newName, Prompter& prompter);
 
 }  // namespace velunor::ui

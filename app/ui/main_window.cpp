@@ -37,6 +37,7 @@
 #include "foundation/process.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -165,7 +166,13 @@ QIcon DrawIcon() {
 
 // ---- Construction: the controls in their design state ---------------------------------------------------
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), prompter_(&ownPrompter_) { Construct(); }
+
+MainWindow::MainWindow(Prompter& prompter, QWidget* parent) : QMainWindow(parent), prompter_(&prompter) {
+  Construct();
+}
+
+void MainWindow::Construct() {
   setObjectName("frmExplorer");
   setWindowTitle("Velunor");
   keys_ = new KeyStateTracker(this);
@@ -451,8 +458,9 @@ void MainWindow::BuildMenus() {
   for (size_t i = 0; i < std::size(kPages); ++i) {
     QAction* a = AddAction(help, kPages[i].first, kPageCaptions[i], i == 0 ? QKeySequence(Qt::Key_F8) : QKeySequence());
     const std::string url = std::string(kWebSite) + kPages[i].second;
-    connect(a, &QAction::triggered, this, [url] {
-      if (!StartProgram({"xdg-open", url})) Ask("The web page " + url + " could not be opened: xdg-open is missing.");
+    connect(a, &QAction::triggered, this, [this, url] {
+      if (!StartProgram({"xdg-open", url}))
+        PrompterAsker(prompter()).Message("The web page " + url + " could not be opened: xdg-open is missing.");
     });
   }
   help->addSeparator()->setObjectName("mnuAboutSep");
@@ -669,9 +677,10 @@ void MainWindow::LoadControlsAndSettings() {
   StartupStep([&] { BlockOptions().readFailNoAlert = GetOptionInt("ReadFailNoAlert", 0) != 0; });
   StartupStep([&] {
     if (GetOption("TolvaneSwitch", "0") == "1") {
-      Ask("WARNING: Morphane is set up to favor Tolvane Strings Emu when translating Emu EOS Banks to Giga.\r\n"
-          "You may turn this switch off in Options if this is not your desired behavior.",
-          kOKOnly | kExclamation);
+      PrompterAsker(prompter())
+          .Message("WARNING: Morphane is set up to favor Tolvane Strings Emu when translating Emu EOS Banks to "
+                   "Giga.\r\nYou may turn this switch off in Options if this is not your desired behavior.",
+                   kOKOnly | kExclamation);
       GetRunFlags().PreferTolvane = true;
     }
   });
@@ -696,7 +705,7 @@ void MainWindow::LoadForNormalUse() {
   StartupStep([&] { ComposeForNormalUse(); });
   StartupStep([&] {
     if (options_.showSplash) {
-      splash_ = new AboutBox(this);
+      splash_ = new AboutBox(prompter(), this);
       splash_->setAttribute(Qt::WA_DeleteOnClose);
       splash_->show();
     }
@@ -774,10 +783,11 @@ void MainWindow::ResetSettingsSections() {
   // The key gesture can happen by accident (Shift held for something else), so it asks first; the switch
   // is deliberate and does not.
   if (!reset && IsKeyComboDown("\x10")) {
-    reset = Ask("Shift was held while Velunor started. Do you want to reset the settings?\r\n\r\nThis deletes the "
-                "registered disk images, the options, the list filters, the drive overrides and the other stored "
-                "choices.",
-                kYesNo | kQuestion | kDefaultButton2) == kYes;
+    reset = PrompterAsker(prompter())
+                .Message("Shift was held while Velunor started. Do you want to reset the settings?\r\n\r\nThis "
+                         "deletes the registered disk images, the options, the list filters, the drive overrides and "
+                         "the other stored choices.",
+                         kYesNo | kQuestion | kDefaultButton2) == kYes;
   }
   if (!reset) return;
   for (const char* section : kResetSections) DeleteSettingsSection(SettingsRoot(), section);
@@ -792,7 +802,7 @@ void MainWindow::CheckGigaFormat() {
   if (format == "0" && fs::exists(folder / "gstudio.exe")) {
     SaveOption("GigaFormat", "1");
   } else if (format == "1" && fs::exists(folder / "gs.exe")) {
-    const int answer = Ask(
+    const int answer = PrompterAsker(prompter()).Message(
         "You have Gigasampler installed on your system, which can handle only 4 Layers per Region. You have "
         "Morphane set up to allow up to 8 Layers per Region, and may allow .gig files to be written that will crash "
         "Gigasampler (not GigaStudio) because the maximum amount of layers has been exceeded.\r\n\r\nDo you want to "
@@ -1102,7 +1112,7 @@ void MainWindow::TranslateSelection() {
     }
   }
   if (first == 0) {
-    Ask("Please select an item in the Right Pane that you want to translate.", kOKOnly);
+    PrompterAsker(prompter()).Message("Please select an item in the Right Pane that you want to translate.", kOKOnly);
     return;
   }
   const std::string old = GetOption("DblClickTranslates", "0");
@@ -1157,20 +1167,22 @@ void MainWindow::StartFloppyTool(int button) {
   for (const auto& [index, name] : kTools)
     if (index == button) program = name;
   if (!program) return;
-  if (Ask("You are starting one of the DOS command-line unsupported floppy utilities included with Morphane. Many "
-          "times these work within a Windows shell, but sometimes not. If you have problems, try rebooting into "
-          "the command-line and running this program from there.\r\n\r\nClick OK to start this program.",
-          kOKCancel | kInformation) != kOK)
+  PrompterAsker asker(prompter());
+  if (asker.Message("You are starting one of the DOS command-line unsupported floppy utilities included with "
+                    "Morphane. Many times these work within a Windows shell, but sometimes not. If you have "
+                    "problems, try rebooting into the command-line and running this program from there.\r\n\r\n"
+                    "Click OK to start this program.",
+                    kOKCancel | kInformation) != kOK)
     return;
   const fs::path path = options_.programFolder / program;
   if (!fs::exists(path)) {
-    Ask(std::string("The floppy utility \"") + program + "\" is not installed in " + options_.programFolder.string() +
-            ".",
-        kOKOnly | kExclamation);
+    asker.Message(std::string("The floppy utility \"") + program + "\" is not installed in " +
+                      options_.programFolder.string() + ".",
+                  kOKOnly | kExclamation);
     return;
   }
   if (!StartProgram({path.string()}))
-    Ask(std::string("The floppy utility \"") + program + "\" could not be started.", kOKOnly | kExclamation);
+    asker.Message(std::string("The floppy utility \"") + program + "\" could not be started.", kOKOnly | kExclamation);
 }
 
 // ---- Help and About -------------------------------------------------------------------------------------
@@ -1180,7 +1192,7 @@ void MainWindow::ShowHelpContents() { ShowHelpPage(HelpContentsPage(), this); }
 void MainWindow::ShowHelpTopic(int context) { ShowHelpPage(HelpTopicPage(context), this); }
 
 void MainWindow::ShowAboutModal() {
-  AboutBox box(this);
+  AboutBox box(prompter(), this);
   box.HideButtons();
   box.exec();
 }

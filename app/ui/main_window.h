@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/prompts.h"
 #include "platform/waveout.h"
 #include "ui/about_box.h"
+#include "ui/explorer_input.h"
 #include "ui/explorer_layout.h"
+#include "ui/list_context_menu.h"
 #include "ui/status_window.h"
 
 class QAction;
@@ -63,8 +66,18 @@ struct LoadOptions {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
+  // A window whose questions go to a batch prompter of its own (each gets its default answer).
   explicit MainWindow(QWidget* parent = nullptr);
+  // A window whose questions, and those of every part of it, go to prompter, which outlives the window.
+  explicit MainWindow(Prompter& prompter, QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // The prompter the window and its parts ask through.
+  Prompter& prompter() const { return *prompter_; }
+  // What the window's parts plug into the explorer input and the file popup as they are made (the wave
+  // player, the media menus, the explorer tree and its commands); the input handlers call them.
+  ExplorerInputHooks& inputHooks() { return inputHooks_; }
+  FilePopupHooks& popupHooks() { return popupHooks_; }
 
   // The load routine. False in batch mode ("/t" command line): the window has closed and the run ends.
   bool Load(const LoadOptions& options = {});
@@ -151,6 +164,7 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Construct();
   void BuildControls();
   void BuildWavePlayer();
   void BuildToolbar();
@@ -176,6 +190,10 @@ class MainWindow : public QMainWindow {
   // A checkable menu item whose choice runs onClick.
   QAction* AddCheckable(QMenu* menu, const QString& name, const QString& caption, std::function<void()> onClick);
 
+  BatchPrompter ownPrompter_;   // for a window made without a prompter
+  Prompter* prompter_ = nullptr;  // never null once constructed
+  ExplorerInputHooks inputHooks_;
+  FilePopupHooks popupHooks_;
   ExplorerLayout layout_;
   ExplorerGeometry geometry_;
   LoadOptions options_;

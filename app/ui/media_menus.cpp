@@ -112,11 +112,11 @@ void MediaMenus::BuildPopups() {
     // The listing of the disk or folder, saved where the user says.
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
     const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window_.prompter());
     if (!path.empty() &&
         emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, path, "",
                               emu::kBulkList) == 2)
-      Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
+      asker.Message("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
   // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.
   for (QAction* a : disk_->actions())
@@ -182,21 +182,21 @@ void MediaMenus::BuildTools() {
   item(fixer, "&Repair From Scratch...", "mnuEmuDiskFixerScratchMAIN", [this] { RepairEmuImage(true); });
   item(fixer, "&Auto-Detect...", "mnuEmuDiskFixerAutoMAIN", [this] { RepairEmuImage(false); });
   item(tools_, "&Rebuild Akai Drive", "mnuRebuildAkaiDrive", [this] {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window_.prompter());
     if (!akai::RebuildAkaiDriveCommand(asker, akai::DefaultAkaiDriveServices(), LiveVirtualDriveTree()).empty())
       Refresh();
   });
   QMenu* erase = submenu(tools_, "Erase &References", "mnuEraseReferences");
   item(erase, "&Virtual Drives", "mnuEraseVDIndexes", [this] {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window_.prompter());
     if (EraseVirtualDriveReferences(asker)) Refresh();
   });
-  item(erase, "&Macintosh", "mnuEraseSCIndexes", [] {
-    PrompterAsker asker(CurrentPrompter());
+  item(erase, "&Macintosh", "mnuEraseSCIndexes", [this] {
+    PrompterAsker asker(window_.prompter());
     EraseMacintoshIndexes(asker);
   });
-  item(erase, "&Akai Edit Parameters", "mnuEraseAkaiEditParams", [] {
-    PrompterAsker asker(CurrentPrompter());
+  item(erase, "&Akai Edit Parameters", "mnuEraseAkaiEditParams", [this] {
+    PrompterAsker asker(window_.prompter());
     akai::EraseAkaiEditParameters(asker);
   });
   connect(tools_, &QMenu::aboutToShow, this, &MediaMenus::RebuildToolsMenu);
@@ -270,9 +270,10 @@ void MediaMenus::RebuildToolsMenu() {
   for (QMenu* m : {formatMenu_, imageMenu_, kurzweilMenu_, readMenu_, writeMenu_}) m->clear();
   QAction* fresh = imageMenu_->addAction("New...");
   fresh->setObjectName("mnuDriveI_0");
-  connect(fresh, &QAction::triggered, this, [] {
-    Ask("Creating a new empty image is not offered: choose a device to copy, or format an image file.",
-        kOKOnly | kInformation);
+  connect(fresh, &QAction::triggered, this, [this] {
+    PrompterAsker(window_.prompter())
+        .Message("Creating a new empty image is not offered: choose a device to copy, or format an image file.",
+                 kOKOnly | kInformation);
   });
   const menus::ToolDeviceLists lists = menus::CollectToolDevices();
   int f = 0, i = 1, r = 0;
@@ -285,10 +286,10 @@ void MediaMenus::RebuildToolsMenu() {
     }
     QAction* img = imageMenu_->addAction(caption);
     img->setObjectName(QString("mnuDriveI_%1").arg(i++));
-    connect(img, &QAction::triggered, this, [caption] {
+    connect(img, &QAction::triggered, this, [this, caption] {
       const std::string path = DevicePathOfCaption(caption);
       if (path.empty()) return;
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(window_.prompter());
       CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), path, caption.toStdString(),
                               LiveVirtualDriveTree());
     });
@@ -297,20 +298,21 @@ void MediaMenus::RebuildToolsMenu() {
     connect(kz, &QAction::triggered, this, [this, caption] {
       const std::string path = DevicePathOfCaption(caption);
       if (path.empty()) return;
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(window_.prompter());
       if (RegisterKurzweilCd(asker, path)) Refresh();
     });
     QAction* rs = readMenu_->addAction(caption);
     rs->setObjectName(QString("mnuDriveRS_%1").arg(r));
-    connect(rs, &QAction::triggered, this, [] {
-      Ask("Reading raw sectors into a file is not offered.", kOKOnly | kInformation);
+    connect(rs, &QAction::triggered, this, [this] {
+      PrompterAsker(window_.prompter())
+          .Message("Reading raw sectors into a file is not offered.", kOKOnly | kInformation);
     });
     QAction* ws = writeMenu_->addAction(caption);
     ws->setObjectName(QString("mnuDriveWS_%1").arg(r++));
-    connect(ws, &QAction::triggered, this, [caption] {
+    connect(ws, &QAction::triggered, this, [this, caption] {
       const std::string path = DevicePathOfCaption(caption);
       if (path.empty()) return;
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(window_.prompter());
       WriteSectorsCommand(asker, path, caption.toStdString());
     });
   }
@@ -356,7 +358,7 @@ void MediaMenus::DeleteVirtualDrive() {
   QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   if (!data || !IsVirtualDrivePath(data->Path)) return;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   if (DeleteVirtualDriveCommand(asker, data->Path)) Refresh();
 }
 
@@ -368,7 +370,7 @@ void MediaMenus::CreateDirectory() {
   parent.path = data->Path;
   while (parent.path.size() > 1 && parent.path.back() == '\\') parent.path.pop_back();
   parent.fileLoc = data->FileLoc;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const NewContainer made = CreateDirectoryCommand(asker, parent);
   if (!made.created) return;
   if (node->childCount() > 0 && node->child(0)->text(0) == kLazyChildText) return;
@@ -390,25 +392,25 @@ void MediaMenus::CreateDirectory() {
   node->setExpanded(true);
 }
 
-void MediaMenus::RunDriveCommand(int32_t (*command)(std::string_view devicePath, std::string_view caption)) {
+void MediaMenus::RunDriveCommand(
+    int32_t (*command)(PrompterAsker& asker, std::string_view devicePath, std::string_view caption)) {
   QTreeWidgetItem* node = PopupNode();
   std::string tag = NodeTag(node);
   if (tag.empty()) return;
   if (tag.back() == '\\') tag.pop_back();
-  command(tag, node->text(0).toStdString());
+  PrompterAsker asker(window_.prompter());
+  command(asker, tag, node->text(0).toStdString());
 }
 
 void MediaMenus::CreateVirtualDriveFromNode() {
-  RunDriveCommand([](std::string_view devicePath, std::string_view caption) {
-    PrompterAsker asker(CurrentPrompter());
+  RunDriveCommand([](PrompterAsker& asker, std::string_view devicePath, std::string_view caption) {
     return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, caption,
                                    LiveVirtualDriveTree());
   });
 }
 
 void MediaMenus::WriteVirtualDriveToNode() {
-  RunDriveCommand([](std::string_view devicePath, std::string_view caption) {
-    PrompterAsker asker(CurrentPrompter());
+  RunDriveCommand([](PrompterAsker& asker, std::string_view devicePath, std::string_view caption) {
     return WriteVirtualDriveToDrive(asker, devicePath, caption);
   });
 }
@@ -429,7 +431,7 @@ void MediaMenus::RepairEmuNode(bool fromScratch) {
     if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node)) path = GetDevicePart(data->Path);
   path = WithoutTrailingSeparators(std::move(path));
   if (path.empty()) return;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const int32_t done =
       fromScratch ? emu::RepairEmuDiskFromScratch(asker, path) : emu::AutoRepairEmuDisk(asker, path);
   if (done == 2) Refresh();
@@ -439,10 +441,10 @@ void MediaMenus::RepairEmuImage(bool fromScratch) {
   FileDialogRequest request;
   request.fileName = "*.img;*.nrg;*.iso";
   request.filter = "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*";
-  const std::string file = CurrentPrompter().ChooseFile(request);
+  const std::string file = window_.prompter().ChooseFile(request);
   if (file.empty()) return;
   const std::string image = "{" + file + "}";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const int32_t done =
       fromScratch ? emu::RepairEmuDiskFromScratch(asker, image) : emu::AutoRepairEmuDisk(asker, image);
   if (done == 2) Refresh();
@@ -462,9 +464,11 @@ std::string MediaMenus::NodeFolder() const {
 void MediaMenus::CutNineAndRename() {
   const std::string path = NodeFolder();
   if (path.empty()) return;
-  if (Ask("This operation removes the first 9 samples of every wavesample in this .gig file and adjusts loop points "
-          "accordingly, and changes the Sample names to be DOS-compliant. Do you want to continue?",
-          kOKCancel | kQuestion) != kOK)
+  PrompterAsker asker(window_.prompter());
+  if (asker.Message("This operation removes the first 9 samples of every wavesample in this .gig file and adjusts "
+                    "loop points accordingly, and changes the Sample names to be DOS-compliant. Do you want to "
+                    "continue?",
+                    kOKCancel | kQuestion) != kOK)
     return;
   std::vector<std::string> files;
   std::error_code ec;
@@ -474,13 +478,12 @@ void MediaMenus::CutNineAndRename() {
   } else {
     files.push_back(path);
   }
-  PrompterAsker asker(CurrentPrompter());
   for (const std::string& f : files) {
     const giga::GigaEditResult r = giga::CutNineAndRenameGiga(asker, f);
     if (!r.message.empty()) WriteLog("Cut 9 and Rename of " + f + ": " + r.message);
     if (r.cancelled) break;
   }
-  Ask("Finished cutting!", kOKOnly);
+  asker.Message("Finished cutting!", kOKOnly);
 }
 
 void MediaMenus::RunNodeTool(const std::string& name) {
@@ -493,26 +496,26 @@ void MediaMenus::FormatDevice(std::string path) {
   if (path.empty()) return;
   static const std::vector<std::string> kNames = {"Akai S1000/S3000", "E-mu", "Ensoniq", "Roland S-700"};
   static const int32_t kFamilies[] = {family::kAkai, family::kEmu, family::kEnsoniq, family::kRoland};
-  const int choice = CurrentPrompter().ChooseFromList("Format", "Format " + path + " for which sampler?", kNames, 0);
+  const int choice = window_.prompter().ChooseFromList("Format", "Format " + path + " for which sampler?", kNames, 0);
   if (choice < 0 || choice >= static_cast<int>(kNames.size())) return;
   // The family's own question follows; this one names the medium, since everything on it is lost.
-  if (Ask("Formatting erases everything on " + path + ". Do you want to continue?",
-          kOKCancel | kExclamation | kDefaultButton2) != kOK)
+  PrompterAsker asker(window_.prompter());
+  if (asker.Message("Formatting erases everything on " + path + ". Do you want to continue?",
+                    kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return;
   int32_t size = 0;
-  PrompterAsker asker(CurrentPrompter());
   if (FormatDriveForFamily(asker, path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone,
                            ensoniq::EnsoniqFormatRoutes()) == 1)
     Refresh();
 }
 
 void MediaMenus::RegisterSingle() {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   if (RegisterSingleVirtualDrives(asker, LiveVirtualDriveTree())) Refresh();
 }
 
 void MediaMenus::SearchAndRegister() {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   if (SearchAndRegisterVirtualDrives(asker, "/", LiveVirtualDriveTree())) Refresh();
 }
 
@@ -523,7 +526,7 @@ void MediaMenus::RunAkai(const char* command) {
   const std::string path = data->Path;
   const std::string cmd = command;
   const std::string device = GetDevicePart(path);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   if (cmd == "mnuLogAkaiDrive") {
     akai::LogAkaiDriveCommand(asker, device);
   } else if (cmd == "mnuStripAkaiDrive") {
@@ -593,7 +596,7 @@ void InstallMediaMenus(MainWindow& window) {
     if (QTreeWidgetItem* item = tree->itemAt(pos)) menus->PopupDiskOptions(item, tree->viewport()->mapToGlobal(pos));
   });
   // The list's right button on an item that is not a PC file shows the File Options menu.
-  ExplorerInputHooksRef().fileOptionsMenu = [guard = QPointer<MediaMenus>(menus)](const std::string&) -> QMenu* {
+  window.inputHooks().fileOptionsMenu = [guard = QPointer<MediaMenus>(menus)](const std::string&) -> QMenu* {
     return guard ? guard->PreparedFileOptions() : nullptr;
   };
 }

@@ -18,6 +18,10 @@ class QMenu;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace velunor {
+class PrompterAsker;
+}
+
 namespace velunor::ui {
 
 class MainWindow;
@@ -69,8 +73,9 @@ class MediaMenus : public QObject {
   QAction* Add(QMenu* menu, const menus::MenuItem& item);
   void Refresh();
   std::string NodeTag(QTreeWidgetItem* node) const;
-  // A drive command on the popup node's tag (one trailing "\" cut) and its caption; nothing without a tag.
-  void RunDriveCommand(int32_t (*command)(std::string_view devicePath, std::string_view caption));
+  // A drive command on the popup node's tag (one trailing "\" cut) and its caption, asking through the
+  // window's prompter; nothing without a tag.
+  void RunDriveCommand(int32_t (*command)(PrompterAsker& asker, std::string_view devicePath, std::string_view caption));
   void FormatDevice(std::string path);
   void RunAkai(const char* command);
   QTreeWidgetItem* PopupNode() const;

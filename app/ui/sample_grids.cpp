@@ -41,8 +41,9 @@ std::string UpperExtension(const std::string& name) {
 
 }  // namespace
 
-GridCellControls::GridCellControls(QTableWidget* grid, std::function<bool()> bulkView)
-    : QObject(grid), grid_(grid), bulkView_(std::move(bulkView)), startFolder_(GetUserFilesFolder()) {
+GridCellControls::GridCellControls(QTableWidget* grid, Prompter& prompter, std::function<bool()> bulkView)
+    : QObject(grid), grid_(grid), prompter_(prompter), bulkView_(std::move(bulkView)),
+      startFolder_(GetUserFilesFolder()) {
   QWidget* host = grid->parentWidget() ? grid->parentWidget() : grid;
   editor_ = new QLineEdit(host);
   editor_->setObjectName("Text2_2");
@@ -129,7 +130,7 @@ void GridCellControls::Click(int row, int column) {
   editor_->hide();  // an edit in progress is dropped
   if (!Bulk()) return;
   if (column == kBulkColumnFile) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     const std::string chosen = ChooseFile(asker, startFolder_, "*.*", "All Files (*.*)|*.*", true);
     if (chosen.empty()) return;
     SetCellText(row, column, Q(StripPath(chosen)));
@@ -193,7 +194,7 @@ void GridCellControls::BrowseFolder() {
   if (row < 0 || column < 0) return;
   std::string start = CellText(row, column).toStdString();
   while (start.size() > 1 && (start.back() == '\\' || start.back() == '/')) start.pop_back();
-  const std::string chosen = CurrentPrompter().ChooseFolder(start, "Choose your destination folder...");
+  const std::string chosen = prompter_.ChooseFolder(start, "Choose your destination folder...");
   if (!chosen.empty()) SetCellText(row, column, Q(chosen));
 }
 
@@ -208,7 +209,7 @@ void GridCellControls::BrowseFile() {
   request.fileName = name;
   request.filter = filter;
   request.folder = CellText(row, kSampleGridPathColumn).toStdString();
-  const std::string chosen = CurrentPrompter().ChooseFile(request);
+  const std::string chosen = prompter_.ChooseFile(request);
   if (chosen.empty()) return;
   SetCellText(row, 0, Q(StripPath(chosen)));
   SetCellText(row, kSampleGridPathColumn, Q(GetFolder(chosen)));
@@ -233,7 +234,9 @@ namespace {
 // Attaches controls to the sample-information grid when the explorer places it over the list.
 class SampleGridWatcher : public QObject {
  public:
-  explicit SampleGridWatcher(QWidget* list) : QObject(list) { list->installEventFilter(this); }
+  SampleGridWatcher(QWidget* list, Prompter& prompter) : QObject(list), prompter_(prompter) {
+    list->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -241,11 +244,14 @@ class SampleGridWatcher : public QObject {
       auto* grid = qobject_cast<QTableWidget*>(static_cast<QChildEvent*>(event)->child());
       if (grid && !grid->property("velunorCellControls").toBool()) {
         grid->setProperty("velunorCellControls", true);
-        new GridCellControls(grid);
+        new GridCellControls(grid, prompter_);
       }
     }
     return false;
   }
+
+ private:
+  Prompter& prompter_;
 };
 
 }  // namespace
@@ -253,10 +259,10 @@ class SampleGridWatcher : public QObject {
 void AttachGridControls(MainWindow& window) {
   if (QTableWidget* grid = window.grid()) {
     QAction* bulk = window.action("mnuBulkConvertor");
-    new GridCellControls(grid, [bulk] { return bulk && bulk->isChecked(); });
+    new GridCellControls(grid, window.prompter(), [bulk] { return bulk && bulk->isChecked(); });
   }
   if (QWidget* bar = window.findChild<QWidget*>("Picture2")) AddBulkConvertorButtons(bar);
-  if (window.list()) new SampleGridWatcher(window.list());
+  if (window.list()) new SampleGridWatcher(window.list(), window.prompter());
 }
 
 }  // namespace velunor::ui

@@ -23,6 +23,10 @@ class QPushButton;
 class QTableWidget;
 class QWidget;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class MainWindow;
@@ -34,9 +38,10 @@ inline constexpr int kSampleGridPathColumn = 5;
 class GridCellControls : public QObject {
   Q_OBJECT
  public:
-  // The overlays are made as siblings of the grid (children of its parent). bulkView tells whether the
-  // bulk convertor view is on; without one it is off.
-  explicit GridCellControls(QTableWidget* grid, std::function<bool()> bulkView = {});
+  // The overlays are made as siblings of the grid (children of its parent). The choosers ask through
+  // prompter, which outlives the controls. bulkView tells whether the bulk convertor view is on; without one
+  // it is off.
+  GridCellControls(QTableWidget* grid, Prompter& prompter, std::function<bool()> bulkView = {});
   // The overlays go with the controls (a grid that is made again gets new ones).
   ~GridCellControls() override;
 
@@ -69,6 +74,7 @@ class GridCellControls : public QObject {
   void HideBrowseButtons();
 
   QTableWidget* grid_;
+  Prompter& prompter_;
   QObject* viewport_ = nullptr;  // the grid's viewport, watched for presses (kept: never asked while the grid goes)
   std::function<bool()> bulkView_;
   QLineEdit* editor_ = nullptr;   // Text2(2)

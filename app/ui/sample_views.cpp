@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/dsp_engine.h"
 #include "ui/explorer.h"
 #include "ui/explorer_globals.h"
@@ -33,23 +34,23 @@ namespace velunor::ui {
 
 namespace {
 
-// A command's failure is shown to the user and logged; the window goes on.
+// A command's failure is shown to the user (through the window's prompter) and logged; the window goes on.
 template <class F>
-void Guarded(const char* command, F&& f) {
+void Guarded(MainWindow& window, const char* command, F&& f) {
   try {
     f();
   } catch (const Cancelled&) {
   } catch (const Error& e) {
     WriteLog(std::string(command) + ": " + e.description());
-    Ask(e.description(), kOKOnly | kExclamation);
+    PrompterAsker(window.prompter()).Message(e.description(), kOKOnly | kExclamation);
   }
 }
 
 // The capture of a file the user picks, as "Image.compressed" in the data folder, for support.
-void WriteCompressedCapture() {
+void WriteCompressedCapture(Prompter& prompter) {
   FileDialogRequest request;
   request.filter = "All Files (*.*)|*.*";
-  const std::string file = CurrentPrompter().ChooseFile(request);
+  const std::string file = prompter.ChooseFile(request);
   if (file.empty()) return;
   ByteBuffer image;
   if (LoadFile(file, image) != 0) throw Error(err::kFileNotFound, "cannot read " + file, "Write Compressed File");
@@ -93,11 +94,11 @@ void OnTriggered(MainWindow& w, const QList<QAction*>& actions, F f) {
 }  // namespace
 
 void RunSampleOperationCommand(MainWindow& window, int operation) {
-  Guarded("Sample operation", [&] { RunSampleOperation(PlayerFile(window), operation); });
+  Guarded(window, "Sample operation", [&] { RunSampleOperation(PlayerFile(window), operation); });
 }
 
 void RunSampleEditorCommand(MainWindow& window) {
-  Guarded("Sample Editor", [&] {
+  Guarded(window, "Sample Editor", [&] {
     std::vector<EditorItem> items;
     ExplorerTree& tree = ExplorerTree::Of(window);
     for (QTreeWidgetItem* it : SelectedItems(window)) {
@@ -111,13 +112,13 @@ void RunSampleEditorCommand(MainWindow& window) {
       if (e.sampleTank) e.bank = StripExtension(SelectedNodeFolder(window));
       items.push_back(std::move(e));
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(window.prompter());
     RunSampleEditor(asker, items);
   });
 }
 
 void RunGigaEditorCommand(MainWindow& window, bool forListItems) {
-  Guarded("Giga Editor", [&] {
+  Guarded(window, "Giga Editor", [&] {
     std::vector<std::string> targets;
     const std::string& batch = ExplorerGlobals().BatchOutputFolder;
     const std::string folder = batch.empty() ? SelectedNodeFolder(window) : batch;
@@ -163,8 +164,8 @@ void AttachSampleViews(MainWindow& window) {
     QAction* a = extract->addAction(caption);
     a->setObjectName(name);
     QObject::connect(a, &QAction::triggered, &window, [&window, kind = kind] {
-      Guarded("Extract Giga", [&] {
-        PrompterAsker asker(CurrentPrompter());
+      Guarded(window, "Extract Giga", [&] {
+        PrompterAsker asker(window.prompter());
         RunGigaExtraction(asker, kind, SelectedNodeFolder(window));
       });
     });
@@ -174,20 +175,22 @@ void AttachSampleViews(MainWindow& window) {
   for (QAction* a : extractItems) a->setMenu(extract);
   OnTriggered(window, Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"),
               [&window] {
-                Guarded("Extract Giga", [&] {
-                  PrompterAsker asker(CurrentPrompter());
+                Guarded(window, "Extract Giga", [&] {
+                  PrompterAsker asker(window.prompter());
                   RunGigaExtraction(asker, GigaExtraction::kInstrument, SelectedNodeFolder(window));
                 });
               });
   OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
-              [] {
-                Guarded("MachFive SoundBank Combiner", [] {
-                  PrompterAsker asker(CurrentPrompter());
+              [&window] {
+                Guarded(window, "MachFive SoundBank Combiner", [&] {
+                  PrompterAsker asker(window.prompter());
                   RunMachFiveCombiner(asker);
                 });
               });
   OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),
-              [] { Guarded("Write Compressed File", [] { WriteCompressedCapture(); }); });
+              [&window] {
+                Guarded(window, "Write Compressed File", [&] { WriteCompressedCapture(window.prompter()); });
+              });
   OnTriggered(window, Command(window, "mnuLBL", "EDITLABEL", true), [&window] {
     if (QTreeWidget* t = window.tree())
       if (QTreeWidgetItem* node = t->currentItem()) t->editItem(node);

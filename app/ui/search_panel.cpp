@@ -275,7 +275,7 @@ int SearchPanel::AddCatalogReferences() {
     items.push_back(std::move(c));
   }
   bool cancelled = false;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(window_.prompter());
   const CatalogCollectResult r =
       CollectCatalogReferences(
           asker, *node, &explorer.explorer(), items, types_->currentIndex(), cancelled,

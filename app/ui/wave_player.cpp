@@ -149,7 +149,8 @@ void WaveCanvas::paintEvent(QPaintEvent*) {
 void WavePlayerPanel::SetSinkFactory(platform::WavPlayer::SinkFactory factory) { SinkFactoryRef() = std::move(factory); }
 void WavePlayerPanel::SetEditorRunner(EditorRunner run) { EditorRunnerRef() = std::move(run); }
 
-WavePlayerPanel::WavePlayerPanel(WavePlayerParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+WavePlayerPanel::WavePlayerPanel(WavePlayerParts parts, Prompter& prompter, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), prompter_(prompter) {
   if (parts_.view) {
     canvas_ = new WaveCanvas(parts_.view);
     canvas_->setObjectName("WaveCanvas");
@@ -224,7 +225,7 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
   }
   Stop();
   SetLabel("Loading sample...");
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   try {
     PreviewSound sound = LoadPreview(asker, rq);
     std::string file = sound.file;
@@ -261,7 +262,7 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, boo
   } catch (const Error& e) {
     SetLabel("Sample Player");
     WriteLog(std::string("Preview failed: ") + e.what());
-    Ask(std::string("The sample cannot be previewed: ") + e.what(), kExclamation);
+    asker.Message(std::string("The sample cannot be previewed: ") + e.what(), kExclamation);
   }
 }
 
@@ -270,18 +271,18 @@ void WavePlayerPanel::LaunchEditor(const PreviewRequest& rq, const std::string& 
   EditorItem item;
   item.path = file;
   item.text = name_;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   if (RunSampleEditor(asker, {item}, EditorRunnerRef()) == 0) return;
   if (rq.type < 33 || rq.type > 35) return;
   if (GetOption("WavePlayerResavePrompt", "1") == "1" &&
-      Ask("Edited sample has been altered - resave data to source?", kQuestion | kYesNo) != kYes)
+      asker.Message("Edited sample has been altered - resave data to source?", kQuestion | kYesNo) != kYes)
     return;
   try {
     WriteBackAkaiSample(asker, rq, file, akaiDirectory ? akaiDirectory(rq) : AkaiSampleDirectory{});
     WriteLog("Edited sample written back to " + rq.path);
   } catch (const Error& e) {
     WriteLog(std::string("Write-back failed: ") + e.what());
-    Ask(e.what(), kExclamation);
+    asker.Message(e.what(), kExclamation);
   }
 }
 
@@ -309,8 +310,8 @@ bool WavePlayerPanel::PlayFile(const std::string& path) {
     SetLabel((name_.empty() ? std::string() : name_ + " - ") + "not played: no sound output");
     if (!noSoundTold_) {
       noSoundTold_ = true;
-      Ask(reason + "\r\n\r\nThis is said once; the player's line shows it from now on.", kExclamation,
-          "WavePlayer Not Initialized");
+      PrompterAsker(prompter_).Message(reason + "\r\n\r\nThis is said once; the player's line shows it from now on.",
+                                       kExclamation, "WavePlayer Not Initialized");
     }
     return false;
   }
@@ -352,12 +353,12 @@ void WavePlayerPanel::OnComplete() {
 void WavePlayerPanel::OfferSave() {
   if (!offerSave_) return;
   offerSave_ = false;
-  if (Ask("Save Wavesample as .wav file?", kQuestion | kYesNo) != kYes) return;
+  if (PrompterAsker(prompter_).Message("Save Wavesample as .wav file?", kQuestion | kYesNo) != kYes) return;
   FileDialogRequest request;
   request.fileName = (DataFolder() / "*.wav").string();
   request.filter = ".WAV Files (*.wav)|*.wav";
   request.open = false;
-  const std::string target = CurrentPrompter().ChooseFile(request);
+  const std::string target = prompter_.ChooseFile(request);
   if (!target.empty()) SaveAs(target);  // a failure says why
 }
 
@@ -386,7 +387,7 @@ void WavePlayerPanel::OnSaveClicked() {
   request.folder = GetOption("LastBrowseFolderPath", GetUserFilesFolder());
   request.filter = ".WAV Files|*.wav|AIFF Files|*.aif|Pulsar Samples|*.s|Korg Triton|*.ksf|Akai MPC|*.snd";
   request.open = false;
-  const std::string chosen = CurrentPrompter().ChooseFile(request);
+  const std::string chosen = prompter_.ChooseFile(request);
   if (chosen.empty()) return;
   SaveAs(chosen);
 }
@@ -409,7 +410,7 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
       fs::create_directories(work);
       const fs::path copy = work / (dest.stem().string() + ".wav");
       fs::copy_file(shown_, copy, fs::copy_options::overwrite_existing);
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(prompter_);
       const std::string written = ConvertSingleFile(asker, copy.string(), GetFileType(target), work.string(), 0x2000);
       fs::copy_file(written, staged, fs::copy_options::overwrite_existing);
       fs::remove_all(work, ec);
@@ -423,10 +424,10 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
     return true;
   } catch (const Error& e) {
     fs::remove(staged, ec);
-    Ask(std::string("The sample was not saved: ") + e.what(), kExclamation);
+    PrompterAsker(prompter_).Message(std::string("The sample was not saved: ") + e.what(), kExclamation);
   } catch (const fs::filesystem_error& e) {
     fs::remove(staged, ec);
-    Ask(std::string("The sample was not saved: ") + e.what(), kExclamation);
+    PrompterAsker(prompter_).Message(std::string("The sample was not saved: ") + e.what(), kExclamation);
   }
   return false;
 }
@@ -497,14 +498,14 @@ WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
   parts.options = view->findChild<QAbstractButton*>("Command1_2");
   parts.devices = window.deviceList();
   parts.autoPlay = window.autoPlay();
-  auto* panel = new WavePlayerPanel(parts, &window);
+  auto* panel = new WavePlayerPanel(parts, window.prompter(), &window);
   panel->setObjectName("WavePlayerPanel");
   const QPointer<WavePlayerPanel> guard(panel);
   auto preview = [guard](const std::string& request, bool launchEditor) {
     if (guard) guard->Preview(request, launchEditor);
   };
-  ExplorerInputHooksRef().previewSample = preview;
-  QObject::connect(panel, &QObject::destroyed, [] { ExplorerInputHooksRef().previewSample = nullptr; });
+  // The panel lives as long as the window whose hooks hold it (a preview after it went does nothing).
+  window.inputHooks().previewSample = preview;
   // The key map previews outside the wave view.
   if (auto* keyMap = qobject_cast<KeyMapView*>(window.keyMapView()))
     keyMap->SetPreview([guard](const std::string& request, bool launchEditor) {
@@ -516,7 +517,7 @@ WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
     if (QTreeWidgetItem* node = w->tree() ? w->tree()->currentItem() : nullptr)
       if (DirectoryPtr d = ExplorerTree::Of(*w).GetItem(node)) {
         dir.block = int64_t{d->ParentLoc} + d->FileLoc;
-        PrompterAsker asker(CurrentPrompter());
+        PrompterAsker asker(w->prompter());
         dir.partitionBlocks = akai::GetAkaiPartitionSize(asker, rq.path);
       }
     return dir;

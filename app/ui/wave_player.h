@@ -24,6 +24,10 @@ class QComboBox;
 class QLabel;
 class QMenu;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 class MainWindow;
@@ -68,7 +72,8 @@ class WavePlayerPanel : public QObject {
   Q_OBJECT
 
  public:
-  explicit WavePlayerPanel(WavePlayerParts parts, QObject* parent = nullptr);
+  // Its questions go to prompter, which outlives the panel.
+  WavePlayerPanel(WavePlayerParts parts, Prompter& prompter, QObject* parent = nullptr);
   ~WavePlayerPanel() override;
 
   // Tests and machines without sound replace the device (an empty function restores ALSA).
@@ -117,6 +122,7 @@ class WavePlayerPanel : public QObject {
   void SetLabel(const std::string& text);
 
   WavePlayerParts parts_;
+  Prompter& prompter_;
   WaveCanvas* canvas_ = nullptr;
   QMenu* options_ = nullptr;
   std::unique_ptr<platform::WavPlayer> player_;

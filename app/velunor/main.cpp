@@ -30,12 +30,14 @@ int main(int argc, char** argv) {
   }
 
   velunor::ui::QtPrompter prompter;
+  velunor::BatchPrompter batch;
   velunor::ui::StatusWindow status;
   // On a display nobody can see (the offscreen platform of tests and headless runs) questions take their
-  // default answers instead of waiting for a click.
+  // default answers instead of waiting for a click: the window is handed a batch prompter then.
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
-  if (!headless) velunor::SetPrompter(&prompter);
+  velunor::Prompter& asks = headless ? static_cast<velunor::Prompter&>(batch) : prompter;
+  velunor::SetPrompter(&asks);
   velunor::SetStatusSink(&status);
   velunor::ui::DiskStatus diskStatus(nullptr, &status);
   status.SetDiskProgressWindow(&diskStatus);
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
   const auto services = velunor::compose::BuildProgramServices();
 
   velunor::WriteLog("Starting load of frmExplorer...");
-  velunor::ui::MainWindow window;
+  velunor::ui::MainWindow window(asks);
   prompter.setOwner(&window);
   window.SetStatusWindow(&status);
   QObject::connect(&instance, &velunor::ui::SingleInstance::activationRequested, &window, [&window] {

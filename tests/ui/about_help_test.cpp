@@ -35,7 +35,7 @@ class AboutHelp : public ::testing::Test {
 };
 
 TEST_F(AboutHelp, AboutBoxShowsTheVersionAndClosesOnAClickOnItsPicture) {
-  ui::AboutBox box;
+  ui::AboutBox box(prompter_);
   EXPECT_EQ(box.versionLabel()->text().toStdString(), "Version " + VersionText());
   EXPECT_EQ(box.tagLine()->text(), "universal sampler file convertor\n       and sampler tool");
   EXPECT_TRUE(box.okButton()->isHidden());
@@ -47,7 +47,7 @@ TEST_F(AboutHelp, AboutBoxShowsTheVersionAndClosesOnAClickOnItsPicture) {
 }
 
 TEST_F(AboutHelp, AboutFromTheHelpMenuIsModalWithoutButtons) {
-  ui::MainWindow w;
+  ui::MainWindow w(prompter_);
   bool seen = false;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<ui::AboutBox*>(QApplication::activeModalWidget());
@@ -61,16 +61,16 @@ TEST_F(AboutHelp, AboutFromTheHelpMenuIsModalWithoutButtons) {
 }
 
 TEST_F(AboutHelp, StripSplashKeepsTheDesignFonts) {
-  ui::AboutBox styled;
+  ui::AboutBox styled(prompter_);
   SetCommandLine("/STRIPSPLASH");
-  ui::AboutBox plain;
+  ui::AboutBox plain(prompter_);
   EXPECT_EQ(styled.tagLine()->font().family(), "Arial");
   EXPECT_TRUE(styled.tagLine()->font().bold());
   EXPECT_FALSE(plain.tagLine()->font().bold());
 }
 
 TEST_F(AboutHelp, SystemInfoWithoutAToolSaysItIsUnavailable) {
-  ui::AboutBox box;
+  ui::AboutBox box(prompter_);
   prompter_.ExpectMessage("System Information Is Unavailable At This Time", kOK);
   box.StartSystemInfo();
   EXPECT_EQ(prompter_.remaining(), 0u);
@@ -107,7 +107,7 @@ TEST_F(AboutHelp, ContentsSayHowToOpenImagesTranslateAndFindTheLog) {
 
 TEST_F(AboutHelp, FloppyToolThatIsNotInstalledGivesAClearMessage) {
   testsupport::TempDir folder;
-  ui::MainWindow w;
+  ui::MainWindow w(prompter_);
   ui::LoadOptions options;
   options.programFolder = folder.path();
   options.splashSeconds = 0;

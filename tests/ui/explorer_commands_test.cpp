@@ -73,11 +73,7 @@ void Sox(const fs::path& wav, const char* seconds) {
 class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
  protected:
   ExplorerCommandsTest() { dispatch::State() = {}; }
-  ~ExplorerCommandsTest() override {
-    ui::FilePopupHooksRef() = ui::FilePopupHooks{};
-    ui::ExplorerInputHooksRef() = ui::ExplorerInputHooks{};
-    dispatch::State() = {};
-  }
+  ~ExplorerCommandsTest() override { dispatch::State() = {}; }
 
   testsupport::ScopedTranslateServices programServices_;
 
@@ -96,7 +92,7 @@ class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
 
   // The image registered under "Virtual Drives"; returns its node (the KITS volume comes under it).
   QTreeWidgetItem* ImageNode(MainWindow& w, const std::string& img) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     EXPECT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     for (int i = 0; i < t->topLevelItemCount(); ++i) {
@@ -146,14 +142,14 @@ TEST_F(ExplorerCommandsTest, SoundFontOfThePcOffersTheOwnItemsAndAConvertEntryWr
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
                               (dir_.path() / "tone.json").string(), sf2.string()}).exitCode,
             0);
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   ShowFolder(w, folder);
   QTreeWidgetItem* item = ListItem(w.list(), "tone.sf2");
   ASSERT_NE(item, nullptr);
   QStringList shown;
-  ui::FilePopupHooksRef().choose = [&](QMenu& menu, const QPoint&) -> QAction* {
+  w.popupHooks().choose = [&](QMenu& menu, const QPoint&) -> QAction* {
     shown = Captions(&menu);
     QAction* sfz = menu.findChild<QAction*>("popup1117");  // GigaStudio
     if (sfz && sfz->isEnabled()) sfz->trigger();           // as the menu does when the entry is chosen
@@ -175,7 +171,7 @@ TEST_F(ExplorerCommandsTest, SoundFontOfThePcOffersTheOwnItemsAndAConvertEntryWr
 
 TEST_F(ExplorerCommandsTest, AkaiSampleInTheListOffersConvertAsAndTheWaveEntryWritesTheSample) {
   const std::string img = MakeAkaiDisk();
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   QTreeWidgetItem* image = ImageNode(w, img);
@@ -206,7 +202,7 @@ TEST_F(ExplorerCommandsTest, AkaiSampleInTheListOffersConvertAsAndTheWaveEntryWr
 
 TEST_F(ExplorerCommandsTest, ImageNodeMenuHoldsItsDiskCommandsAndConvertAs) {
   const std::string img = MakeAkaiDisk();
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   QTreeWidgetItem* image = ImageNode(w, img);
@@ -232,7 +228,7 @@ TEST_F(ExplorerCommandsTest, FolderNodeMenuHoldsItsOwnItemsAndCutNineOnly) {
   const fs::path folder = dir_.path() / "gigs";
   fs::create_directories(folder);
   const std::string img = MakeAkaiDisk();
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   ui::MediaMenus* menus = ui::MediaMenus::Of(w);
@@ -276,7 +272,7 @@ TEST_F(ExplorerCommandsTest, DoubleClickOpensAFolderAndFileTranslateTranslatesTh
   fs::create_directories(folder / "Samples");
   Sox(folder / "Samples" / "one.wav", "0.2");
   testsupport::WriteText(folder / "kit.sfz", "<region> sample=Samples/one.wav lokey=40 hikey=60\n");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   QTreeWidgetItem* node = ShowFolder(w, folder);
@@ -330,10 +326,10 @@ TEST_F(ExplorerCommandsTest, DoubleClickOpensAFolderAndFileTranslateTranslatesTh
 TEST_F(ExplorerCommandsTest, DeleteOnAnAkaiSampleRemovesItAfterYesAndArrowsMoveThePreview) {
   const std::string img = MakeAkaiDisk("four");  // volumes of one kit, two samples each
   std::vector<std::string> previews;
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
-  ui::ExplorerInputHooksRef().previewSample = [&](const std::string& request, bool) { previews.push_back(request); };
+  w.inputHooks().previewSample = [&](const std::string& request, bool) { previews.push_back(request); };
   QTreeWidgetItem* image = ImageNode(w, img);
   ASSERT_NE(image, nullptr);
   ShowVolume(w, image);
@@ -375,10 +371,10 @@ TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) 
   const int unit = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, unit);
   d.Save(img);
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   ASSERT_TRUE(AddVirtualDrive(asker, img.string(), 1, family::kRoland, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* node = nullptr;
   for (int i = 0; i < w.tree()->topLevelItemCount(); ++i)

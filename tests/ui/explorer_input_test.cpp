@@ -77,14 +77,10 @@ class ExplorerInputTest : public ::testing::Test {
     parts.statusPanel = &status;
     wave = new QWidget(&waveHost);
     parts.waveView = wave;
-    input = new ExplorerInput(explorer, parts, &explorer);
+    input = new ExplorerInput(explorer, parts, {prompts, hooks, popupHooks}, &explorer);
     list.resize(400, 300);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-  }
-  void TearDown() override {
-    FilePopupHooksRef() = FilePopupHooks{};
-    ExplorerInputHooksRef() = ExplorerInputHooks{};
   }
   QTreeWidgetItem* Item(const QString& text, int icon = 19, const QString& tag = "0") {
     auto* item = new QTreeWidgetItem(&list, QStringList{text});
@@ -94,7 +90,7 @@ class ExplorerInputTest : public ::testing::Test {
   }
   // The file menu answers with the action of that name.
   void Choose(const QString& objectName) {
-    FilePopupHooksRef().choose = [objectName](QMenu& menu, const QPoint&) {
+    popupHooks.choose = [objectName](QMenu& menu, const QPoint&) {
       return menu.findChild<QAction*>(objectName);
     };
   }
@@ -107,6 +103,10 @@ class ExplorerInputTest : public ::testing::Test {
   QLabel status;
   QWidget waveHost;
   QWidget* wave = nullptr;
+  // What the input asks through and the hooks it calls (the window's, in the program).
+  velunor::ScriptedPrompter prompts;
+  ExplorerInputHooks hooks;
+  FilePopupHooks popupHooks;
   CExplorer explorer;
   ExplorerInput* input = nullptr;
   QTreeWidgetItem* node = nullptr;
@@ -147,7 +147,7 @@ TEST_F(ExplorerInputTest, DoubleClickIsNotTakenForSingleClicks) {
 
 TEST_F(ExplorerInputTest, ClickPreviewsWithTheStereoPartner) {
   std::vector<std::string> requests;
-  ExplorerInputHooksRef().previewSample = [&](const std::string& r, bool) { requests.push_back(r); };
+  hooks.previewSample = [&](const std::string& r, bool) { requests.push_back(r); };
   explorer.ItemData(node)->FileType = 0;
   Item("KICK L", 31, "5")->setSelected(true);
   Item("KICK R", 31, "9");
@@ -177,7 +177,7 @@ TEST_F(ExplorerInputTest, CtrlASelectsTheRest) {
   for (const char* n : {"a.wav", "b.wav", "c.wav"}) Item(n);
   list.topLevelItem(1)->setSelected(true);
   int added = 0;
-  ExplorerInputHooksRef().itemSelectedByKey = [&](QTreeWidgetItem*) { ++added; };
+  hooks.itemSelectedByKey = [&](QTreeWidgetItem*) { ++added; };
   QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(list.selectedItems().size(), 3);
   EXPECT_EQ(added, 2);
@@ -223,7 +223,6 @@ TEST_F(ExplorerInputTest, RenameRenamesOnDiskAndRefusesAClash) {
   EXPECT_EQ(testsupport::ReadText(folder / "b.wav"), "A");
   EXPECT_EQ(item->text(0), "b.wav");
 
-  velunor::ScriptedPrompter prompts;
   prompts.ExpectMessage("already exists", velunor::kOK);
   velunor::ScopedPrompter scope(prompts);
   renameTo("c.wav");
@@ -238,9 +237,9 @@ TEST_F(ExplorerInputTest, ListMenuHoldsFileItemsAndAsksForOwnItemsAndDismissingG
   QTreeWidgetItem* item = Item("a.wav");
   list.setCurrentItem(item);
   bool ownAsked = false;
-  FilePopupHooksRef().addOwnItems = [&](QMenu&, QAction*, const std::string&) { ownAsked = true; };
+  popupHooks.addOwnItems = [&](QMenu&, QAction*, const std::string&) { ownAsked = true; };
   QStringList names;
-  FilePopupHooksRef().choose = [&](QMenu& menu, const QPoint&) -> QAction* {
+  popupHooks.choose = [&](QMenu& menu, const QPoint&) -> QAction* {
     for (QAction* a : menu.actions())
       if (!a->isSeparator()) names << a->objectName();
     return nullptr;
@@ -268,7 +267,7 @@ TEST_F(ExplorerInputTest, SecondClickOnAnArchiveItemRenamesOnlyOnWritableMedia) 
                           return 0;
                         }, nullptr});
   QStringList renamedTo;
-  ExplorerInputHooksRef().renameListItem = [&](QTreeWidgetItem* item, const QString& text) {
+  hooks.renameListItem = [&](QTreeWidgetItem* item, const QString& text) {
     renamedTo << text;
     item->setText(0, text);
     return true;
@@ -316,7 +315,7 @@ TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {
   parts.tree = &tree;
   parts.list = &list;
   parts.fantomMenu = &fantom;
-  ExplorerInput withMenu(explorer, parts);
+  ExplorerInput withMenu(explorer, parts, {prompts, hooks, popupHooks});
   QTreeWidgetItem* archive = explorer.AddNode("Archive", CDirectory::Create());
   for (const bool card : {false, true}) {
     for (QTreeWidgetItem* n : {node, archive}) {
@@ -333,7 +332,6 @@ TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {
 
 TEST_F(ExplorerInputTest, MissingGigaEditorIsReported) {
   Item("piano.gig")->setSelected(true);
-  velunor::ScriptedPrompter prompts;
   prompts.ExpectMessage("The Giga editor was not found", velunor::kOK);
   velunor::ScopedPrompter scope(prompts);
   input->GigaEditor("piano.gig");

@@ -83,7 +83,7 @@ TEST_F(ExplorerListingTest, InstrumentFilesInAFolderShowWhatTheModelLists) {
     files.emplace_back("three.gig", true);
   }
 
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   QTreeWidgetItem* n = AddFolder(tree, folder);
@@ -137,7 +137,7 @@ TEST(ExplorerIcons, EveryKindWithAPictureShowsIt) {
 
 // The tree and the list draw each kind with its picture whatever their own icon rules give.
 TEST_F(ExplorerListingTest, NodesAndItemsOfEveryKindWithAPictureShowIt) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   const QImage placeholder = Rendered(ui::CExplorer::IconFor(kDefaultItemIcon));
@@ -159,7 +159,7 @@ TEST_F(ExplorerListingTest, NodesAndItemsOfEveryKindWithAPictureShowIt) {
 
 // The roots of the tree show pictures of their own.
 TEST_F(ExplorerListingTest, RootsShowNoPlaceholder) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   const QImage placeholder = Rendered(ui::CExplorer::IconFor(kDefaultItemIcon));
   QTreeWidget* t = w.tree();
@@ -201,7 +201,7 @@ TEST_F(ExplorerListingTest, RefreshKeepsExpandedBranchesAndTheSelection) {
   fs::create_directories(folder / "Drums" / "Acoustic");
   fs::create_directories(folder / "Pads");
   wavfixture::WriteWav(folder / "Drums" / "kick.wav", 100);
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
   QTreeWidgetItem* kits = OpenFolder(t, folder);
@@ -234,7 +234,7 @@ TEST_F(ExplorerListingTest, RefreshKeepsExpandedBranchesAndTheSelection) {
 TEST_F(ExplorerListingTest, AWalkedAgainBranchKeepsWhatWasOpen) {
   const fs::path folder = dir_.path() / "out";
   fs::create_directories(folder / "Old" / "Inner");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   QTreeWidgetItem* n = AddFolder(tree, folder);
@@ -259,7 +259,7 @@ TEST_F(ExplorerListingTest, TheLastLocationIsRestoredAtStart) {
   fs::create_directories(folder / "Pads");
   wavfixture::WriteWav(folder / "pad.wav", 100);
   {
-    MainWindow w;
+    MainWindow w(prompter_);
     ASSERT_TRUE(w.Load(options_));
     QTreeWidgetItem* kept = OpenFolder(w.tree(), folder);
     ASSERT_NE(kept, nullptr);
@@ -267,7 +267,7 @@ TEST_F(ExplorerListingTest, TheLastLocationIsRestoredAtStart) {
     kept->setSelected(true);
     w.close();
   }
-  MainWindow again;
+  MainWindow again(prompter_);
   ASSERT_TRUE(again.Load(options_));
   QTreeWidgetItem* current = again.tree()->currentItem();
   ASSERT_NE(current, nullptr);
@@ -306,7 +306,7 @@ std::map<QString, QStringList> ListColumns(QTreeWidget* l) {
 // drives, the Data of objects on a sampler disk (the patches of an S-550 disk image), the Modified and Data
 // columns of an HFS disk's files; each row as the probe's list --columns prints it.
 TEST_F(ExplorerListingTest, TheLastColumnShowsWhatTheModelKnows) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   QTreeWidget* t = w.tree();

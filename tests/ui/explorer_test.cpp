@@ -42,6 +42,7 @@ class Explorer : public ::testing::Test {
   QTreeWidget tree;
   QTreeWidget list;
   CExplorer explorer;
+  velunor::BatchPrompter batch;  // the listings' reads ask through it
 };
 
 }  // namespace
@@ -135,7 +136,7 @@ TEST_F(Explorer, RemovingANodeDropsItsDescendantsEntriesAndItsListing) {
 }
 
 TEST_F(Explorer, NodesByPathAndData) {
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   auto root = Dir("My Computer", "My Computer");
   explorer.AddNode("My Computer", root);
   QTreeWidgetItem* data =
@@ -171,7 +172,7 @@ TEST_F(Explorer, DeviceTreePathsGiveTheSelectedNodesPath) {
 }
 
 TEST_F(Explorer, ExpandingMyComputerListsTheMachinesDrives) {
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   auto computer = Dir("My Computer", "My Computer");
   QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true);
   explorer.GetChildren = [&](CDirectory& data) {
@@ -300,7 +301,7 @@ TEST_F(Explorer, RenameChildNodeRenamesTheSelectedNodesChild) {
 }
 
 TEST_F(Explorer, SampleGridLiesOverTheListWhileShown) {
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   list.show();
   velunor::SampleGridWidths w{};
   int32_t rows = 0;

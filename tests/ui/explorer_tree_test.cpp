@@ -70,9 +70,9 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
   MakeImages();
   const std::string first = (dir_.path() / "10-akai-partition.img").string();
   const std::string second = (dir_.path() / "10-akai-volume.img").string();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   AddVirtualDrive(asker, first, 0);
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
   EXPECT_EQ(Roots(t), (QStringList{"SCSI-ATAPI Drives", "Virtual Drives", "Archive", "Desktop", "My Computer"}));
@@ -90,7 +90,7 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
   EXPECT_EQ(Children(g), QStringList{"10-akai-partition.img"});
 
   // A new image with add-node 1 appears at once, and only once.
-  PrompterAsker windowAsker(CurrentPrompter());
+  PrompterAsker windowAsker(prompter_);
   EXPECT_TRUE(AddVirtualDrive(windowAsker, second, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   EXPECT_EQ(Children(g), (QStringList{"10-akai-partition.img", "10-akai-volume.img"}));
   w.close();
@@ -98,10 +98,10 @@ TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGrou
 
 TEST_F(ExplorerTreeTest, NewImageIsAddedWhileItsGroupIsStillUnlisted) {
   MakeImages();
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   // No image registered at the refresh: no group yet.
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   EXPECT_TRUE(
       AddVirtualDrive(asker, (dir_.path() / "14-roland-s770.img").string(), 1, 14, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
@@ -120,9 +120,9 @@ TEST_F(ExplorerTreeTest, RegisteringAnImageKeepsTheSelectionAndTheOpenNodes) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", akai});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   AddVirtualDrive(asker, akai, 0);
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidget* t = w.tree();
   QTreeWidgetItem* drives = Root(t, "Virtual Drives");
@@ -180,9 +180,9 @@ TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", img});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   ASSERT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   drives->setExpanded(true);
@@ -209,7 +209,7 @@ TEST_F(ExplorerTreeTest, FolderListHasSizesFilterAndFollowsChangesByOtherProcess
   testsupport::WriteBytes(folder / "kick.wav", std::vector<uint8_t>(3000, 0));
   testsupport::WriteBytes(folder / "Snare.wav", std::vector<uint8_t>(100, 0));
   testsupport::WriteBytes(folder / ".hidden.wav", std::vector<uint8_t>(100, 0));
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   DirectoryPtr node = CDirectory::Create();
@@ -260,7 +260,7 @@ TEST_F(ExplorerTreeTest, ExpandingAFolderShowsSubfoldersAndOpenableOnesOnly) {
   std::filesystem::create_directories(folder / "OnlyText");
   std::filesystem::create_directories(folder / ".Hidden");
   testsupport::WriteText(folder / "OnlyText" / "notes.xyz", "x");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   DirectoryPtr node = CDirectory::Create();
@@ -279,7 +279,7 @@ TEST_F(ExplorerTreeTest, ExpandingAFolderShowsSubfoldersAndOpenableOnesOnly) {
 TEST_F(ExplorerTreeTest, NewFilesJoinTheirFolderNodeOnlyOnceItsChildrenAreListed) {
   const auto folder = dir_.path() / "out";
   std::filesystem::create_directories(folder / "Old");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   DirectoryPtr node = CDirectory::Create();
@@ -317,7 +317,7 @@ struct FakeBus {
       type = 0;
       return 0;
     };
-    b.family = [this](const std::string& unit) {
+    b.family = [this](velunor::Asker&, const std::string& unit) {
       auto it = devices.find(std::stoi(unit));
       return it == devices.end() ? 0 : it->second.second;
     };
@@ -333,7 +333,7 @@ TEST_F(ExplorerTreeTest, DeviceScanAndPartialRefreshTrackTheBus) {
                  {3, {"EMU DISK", 11}},  // listed by the partial refresh only
                  {8 * 8 + 1, {"FAR", 10}}};  // adapter 8: beyond the device code's range
   ui::SetExplorerDeviceBus(bus.Bus());
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
   QTreeWidgetItem* scsi = Root(w.tree(), "SCSI-ATAPI Drives");
@@ -381,7 +381,7 @@ TEST_F(ExplorerTreeTest, ADeviceAppearingInTheDeviceFolderRefreshesTheBranch) {
   ui::SetDeviceWatchFolder(devices.string());
   FakeBus bus;
   ui::SetExplorerDeviceBus(bus.Bus());
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidgetItem* scsi = Root(w.tree(), "SCSI-ATAPI Drives");
   ASSERT_TRUE(scsi);
@@ -399,7 +399,7 @@ TEST_F(ExplorerTreeTest, CtrlSHeldSkipsTheScan) {
   FakeBus bus;
   bus.devices = {{1, {"DISK A", 10}}};
   ui::SetExplorerDeviceBus(bus.Bus());
-  MainWindow w;
+  MainWindow w(prompter_);
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_S);
   ASSERT_TRUE(w.Load(options_));
@@ -425,7 +425,7 @@ TEST_F(ExplorerTreeTest, CardCommandsCopyWholeSetsBetweenCardAndArchive) {
   testsupport::WriteText(archive / "smpl0002/smpl0003.wav", "archive sample 3");
   testsupport::WriteText(archive / "smpl0002/smpl0004.wav", "archive sample 4");
   SaveSetting(SettingsRoot(), "Setup", "FantomSavedDrive", card.string());
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   EXPECT_TRUE(Root(w.tree(), "Fantom Card"));
   EXPECT_EQ(Children(Root(w.tree(), "Fantom Card")), (QStringList{"Performances", "Patches", "Rhythm Kits", "Samples"}));
@@ -480,7 +480,7 @@ TEST_F(ExplorerTreeTest, EveryRegisteredDriveShowsItsOwnPicture) {
       {"14-roland-s770.img", 14},  {"15-hfs-mdb.img", 15},         {"16-yamaha.img", 16},
       {"24-fairlight-aste.img", 24}, {"25-peavey.img", 25},        {"26-roland-s550.img", 26},
       {"26-roland-s50.img", 26},   {"27-emulator2.img", 27},       {"352-waveframe-over-emu.img", 352}};
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   for (const auto& [file, family] : images) AddVirtualDrive(asker, (dir_.path() / file).string(), 0);
   const QImage unknown(QString::fromStdString((std::filesystem::path(VELUNOR_SOURCE_DIR) / "data" / "icons" /
                                                IconFileName(19)).string()));
@@ -488,7 +488,7 @@ TEST_F(ExplorerTreeTest, EveryRegisteredDriveShowsItsOwnPicture) {
   const auto question = Glyph(unknown);
   ASSERT_FALSE(question.empty());
 
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
   ASSERT_TRUE(drives);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "ui/fantom_options.h"
@@ -32,6 +33,7 @@ class FantomOptionsTest : public ::testing::Test {
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
+  ScriptedPrompter prompter_;  // the dialog asks nothing here
 };
 
 TEST_F(FantomOptionsTest, LoadsItsSettingsAndBindsCustomArchiveNamesToItsOwnBox) {
@@ -39,7 +41,7 @@ TEST_F(FantomOptionsTest, LoadsItsSettingsAndBindsCustomArchiveNamesToItsOwnBox)
   Save("FantomDefaultType", "3");
   Save("FantomCompareBitmap", "5");
   Save("FantomEnableRhythmKitCategory", "0");
-  FantomOptionsDialog d;
+  FantomOptionsDialog d(prompter_);
   EXPECT_FALSE(d.box(8)->isChecked());  // "Custom Archive Names"
   EXPECT_FALSE(d.box(0)->isChecked());  // the tempo box carries no setting
   EXPECT_TRUE(d.option(2)->isChecked());
@@ -59,7 +61,7 @@ TEST_F(FantomOptionsTest, FullToleranceIgnoresEveryCheckAndAnotherEntryRestoresT
   Save("FantomCompareBitmap", "6");
   Save("FantomIgnoreConflictChecks", "1");
   Save("RolandTolerance", "3");
-  FantomOptionsDialog d;
+  FantomOptionsDialog d(prompter_);
   // Saved ignore-all with a tolerance below 100%: the box ends unchecked, the eight show their bits.
   EXPECT_FALSE(d.box(7)->isChecked());
   EXPECT_FALSE(d.box(70)->isChecked());
@@ -85,7 +87,7 @@ TEST_F(FantomOptionsTest, FullToleranceIgnoresEveryCheckAndAnotherEntryRestoresT
 TEST_F(FantomOptionsTest, ApplySavesEverythingAndMakesTheArchiveFolders) {
   const auto archive = dir_.path() / "arch";
   Save("FantomArchiveFolder", archive.string(), "Setup");
-  FantomOptionsDialog d;
+  FantomOptionsDialog d(prompter_);
   d.option(3)->setChecked(true);
   d.box(5)->setChecked(false);
   EXPECT_FALSE(d.categories()->isEnabled());

@@ -56,7 +56,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, StartAndCloseWithAnEmptyStoreKeepsTheDefaultPlacement) {
   {
-    MainWindow w;
+    MainWindow w(prompter_);
     ASSERT_TRUE(w.Load(options_));
     EXPECT_TRUE(ExplorerGlobals().StartupComplete);
     // 14085 x 9135 twips outer at 96 DPI: the frame allowances off, 15 twips a pixel.
@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, StoredPlacementIsCorrectedAgainstTheScreenAndRestored) {
   SaveOption("SoundLevel", "40");
   SaveOption("AutoPlay", "0");
   {
-    MainWindow w;
+    MainWindow w(prompter_);
     ASSERT_TRUE(w.Load(options_));
     EXPECT_EQ(GetOption("Left", "?"), "500");
     EXPECT_EQ(w.geometry().y(), 100);
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, StoredPlacementIsCorrectedAgainstTheScreenAndRestored) {
 
 TEST_F(MainWindowTest, FilterListWithRepeatsIsCleanedAndWrittenBack) {
   SaveOption("FilterContents", "|a||b|a", "Setup");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ASSERT_EQ(w.filterBox()->count(), 2);
   EXPECT_EQ(w.filterBox()->itemText(0), "a");
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, SettingsResetAsksWhenShiftIsHeldAndNotForTheSwitch) {
     if (c.answer) prompter.ExpectMessage("reset the settings", c.answer);
     ScopedPrompter scoped(prompter);
     {
-      MainWindow w;
+      MainWindow w(prompter);
       if (c.shift) QTest::keyPress(&w, Qt::Key_Shift);
       ASSERT_TRUE(w.Load(options_));
       if (c.shift) QTest::keyRelease(&w, Qt::Key_Shift);
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, SettingsResetAsksWhenShiftIsHeldAndNotForTheSwitch) {
 }
 
 TEST_F(MainWindowTest, KeyStateFollowsTheWindowsKeyEvents) {
-  MainWindow w;
+  MainWindow w(prompter_);
   EXPECT_FALSE(w.IsKeyComboDown("S"));
   QTest::keyPress(&w, Qt::Key_S);
   EXPECT_TRUE(w.IsKeyComboDown("S"));
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, CtrlAndNHeldAtStartLeaveTheSoundDevicesAlone) {
     asked = true;
     return std::vector<std::string>{"Card A: PCM"};
   };
-  MainWindow w;
+  MainWindow w(prompter_);
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_N);
   ASSERT_TRUE(w.Load(options_));
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, CtrlAndNHeldAtStartLeaveTheSoundDevicesAlone) {
 }
 
 TEST_F(MainWindowTest, EscAndSpaceSetTheProgramsStopFlags) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.tree()->setFocus();
   QApplication::setActiveWindow(&w);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, BatchCommandLineSetsTheOutputFolderAndClosesWithoutWritin
   SetCommandLine("/t=/home/user/out folder 123");
   bool refreshed = false;
   options_.explorer.refresh = [&](MainWindow&) { refreshed = true; };
-  MainWindow w;
+  MainWindow w(prompter_);
   EXPECT_FALSE(w.Load(options_));
   EXPECT_EQ(ExplorerGlobals().BatchOutputFolder, "/home/user/out folder");
   EXPECT_FALSE(refreshed);
@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, OldCombineStereoNamesMoveToTheNewNames) {
   SaveOption("Combine Stereo", "0");
   SaveOption("CombineStereo", "1");
   SaveOption("Combine Stereo Always", "1");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   EXPECT_EQ(GetOption("CombineStereo", "?"), "0");
   EXPECT_EQ(GetOption("CombineStereoUnconditional", "?"), "1");
@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, StartUpRemovesOnlyTheProgramsTemporaryFiles) {
   const std::string folder = GetTempFolder();
   for (const char* name : {"mph1.tmp", "#V#X#Q#long.tmp", "+V+X+Q+long.tmp", "keep.tmp", "mph1.wav"})
     testsupport::WriteText(std::filesystem::path(folder) / name, "x");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   for (const char* name : {"mph1.tmp", "#V#X#Q#long.tmp", "+V+X+Q+long.tmp"})
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / name)) << name;
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, StartUpRemovesOnlyTheProgramsTemporaryFiles) {
 }
 
 TEST_F(MainWindowTest, NormalCompositionShowsOnlyTheListButtonsAndTheUsedMenus) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   for (int i = 0; i <= 12; ++i) EXPECT_EQ(!w.toolButton(i)->isHidden(), i == 9 || i == 10) << i;
   EXPECT_FALSE(w.action("mnuTranslate")->isVisible());
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, NormalCompositionShowsOnlyTheListButtonsAndTheUsedMenus) 
 
 TEST_F(MainWindowTest, ListAndDetailsButtonsKeepOnePressed) {
   SaveOption("ListView", "0");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   EXPECT_EQ(w.listStyle(), 0);
   EXPECT_FALSE(w.listButtonDown());
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, ListAndDetailsButtonsKeepOnePressed) {
 }
 
 TEST_F(MainWindowTest, FilterSubmenuWritesTheCheckedExtensions) {
-  MainWindow w;
+  MainWindow w(prompter_);
   w.AddFilterExtension("Akai Program (.akp)");
   w.AddFilterExtension(".wav");
   w.AddFilterExtension("SoundFont (.sf2)");
@@ -306,8 +306,28 @@ TEST_F(MainWindowTest, FilterSubmenuWritesTheCheckedExtensions) {
   for (int i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
 }
 
+// A window's questions, and those of its parts, go to the prompter it was handed, whatever prompter is in
+// force; a window made without one answers them itself with their defaults.
+TEST_F(MainWindowTest, QuestionsGoToThePrompterTheWindowWasHanded) {
+  ScriptedPrompter handed;
+  {
+    MainWindow w(handed);
+    handed.ExpectMessage("Please select an item in the Right Pane", kOK).ExpectFile("", std::nullopt);
+    w.TranslateSelection();
+    QAction* capture = w.findChild<QAction*>("mnuCompressFile");  // the sample views' file chooser
+    ASSERT_NE(capture, nullptr);
+    capture->trigger();
+    EXPECT_EQ(handed.remaining(), 0u);
+  }
+  MainWindow plain;
+  plain.TranslateSelection();
+  plain.findChild<QAction*>("mnuCompressFile")->trigger();
+  EXPECT_EQ(handed.asked().size(), 2u);
+  EXPECT_TRUE(prompter_.asked().empty()) << "the prompter in force heard nothing";
+}
+
 TEST_F(MainWindowTest, TranslateRunsTheFirstSelectedItemInForcedModeAndRestoresTheSwitch) {
-  MainWindow w;
+  MainWindow w(prompter_);
   std::vector<std::pair<int, bool>> calls;
   std::string during;
   w.explorerHooks().doubleClickItem = [&](MainWindow&, int item, bool advance) {
@@ -331,7 +351,7 @@ TEST_F(MainWindowTest, TranslateRunsTheFirstSelectedItemInForcedModeAndRestoresT
 TEST_F(MainWindowTest, SplitterDraggedOntoTheListMovesAndIsRestoredAtTheNextStart) {
   double left = 0;
   {
-    MainWindow w;
+    MainWindow w(prompter_);
     ASSERT_TRUE(w.Load(options_));
     const double treeWidth = w.layoutGeometry().tree.width;
     // The drop rule of the list: 30 + tree width + splitter width + x; the splitter's left edge lies half
@@ -348,13 +368,13 @@ TEST_F(MainWindowTest, SplitterDraggedOntoTheListMovesAndIsRestoredAtTheNextStar
     w.close();
   }
   EXPECT_EQ(GetOption("SplitterLoc", "?"), std::to_string(static_cast<int>(left)));
-  MainWindow again;
+  MainWindow again(prompter_);
   ASSERT_TRUE(again.Load(options_));
   EXPECT_DOUBLE_EQ(again.splitterLeftTwips(), left);
 }
 
 TEST_F(MainWindowTest, WavePanelSharesTheTreeHeightWithTheList) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   const ui::ExplorerGeometry& g = w.layoutGeometry();
   EXPECT_NEAR(g.list.height, 0.67 * g.tree.height, 1e-9);
@@ -393,7 +413,7 @@ TEST_F(MainWindowTest, RememberedTreePathIsOpenedAsFarAsItMatches) {
       w.tree()->setCurrentItem(drives);
     };
     options_.explorer.selectTreeNode = [&](MainWindow&) { ++clicks; };
-    MainWindow w;
+    MainWindow w(prompter_);
     ASSERT_TRUE(w.Load(options_));
     EXPECT_EQ(w.tree()->currentItem()->text(0), c.selected);
     EXPECT_EQ(w.tree()->topLevelItem(1)->isExpanded(), c.archiveExpanded);
@@ -405,7 +425,7 @@ TEST_F(MainWindowTest, RememberedTreePathIsOpenedAsFarAsItMatches) {
 }
 
 TEST_F(MainWindowTest, FlashRunEndsAfterSixFlashes) {
-  MainWindow w;
+  MainWindow w(prompter_);
   w.StartFlash();
   EXPECT_TRUE(w.flashRunning());
   QTest::qWait(5);
@@ -418,7 +438,7 @@ TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
   ui::StatusWindow status;
   SetStatusSink(&status);
   {
-    MainWindow w;
+    MainWindow w(prompter_);
     ListingProgress progress;
     progress.Show("Piano.wav", 10000);
     EXPECT_EQ(w.statusPanel(0)->text(), "");  // until the window has its status window
@@ -446,7 +466,7 @@ TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes)
     EXPECT_FALSE(ExplorerGlobals().StartupComplete);
   };
   options_.showSplash = true;
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   EXPECT_EQ(during, "Waiting for Drives...");
   EXPECT_TRUE(buttonsOff);
@@ -459,7 +479,7 @@ TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes)
 namespace {
 
 TEST_F(MainWindowTest, DialogStyleHeaderGoesUpALevelDropsTheTreeAndSetsTheViewsStyle) {
-  MainWindow w;
+  MainWindow w(prompter_);
   int clicks = 0;
   w.explorerHooks().selectTreeNode = [&](MainWindow&) { ++clicks; };
   auto* root = new QTreeWidgetItem(w.tree(), {"Archive"});

@@ -35,7 +35,7 @@ class MediaEditsUi : public uitest::ExplorerWindowTest {
   // The partition node of the image, expanded, selected and listed.
   QTreeWidgetItem* OpenPartition(MainWindow& w, const std::string& img) {
     EXPECT_TRUE(w.Load(options_));
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     EXPECT_TRUE(AddVirtualDrive(asker, img, 1, family::kAkai, ui::LiveVirtualDriveTree()));
     QTreeWidget* t = w.tree();
     QTreeWidgetItem* drives = nullptr;
@@ -60,8 +60,8 @@ TEST_F(MediaEditsUi, F2RenamesAVolumeAndDeleteRemovesIt) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", img});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  ui::ExplorerInputHooksRef().renameListItem = nullptr;  // the rename stored on the medium
-  MainWindow w;
+  MainWindow w(prompter_);
+  w.inputHooks().renameListItem = nullptr;  // the rename stored on the medium
   QTreeWidgetItem* partition = OpenPartition(w, img);
   w.show();
   ASSERT_NE(partition, nullptr);

@@ -57,7 +57,7 @@ QAction* Action(QMenu* m, const QString& name) {
 
 // Registers the image as a virtual drive of the family and prepares the popup of its node.
 MediaMenus* DrivePopup(MainWindow& w, const std::string& img, int32_t fam) {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(w.prompter());
   if (!AddVirtualDrive(asker, img, 1, fam, ui::LiveVirtualDriveTree())) return nullptr;
   QTreeWidgetItem* node = FindNode(w.tree(), QString::fromStdString(std::filesystem::path(img).filename().string()));
   MediaMenus* menus = MediaMenus::Of(w);
@@ -72,7 +72,7 @@ TEST_F(MediaMenusTest, RegisteredFatImageShowsAtOnceAndDeleteRemovesNodeAndSetti
   const auto made = testsupport::Run({"mkfs.fat", "-C", "-n", "MPC2KXL", img, "4096"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
 
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   MediaMenus* menus = MediaMenus::Of(w);
   ASSERT_NE(menus, nullptr);
@@ -113,7 +113,7 @@ TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
   }
   const auto made = testsupport::Probe({"format", img, "ensoniq", "--label", "SOUNDS"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   MediaMenus* menus = DrivePopup(w, img, family::kEnsoniq);
   ASSERT_NE(menus, nullptr);
@@ -135,7 +135,7 @@ TEST_F(MediaMenusTest, EmuLoggingSavesTheListing) {
   const auto made =
       testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "disk", img});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   MediaMenus* menus = DrivePopup(w, img, family::kEmu);
   ASSERT_NE(menus, nullptr);
@@ -154,7 +154,7 @@ TEST_F(MediaMenusTest, FileOptionsFollowTheListSelection) {
   const auto folder = dir_.path() / "Samples";
   std::filesystem::create_directory(folder);
   for (const char* name : {"x.gig", "a.wav"}) std::ofstream(folder / name) << "data";
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   DirectoryPtr data = CDirectory::Create();
   data->Name = "Samples";
@@ -182,7 +182,7 @@ TEST_F(MediaMenusTest, ToolsDeviceItemsAreRebuiltOnEachOpening) {
   RecordingScsi scsi;
   ScopedScsi scoped(scsi);
   scsi.AddDevice(0, 1, disk, 512, 0, "ACME DISK");
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   MediaMenus* menus = MediaMenus::Of(w);
   menus->RebuildToolsMenu();
@@ -236,7 +236,7 @@ TEST_F(MediaMenusTest, PropertiesShowTheFiguresOfTheProbesReport) {
       {fixture({"make_akai.py", "disk", "walk", "@"}, "akai.img"), family::kAkai},
       {fixture({"make_emu.py", "disk", "@"}, "emu.img"), family::kEmu},
       {fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img"), family::kKurzweil}};
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   for (const auto& [img, fam] : disks) {
     SCOPED_TRACE(img);

@@ -161,7 +161,7 @@ class GridTest : public ::testing::Test {
     grid->resize(880, 380);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 7; ++c) grid->setItem(r, c, new QTableWidgetItem(QString("r%1c%2").arg(r).arg(c)));
-    controls = new velunor::ui::GridCellControls(grid, [this] { return bulk; });
+    controls = new velunor::ui::GridCellControls(grid, prompter, [this] { return bulk; });
     host.show();
   }
   QString Cell(int r, int c) const { return grid->item(r, c)->text(); }
@@ -276,7 +276,8 @@ class FilterBoxTest : public ::testing::Test {
  protected:
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
-  velunor::ui::MainWindow window;
+  ScriptedPrompter prompter;  // what the window asks goes here
+  velunor::ui::MainWindow window{prompter};
 };
 
 TEST_F(FilterBoxTest, HistoryKeepsTheTenNewestAndEnterActsAsAChoice) {
@@ -307,7 +308,6 @@ TEST_F(FilterBoxTest, HistoryKeepsTheTenNewestAndEnterActsAsAChoice) {
 }
 
 TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
-  ScriptedPrompter prompter;
   ScopedPrompter scoped(prompter);
   struct Case {
     const char* action;
@@ -334,7 +334,6 @@ TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
 // The hidden "Write Compressed File" command: the chosen file's capture lands in the data folder and
 // decodes back to the file.
 TEST_F(FilterBoxTest, CompressedCaptureOfAChosenFile) {
-  ScriptedPrompter prompter;
   ScopedPrompter scoped(prompter);
   testsupport::TempDir dir;
   std::string bytes(70000, '\xFD');

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     pane.resize(900, 420);
     pane.setSizes({300, 600});
     velunor::ui::CExplorer explorer;
+    velunor::BatchPrompter batch;
     explorer.Init(tree, list);
     auto computer = velunor::CDirectory::Create();
     computer->Path = computer->Name = "My Computer";
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     explorer.AddNode("Archive", velunor::CDirectory::Create(), true, {}, 1, 1);
     explorer.GetChildren = [&](velunor::CDirectory& data) {
       // Drives take the list's drive pictures, as the window gives them.
-      velunor::PrompterAsker asker(velunor::CurrentPrompter());
+      velunor::PrompterAsker asker(batch);
       for (const auto& d : data.SubDirs(asker, &explorer)) {
         const int icon = velunor::ListItemIcon(d->FileType, d->Name, "");
         explorer.AddNode(QString::fromStdString(d->Name), d, true, computer, icon, icon);
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
       if (QTreeWidgetItem* item = w.list()->topLevelItem(i); item->text(0) == "Piano C3.wav") {
         w.list()->setCurrentItem(item);
-        velunor::ui::FilePopupHooksRef().choose = [&](QMenu& menu, const QPoint& at) -> QAction* {
+        w.popupHooks().choose = [&](QMenu& menu, const QPoint& at) -> QAction* {
           menu.popup(at);
           ok &= Shoot(folder, "list_context_menu");
           menu.close();
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
         };
         if (velunor::ui::ExplorerInput* input = velunor::ui::InputOf(tree.explorer()))
           input->LV_RightButton(w.list()->visualItemRect(item).center());
-        velunor::ui::FilePopupHooksRef() = velunor::ui::FilePopupHooks{};
+        w.popupHooks().choose = nullptr;
       }
     w.close();
   }
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
     }
   }
   {
-    velunor::ui::AboutBox about;
+    velunor::BatchPrompter batch;
+    velunor::ui::AboutBox about(batch);
     about.show();
     ok &= Shoot(folder, "about_box");
   }

@@ -101,7 +101,7 @@ class WavePlayerTest : public ::testing::Test {
 };
 
 TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
@@ -124,7 +124,7 @@ TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
 }
 
 TEST_F(WavePlayerTest, DrawsTheWaveWithItsLoop) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   WavePlayerPanel* panel = Shown(w, wav_);
   ASSERT_NE(panel, nullptr);
@@ -141,7 +141,7 @@ TEST_F(WavePlayerTest, DrawsTheWaveWithItsLoop) {
 }
 
 TEST_F(WavePlayerTest, SaveAsAiffAndOntoItself) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   WavePlayerPanel* panel = Shown(w, wav_);
   ASSERT_NE(panel, nullptr);
@@ -164,7 +164,7 @@ TEST_F(WavePlayerTest, SaveAsAiffAndOntoItself) {
 // "Launch Editor On Selection": the editor gets the preview, and an altered Akai sample goes back to its
 // disk image after the question.
 TEST_F(WavePlayerTest, EditorLaunchWritesAnAlteredAkaiSampleBack) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
   ASSERT_NE(panel, nullptr);
@@ -201,7 +201,7 @@ TEST_F(WavePlayerTest, EditorLaunchWritesAnAlteredAkaiSampleBack) {
 // View > WavePlayer hides and shows the panel; the File Options player items save their settings and
 // Play plays what the panel shows.
 TEST_F(WavePlayerTest, MenusDriveThePanel) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   w.show();
   QAction* show = w.findChild<QAction*>("mnuShowWaveView");
@@ -239,7 +239,7 @@ TEST_F(WavePlayerTest, NoSoundDeviceIsToldOnce) {
   WavePlayerPanel::SetSinkFactory([](int32_t) -> std::unique_ptr<platform::WaveSink> {
     throw Error(29672, "No sound output device: default", "MakeAlsaSink");
   });
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
   ASSERT_NE(panel, nullptr);
@@ -260,7 +260,7 @@ TEST_F(WavePlayerTest, NoSoundDeviceIsToldOnce) {
 
 // Save proposes the sample's name (not the player's line) and leaves the file with the user's usual mode.
 TEST_F(WavePlayerTest, SaveProposesTheSampleNameWithUsualPermissions) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   SaveOption("AutoPlay", "1");
   auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
@@ -285,7 +285,7 @@ namespace {
 // A preview from outside the wave view plays whatever Auto Play says and, with SamplePlayerSave 1, offers
 // to save the sample once it has played; from the wave view, or with the default setting, nothing is asked.
 TEST_F(WavePlayerTest, APreviewOutsideTheWaveViewOffersToSaveIt) {
-  MainWindow w;
+  MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
   ASSERT_NE(panel, nullptr);

@@ -14,6 +14,7 @@
 
 #include "directory/preview.h"
 #include "foundation/folders.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "ui/wave_player.h"
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   play->setGeometry(0, 250, 300, 30);
   ui::WavePlayerParts parts{&view, bar, label, play, nullptr, nullptr, nullptr, nullptr};
   ui::WavePlayerPanel::SetSinkFactory([](int32_t) { return std::make_unique<platform::RecordingSink>(); });
-  ui::WavePlayerPanel panel(parts);
+  BatchPrompter batch;
+  ui::WavePlayerPanel panel(parts, batch);
   SaveOption("AutoPlay", "0");
   panel.Preview(wav + "|198|0|0", false);
   panel.canvas()->SetCursor(0.42);

@@ -83,7 +83,8 @@ namespace {
 
 // The extension whose conversion row an object of sampler media takes: its family's file form.
 std::string ObjectExtension(const std::string& path) {
-  switch (dispatch::SourceFamilyOf(path)) {
+  PrompterAsker asker(CurrentPrompter());
+  switch (dispatch::SourceFamilyOf(asker, path)) {
     case 8: return ".pgm";
     case 10: return ".ak1";
     case 11: return ".esi";
@@ -170,7 +171,8 @@ bool TranslateObjectTo(int32_t target, const CDirectory& source, const std::stri
   bool single = true;
   WriteLog("Convert " + path + " to " + std::to_string(target) + " in " + folder);
   try {
-    dispatch::TDistributor(source, dest, treePath, itemText, single);
+    PrompterAsker asker(CurrentPrompter());
+    dispatch::TDistributor(asker, source, dest, treePath, itemText, single);
   } catch (...) {
     st.TargetTypesKept = false;
     throw;

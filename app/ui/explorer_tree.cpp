@@ -38,6 +38,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
@@ -954,7 +955,8 @@ void ExplorerTree::DoubleClickItem(QTreeWidgetItem* item) {
   dispatch::State().TargetTypesKept = false;
   if (GetOptionBool("DblClickTranslates", false)) {
     FillDispatchView(window_);
-    dispatch::TranslateDoubleClick(*source, pressed, text);
+    PrompterAsker asker(CurrentPrompter());
+    dispatch::TranslateDoubleClick(asker, *source, pressed, text);
     return;
   }
   // Open: the item's node under the selected node becomes the selection and shows its items.

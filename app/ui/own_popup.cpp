@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "foundation/question.h"
+
 namespace velunor::ui {
 
 namespace {
@@ -34,7 +36,9 @@ QAction* MakeAction(QMenu* parent, const PopupItem& item, const std::function<di
     action = new QAction(QString::fromStdString(item.caption), parent);
     const int32_t id = item.id;
     QObject::connect(action, &QAction::triggered, parent, [id, host] {
-      if (id >= 200) dispatch::DispatchPopupCommand(id, host ? host() : dispatch::PopupHost{});
+      if (id < 200) return;
+      PrompterAsker asker(CurrentPrompter());
+      dispatch::DispatchPopupCommand(asker, id, host ? host() : dispatch::PopupHost{});
     });
   }
   action->setData(item.id);

@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/dsp_engine.h"
 #include "ui/explorer.h"
 #include "ui/explorer_globals.h"
@@ -93,7 +94,10 @@ void OnTriggered(MainWindow& w, const QList<QAction*>& actions, F f) {
 }  // namespace
 
 void RunSampleOperationCommand(MainWindow& window, int operation) {
-  Guarded("Sample operation", [&] { RunSampleOperation(PlayerFile(window), operation); });
+  Guarded("Sample operation", [&] {
+    PrompterAsker asker(CurrentPrompter());
+    RunSampleOperation(asker, PlayerFile(window), operation);
+  });
 }
 
 void RunSampleEditorCommand(MainWindow& window) {
@@ -127,7 +131,8 @@ void RunGigaEditorCommand(MainWindow& window, bool forListItems) {
       for (QTreeWidgetItem* it : SelectedItems(window))
         targets.push_back(WithSlash(folder) + it->text(0).toStdString());
     }
-    RunGigaEditor(targets);
+    PrompterAsker asker(CurrentPrompter());
+    RunGigaEditor(asker, targets);
   });
 }
 

@@ -223,14 +223,15 @@ TEST(SampleOperations, PlayerFileIsProcessedWithoutTouchingSiblings) {
   const fs::path sibling = MakeSample(dir / "mph1.wav", 22050);
   const std::vector<uint8_t> siblingBytes = ReadBytes(sibling);
   const std::vector<uint8_t> before = ReadBytes(dir / "mph1.tmp");
-  ASSERT_TRUE(RunSampleOperation((dir / "mph1.tmp").string(), dspop::kInvert));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(RunSampleOperation(asker, (dir / "mph1.tmp").string(), dspop::kInvert));
   EXPECT_NE(ReadBytes(dir / "mph1.tmp"), before);
   EXPECT_EQ(ReadBytes(dir / "mph1.tmp").size(), before.size());
   EXPECT_EQ(ReadBytes(sibling), siblingBytes);
 
   // A WAV file on the PC is changed in place.
   const std::vector<uint8_t> wav = ReadBytes(sibling);
-  ASSERT_TRUE(RunSampleOperation(sibling.string(), dspop::kInvert));
+  ASSERT_TRUE(RunSampleOperation(asker, sibling.string(), dspop::kInvert));
   EXPECT_NE(ReadBytes(sibling), wav);
 }
 
@@ -239,7 +240,8 @@ TEST(SampleOperations, NoPlayerFileIsReported) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("no sample", kOK);
   SetPrompter(&prompter);
-  EXPECT_FALSE(RunSampleOperation("", dspop::kNormalize));
+  PrompterAsker asker(prompter);
+  EXPECT_FALSE(RunSampleOperation(asker, "", dspop::kNormalize));
   SetPrompter(nullptr);
 }
 
@@ -256,7 +258,8 @@ TEST(GigaCommands, GroupModesAndTheEditorCommandLine) {
   }
   testsupport::ScopedHome home;
   std::vector<std::vector<std::string>> runs;
-  RunGigaEditor({"/x/a \"quoted\".gig", "/x/b.gig"}, [&](const std::vector<std::string>& argv) {
+  PrompterAsker asker(CurrentPrompter());
+  RunGigaEditor(asker, {"/x/a \"quoted\".gig", "/x/b.gig"}, [&](const std::vector<std::string>& argv) {
     runs.push_back(argv);
     return 0;
   });
@@ -318,3 +321,4 @@ TEST(MachFiveCombiner, AsksForTheRootAndAgain) {
   SetPrompter(nullptr);
   EXPECT_TRUE(fs::exists(dir / "r/Samples/x.wav"));
 }
+

@@ -11,6 +11,7 @@
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
 
@@ -34,14 +35,15 @@ TEST(Distributor, SourcePathsAndFamilies) {
       {"/home/u/kit.sfz", "/home/u/kit.sfz", 1},
       {"1024\\x", "1024\\x", 16},
   };
+  PrompterAsker asker(CurrentPrompter());
   for (const Case& c : cases) {
     EXPECT_EQ(SourcePathOf(c.treePath, ""), c.sourcePath) << c.treePath;
-    EXPECT_EQ(SourceFamilyOf(c.sourcePath), c.family) << c.treePath;
+    EXPECT_EQ(SourceFamilyOf(asker, c.sourcePath), c.family) << c.treePath;
   }
   EXPECT_EQ(SourcePathOf("Virtual Drives\\x", "{/img/a.iso}"), "{/img/a.iso}\\");
-  EXPECT_EQ(DestFamilyOf("/media/card/"), 1);
-  EXPECT_EQ(DestFamilyOf("Virtual Drives\\"), 0);
-  EXPECT_EQ(DestFamilyOf("650\\"), 10);
+  EXPECT_EQ(DestFamilyOf(asker, "/media/card/"), 1);
+  EXPECT_EQ(DestFamilyOf(asker, "Virtual Drives\\"), 0);
+  EXPECT_EQ(DestFamilyOf(asker, "650\\"), 10);
 }
 
 // Three SFZ instruments dropped on a Fantom node: one chooser question, target 305, three calls, every
@@ -64,7 +66,8 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
     names.push_back(n);
     paths.push_back(DragPathOf(source, n, ""));
   }
-  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  PrompterAsker asker(prompter);
+  const DropOutcome out = TranslateDrop(asker, source, dest, paths, names);
   EXPECT_EQ(out.calls, 3);
   EXPECT_EQ(out.lastResult, dr::kFinished);
   EXPECT_TRUE(out.addLazyChild);
@@ -95,7 +98,8 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   const std::vector<std::string> names{"one.wav", "b.sfz", "b.sfz"};
   std::vector<std::string> paths;
   for (const auto& n : names) paths.push_back(DragPathOf(source, n, ""));
-  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  PrompterAsker asker(prompter);
+  const DropOutcome out = TranslateDrop(asker, source, dest, paths, names);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.lastResult, dr::kFailed);
   EXPECT_FALSE(out.addLazyChild);
@@ -126,7 +130,8 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
     dest.Path = c.dest;
     std::string tree = c.tree, text = "x";
     bool single = true;
-    EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFailed) << c.tree;
+    PrompterAsker asker(prompter);
+    EXPECT_EQ(TDistributor(asker, source, dest, tree, text, single), dr::kFailed) << c.tree;
     EXPECT_EQ(prompter.remaining(), 0u) << c.tree;
   }
   EXPECT_EQ(CountFiles(src.path()), before);
@@ -138,12 +143,13 @@ TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
   TempDir dest;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   for (const char* tree : {"1024\\VOICE", "22528\\x"}) {  // Yamaha (16), WaveFrame (352)
     CDirectory s, d;
     d.Path = dest.path().string();
     std::string path = tree, text;
     bool single = true;
-    EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kFinished) << tree;
+    EXPECT_EQ(TDistributor(asker, s, d, path, text, single), dr::kFinished) << tree;
   }
   EXPECT_TRUE(prompter.asked().empty());
 }
@@ -163,7 +169,8 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   d.Path = dest.path().string();
   std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
   bool single = true;
-  TDistributor(s, d, path, text, single);
+  PrompterAsker asker(batch);
+  TDistributor(asker, s, d, path, text, single);
   EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kGig});
 }
 
@@ -182,7 +189,8 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
   d.Path = card.path().string();
   std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
   bool single = true;
-  EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kNothingDone);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(TDistributor(asker, s, d, path, text, single), dr::kNothingDone);
   EXPECT_FALSE(State().TargetTypesKept);
   EXPECT_EQ(CountFiles(card.path()), 0u);
   const std::string log = testsupport::ReadText(LogPath());
@@ -199,7 +207,8 @@ uint8_t DropKits(const TempDir& src, const TempDir& dest, DispatchServices& serv
   d.Path = dest.path().string();
   std::string path = (src / "Kits").string(), text = "Kits";
   bool single = true;
-  return TDistributor(s, d, path, text, single, services);
+  PrompterAsker asker(batch);
+  return TDistributor(asker, s, d, path, text, single, services);
 }
 
 // A PC folder goes to the bulk conversion with its first target type, the folder named meanwhile.
@@ -211,7 +220,8 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   int32_t seenCode = 0;
   std::string seenFolder, seenTitle;
   DispatchServices services;
-  services.runBulkConversion = [&](int32_t& code, const std::vector<std::string>& exts, std::string_view title) {
+  services.runBulkConversion = [&](Asker&, int32_t& code, const std::vector<std::string>& exts,
+                                   std::string_view title) {
     seenCode = code;
     seenFolder = State().BatchFolder;
     seenTitle = std::string(title);
@@ -237,7 +247,7 @@ TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
   SaveOption("PreferredInstrument", "0");
   std::vector<int32_t> seen;
   DispatchServices services;
-  services.runBulkConversion = [&](int32_t&, const std::vector<std::string>&, std::string_view) {
+  services.runBulkConversion = [&](Asker&, int32_t&, const std::vector<std::string>&, std::string_view) {
     seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
     SaveOption("EmuPreference", "7");
     seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
@@ -279,21 +289,23 @@ TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
 // Services without members do nothing and give 0 (a drop then goes on as for a 0); the program's confirmation
 // lists the collected files and asks once, and an empty list is not shown.
 TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
+  ScriptedPrompter prompter;
+  PrompterAsker asker(prompter);
   const DispatchServices none;
   std::vector<std::string> files{"/a.wav", "/b.wav"};
   int32_t code = ft::kAkaiS1000Program;
-  EXPECT_EQ(none.ConfirmBulkFileList(files), 0);
-  EXPECT_EQ(none.RunBulkConversion(code, {".wav"}, "Akai format"), 0);
+  EXPECT_EQ(none.ConfirmBulkFileList(asker, files), 0);
+  EXPECT_EQ(none.RunBulkConversion(asker, code, {".wav"}, "Akai format"), 0);
 
   const DispatchServices program = ProgramDispatchServices();
-  ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("The following 2 files will be translated:\r\n\r\n/a.wav\r\n/b.wav\r\n", kCancel);
-  EXPECT_EQ(program.ConfirmBulkFileList(files), 0);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, files), 0);
   prompter.ExpectMessage("The following 2 files will be translated:", kOK);
-  EXPECT_EQ(program.ConfirmBulkFileList(files), 1);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, files), 1);
   std::vector<std::string> empty;
-  EXPECT_EQ(program.ConfirmBulkFileList(empty), 0);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, empty), 0);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(prompter.asked().size(), 2u);
 }
+

@@ -1,15 +1,18 @@
 // The sample, Giga and MachFive commands: the editor's rate rules on a copy of the user's file (checked
 // with soxi), the write-back only after an edit, the sample operations on the player's temporary file, the
-// Giga group modes and the sound-bank combiner confined to its root.
+// Giga group modes and the sound-bank combiner confined to its root; their messages go to the asker handed.
 #include "directory/sample_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "directory/remap.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/settings.h"
+#include "roland/recording_asker.h"
 #include "samples/dsp_engine.h"
 #include "support/test_support.h"
 
@@ -322,3 +325,43 @@ TEST(MachFiveCombiner, AsksForTheRootAndAgain) {
   EXPECT_TRUE(fs::exists(dir / "r/Samples/x.wav"));
 }
 
+// The commands' messages go to the asker they are handed, never to the prompter in force (a script that
+// expects none).
+TEST(SampleCommands, MessagesGoToTheAskerTheyAreHanded) {
+  testsupport::ScopedHome home;  // no sample editor set
+  testsupport::TempDir dir;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  const EditorRunner cannotStart = [](const std::vector<std::string>&) { return -1; };
+  struct Row {
+    const char* name;
+    std::function<void(Asker&)> run;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"sample operation without a file", [](Asker& a) { EXPECT_FALSE(RunSampleOperation(a, "", dspop::kInvert)); },
+       "There is no sample in the wave player to process."},
+      {"sample editor not set", [](Asker& a) { EXPECT_EQ(RunSampleEditor(a, {}), 0); },
+       "No Sample Editor has been specified."},
+      {"Giga editor that cannot start", [&](Asker& a) { RunGigaEditor(a, {"/x/a.gig"}, cannotStart); },
+       "could not be started"},
+      {"Giga extraction of no instrument",
+       [&](Asker& a) { RunGigaExtraction(a, GigaExtraction::kInstrument, (dir / "none.gig" / "Piano").string()); },
+       "Choose an instrument inside a .gig file to extract it."},
+      {"Reason remap",
+       [](Asker& a) {
+         std::vector<std::string> files;
+         std::string rules("60\0" "72\0x", 7);
+         EXPECT_EQ(RemapSamples(a, files, rules), 2);
+       },
+       "Finished remapping samples."},
+  };
+  for (const Row& row : rows) {
+    rolandtest::RecordingAsker recorder;
+    row.run(recorder);
+    ASSERT_EQ(recorder.asked.size(), 1u) << row.name;
+    EXPECT_EQ(recorder.asked[0].kind, QuestionKind::Message) << row.name;
+    EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
+  }
+  EXPECT_TRUE(script.asked().empty());
+}

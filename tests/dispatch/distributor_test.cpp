@@ -2,11 +2,16 @@
 // the routes it has and the not-supported exit of those it has not.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "dispatch/bulk.h"
+#include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
 #include "dispatch/pcroutes.h"
+#include "dispatch/popup_commands.h"
 #include "dispatch_fixtures.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
@@ -14,6 +19,7 @@
 #include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
+#include "roland/recording_asker.h"
 
 namespace {
 
@@ -309,3 +315,94 @@ TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
   EXPECT_EQ(prompter.asked().size(), 2u);
 }
 
+namespace {
+
+// Each entry point puts its questions to the asker its caller hands it, never to the prompter in force (a
+// script that expects none): the not-supported exit of a drop, the double click's folder, the bulk run's
+// summary, the program's bulk hooks, the menu and popup commands, and the duplicate-name note.
+TEST(DispatchAskers, EntryPointsAskTheAskerTheyAreHanded) {
+  testsupport::ScopedHome home;
+  const FreshDrop freshDrop;
+  TempDir src;
+  MakeSfz(src.path(), "kit");
+  testsupport::WriteText(src / "kick.wav", "not read");
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  const auto node = [](const std::string& path) {
+    CDirectory d;
+    d.Path = path;
+    return d;
+  };
+  const DispatchServices program = ProgramDispatchServices();
+  const MenuCommand* noGigaInput = FindMenuCommand(PopupCommandName(213));
+  ASSERT_NE(noGigaInput, nullptr);
+  struct Row {
+    const char* name;
+    std::function<void(Asker&)> run;
+    QuestionKind kind;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"drop of an E-mu object",
+       [&](Asker& a) {
+         std::string tree = "704\\VOL\\PRESET", text = "x";
+         bool single = true;
+         TDistributor(a, node("704\\VOL"), node(src.path().string()), tree, text, single);
+       },
+       QuestionKind::Message, kNotSupportedText},
+      {"drop of items",
+       [&](Asker& a) { TranslateDrop(a, node("704\\VOL"), node(src.path().string()), {"704\\VOL\\PRESET"}, {"x"}); },
+       QuestionKind::Message, kNotSupportedText},
+      {"double click",
+       [&](Asker& a) {
+         EXPECT_FALSE(TranslateDoubleClick(a, node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz"));
+       },
+       QuestionKind::ChooseFolder, kDoubleClickFolderPrompt},
+      {"bulk run",
+       [&](Asker& a) {
+         std::vector<std::string> files{(src / "none.zzz").string()};
+         RunBulkTranslation(a, files, ft::kFantom, src.path().string(), src.path().string());
+       },
+       QuestionKind::Message, "Bulk translation finished: 0 of 1 files translated."},
+      {"bulk conversion without a batch folder",
+       [&](Asker& a) {
+         int32_t code = ft::kFantom;
+         EXPECT_EQ(program.RunBulkConversion(a, code, {".sfz"}, "Roland Fantom format"), 0);
+       },
+       QuestionKind::ChooseFolder, "Choose the folder of the files to translate into Roland Fantom format..."},
+      {"bulk list confirmation",
+       [&](Asker& a) {
+         std::vector<std::string> files{"/a.wav"};
+         EXPECT_EQ(program.ConfirmBulkFileList(a, files), 0);
+       },
+       QuestionKind::Message, "The following 1 files will be translated:"},
+      {"menu command over foreign files",
+       [&](Asker& a) { EXPECT_EQ(RunMenuCommand(a, *noGigaInput, {(src / "kick.wav").string()}), 0); },
+       QuestionKind::Message, "The selection holds no files that"},
+      {"popup entry of several formats", [](Asker& a) { DispatchPopupCommand(a, 400, PopupHost{}); },
+       QuestionKind::Message, "choosing several formats at once is not offered"},
+      {"popup region entry", [](Asker& a) { DispatchPopupCommand(a, 604, PopupHost{}); }, QuestionKind::Message,
+       "regions of SampleTank instruments is not offered"},
+      {"popup window command", [](Asker& a) { DispatchPopupCommand(a, 205, PopupHost{}); }, QuestionKind::Message,
+       "works in the main window only"},
+      {"duplicate sample name",
+       [](Asker& a) {
+         DuplicateSampleList() = {{"/s/Kick.wav", 3}};
+         EXPECT_EQ(GetDuplicateSampleName(a, "/s/KICK.wav"), "/s/KICK 3.wav");
+         DuplicateSampleList().clear();
+       },
+       QuestionKind::Message, "GOT ONE"},
+  };
+  for (const Row& row : rows) {
+    State() = {};
+    rolandtest::RecordingAsker recorder;
+    recorder.Answer(kCancel);  // every reply Cancel or empty: nothing chosen or confirmed
+    row.run(recorder);
+    ASSERT_EQ(recorder.asked.size(), 1u) << row.name;
+    EXPECT_EQ(recorder.asked[0].kind, row.kind) << row.name;
+    EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
+  }
+  EXPECT_TRUE(script.asked().empty());
+}
+
+}  // namespace

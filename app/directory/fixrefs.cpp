@@ -139,7 +139,7 @@ bool FixReason(FixRun& run, ByteBuffer& image, bool& changed) {
     bool moved = false;
     const std::string found = Resolve(run, look, StripPath(look), moved);
     if (found.empty()) {
-      if (!run.collected && Ask("Continue fixing references?", kYesNo | kQuestion) == kNo) return false;
+      if (!run.collected && run.asker.Message("Continue fixing references?", kYesNo | kQuestion) == kNo) return false;
       pos += size;
       continue;
     }
@@ -399,9 +399,9 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
       ByteBuffer& work = imageMode ? image : local;
       if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
       if (run.reasonSync == 0)
-        run.reasonSync = Ask("Do you want to alter your Reason Programs to synch up with the Data and Loop info in "
-                             "the associated samples?",
-                             kYesNo | kQuestion);
+        run.reasonSync = asker.Message("Do you want to alter your Reason Programs to synch up with the Data and Loop "
+                                       "info in the associated samples?",
+                                       kYesNo | kQuestion);
       bool changed = false;
       if (!FixReason(run, work, changed)) {
         ShowStatus(-1);

@@ -8,7 +8,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
-#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -38,7 +38,7 @@ std::vector<std::pair<int32_t, int32_t>> ParseRemapRules(const std::string& text
   return rules;
 }
 
-int32_t RemapSamples(std::vector<std::string>& files, std::string& rulesText) {
+int32_t RemapSamples(Asker& asker, std::vector<std::string>& files, std::string& rulesText) {
   const std::string text = rulesText;
   rulesText.clear();
   if (text.empty()) {
@@ -76,7 +76,7 @@ int32_t RemapSamples(std::vector<std::string>& files, std::string& rulesText) {
   }
   ShowStatus(-1);
   files.clear();
-  Ask("Finished remapping samples.");
+  asker.Message("Finished remapping samples.");
   return 2;
 }
 

@@ -80,10 +80,10 @@ void PatchInPlace(Asker& asker, const std::string& path, int64_t pos, const Byte
 
 }  // namespace
 
-bool RunSampleOperation(const std::string& samplePath, int32_t operation) {
+bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t operation) {
   std::error_code ec;
   if (samplePath.empty() || !fs::is_regular_file(samplePath, ec)) {
-    Ask("There is no sample in the wave player to process.", kOKOnly | kExclamation);
+    asker.Message("There is no sample in the wave player to process.", kOKOnly | kExclamation);
     return false;
   }
   ByteBuffer buffer;
@@ -164,18 +164,18 @@ void RestoreRateField(Asker& asker, const std::string& path, const RateField& fi
 int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, const EditorRunner& run) {
   const std::string editor = CurrentOptions<DirectoryOptions>().sampleEditorPath;
   if (editor.empty()) {
-    Ask("No Sample Editor has been specified.");
+    asker.Message("No Sample Editor has been specified.");
     return 0;
   }
   std::error_code ec;
   if (!fs::is_regular_file(editor, ec)) {
-    Ask("Sample Editor " + StripPath(editor) + " cannot be found.");
+    asker.Message("Sample Editor " + StripPath(editor) + " cannot be found.");
     return 0;
   }
   int32_t written = 0;
   for (const EditorItem& item : items) {
     if (!fs::is_regular_file(item.path, ec)) {
-      Ask("The sample file " + item.path + " cannot be found.");
+      asker.Message("The sample file " + item.path + " cannot be found.");
       continue;
     }
     WorkFolder work;
@@ -200,18 +200,19 @@ int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, cons
     const int rc = run ? run(argv) : RunProgramAndWait(argv);
     WriteLog("Return Value: " + std::to_string(rc), true);
     if (rc == -1) {
-      Ask("Sample Editor " + StripPath(editor) + " could not be started.");
+      asker.Message("Sample Editor " + StripPath(editor) + " could not be started.");
       return written;
     }
     if (StampOf(copy) == before) continue;  // unchanged: the user's file stays as it was
     if (patched) RestoreRateField(asker, copy, field);
     if (!CopyOnto(copy, item.path)) throw Error(err::kPathFileAccess, "cannot write the edited sample to " + item.path, kSource);
     ++written;
-    if (item.sampleTank && Ask("Write into existing file?", kYesNo | kQuestion) == kYes) {
+    if (item.sampleTank && asker.Message("Write into existing file?", kYesNo | kQuestion) == kYes) {
       const std::string digits = item.text.size() >= 3 ? item.text.substr(item.text.size() - 3) : std::string();
       if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
           std::stoi(digits) < 1) {
-        Ask("The sample number of " + Quote(item.text) + " cannot be read; the SampleTank file was not changed.");
+        asker.Message("The sample number of " + Quote(item.text) +
+                      " cannot be read; the SampleTank file was not changed.");
         continue;
       }
       WriteSampleTankSample(asker, item.bank, std::stoi(digits) - 1, copy);
@@ -233,9 +234,10 @@ bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index,
   const auto waveSize = static_cast<int64_t>(fs::file_size(stw, ec));
   if (ec) throw Error(err::kFileNotFound, stw + " cannot be read", kSource);
   if (record.DataSize != length || offset + length > waveSize) {
-    Ask("The edited sample holds " + std::to_string(record.DataSize) + " bytes of sample data, but its place in " + stw +
-            " holds " + std::to_string(length) + " bytes; the SampleTank file was not changed.",
-        kOKOnly | kExclamation);
+    asker.Message("The edited sample holds " + std::to_string(record.DataSize) +
+                      " bytes of sample data, but its place in " + stw + " holds " + std::to_string(length) +
+                      " bytes; the SampleTank file was not changed.",
+                  kOKOnly | kExclamation);
     return false;
   }
   ByteBuffer data;
@@ -244,13 +246,13 @@ bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index,
   return true;
 }
 
-void RunGigaEditor(const std::vector<std::string>& targets, const EditorRunner& run) {
+void RunGigaEditor(Asker& asker, const std::vector<std::string>& targets, const EditorRunner& run) {
   const std::string program = WithSlash(GetGigaStudioFolder()) + "gsedit.exe";
   for (const std::string& target : targets) {
     const std::vector<std::string> argv{program, target};
     const int rc = run ? run(argv) : RunProgramAndWait(argv);
     if (rc == -1) {
-      Ask("The Giga editor " + program + " could not be started.");
+      asker.Message("The Giga editor " + program + " could not be started.");
       return;
     }
   }
@@ -271,7 +273,7 @@ void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nod
     const std::string source = node.parent_path().string();
     const std::string name = node.filename().string();
     if (!fs::is_regular_file(source, ec) || name.empty()) {
-      Ask("Choose an instrument inside a .gig file to extract it.", kOKOnly | kExclamation);
+      asker.Message("Choose an instrument inside a .gig file to extract it.", kOKOnly | kExclamation);
       return;
     }
     std::string folder = GetFolder(source);
@@ -283,18 +285,18 @@ void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nod
     int32_t answer = 0;
     if (ClaimTargetFile(asker, target, ".gig", 8, answer) == tfc::kCancel) return;
     giga::ExtractGigaInstrument(source, name, {}, target);
-    Ask("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
+    asker.Message("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
     return;
   }
   if (!fs::is_regular_file(nodePath, ec)) {
-    Ask("Choose a .gig file to extract its instruments.", kOKOnly | kExclamation);
+    asker.Message("Choose a .gig file to extract its instruments.", kOKOnly | kExclamation);
     return;
   }
   std::string path = nodePath;
   const int32_t mode =
       kind == GigaExtraction::kGroups ? GigaGroupMode(ParseExtractionSwitches(CommandLine())) : giga::kGroupPerInstrument;
   const std::vector<std::string> written = giga::GroupGigaInstruments(asker, path, mode);
-  Ask("Extracted " + std::to_string(written.size()) + " .gig file(s) into " + GetFolder(path) +
+  asker.Message("Extracted " + std::to_string(written.size()) + " .gig file(s) into " + GetFolder(path) +
           (kind == GigaExtraction::kGroups ? "; the groups are listed in grouplog.txt in your Velunor data folder."
                                            : "."),
       kOKOnly | kInformation);
@@ -367,7 +369,7 @@ void RunMachFiveCombiner(Asker& asker) {
     if (root.empty()) return;
     int32_t banks = 0;
     CombineMachFiveBanks(root, banks);
-    if (Ask("Again?", kOKCancel | kQuestion) != kOK) return;
+    if (asker.Message("Again?", kOKCancel | kQuestion) != kOK) return;
   }
 }
 

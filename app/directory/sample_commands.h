@@ -1,6 +1,6 @@
 // The commands of the explorer that work on single samples, on Giga files and on MachFive sound banks,
 // without the window: the sample operations on the wave player's file, the outside sample editor, the
-// Giga editor and the MachFive sound-bank combiner. Questions and messages go through the Prompter.
+// Giga editor and the MachFive sound-bank combiner. Questions and messages go to the asker each is handed.
 //
 // The user's files are changed only where a command's purpose is to change them: the sample operations
 // rewrite the chosen WAV file in place (another file is processed as a copy and written back); the sample
@@ -22,7 +22,7 @@ class Asker;
 // Runs normalize, emphasis, de-emphasis or invert (dspop codes) on the wave player's sample file. A .wav
 // file is processed in place; any other file (the player's temporary .tmp WAV) is processed as a .wav copy
 // in the private temporary folder and written back over itself. False when nothing was processed.
-bool RunSampleOperation(const std::string& samplePath, int32_t operation);
+bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t operation);
 
 // The rate the outside editor is offered: 44100 and 22050 as they are, any other rate / 22050 rounded to a
 // whole number (halves to even), times 22050, held between 22050 and 44100.
@@ -71,7 +71,7 @@ bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index,
 
 // The Giga editor: "gsedit.exe" in the Giga host's folder, started once per target and waited for.
 // A program that cannot be started is reported.
-void RunGigaEditor(const std::vector<std::string>& targets, const EditorRunner& run = {});
+void RunGigaEditor(Asker& asker, const std::vector<std::string>& targets, const EditorRunner& run = {});
 
 // The mode of a Giga group extraction: 769 (0x301), plus 512 with "/STEREOTOMONO", minus 256 with
 // "/ALLOWKEYSWITCH".

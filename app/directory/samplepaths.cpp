@@ -35,6 +35,7 @@
 #include "foundation/notes.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 #include "formats/emu/emu_disk.h"
@@ -208,7 +209,7 @@ std::string LocalReference(const std::string& reference, const std::string& inst
 // shown. The preview never goes on.
 bool MissingReference(Asker& asker, const SampleQuery& q, const std::string& message) {
   const std::string& p = q.node->Path;
-  if (Ask("The reference on \"" + q.item.text + "\" does not exist; do you want to fix all references in " +
+  if (asker.Message("The reference on \"" + q.item.text + "\" does not exist; do you want to fix all references in " +
               StripPath(p) + "?",
           kQuestion | kYesNo) == kYes) {
     std::vector<std::string> files{p};
@@ -216,7 +217,7 @@ bool MissingReference(Asker& asker, const SampleQuery& q, const std::string& mes
     ByteBuffer none;
     std::string rules;
     FixReferences(asker, files, none, catalog, rules);
-    Ask(message, kOKOnly);
+    asker.Message(message, kOKOnly);
   }
   return false;
 }
@@ -250,7 +251,7 @@ bool ResolveExs(Asker& asker, const SampleQuery& q, double g, SampleLocation& ou
   const std::string found = FindSample(asker, referenced, name, run, p);
   if (found.empty() || !FileExists(found)) return false;
   if (Lower(found) != Lower(referenced) &&
-      Ask("This sample is improperly referenced. Do you want to permanently change the sample reference in " +
+      asker.Message("This sample is improperly referenced. Do you want to permanently change the sample reference in " +
               StripPath(p) + "?",
           kQuestion | kYesNo) == kYes) {
     if (SetEXSSampleFields(chunk, 0, GetFolder(found), StripPath(found))) {

@@ -278,7 +278,7 @@ std::string FindSample(Asker& asker, std::string path, const std::string& stored
                : " Click Yes to add to the current catalog of samples.\n") +
         " Click No to look for the sample manually, or to skip (then click Cancel on the next dialog).\n"
         " Click Cancel to stop looking for this sample.";
-    const int answer = Ask(text, kYesNoCancel | kQuestion);
+    const int answer = asker.Message(text, kYesNoCancel | kQuestion);
     if (answer == kYes) {
       // A cancelled folder dialog ends the search: asking again would never end under a batch prompter.
       run.catalogState = CatalogSampleFolders(asker, path, run.catalog, spent, run.prefs.getNonExts);

@@ -11,6 +11,7 @@
 #include "dispatch/dispatch_services.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -124,16 +125,16 @@ std::string BulkSummaryText(const BulkSummary& s, size_t fileCount) {
   return text;
 }
 
-int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
-                           const std::string& sourceRoot, BulkSummary* summaryOut,
-                           const std::function<void(size_t done)>& afterFile) {
-  return RunBulkTranslation(ProgramDriverServices(), files, target, destination, sourceRoot, summaryOut, afterFile);
-}
-
-int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
+int32_t RunBulkTranslation(Asker& asker, std::vector<std::string>& files, int32_t target,
                            const std::string& destination, const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
-  PrompterAsker asker(CurrentPrompter());
+  return RunBulkTranslation(asker, ProgramDriverServices(), files, target, destination, sourceRoot, summaryOut,
+                            afterFile);
+}
+
+int32_t RunBulkTranslation(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
+                           int32_t target, const std::string& destination, const std::string& sourceRoot,
+                           BulkSummary* summaryOut, const std::function<void(size_t done)>& afterFile) {
   const RunDispatchOptions options;  // every file of the run takes the settings of its start
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
@@ -171,7 +172,7 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
         bool failedOnly = false;  // counted as failed, and the run goes on
         (void)TakeNothingConverted();  // a note of an earlier call is not this file's
         try {
-          r = TranslatePCFile(services, list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
+          r = TranslatePCFile(asker, services, list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
                               CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, single);
         } catch (const Error& e) {
           // One unreadable file does not end the run; the summary counts it.
@@ -219,7 +220,7 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
   ShowStatus(-1);
   WriteLog("Bulk translation: " + std::to_string(summary.translated) + " of " + std::to_string(count) +
            " files translated");
-  Ask(BulkSummaryText(summary, count), kOKOnly);
+  asker.Message(BulkSummaryText(summary, count), kOKOnly);
   files.clear();
   if (summaryOut) *summaryOut = summary;
   return result;
@@ -250,30 +251,30 @@ DriverServices ProgramDriverServices() {
 
 DispatchServices ProgramDispatchServices() {
   DispatchServices services;
-  services.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
+  services.runBulkConversion = [](Asker& asker, int32_t& code, const std::vector<std::string>& extensions,
                                   std::string_view title) -> int32_t {
     DispatchState& st = State();
     std::string folder = st.BatchFolder;
     if (folder.empty())
-      folder = CurrentPrompter().ChooseFolder("", "Choose the folder of the files to translate into " +
-                                                      std::string(title) + "...");
+      folder =
+          ChooseFolder(asker, "", "Choose the folder of the files to translate into " + std::string(title) + "...");
     if (folder.empty()) return dr::kNothingDone;
     std::vector<std::string> files;
     bool single = false;
     CollectBulkFiles(folder, extensions, files, single);
     if (files.empty()) {
-      Ask("No files to translate were found in " + folder + ".", kOKOnly);
+      asker.Message("No files to translate were found in " + folder + ".", kOKOnly);
       return dr::kNothingDone;
     }
-    return RunBulkTranslation(files, code, st.BulkDestination, folder);
+    return RunBulkTranslation(asker, files, code, st.BulkDestination, folder);
   };
-  services.confirmBulkFileList = [](std::vector<std::string>& files) -> int32_t {
+  services.confirmBulkFileList = [](Asker& asker, std::vector<std::string>& files) -> int32_t {
     if (files.empty()) return 0;
     std::string text = "The following " + std::to_string(files.size()) + " files will be translated:\r\n\r\n";
     const size_t shown = std::min<size_t>(files.size(), 40);
     for (size_t i = 0; i < shown; ++i) text += files[i] + "\r\n";
     if (shown < files.size()) text += "... and " + std::to_string(files.size() - shown) + " more\r\n";
-    return Ask(text, kOKCancel) == kOK ? 1 : 0;
+    return asker.Message(text, kOKCancel) == kOK ? 1 : 0;
   };
   return services;
 }

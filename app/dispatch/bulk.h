@@ -14,6 +14,10 @@
 #include "foundation/filetype_sets.h"
 #include "translate/driver_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // The extensions of a set of the file-type table as a list, in the set's order.
@@ -47,12 +51,13 @@ struct BulkSummary {
 // the file and the percentage, polls the cancel flag after each file (afterFile runs first, with the
 // number of files done), and ends with one summary box. A file whose translation stops (1) or is
 // cancelled (3) ends the run. Returns 2 finished, 3 cancelled, 1 stopped, 0 when there was no file.
-// The drivers are handed services (the overload without them hands ProgramDriverServices()).
-int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
-                           const std::string& sourceRoot, BulkSummary* summary = nullptr,
-                           const std::function<void(size_t done)>& afterFile = {});
-int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
+// The drivers are handed services (the overload without them hands ProgramDriverServices()). The run's
+// questions, the files' and the summary go to the asker.
+int32_t RunBulkTranslation(Asker& asker, std::vector<std::string>& files, int32_t target,
                            const std::string& destination, const std::string& sourceRoot,
+                           BulkSummary* summary = nullptr, const std::function<void(size_t done)>& afterFile = {});
+int32_t RunBulkTranslation(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
+                           int32_t target, const std::string& destination, const std::string& sourceRoot,
                            BulkSummary* summary = nullptr, const std::function<void(size_t done)>& afterFile = {});
 
 // The summary text of a run.

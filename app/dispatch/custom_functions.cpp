@@ -161,7 +161,7 @@ int32_t RunFileListJob(Asker& asker, int32_t code, std::vector<std::string>& fil
         files.clear();
         return 2;
       }
-      return RemapSamples(files, rules);
+      return RemapSamples(asker, files, rules);
     }
     case kToolSendBugReports: return SendBugReports(files);
     case kToolModifySampleTank: return ModifySampleTankFiles(files);
@@ -479,11 +479,11 @@ std::vector<std::pair<std::string, int32_t>>& DuplicateSampleList() {
   return list;
 }
 
-std::string GetDuplicateSampleName(const std::string& path) {
+std::string GetDuplicateSampleName(Asker& asker, const std::string& path) {
   const std::string lower = xutil::Lower(path);
   for (const auto& [listed, counter] : DuplicateSampleList()) {
     if (xutil::Lower(listed) != lower) continue;
-    Ask("GOT ONE", kOKOnly);
+    asker.Message("GOT ONE", kOKOnly);
     const std::string ext = fs::path(path).extension().string();
     return path.substr(0, path.size() - ext.size()) + " " + std::to_string(counter) + ext;
   }

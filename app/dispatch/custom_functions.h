@@ -92,7 +92,7 @@ bool AddKontaktEnvelopeModsToText(std::string& text);
 // listed path (any case) as its name without extension, a space, the counter and the extension, after the
 // message "GOT ONE"; any other path unchanged.
 std::vector<std::pair<std::string, int32_t>>& DuplicateSampleList();
-std::string GetDuplicateSampleName(const std::string& path);
+std::string GetDuplicateSampleName(Asker& asker, const std::string& path);
 // The frame of a new job over the list: status "[Text to start out with]...", each file's name and
 // percentage, then "Finished [list operation]..." or "There were no [files to operate on]."; returns 2.
 int32_t CustomFunctionTemplate(Asker& asker, std::vector<std::string>& files);

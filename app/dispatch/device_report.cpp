@@ -134,12 +134,11 @@ bool RolandRows(Asker& asker, DeviceReport& r, const std::string& path) {
 
 }  // namespace
 
-DeviceReport BuildDeviceReport(std::string_view tagView) {
+DeviceReport BuildDeviceReport(Asker& asker, std::string_view tagView) {
   DeviceReport r;
   std::string tag(tagView);
   if (tag.empty()) return r;
   try {
-    PrompterAsker asker(CurrentPrompter());
     std::string path;
     if (tag.front() == '{') {
       path = tag;

@@ -12,6 +12,8 @@
 
 namespace velunor {
 
+class Asker;
+
 struct DeviceReport {
   bool valid = false;       // false: the node carries no device, or the medium could not be read
   int32_t family = 0;
@@ -31,7 +33,8 @@ struct DeviceReport {
 };
 
 // The report of a tree node whose tag holds a device path ("641\") or a virtual drive ("{/img/a.img}").
-DeviceReport BuildDeviceReport(std::string_view tag);
+// The block reads put their questions to the asker.
+DeviceReport BuildDeviceReport(Asker& asker, std::string_view tag);
 
 // "###,###,###,###" with the unit: digits grouped by commas.
 std::string FormatCount(int64_t count, std::string_view unit);

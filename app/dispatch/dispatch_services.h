@@ -13,6 +13,10 @@
 #include "devices/smdi.h"
 #include "translate/driver_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // The drivers' search for missing samples: the directory model's search, with the sample catalogue the
@@ -23,23 +27,25 @@ DriverServices ProgramDriverServices();
 
 struct DispatchServices {
   // Runs a "Convert to" or tool command over files the user picks: target type or tool code (2054..2100),
-  // the accepted source extensions, a title such as "Akai format".
-  std::function<int32_t(int32_t& code, const std::vector<std::string>& extensions, std::string_view title)>
+  // the accepted source extensions, a title such as "Akai format". Its questions go to the asker.
+  std::function<int32_t(Asker& asker, int32_t& code, const std::vector<std::string>& extensions,
+                        std::string_view title)>
       runBulkConversion;
   // Shows the files collected from a dragged PC folder for a device destination; 0 stops the drop (which
   // then returns 2).
-  std::function<int32_t(std::vector<std::string>& files)> confirmBulkFileList;
+  std::function<int32_t(Asker& asker, std::vector<std::string>& files)> confirmBulkFileList;
   // The name an SMDI device goes by in the transfer's messages (the window's: the device's tree caption);
   // empty, the device path.
   SmdiCaption smdiCaption;
   // What the translations a command runs hand their drivers (by default the program's).
   DriverServices drivers = ProgramDriverServices();
 
-  int32_t RunBulkConversion(int32_t& code, const std::vector<std::string>& extensions, std::string_view title) const {
-    return runBulkConversion ? runBulkConversion(code, extensions, title) : 0;
+  int32_t RunBulkConversion(Asker& asker, int32_t& code, const std::vector<std::string>& extensions,
+                            std::string_view title) const {
+    return runBulkConversion ? runBulkConversion(asker, code, extensions, title) : 0;
   }
-  int32_t ConfirmBulkFileList(std::vector<std::string>& files) const {
-    return confirmBulkFileList ? confirmBulkFileList(files) : 0;
+  int32_t ConfirmBulkFileList(Asker& asker, std::vector<std::string>& files) const {
+    return confirmBulkFileList ? confirmBulkFileList(asker, files) : 0;
   }
 };
 

@@ -46,7 +46,7 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-int32_t FamilyOfDevicePath(std::string_view path) {
+int32_t FamilyOfDevicePath(Asker& asker, std::string_view path) {
   if (!path.empty() && path[0] >= '0' && path[0] <= '9') {
     int64_t code = 0;
     for (char c : path) {
@@ -56,10 +56,7 @@ int32_t FamilyOfDevicePath(std::string_view path) {
     }
     return static_cast<int32_t>((code & 0xFFC0) / 64);
   }
-  if (IsVirtualDrivePath(path)) {
-    PrompterAsker asker(CurrentPrompter());
-    return GetDeviceType(asker, path);
-  }
+  if (IsVirtualDrivePath(path)) return GetDeviceType(asker, path);
   return -1;
 }
 
@@ -91,13 +88,13 @@ std::string SourcePathOf(std::string_view treePath, std::string_view currentPath
   return std::string(treePath);
 }
 
-int32_t SourceFamilyOf(std::string_view sourcePath) {
-  const int32_t f = FamilyOfDevicePath(sourcePath);
+int32_t SourceFamilyOf(Asker& asker, std::string_view sourcePath) {
+  const int32_t f = FamilyOfDevicePath(asker, sourcePath);
   return f >= 0 ? f : family::kPC;
 }
 
-int32_t DestFamilyOf(std::string_view destPath) {
-  const int32_t f = FamilyOfDevicePath(destPath);
+int32_t DestFamilyOf(Asker& asker, std::string_view destPath) {
+  const int32_t f = FamilyOfDevicePath(asker, destPath);
   if (f >= 0) return f;
   // A folder of this machine is an absolute path; a root node of the tree ("Virtual Drives") is none.
   return IsHostPath(destPath) ? family::kPC : 0;
@@ -204,12 +201,12 @@ void BeginDrop(DropRun& r) {
   const std::string& sourcePath = r.sourcePath;
   if (!sourcePath.empty() && sourcePath[0] >= '0' && sourcePath[0] <= '9') {
     r.deviceText = sourcePath.substr(0, sourcePath.find('\\'));
-    r.sourceFamily = SourceFamilyOf(sourcePath);
+    r.sourceFamily = SourceFamilyOf(r.asker, sourcePath);
   } else if (IsVirtualDrivePath(sourcePath)) {
     r.deviceText = sourcePath;
-    r.sourceFamily = SourceFamilyOf(sourcePath);
+    r.sourceFamily = SourceFamilyOf(r.asker, sourcePath);
   }
-  r.destFamily = DestFamilyOf(r.destPath);
+  r.destFamily = DestFamilyOf(r.asker, r.destPath);
 
   r.gigaAdvanced = CurrentOptions<DispatchOptions>().gigaAdvancedConversion;
 
@@ -360,7 +357,8 @@ void ConvertPcFolder(DropRun& r) {
   int32_t code = st.TargetTypes.front();
   static const std::vector<std::string> kFolderExtensions = ExtensionList(TypeSet::kDistribute);
   try {
-    r.result = static_cast<uint8_t>(r.services.RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+    r.result = static_cast<uint8_t>(
+        r.services.RunBulkConversion(r.asker, code, kFolderExtensions, FileTypeName(code) + " format"));
   } catch (...) {
     st.BatchFolder.clear();
     st.BulkDestination.clear();
@@ -381,7 +379,8 @@ void ConvertPcSample(DropRun& r) {
     if (!HasPcRoutine(SampleFileRoutine(t, r.gigaAdvanced))) throw NotSupported{};
   std::vector<std::string> fileList{r.sourcePath};
   for (int32_t t : st.TargetTypes) {
-    const int32_t n = RunSampleFileRoutine(t, r.gigaAdvanced, fileList, r.destPath, r.destDir.FileLoc, r.singleItem);
+    const int32_t n =
+        RunSampleFileRoutine(r.asker, t, r.gigaAdvanced, fileList, r.destPath, r.destDir.FileLoc, r.singleItem);
     // The Cancel button ends the drop as a cancel from below does.
     if (n == kDriverCancelPressed) {
       r.result = dr::kFailed;
@@ -400,8 +399,8 @@ void ConvertPcFile(DropRun& r) {
   std::unique_ptr<OutputObject> out;
   std::string machFive;
   int32_t target = r.st.TargetTypes.front();
-  const int32_t n = TranslatePCFile(fileList, sourcePath, r.destPath, target, "", 0, GetFileType(sourcePath), catalogue,
-                                    GetFolder(sourcePath), out, machFive,
+  const int32_t n = TranslatePCFile(r.asker, fileList, sourcePath, r.destPath, target, "", 0, GetFileType(sourcePath),
+                                    catalogue, GetFolder(sourcePath), out, machFive,
                                     CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, r.singleItem);
   r.result = n == kDriverCancelPressed ? dr::kFailed : static_cast<uint8_t>(n);
 }
@@ -505,9 +504,8 @@ void LogDropEnd(const DropRun& r) {
 
 }  // namespace
 
-uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
-                     bool& singleItem, const DispatchServices& services) {
-  PrompterAsker asker(CurrentPrompter());
+uint8_t TDistributor(Asker& asker, CDirectory sourceDir, CDirectory destDir, std::string& treePath,
+                     std::string& itemText, bool& singleItem, const DispatchServices& services) {
   const RunNotesScope notes(asker);  // the problems of single objects are told once, when the run ends
   const RunLayerOptions options;
   const RunDispatchOptions dispatchOptions;

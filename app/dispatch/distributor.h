@@ -66,9 +66,11 @@ inline constexpr const char* kNotSupportedText =
 
 // Translates one item. treePath is the item's path as the explorer built it, itemText its list text (set
 // to the matching list item's text), singleItem true for a one-item drop or a double click. A folder's files
-// go to services (the program's unless the caller hands others).
-uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
-                     bool& singleItem, const DispatchServices& services = ProgramDispatchServices());
+// go to services (the program's unless the caller hands others). The drop's questions, and those of the
+// routes it runs, go to the asker.
+uint8_t TDistributor(Asker& asker, CDirectory sourceDir, CDirectory destDir, std::string& treePath,
+                     std::string& itemText, bool& singleItem,
+                     const DispatchServices& services = ProgramDispatchServices());
 
 // The target types the chooser offers for a source: the conversion matrix's offer (OfferedTargetTypes), less
 // the types that nothing in this program writes from that source (each left out is logged). A folder's offer
@@ -84,9 +86,10 @@ int32_t ChooseTargetTypes(Asker& asker, int32_t kind, std::string_view sourceExt
                           int32_t defaultType, std::vector<int32_t>& types);
 
 // The source path that a tree path stands for, and the family of a path on either side (device code,
-// image detection, 1 for a host path; a destination that is no host path, such as a root node, is 0).
+// image detection, 1 for a host path; a destination that is no host path, such as a root node, is 0). The
+// image detection's block reads put their questions to the asker.
 std::string SourcePathOf(std::string_view treePath, std::string_view currentPath);
-int32_t SourceFamilyOf(std::string_view sourcePath);
-int32_t DestFamilyOf(std::string_view destPath);
+int32_t SourceFamilyOf(Asker& asker, std::string_view sourcePath);
+int32_t DestFamilyOf(Asker& asker, std::string_view destPath);
 
 }  // namespace velunor::dispatch

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dispatch/distributor.h"
+#include "foundation/dialogs.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -36,19 +37,19 @@ std::string PressedPathOf(const CDirectory& sourceNode, const std::string& itemT
   return AddBackslash(sourceNode.Path) + itemText;
 }
 
-DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNode, const std::vector<std::string>& paths,
-                          const std::vector<std::string>& names, const DispatchServices& services) {
+DropOutcome TranslateDrop(Asker& asker, const CDirectory& sourceNode, const CDirectory& dropNode,
+                          const std::vector<std::string>& paths, const std::vector<std::string>& names,
+                          const DispatchServices& services) {
   DropOutcome outcome;
   const size_t count = std::min(paths.size(), names.size());
   if (count == 0) return outcome;
   bool single = count == 1;
-  PrompterAsker asker(CurrentPrompter());
   const RunNotesScope notes(asker);  // one report for all the items of the drop
   if (!single) ShowStatus(1, "Starting translation...");
   try {
     for (size_t i = 0; i < count; ++i) {
       std::string path = paths[i], name = names[i];
-      outcome.lastResult = TDistributor(sourceNode, dropNode, path, name, single, services);
+      outcome.lastResult = TDistributor(asker, sourceNode, dropNode, path, name, single, services);
       ++outcome.calls;
       if (outcome.lastResult == dr::kFailed || outcome.lastResult == dr::kCancelled) break;
       if (CheckCancelPressed(asker)) break;
@@ -67,11 +68,11 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
   return outcome;
 }
 
-bool TranslateDoubleClick(const CDirectory& sourceNode, const std::string& currentPath, const std::string& itemText,
-                          uint8_t* result) {
+bool TranslateDoubleClick(Asker& asker, const CDirectory& sourceNode, const std::string& currentPath,
+                          const std::string& itemText, uint8_t* result) {
   State().TargetTypesKept = false;
   static std::string lastFolder;  // the dialog starts where the user chose last
-  const std::string folder = CurrentPrompter().ChooseFolder(lastFolder, kDoubleClickFolderPrompt);
+  const std::string folder = ChooseFolder(asker, lastFolder, kDoubleClickFolderPrompt);
   if (folder.empty()) return false;
   lastFolder = folder;
   CDirectory dest;
@@ -79,7 +80,7 @@ bool TranslateDoubleClick(const CDirectory& sourceNode, const std::string& curre
   State().TargetTypesKept = false;
   std::string path = currentPath, name = itemText;
   bool single = true;
-  const uint8_t r = TDistributor(sourceNode, dest, path, name, single);
+  const uint8_t r = TDistributor(asker, sourceNode, dest, path, name, single);
   if (result) *result = r;
   return true;
 }

@@ -10,6 +10,10 @@
 #include "directory/cdirectory.h"
 #include "dispatch/dispatch_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // The path a drag records for one list item of the source node: the item's tag for the "SCSI-ATAPI
@@ -31,15 +35,17 @@ struct DropOutcome {
 
 // Runs the dispatcher once per item (paths and names of the same index): one item with the single-item
 // flag, several inside one status window; stops after a result of 1 or 3, or when the user stops at the
-// cancel poll between items. The target types are built afresh for the next drop.
-DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNode, const std::vector<std::string>& paths,
-                          const std::vector<std::string>& names,
+// cancel poll between items. The target types are built afresh for the next drop. Every item's questions go
+// to the asker.
+DropOutcome TranslateDrop(Asker& asker, const CDirectory& sourceNode, const CDirectory& dropNode,
+                          const std::vector<std::string>& paths, const std::vector<std::string>& names,
                           const DispatchServices& services = ProgramDispatchServices());
 
 // The translating double click: asks for the destination folder and translates the item there with a new
-// destination object (only its path set). False when no folder was chosen (nothing is translated).
-bool TranslateDoubleClick(const CDirectory& sourceNode, const std::string& currentPath, const std::string& itemText,
-                          uint8_t* result = nullptr);
+// destination object (only its path set). False when no folder was chosen (nothing is translated). The
+// folder question and the translation's go to the asker.
+bool TranslateDoubleClick(Asker& asker, const CDirectory& sourceNode, const std::string& currentPath,
+                          const std::string& itemText, uint8_t* result = nullptr);
 
 inline constexpr const char* kDoubleClickFolderPrompt = "Choose your Folder to put the translated Instrument into.";
 

@@ -154,10 +154,10 @@ void FillSmallCallees(HardwareCallees& c) {
     MacWalkState state;
     int32_t t = target;
     const uint32_t folder = r.itemKind == ft::kObjectFolder ? static_cast<uint32_t>(r.itemTag) : 0;
-    return SampleCellRecur(MacDevice(r), t, r.destPath, r.sourcePath, r.destPath, folder, 65535, state);
+    return SampleCellRecur(*r.asker, MacDevice(r), t, r.destPath, r.sourcePath, r.destPath, folder, 65535, state);
   };
   c.macSoftFile = [](const HardwareRoute& r, const std::vector<int32_t>& targets) {
-    return TranslateMacSoftFile(MacDevice(r), r.sourcePath, r.destPath, r.itemTag, r.itemKind, targets);
+    return TranslateMacSoftFile(*r.asker, MacDevice(r), r.sourcePath, r.destPath, r.itemTag, r.itemKind, targets);
   };
   c.readMac = [](const HardwareRoute& r, ByteBuffer& image) {
     SampleCellSource s;

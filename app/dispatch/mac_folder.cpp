@@ -105,7 +105,7 @@ int32_t SaveSample(Asker& asker, ByteBuffer aiff, const std::string& dest, const
 }
 
 // A copied file through the translation of files of this machine (the EXS24, HALion and MESA drivers).
-int32_t TranslateCopy(MacObject& o, int32_t target, const std::string& dest) {
+int32_t TranslateCopy(Asker& asker, MacObject& o, int32_t target, const std::string& dest) {
   const std::string& file = o.copies.instrument;
   const std::string routine = PcFileRoutine(RoutingExtension(file), target, ReadPcRouteSettings());
   if (routine.empty() || !HasPcRoutine(routine)) {
@@ -117,8 +117,8 @@ int32_t TranslateCopy(MacObject& o, int32_t target, const std::string& dest) {
   std::string bank;
   bool single = true;
   int32_t t = target;
-  const int32_t r = TranslatePCFile(files, file, WithSlash(dest), t, "", 0, 0, catalogue, o.copies.folder, out, bank,
-                                    false, single);
+  const int32_t r = TranslatePCFile(asker, files, file, WithSlash(dest), t, "", 0, 0, catalogue, o.copies.folder, out,
+                                    bank, false, single);
   return r == 0 ? 2 : r;
 }
 
@@ -129,7 +129,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
         SaveSample(asker, sfio::LoadWhole(s.file), dest, s.name, target);
       return 2;
     }
-    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    if (o.softType != 0) return TranslateCopy(asker, o, target, dest);
     if (o.IsAiff()) return SaveSample(asker, std::move(o.image), dest, o.name, target);
     SampleNameTable names;
     std::string d = WithSlash(dest);
@@ -138,7 +138,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
     return 2;
   }
   if (target == ft::kSampleCell) {
-    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    if (o.softType != 0) return TranslateCopy(asker, o, target, dest);
     std::string folder = SafeChildPath(dest, LegalObjectName(o.name));
     MakeFolder(folder, true);
     WriteSampleCellFiles(asker, folder, o.image);
@@ -157,7 +157,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
       togiga::HALionToGigasampler(o.copies.instrument, dest, run, false);
       return SoftGigaNumber(run);
     }
-    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    if (o.softType != 0) return TranslateCopy(asker, o, target, dest);
     if (o.IsAiff()) return 2;  // a lone sample makes no instrument
     return RouteNumber(CalleeOutcome(togiga::SampleCellToGigasampler(dest, o.image, dest, run, false)));
   }
@@ -169,7 +169,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
   } else if (!IsInstrumentTargetType(target)) {
     return 2;
   }
-  if (o.softType != 0) return TranslateCopy(o, target, into);
+  if (o.softType != 0) return TranslateCopy(asker, o, target, into);
   into = WithSlash(into);
   int32_t location = -1;
   bool show = false;
@@ -178,8 +178,8 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
 }
 
 // The continue question after a failed step: false when the user said No.
-bool GoOn() {
-  if (Ask(kContinueQuestion, kYesNo | kQuestion) == kNo) return false;
+bool GoOn(Asker& asker) {
+  if (asker.Message(kContinueQuestion, kYesNo | kQuestion) == kNo) return false;
   SetCancelFlag(false);
   return true;
 }
@@ -302,7 +302,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     MacObject o;
     const int32_t read = ReadMacObject(asker, device, cat, r, itemPath, o);
     if (read != 2) {
-      if (!GoOn()) {
+      if (!GoOn(asker)) {
         result = RouteNumberKeepingCancel(CalleeOutcome(read));
         break;
       }
@@ -324,7 +324,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       result = done;
       break;
     }
-    if (done != 2 && !GoOn()) {
+    if (done != 2 && !GoOn(asker)) {
       result = 1;
       break;
     }
@@ -338,22 +338,22 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
 
 }  // namespace
 
-int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::string& rootDest,
+int32_t SampleCellRecur(Asker& asker, const std::string& device, int32_t& target, const std::string& rootDest,
                         const std::string& sourcePath, const std::string& destFolder, uint32_t folderId,
                         int64_t maxItems, MacWalkState& state) {
-  PrompterAsker asker(CurrentPrompter());
   try {
     return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state, asker);
   } catch (const Error& e) {
     WriteLog(std::string("SampleCellRecur Error; Last Error: 0  Description: ") + e.what());
-    Ask("There was an error converting SampleCell files.\r\n\r\nError: " + std::string(e.what()),
+    asker.Message("There was an error converting SampleCell files.\r\n\r\nError: " + std::string(e.what()),
         kOKOnly | kCritical, "Translation Error");
     return 1;
   }
 }
 
-int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourcePath, const std::string& dest,
-                             int64_t startBlock, int32_t fileType, const std::vector<int32_t>& targets) {
+int32_t TranslateMacSoftFile(Asker& asker, const std::string& device, const std::string& sourcePath,
+                             const std::string& dest, int64_t startBlock, int32_t fileType,
+                             const std::vector<int32_t>& targets) {
   SampleCellSource s;
   s.device = device;
   s.treePath = sourcePath;
@@ -362,7 +362,6 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
   o.name = LastComponent(sourcePath);
   o.sourcePath = sourcePath;
   o.softType = fileType;
-  PrompterAsker asker(CurrentPrompter());
   if (ReadEXS(asker, s, o.name, fileType, o.image, o.copies) != 2) return 2;
   MacWalkState state;
   int32_t result = 2;
@@ -375,8 +374,8 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
     }
   } catch (const Error& e) {
     WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());
-    Ask("There was an error converting " + o.name + ".\r\n\r\nError: " + std::string(e.what()), kOKOnly | kCritical,
-        "Translation Error");
+    asker.Message("There was an error converting " + o.name + ".\r\n\r\nError: " + std::string(e.what()),
+                  kOKOnly | kCritical, "Translation Error");
     return 1;
   }
   return result;

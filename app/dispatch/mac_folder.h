@@ -11,6 +11,10 @@
 
 #include "devices/hfs.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 // What one walk keeps across its nested folders: the open catalogue, the MachFive bank asked for once,
@@ -31,7 +35,7 @@ inline constexpr int32_t kMacWalkFolderType = 29;
 // folder; the volume's root goes into a folder named after the volume, a folder into one named after it).
 // At most maxItems items of the folder are handled. 2 done, 1 stopped (a failure or the user said no),
 // 3 cancelled, kDriverCancelPressed a translation's Cancel button (the drop fails as at a Cancelled exception).
-int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::string& rootDest,
+int32_t SampleCellRecur(Asker& asker, const std::string& device, int32_t& target, const std::string& rootDest,
                         const std::string& sourcePath, const std::string& destFolder, uint32_t folderId,
                         int64_t maxItems, MacWalkState& state);
 
@@ -39,7 +43,8 @@ int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::s
 // this machine and translated into each target in turn: sample targets and the SampleCell target go on to
 // the next, the Giga and instrument targets end the list. The copies are removed at the end. 2 done (also
 // when the read failed: it said why), 1 failed, 3 cancelled, kDriverCancelPressed as SampleCellRecur.
-int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourcePath, const std::string& dest,
-                             int64_t startBlock, int32_t fileType, const std::vector<int32_t>& targets);
+int32_t TranslateMacSoftFile(Asker& asker, const std::string& device, const std::string& sourcePath,
+                             const std::string& dest, int64_t startBlock, int32_t fileType,
+                             const std::vector<int32_t>& targets);
 
 }  // namespace velunor::dispatch

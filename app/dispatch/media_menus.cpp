@@ -155,7 +155,7 @@ MenuModel FileOptionsDesign() {
 
 // ---- Disk Options -----------------------------------------------------------------------------------------
 
-DiskNodeFacts GatherDiskNodeFacts(std::string_view path, bool root, int32_t image) {
+DiskNodeFacts GatherDiskNodeFacts(Asker& asker, std::string_view path, bool root, int32_t image) {
   DiskNodeFacts facts;
   facts.path = path;
   facts.root = root;
@@ -170,7 +170,6 @@ DiskNodeFacts GatherDiskNodeFacts(std::string_view path, bool root, int32_t imag
                             static_cast<uint8_t>(ScsiIdOfCode(code)), type) == 0)
         facts.deviceType = type;
     }
-    PrompterAsker asker(CurrentPrompter());
     facts.family = GetPathDeviceFamily(asker, GetDevicePart(path));
   } catch (const std::exception& ex) {
     WriteLog("Menu set-up could not ask the device of " + std::string(path) + ": " + ex.what());

@@ -13,6 +13,10 @@
 
 #include "directory/explorericons.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::menus {
 
 // Tree images the set-up looks at.
@@ -71,8 +75,8 @@ struct DiskNodeFacts {
   int32_t image = 0;         // the node's tree image
 };
 // Device type and family of a path from the devices layer (inquiry and signature reads); root and image
-// come from the tree.
-DiskNodeFacts GatherDiskNodeFacts(std::string_view path, bool root, int32_t image);
+// come from the tree. The detection's block reads put their questions to the asker.
+DiskNodeFacts GatherDiskNodeFacts(Asker& asker, std::string_view path, bool root, int32_t image);
 
 // Prepares "Disk Options" for the node; true when the popup should be shown. akaiPreference: the
 // AkaiPreference setting (35 S1000, anything else S3000).

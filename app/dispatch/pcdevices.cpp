@@ -245,7 +245,8 @@ uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, c
       std::vector<std::string> list{file}, catalogue;
       std::string bank;
       int32_t t = target;
-      r = TranslatePCFile(list, file, dest + "\\", t, "", 0, 0, catalogue, GetFolder(file), out, bank, false, single);
+      r = TranslatePCFile(asker, list, file, dest + "\\", t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
+                          single);
       if (r == dr::kNothingDone) {
         if (i + 1 == files.size()) return NotSupportedHere(asker);
         continue;
@@ -382,8 +383,8 @@ uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, co
       int32_t t = type >= 1 && type <= 3 ? ft::kEsiBank : type == 4 ? ft::kEosFile : ft::kEmaxBank;
       std::vector<std::string> list{file}, catalogue;
       std::string bank;
-      r = TranslatePCFile(list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
-                          single);
+      r = TranslatePCFile(asker, list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank,
+                          false, single);
       if (r == dr::kNothingDone) {
         if (i + 1 == files.size()) return NotSupportedHere(asker);
         continue;
@@ -476,7 +477,7 @@ uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std:
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         bool unused = false;
         CollectBulkFiles(sourcePath, TranslatableExtensions(), files, unused);
-        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(asker, files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }
@@ -487,7 +488,7 @@ uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std:
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         CollectTranslatableFiles(sourcePath, files);
-        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(asker, files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }

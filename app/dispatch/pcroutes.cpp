@@ -274,7 +274,7 @@ std::string ToolRoutine(int32_t code) {
 bool LoadAkaiSourceImage(Asker& asker, const std::string& path, std::string_view ext, ByteBuffer& image) {
   if (IsAkaiImage(ext)) {
     if (LoadFile(path, image) == 0 && !image.empty()) return true;
-    Ask("Cannot read " + path + ".", kOKOnly | kCritical);
+    asker.Message("Cannot read " + path + ".", kOKOnly | kCritical);
     return false;
   }
   if (IsPulsar(ext)) return akai::ReadPulsar(asker, path, image, 0) == Outcome::Done;
@@ -296,14 +296,14 @@ bool LoadRolandSource(Asker& asker, const std::string& path, ByteBuffer& image) 
     roland::LoadRolandObjectImage(asker, path, -1, -1, image);
     return true;
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly);
+    asker.Message(e.description(), kOKOnly);
     return false;
   }
 }
 
-bool LoadWholeFile(const std::string& path, ByteBuffer& image) {
+bool LoadWholeFile(Asker& asker, const std::string& path, ByteBuffer& image) {
   if (LoadFile(path, image) == 0 && !image.empty()) return true;
-  Ask("Cannot read " + path + ".", kOKOnly);
+  asker.Message("Cannot read " + path + ".", kOKOnly);
   return false;
 }
 
@@ -340,7 +340,7 @@ template <SampleFamily kFamily>
 int32_t ExtractFamilySamples(PcJob& j) {
   ByteBuffer image;
   const bool read = kFamily == SampleFamily::kAkai ? LoadAkaiFamilyImage(j.asker, j.sourcePath, j.ext, image, j.files)
-                    : kFamily == SampleFamily::kEnsoniq ? LoadWholeFile(j.sourcePath, image)
+                    : kFamily == SampleFamily::kEnsoniq ? LoadWholeFile(j.asker, j.sourcePath, image)
                                                         : LoadRolandSource(j.asker, j.sourcePath, image);
   if (!read) return 1;
   SampleNameTable table(3, 1000);
@@ -363,7 +363,7 @@ template <size_t kRows, size_t kColumns>
 int32_t RunRegisteredExtractor(PcJob& j) {
   const ExtractorEntry* entry = FindExtractor(GetFileType(j.sourcePath));
   if (!entry) {
-    Ask(kNotSupportedText, kOKOnly);
+    j.asker.Message(kNotSupportedText, kOKOnly);
     return 1;
   }
   SampleNameTable table(kRows, kColumns);
@@ -487,7 +487,7 @@ int32_t RunUnityToExs(PcJob& j) {
 // Multis and banks hold several instruments: only single instruments are translated.
 int32_t RunKontaktToExs(PcJob& j) {
   if (j.ext != ".nki") {
-    Ask(kNotSupportedText, kOKOnly);
+    j.asker.Message(kNotSupportedText, kOKOnly);
     return 1;
   }
   return RunSelectionDriver<KontaktToEXS>(j);
@@ -531,7 +531,7 @@ int32_t RunSoundFontToExs(PcJob& j) {
 int32_t RunEnsoniqToExs(PcJob& j) {
   ByteBuffer image;
   if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
-    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
   std::string source = j.sourcePath;
@@ -544,7 +544,7 @@ int32_t RunRolandToExs(PcJob& j) {
   try {
     roland::LoadRolandObjectImage(j.asker, j.sourcePath, -1, -1, image);
   } catch (const Error& e) {
-    Ask(e.description(), kOKOnly);
+    j.asker.Message(e.description(), kOKOnly);
     return 1;
   }
   roland::RolandExtractRun run;
@@ -612,7 +612,7 @@ int32_t RunAkaiToReaktorMap(PcJob& j) {
 int32_t RunEnsoniqToReaktorMap(PcJob& j) {
   ByteBuffer image;
   if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
-    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
   return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(j.asker, j.outFolder, image, j.singleItem)));
@@ -631,7 +631,7 @@ int32_t RunWaveToEnsoniq(PcJob& j) {
 
 int32_t RunWriteAsrxSound(PcJob& j) {
   ByteBuffer image;
-  if (!LoadWholeFile(j.sourcePath, image)) return 1;
+  if (!LoadWholeFile(j.asker, j.sourcePath, image)) return 1;
   return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(j.asker, j.sourcePath, image, j.singleItem, j.outFolder)));
 }
 
@@ -665,7 +665,7 @@ int32_t RunAkaiToEsi(PcJob& j) {
 
 bool LoadBank(PcJob& j, ByteBuffer& image) {
   if (LoadFile(j.sourcePath, image) == 0 && !image.empty()) return true;
-  Ask("Cannot read " + j.sourcePath, kOKOnly);
+  j.asker.Message("Cannot read " + j.sourcePath, kOKOnly);
   return false;
 }
 
@@ -687,7 +687,7 @@ int32_t RunEnsoniqToReality(PcJob& j) {
   ByteBuffer image;
   reality::RealityRun run;
   if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
-    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
   return reality::EnsoniqToReality(j.asker, image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
@@ -866,12 +866,11 @@ bool HasSampleFileRoutes() {
   return false;
 }
 
-int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
+int32_t RunSampleFileRoutine(Asker& asker, int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
                              const std::string& destination, int32_t location, bool& singleItem) {
   (void)location;
   const std::string routine = SampleFileRoutine(target, gigaAdvanced);
   if (files.empty()) return 0;
-  PrompterAsker asker(CurrentPrompter());
   if (routine == "WAVToGigsampler") {
     togiga::GigaConversionRun run(asker);
     return GigaCode(togiga::WAVToGigsampler(files, WithSlash(RemoveBackslash(destination)), run, singleItem));
@@ -889,7 +888,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
       std::string source = file;
       int32_t t = target;
       ByteBuffer buffer, scratch;
-        const SingleResultKind kind = SingleSampleConvert(asker, source, destination, 1, t, buffer, scratch).kind;
+      const SingleResultKind kind = SingleSampleConvert(asker, source, destination, 1, t, buffer, scratch).kind;
       if (kind == SingleResultKind::kCancelled) return kDriverCancelPressed;  // a stopped MP3 encoder
       if (kind == SingleResultKind::kFailed) result = 1;
     }
@@ -926,21 +925,22 @@ std::string RoutingExtension(const std::string& sourcePath) {
   return ext;
 }
 
-int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath, const std::string& destination,
-                        int32_t& targetType, const std::string& templatePath, int32_t listGiven, int32_t sourceKind,
-                        std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
-                        std::unique_ptr<OutputObject>& outputObject, std::string& machFiveBankPath,
-                        bool machFiveSingleBank, bool& singleItem) {
-  return TranslatePCFile(ProgramDriverServices(), files, sourcePath, destination, targetType, templatePath, listGiven,
-                         sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath, machFiveSingleBank,
-                         singleItem);
+int32_t TranslatePCFile(Asker& asker, std::vector<std::string>& files, const std::string& sourcePath,
+                        const std::string& destination, int32_t& targetType, const std::string& templatePath,
+                        int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
+                        const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
+                        std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem) {
+  return TranslatePCFile(asker, ProgramDriverServices(), files, sourcePath, destination, targetType, templatePath,
+                         listGiven, sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath,
+                         machFiveSingleBank, singleItem);
 }
 
-int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,
-                        const std::string& destination, int32_t& targetType, const std::string& /*templatePath*/,
-                        int32_t listGiven, int32_t /*sourceKind*/, std::vector<std::string>& sampleCatalogue,
-                        const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
-                        std::string& /*machFiveBankPath*/, bool /*machFiveSingleBank*/, bool& singleItem) {
+int32_t TranslatePCFile(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
+                        const std::string& sourcePath, const std::string& destination, int32_t& targetType,
+                        const std::string& /*templatePath*/, int32_t listGiven, int32_t /*sourceKind*/,
+                        std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
+                        std::unique_ptr<OutputObject>& outputObject, std::string& /*machFiveBankPath*/,
+                        bool /*machFiveSingleBank*/, bool& singleItem) {
   const std::string ext = RoutingExtension(sourcePath);
   const DispatchOptions options = CurrentOptions<DispatchOptions>();
   const bool relocation = options.bulkDosRelocation;
@@ -955,7 +955,6 @@ int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>
   WriteLog("TranslatePCFile: " + sourcePath + " -> " + std::to_string(target) +
            (routine.empty() ? std::string(" (no route)") : " by " + routine));
   if (routine.empty()) return 0;
-  PrompterAsker asker(CurrentPrompter());
   if (IsFileListJob(target)) return RunFileListJob(asker, target, files);
   if (!HasPcRoutine(routine)) {
     asker.Message(kNotSupportedText, kOKOnly);

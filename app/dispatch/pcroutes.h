@@ -16,6 +16,10 @@
 #include "translate/driver_services.h"
 #include "zones/driver_output.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::togiga {
 struct GigaConversionRun;
 }  // namespace velunor::togiga
@@ -41,7 +45,7 @@ bool HasSampleFileRoutes();
 
 // Runs the sample route of one target type over the files (see SampleFileRoutine); the caller has made
 // sure that the routine is in this program.
-int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
+int32_t RunSampleFileRoutine(Asker& asker, int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
                              const std::string& destination, int32_t location, bool& singleItem);
 
 // The route number of a software instrument's conversion into .gig (EXS24, HALion, Kontakt):
@@ -63,17 +67,19 @@ std::string RoutingExtension(const std::string& sourcePath);
 // Translates one PC file. Results: 0 no rule applies or nothing was produced; 2 finished; 1 failed,
 // stopped, or the routine is not in this program (after the not-supported message); 3 the user cancelled
 // a folder choice; kDriverCancelPressed the Cancel button stopped the routine, which the caller ends as it
-// ends a Cancelled exception from below it; otherwise the code of the routine called.
-int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath,
+// ends a Cancelled exception from below it; otherwise the code of the routine called. The questions and
+// messages of the routine go to the asker.
+int32_t TranslatePCFile(Asker& asker, std::vector<std::string>& files, const std::string& sourcePath,
                         const std::string& destination, int32_t& targetType, const std::string& templatePath,
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
                         std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem);
 // The same with the services the drivers are handed (the one above hands ProgramDriverServices()).
-int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,
-                        const std::string& destination, int32_t& targetType, const std::string& templatePath,
-                        int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
-                        const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
-                        std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem);
+int32_t TranslatePCFile(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
+                        const std::string& sourcePath, const std::string& destination, int32_t& targetType,
+                        const std::string& templatePath, int32_t listGiven, int32_t sourceKind,
+                        std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
+                        std::unique_ptr<OutputObject>& outputObject, std::string& machFiveBankPath,
+                        bool machFiveSingleBank, bool& singleItem);
 
 }  // namespace velunor::dispatch

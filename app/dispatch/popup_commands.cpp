@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/typenames.h"
 #include "samples/extract_util.h"
 
@@ -377,7 +378,7 @@ bool CommandHasWriter(const MenuCommand& command, const std::vector<std::string>
   return false;
 }
 
-int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection,
+int32_t RunMenuCommand(Asker& asker, const MenuCommand& command, const std::vector<std::string>& selection,
                        const DispatchServices& services) {
   const std::string title = CommandTitle(command);
   const std::vector<std::string> extensions = CommandExtensions(command);
@@ -386,27 +387,27 @@ int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string
   if (!selection.empty()) {
     files = SelectedFiles(selection, extensions);
     if (files.empty()) {
-      Ask("The selection holds no files that " + title + " accepts.", kOKOnly | kExclamation);
+      asker.Message("The selection holds no files that " + title + " accepts.", kOKOnly | kExclamation);
       return 0;
     }
   }
   if (IsCodeWithoutJob(command.code)) return 0;
   if (command.code == 0) {
     // Several target formats at once need the target-type chooser, which offers none in this program.
-    Ask(title + ": choosing several formats at once is not offered; choose one format from the menu.",
-        kOKOnly | kInformation);
+    asker.Message(title + ": choosing several formats at once is not offered; choose one format from the menu.",
+                  kOKOnly | kInformation);
     return 0;
   }
   if (!CommandHasWriter(command, files)) {
-    Ask(title + ": this program has no writer for this conversion.", kOKOnly | kInformation);
+    asker.Message(title + ": this program has no writer for this conversion.", kOKOnly | kInformation);
     return 0;
   }
   int32_t code = command.code;
-  if (selection.empty()) return services.RunBulkConversion(code, extensions, title);
+  if (selection.empty()) return services.RunBulkConversion(asker, code, extensions, title);
   std::error_code ec;
   const std::string& first = selection.front();
   const std::string root = fs::is_directory(first, ec) ? AddBackslash(first) : GetFolder(first);
-  return RunBulkTranslation(services.drivers, files, code, State().BulkDestination, root);
+  return RunBulkTranslation(asker, services.drivers, files, code, State().BulkDestination, root);
 }
 
 std::string_view PopupCommandName(int32_t id) {
@@ -421,19 +422,19 @@ std::string SampleTankRegionPath(const std::string& path) {
   return path.substr(0, at + 4);
 }
 
-void RunSampleTankRegionCommand(const std::string& path, int32_t id) {
+void RunSampleTankRegionCommand(Asker& asker, const std::string& path, int32_t id) {
   WriteLog("SampleTank region command " + std::to_string(id) + " on " + path);
-  Ask("Editing the regions of SampleTank instruments is not offered: the instrument is left as it is.",
-      kOKOnly | kInformation);
+  asker.Message("Editing the regions of SampleTank instruments is not offered: the instrument is left as it is.",
+                kOKOnly | kInformation);
 }
 
-void DispatchPopupCommand(int32_t id, const PopupHost& host) {
+void DispatchPopupCommand(Asker& asker, int32_t id, const PopupHost& host) {
   if (id == 1097) {
     if (IsAuditionFile(GetFileType(host.selectedPath)) && host.audition) host.audition(host.selectedPath);
     return;
   }
   if (id >= 600 && id <= 605) {
-    RunSampleTankRegionCommand(SampleTankRegionPath(host.selectedPath), id);
+    RunSampleTankRegionCommand(asker, SampleTankRegionPath(host.selectedPath), id);
     return;
   }
   const std::string_view name = PopupCommandName(id);
@@ -443,7 +444,7 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
     if (host.windowCommand)
       host.windowCommand(name);
     else
-      Ask("This command works in the main window only.", kOKOnly | kInformation);
+      asker.Message("This command works in the main window only.", kOKOnly | kInformation);
     return;
   }
   if (command->hourglass && host.busyPointer) host.busyPointer(true);
@@ -456,11 +457,11 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
   } restore{host, command->hourglass};
   if (command->code < 0) {
     // The family entries of the format list convert nothing themselves.
-    Ask(CommandTitle(*command) + ": this entry has no conversion of its own; choose one of the formats.",
-        kOKOnly | kInformation);
+    asker.Message(CommandTitle(*command) + ": this entry has no conversion of its own; choose one of the formats.",
+                  kOKOnly | kInformation);
     return;
   }
-  RunMenuCommand(*command, host.selection, host.services);
+  RunMenuCommand(asker, *command, host.selection, host.services);
 }
 
 }  // namespace velunor::dispatch

@@ -11,6 +11,10 @@
 
 #include "dispatch/dispatch_services.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::dispatch {
 
 struct MenuCommand {
@@ -36,8 +40,9 @@ bool CommandHasWriter(const MenuCommand& command, const std::vector<std::string>
 // Runs a command. selection: the host paths it works on (folders give their files of the accepted
 // extensions, files of another extension are passed over); empty: the bulk conversion asks for the
 // folder. A command without a writer in this program says so before anything else happens. Returns the
-// result of the bulk run (0 when nothing ran). The folder asked for goes to services' bulk conversion.
-int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection,
+// result of the bulk run (0 when nothing ran). The folder asked for goes to services' bulk conversion. The
+// command's questions and messages go to the asker.
+int32_t RunMenuCommand(Asker& asker, const MenuCommand& command, const std::vector<std::string>& selection,
                        const DispatchServices& services = ProgramDispatchServices());
 
 // What the popup dispatch needs of the window.
@@ -54,13 +59,14 @@ struct PopupHost {
 
 // The command that a popup item id runs ("" for an id that runs none).
 std::string_view PopupCommandName(int32_t id);
-// Runs the command of a chosen popup item id (200 and up); an unknown id does nothing.
-void DispatchPopupCommand(int32_t id, const PopupHost& host);
+// Runs the command of a chosen popup item id (200 and up) with its questions put to the asker; an unknown id
+// does nothing.
+void DispatchPopupCommand(Asker& asker, int32_t id, const PopupHost& host);
 
 // The path handed to the SampleTank region items: cut just after its last ".sth" (a path without one
 // keeps its first three characters).
 std::string SampleTankRegionPath(const std::string& path);
 // The SampleTank region and velocity items 600 to 605: the instrument is left as it is (says so).
-void RunSampleTankRegionCommand(const std::string& path, int32_t id);
+void RunSampleTankRegionCommand(Asker& asker, const std::string& path, int32_t id);
 
 }  // namespace velunor::dispatch

@@ -82,8 +82,9 @@ void FillDispatchView(MainWindow& window) {
 namespace {
 
 // The extension whose conversion row an object of sampler media takes: its family's file form.
-std::string ObjectExtension(const std::string& path) {
-  switch (dispatch::SourceFamilyOf(path)) {
+std::string ObjectExtension(Prompter& prompter, const std::string& path) {
+  PrompterAsker asker(prompter);
+  switch (dispatch::SourceFamilyOf(asker, path)) {
     case 8: return ".pgm";
     case 10: return ".ak1";
     case 11: return ".esi";
@@ -148,7 +149,7 @@ void AddOwnItemsForFile(MainWindow& window, QMenu& menu, const std::string& file
   if (QTreeWidgetItem* node = window.tree()->currentItem()) context.treeNodeText = Text(node);
   context.developer = IsDeveloperMachine();
   QPointer<MainWindow> guard(&window);
-  AddOwnPopupItems(&menu, context, [guard, file] {
+  AddOwnPopupItems(window.prompter(), &menu, context, [guard, file] {
     return guard ? HostFor(*guard, file) : PopupHostFor(file);
   });
 }
@@ -170,7 +171,8 @@ bool TranslateObjectTo(Prompter& prompter, int32_t target, const CDirectory& sou
   bool single = true;
   WriteLog("Convert " + path + " to " + std::to_string(target) + " in " + folder);
   try {
-    dispatch::TDistributor(source, dest, treePath, itemText, single);
+    PrompterAsker asker(prompter);
+    dispatch::TDistributor(asker, source, dest, treePath, itemText, single);
   } catch (...) {
     st.TargetTypesKept = false;
     throw;
@@ -186,7 +188,7 @@ void AddObjectConvertItems(MainWindow& window, QMenu& menu, const DirectoryPtr& 
   model[0].caption = "P&roperties";
   dispatch::PopupContext context;
   // A folder-like object is offered every target, as a folder of the PC is.
-  context.path = folderLike ? std::string("/") : "object" + ObjectExtension(path);
+  context.path = folderLike ? std::string("/") : "object" + ObjectExtension(window.prompter(), path);
   dispatch::AddOwnMenuItems(model, context);
   const dispatch::PopupItem* convert = dispatch::FindPopupItem(model, kConvertAsId);
   if (!convert) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/log.h"
+#include "foundation/question.h"
 
 namespace velunor::ui {
 
@@ -31,11 +32,12 @@ DraggedItems ReadExplorerDragData(const QMimeData& data) {
   return items;
 }
 
-dispatch::DropOutcome TranslateExplorerDrop(const QMimeData& data, const CDirectory& sourceNode,
+dispatch::DropOutcome TranslateExplorerDrop(Prompter& prompter, const QMimeData& data, const CDirectory& sourceNode,
                                             const CDirectory& dropNode, const dispatch::DispatchServices& services) {
   const DraggedItems items = ReadExplorerDragData(data);
   WriteLog("Dropped " + std::to_string(items.paths.size()) + " item(s) on " + dropNode.Path);
-  return dispatch::TranslateDrop(sourceNode, dropNode, items.paths, items.names, services);
+  PrompterAsker asker(prompter);
+  return dispatch::TranslateDrop(asker, sourceNode, dropNode, items.paths, items.names, services);
 }
 
 }  // namespace velunor::ui

@@ -26,8 +26,9 @@ std::unique_ptr<QMimeData> MakeExplorerDragData(const DraggedItems& items);
 // in the explorer's list translates nothing).
 DraggedItems ReadExplorerDragData(const QMimeData& data);
 
-// A drop on a tree node: the items of the data translated onto the node (nothing when there are none).
-dispatch::DropOutcome TranslateExplorerDrop(const QMimeData& data, const CDirectory& sourceNode,
+// A drop on a tree node: the items of the data translated onto the node (nothing when there are none); the
+// questions go to prompter.
+dispatch::DropOutcome TranslateExplorerDrop(Prompter& prompter, const QMimeData& data, const CDirectory& sourceNode,
                                             const CDirectory& dropNode,
                                             const dispatch::DispatchServices& services =
                                                 dispatch::ProgramDispatchServices());

@@ -38,6 +38,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
@@ -924,7 +925,7 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
     }
     return std::string(devicePath);
   };
-  const dispatch::DropOutcome outcome = TranslateExplorerDrop(*mime, *source, *target, services);
+  const dispatch::DropOutcome outcome = TranslateExplorerDrop(window_.prompter(), *mime, *source, *target, services);
   if (outcome.addLazyChild && dropNode->childCount() == 0) {
     auto* mark = new QTreeWidgetItem(dropNode);
     mark->setText(0, kLazyChildText);
@@ -952,7 +953,8 @@ void ExplorerTree::DoubleClickItem(QTreeWidgetItem* item) {
   dispatch::State().TargetTypesKept = false;
   if (GetOptionBool("DblClickTranslates", false)) {
     FillDispatchView(window_);
-    dispatch::TranslateDoubleClick(*source, pressed, text);
+    PrompterAsker asker(window_.prompter());
+    dispatch::TranslateDoubleClick(asker, *source, pressed, text);
     return;
   }
   // Open: the item's node under the selected node becomes the selection and shows its items.

@@ -226,7 +226,8 @@ bool MediaMenus::SetupMenu(QTreeWidgetItem* node) {
   DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
   const std::string path = data ? data->Path : std::string();
   const int32_t image = node->data(0, CExplorer::kImageRole).toInt();
-  const menus::DiskNodeFacts facts = menus::GatherDiskNodeFacts(path, ExplorerTree::IfDrive(path), image);
+  PrompterAsker asker(window_.prompter());
+  const menus::DiskNodeFacts facts = menus::GatherDiskNodeFacts(asker, path, ExplorerTree::IfDrive(path), image);
   const bool wanted = menus::SetupDiskMenu(diskModel_, facts, GetOptionInt("AkaiPreference", 35));
   Apply(disk_, diskModel_);
   return wanted;
@@ -351,7 +352,7 @@ void MediaMenus::ShowProperties() {
     if (data && !IsDevicePath(data->Path) && !data->Path.empty()) ShowFileProperties(data->Path);
     return;
   }
-  ShowDeviceReport(tag, &window_);
+  ShowDeviceReport(window_.prompter(), tag, &window_);
 }
 
 void MediaMenus::DeleteVirtualDrive() {
@@ -489,7 +490,9 @@ void MediaMenus::CutNineAndRename() {
 void MediaMenus::RunNodeTool(const std::string& name) {
   const dispatch::MenuCommand* command = dispatch::FindMenuCommand(name + "_Click");
   const std::string path = NodeFolder();
-  if (command && !path.empty()) dispatch::RunMenuCommand(*command, {path});
+  if (!command || path.empty()) return;
+  PrompterAsker asker(window_.prompter());
+  dispatch::RunMenuCommand(asker, *command, {path});
 }
 
 void MediaMenus::FormatDevice(std::string path) {
@@ -564,8 +567,9 @@ void MediaMenus::RunAkai(const char* command) {
   }
 }
 
-DevInfoWindow* ShowDeviceReport(const std::string& tag, QWidget* owner) {
-  const DeviceReport r = BuildDeviceReport(tag);
+DevInfoWindow* ShowDeviceReport(Prompter& prompter, const std::string& tag, QWidget* owner) {
+  PrompterAsker asker(prompter);
+  const DeviceReport r = BuildDeviceReport(asker, tag);
   if (!r.valid) return nullptr;
   DevInfoReport view;
   view.caption = r.caption;

@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace velunor {
+class Prompter;
 class PrompterAsker;
 }
 
@@ -98,7 +99,7 @@ class MediaMenus : public QObject {
 class DevInfoWindow;
 // The properties window of the device or virtual drive a tree node's tag names; null when there is nothing
 // to report.
-DevInfoWindow* ShowDeviceReport(const std::string& tag, QWidget* owner = nullptr);
+DevInfoWindow* ShowDeviceReport(Prompter& prompter, const std::string& tag, QWidget* owner = nullptr);
 
 // Adds the menus and their handlers to the window (the tree's right click, the Tools and View openings).
 void InstallMediaMenus(MainWindow& window);

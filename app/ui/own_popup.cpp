@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "foundation/question.h"
+
 namespace velunor::ui {
 
 namespace {
@@ -15,26 +17,31 @@ using dispatch::PopupMenu;
 // Marks an item of the model that stands for an action the menu already had.
 constexpr int32_t kExistingId = -1;
 
-QAction* MakeAction(QMenu* parent, const PopupItem& item, const std::function<dispatch::PopupHost()>& host);
+QAction* MakeAction(Prompter& prompter, QMenu* parent, const PopupItem& item,
+                    const std::function<dispatch::PopupHost()>& host);
 
-void Fill(QMenu* menu, const PopupMenu& items, const std::function<dispatch::PopupHost()>& host) {
-  for (const PopupItem& item : items) menu->addAction(MakeAction(menu, item, host));
+void Fill(Prompter& prompter, QMenu* menu, const PopupMenu& items,
+          const std::function<dispatch::PopupHost()>& host) {
+  for (const PopupItem& item : items) menu->addAction(MakeAction(prompter, menu, item, host));
 }
 
-QAction* MakeAction(QMenu* parent, const PopupItem& item, const std::function<dispatch::PopupHost()>& host) {
+QAction* MakeAction(Prompter& prompter, QMenu* parent, const PopupItem& item,
+                    const std::function<dispatch::PopupHost()>& host) {
   QAction* action = nullptr;
   if (item.kind == PopupItem::Kind::Separator) {
     action = new QAction(parent);
     action->setSeparator(true);
   } else if (item.kind == PopupItem::Kind::Submenu) {
     QMenu* sub = new QMenu(QString::fromStdString(item.caption), parent);
-    Fill(sub, item.children, host);
+    Fill(prompter, sub, item.children, host);
     action = sub->menuAction();
   } else {
     action = new QAction(QString::fromStdString(item.caption), parent);
     const int32_t id = item.id;
-    QObject::connect(action, &QAction::triggered, parent, [id, host] {
-      if (id >= 200) dispatch::DispatchPopupCommand(id, host ? host() : dispatch::PopupHost{});
+    QObject::connect(action, &QAction::triggered, parent, [&prompter, id, host] {
+      if (id < 200) return;
+      PrompterAsker asker(prompter);
+      dispatch::DispatchPopupCommand(asker, id, host ? host() : dispatch::PopupHost{});
     });
   }
   action->setData(item.id);
@@ -45,7 +52,7 @@ QAction* MakeAction(QMenu* parent, const PopupItem& item, const std::function<di
 
 }  // namespace
 
-void AddOwnPopupItems(QMenu* menu, const dispatch::PopupContext& context,
+void AddOwnPopupItems(Prompter& prompter, QMenu* menu, const dispatch::PopupContext& context,
                       std::function<dispatch::PopupHost()> host) {
   // The menu's own actions go into the model as placeholders, so that the placement rules see them.
   const QList<QAction*> existing = menu->actions();
@@ -66,7 +73,7 @@ void AddOwnPopupItems(QMenu* menu, const dispatch::PopupContext& context,
       continue;
     }
     QAction* before = nextExisting < existing.size() ? existing[nextExisting] : nullptr;
-    menu->insertAction(before, MakeAction(menu, item, host));
+    menu->insertAction(before, MakeAction(prompter, menu, item, host));
   }
 }
 

@@ -9,12 +9,16 @@
 
 class QMenu;
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 // Adds the own items to menu above its "P&roperties" item (else above its last item). Each command
 // action carries its id (QAction::data) and the object name "popup<id>"; triggering it calls
-// DispatchPopupCommand with the host that host() gives at that moment.
-void AddOwnPopupItems(QMenu* menu, const dispatch::PopupContext& context,
+// DispatchPopupCommand with the host that host() gives at that moment; its questions go to prompter.
+void AddOwnPopupItems(Prompter& prompter, QMenu* menu, const dispatch::PopupContext& context,
                       std::function<dispatch::PopupHost()> host);
 
 // The host for a popup on one item: its path is the selection and the selected path.

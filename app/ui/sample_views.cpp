@@ -94,7 +94,10 @@ void OnTriggered(MainWindow& w, const QList<QAction*>& actions, F f) {
 }  // namespace
 
 void RunSampleOperationCommand(MainWindow& window, int operation) {
-  Guarded(window, "Sample operation", [&] { RunSampleOperation(PlayerFile(window), operation); });
+  Guarded(window, "Sample operation", [&] {
+    PrompterAsker asker(window.prompter());
+    RunSampleOperation(asker, PlayerFile(window), operation);
+  });
 }
 
 void RunSampleEditorCommand(MainWindow& window) {
@@ -128,7 +131,8 @@ void RunGigaEditorCommand(MainWindow& window, bool forListItems) {
       for (QTreeWidgetItem* it : SelectedItems(window))
         targets.push_back(WithSlash(folder) + it->text(0).toStdString());
     }
-    RunGigaEditor(targets);
+    PrompterAsker asker(window.prompter());
+    RunGigaEditor(asker, targets);
   });
 }
 

@@ -2,6 +2,7 @@
 // allocation table, Ensoniq system blocks, Roland label and unit table) read from whatever the image holds.
 #include "dispatch/device_report.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -10,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::InputFile image({data, size}, "disk.img");
   try {
-    BuildDeviceReport("{" + image.path() + "}");
+    PrompterAsker asker(CurrentPrompter());
+    BuildDeviceReport(asker, "{" + image.path() + "}");
   } catch (const Error&) {
   }
   return 0;

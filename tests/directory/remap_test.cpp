@@ -6,6 +6,7 @@
 
 #include "directory/remap.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -55,13 +56,14 @@ TEST(RemapSamples, ShiftsZonesByRule) {
   ScriptedPrompter p;
   p.ExpectMessage("Finished remapping samples.", kOK).ExpectMessage("Finished remapping samples.", kOK);
   ScopedPrompter scope(p);
+  PrompterAsker asker(p);
   const auto original = Patch({{36, 47, 40, true}, {48, 59, 50, false}, {120, 127, 124, true}, {0, 3, 1, false}});
   testsupport::WriteBytes(dir / "a.sxt", original);
   std::vector<std::string> files{(dir / "a.sxt").string()};
   // 40 -> 52 moves zone 0 into 48..59, where the second rule (50 -> 60) finds it again with zone 1.
   std::string rules = Rules({{40, 52}, {50, 60}, {125, 140}, {2, 0}});
   EXPECT_EQ(ParseRemapRules(rules).size(), 4u);
-  EXPECT_EQ(RemapSamples(files, rules), 2);
+  EXPECT_EQ(RemapSamples(asker, files, rules), 2);
   EXPECT_TRUE(rules.empty());
   EXPECT_TRUE(files.empty());
   const auto v = testsupport::ReadBytes(dir / "a.sxt");
@@ -80,7 +82,7 @@ TEST(RemapSamples, ShiftsZonesByRule) {
   files = {(dir / "a.sxt").string()};
   rules = Rules({{100, 10}});
   const auto before = fs::last_write_time(dir / "a.sxt");
-  EXPECT_EQ(RemapSamples(files, rules), 2);
+  EXPECT_EQ(RemapSamples(asker, files, rules), 2);
   EXPECT_EQ(fs::last_write_time(dir / "a.sxt"), before);
   EXPECT_EQ(testsupport::ReadBytes(dir / "a.sxt"), v);
 }

@@ -1,15 +1,18 @@
 // The sample, Giga and MachFive commands: the editor's rate rules on a copy of the user's file (checked
 // with soxi), the write-back only after an edit, the sample operations on the player's temporary file, the
-// Giga group modes and the sound-bank combiner confined to its root.
+// Giga group modes and the sound-bank combiner confined to its root; their messages go to the asker handed.
 #include "directory/sample_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "directory/remap.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/settings.h"
+#include "roland/recording_asker.h"
 #include "samples/dsp_engine.h"
 #include "support/test_support.h"
 
@@ -223,14 +226,15 @@ TEST(SampleOperations, PlayerFileIsProcessedWithoutTouchingSiblings) {
   const fs::path sibling = MakeSample(dir / "mph1.wav", 22050);
   const std::vector<uint8_t> siblingBytes = ReadBytes(sibling);
   const std::vector<uint8_t> before = ReadBytes(dir / "mph1.tmp");
-  ASSERT_TRUE(RunSampleOperation((dir / "mph1.tmp").string(), dspop::kInvert));
+  PrompterAsker asker(CurrentPrompter());
+  ASSERT_TRUE(RunSampleOperation(asker, (dir / "mph1.tmp").string(), dspop::kInvert));
   EXPECT_NE(ReadBytes(dir / "mph1.tmp"), before);
   EXPECT_EQ(ReadBytes(dir / "mph1.tmp").size(), before.size());
   EXPECT_EQ(ReadBytes(sibling), siblingBytes);
 
   // A WAV file on the PC is changed in place.
   const std::vector<uint8_t> wav = ReadBytes(sibling);
-  ASSERT_TRUE(RunSampleOperation(sibling.string(), dspop::kInvert));
+  ASSERT_TRUE(RunSampleOperation(asker, sibling.string(), dspop::kInvert));
   EXPECT_NE(ReadBytes(sibling), wav);
 }
 
@@ -239,7 +243,8 @@ TEST(SampleOperations, NoPlayerFileIsReported) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("no sample", kOK);
   SetPrompter(&prompter);
-  EXPECT_FALSE(RunSampleOperation("", dspop::kNormalize));
+  PrompterAsker asker(prompter);
+  EXPECT_FALSE(RunSampleOperation(asker, "", dspop::kNormalize));
   SetPrompter(nullptr);
 }
 
@@ -256,7 +261,8 @@ TEST(GigaCommands, GroupModesAndTheEditorCommandLine) {
   }
   testsupport::ScopedHome home;
   std::vector<std::vector<std::string>> runs;
-  RunGigaEditor({"/x/a \"quoted\".gig", "/x/b.gig"}, [&](const std::vector<std::string>& argv) {
+  PrompterAsker asker(CurrentPrompter());
+  RunGigaEditor(asker, {"/x/a \"quoted\".gig", "/x/b.gig"}, [&](const std::vector<std::string>& argv) {
     runs.push_back(argv);
     return 0;
   });
@@ -317,4 +323,45 @@ TEST(MachFiveCombiner, AsksForTheRootAndAgain) {
   RunMachFiveCombiner(asker);
   SetPrompter(nullptr);
   EXPECT_TRUE(fs::exists(dir / "r/Samples/x.wav"));
+}
+
+// The commands' messages go to the asker they are handed, never to the prompter in force (a script that
+// expects none).
+TEST(SampleCommands, MessagesGoToTheAskerTheyAreHanded) {
+  testsupport::ScopedHome home;  // no sample editor set
+  testsupport::TempDir dir;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  const EditorRunner cannotStart = [](const std::vector<std::string>&) { return -1; };
+  struct Row {
+    const char* name;
+    std::function<void(Asker&)> run;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"sample operation without a file", [](Asker& a) { EXPECT_FALSE(RunSampleOperation(a, "", dspop::kInvert)); },
+       "There is no sample in the wave player to process."},
+      {"sample editor not set", [](Asker& a) { EXPECT_EQ(RunSampleEditor(a, {}), 0); },
+       "No Sample Editor has been specified."},
+      {"Giga editor that cannot start", [&](Asker& a) { RunGigaEditor(a, {"/x/a.gig"}, cannotStart); },
+       "could not be started"},
+      {"Giga extraction of no instrument",
+       [&](Asker& a) { RunGigaExtraction(a, GigaExtraction::kInstrument, (dir / "none.gig" / "Piano").string()); },
+       "Choose an instrument inside a .gig file to extract it."},
+      {"Reason remap",
+       [](Asker& a) {
+         std::vector<std::string> files;
+         std::string rules("60\0" "72\0x", 7);
+         EXPECT_EQ(RemapSamples(a, files, rules), 2);
+       },
+       "Finished remapping samples."},
+  };
+  for (const Row& row : rows) {
+    rolandtest::RecordingAsker recorder;
+    row.run(recorder);
+    ASSERT_EQ(recorder.asked.size(), 1u) << row.name;
+    EXPECT_EQ(recorder.asked[0].kind, QuestionKind::Message) << row.name;
+    EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
+  }
+  EXPECT_TRUE(script.asked().empty());
 }

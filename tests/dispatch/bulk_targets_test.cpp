@@ -113,7 +113,8 @@ class BulkTargets : public ::testing::Test {
     State().TargetTypes = {target};
     State().TargetTypesKept = true;
     ScopedPrompter scope(batch);
-    return TranslateDrop(source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
+    PrompterAsker asker(batch);
+    return TranslateDrop(asker, source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
   }
 
   testsupport::ScopedHome home_;

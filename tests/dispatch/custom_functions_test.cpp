@@ -79,14 +79,15 @@ TEST(ListFiles, TranslatePCFileHandsTheJobTheWholeList) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished listing files", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files = {"/music/a/one.wav", "/music/b/two.wav"};
   std::vector<std::string> catalogue;
   std::unique_ptr<OutputObject> out;
   std::string machFive;
   bool single = false;
   int32_t code = kToolListFiles;
-  EXPECT_EQ(TranslatePCFile(files, files[0], "/music/a/", code, "", 1, 0, catalogue, "/music/", out, machFive, true,
-                            single),
+  EXPECT_EQ(TranslatePCFile(asker, files, files[0], "/music/a/", code, "", 1, 0, catalogue, "/music/", out, machFive,
+                            true, single),
             2);
   EXPECT_EQ(Lines(testsupport::ReadText(FileListPath()), "\r\n").size(), 2u);
 }
@@ -220,8 +221,9 @@ TEST(KontaktEnvelopeMods, ThroughAFile) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished converting Kontakt file(s) to Add Dranvel.", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{nki};
-  EXPECT_EQ(RunBulkTranslation(files, kToolAddKontaktEnvelopeMods, "", ""), 2);
+  EXPECT_EQ(RunBulkTranslation(asker, files, kToolAddKontaktEnvelopeMods, "", ""), 2);
   const std::string after = LoadKontaktXML(nki);
   EXPECT_EQ(GetXMLValue(after, 0, "attack", true), "1010");
   EXPECT_EQ(after.find("</NiSS_Program>") + 16, after.size()) << "one closing tag and the NUL";
@@ -250,10 +252,11 @@ TEST(KontaktBulkTools, MenuCommandsRunTheTools) {
   prompter.ExpectMessage("Finished converting Kontakt file(s) to converse ModWheel settings.", kOK);
   prompter.ExpectMessage("No Kontakt Template file is chosen.", kOK);
   ScopedPrompter scope(prompter);
-  EXPECT_EQ(RunMenuCommand(*wheel, {dir.path().string()}), 2);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(RunMenuCommand(asker, *wheel, {dir.path().string()}), 2);
   EXPECT_EQ(GetXMLValue(LoadKontaktXML(nki), 0, "t0", true), "0.75");
   const std::string before = LoadKontaktXML(nki);
-  RunMenuCommand(*tmpl, {nki});
+  RunMenuCommand(asker, *tmpl, {nki});
   EXPECT_EQ(LoadKontaktXML(nki), before);
   EXPECT_EQ(prompter.remaining(), 0u);
   durnix::SetDurnixLibrary({});
@@ -366,8 +369,8 @@ TEST(JobRoutines, KeyedCommaListPaddedTextLayoutAndDuplicateNames) {
   PrompterAsker asker(prompter);
   DuplicateSampleList() = {{"/s/Kick.wav", 3}};
   prompter.ExpectMessage("GOT ONE", kOK);
-  EXPECT_EQ(GetDuplicateSampleName("/s/KICK.wav"), "/s/KICK 3.wav");
-  EXPECT_EQ(GetDuplicateSampleName("/s/snare.wav"), "/s/snare.wav");
+  EXPECT_EQ(GetDuplicateSampleName(asker, "/s/KICK.wav"), "/s/KICK 3.wav");
+  EXPECT_EQ(GetDuplicateSampleName(asker, "/s/snare.wav"), "/s/snare.wav");
   DuplicateSampleList().clear();
   prompter.ExpectMessage("There were no [files to operate on].", kOK);
   std::vector<std::string> none;

@@ -2,17 +2,24 @@
 // the routes it has and the not-supported exit of those it has not.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "dispatch/bulk.h"
+#include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
 #include "dispatch/pcroutes.h"
+#include "dispatch/popup_commands.h"
 #include "dispatch_fixtures.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
+#include "roland/recording_asker.h"
 
 namespace {
 
@@ -34,14 +41,15 @@ TEST(Distributor, SourcePathsAndFamilies) {
       {"/home/u/kit.sfz", "/home/u/kit.sfz", 1},
       {"1024\\x", "1024\\x", 16},
   };
+  PrompterAsker asker(CurrentPrompter());
   for (const Case& c : cases) {
     EXPECT_EQ(SourcePathOf(c.treePath, ""), c.sourcePath) << c.treePath;
-    EXPECT_EQ(SourceFamilyOf(c.sourcePath), c.family) << c.treePath;
+    EXPECT_EQ(SourceFamilyOf(asker, c.sourcePath), c.family) << c.treePath;
   }
   EXPECT_EQ(SourcePathOf("Virtual Drives\\x", "{/img/a.iso}"), "{/img/a.iso}\\");
-  EXPECT_EQ(DestFamilyOf("/media/card/"), 1);
-  EXPECT_EQ(DestFamilyOf("Virtual Drives\\"), 0);
-  EXPECT_EQ(DestFamilyOf("650\\"), 10);
+  EXPECT_EQ(DestFamilyOf(asker, "/media/card/"), 1);
+  EXPECT_EQ(DestFamilyOf(asker, "Virtual Drives\\"), 0);
+  EXPECT_EQ(DestFamilyOf(asker, "650\\"), 10);
 }
 
 // Three SFZ instruments dropped on a Fantom node: one chooser question, target 305, three calls, every
@@ -64,7 +72,8 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
     names.push_back(n);
     paths.push_back(DragPathOf(source, n, ""));
   }
-  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  PrompterAsker asker(prompter);
+  const DropOutcome out = TranslateDrop(asker, source, dest, paths, names);
   EXPECT_EQ(out.calls, 3);
   EXPECT_EQ(out.lastResult, dr::kFinished);
   EXPECT_TRUE(out.addLazyChild);
@@ -95,7 +104,8 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   const std::vector<std::string> names{"one.wav", "b.sfz", "b.sfz"};
   std::vector<std::string> paths;
   for (const auto& n : names) paths.push_back(DragPathOf(source, n, ""));
-  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  PrompterAsker asker(prompter);
+  const DropOutcome out = TranslateDrop(asker, source, dest, paths, names);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.lastResult, dr::kFailed);
   EXPECT_FALSE(out.addLazyChild);
@@ -126,7 +136,8 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
     dest.Path = c.dest;
     std::string tree = c.tree, text = "x";
     bool single = true;
-    EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFailed) << c.tree;
+    PrompterAsker asker(prompter);
+    EXPECT_EQ(TDistributor(asker, source, dest, tree, text, single), dr::kFailed) << c.tree;
     EXPECT_EQ(prompter.remaining(), 0u) << c.tree;
   }
   EXPECT_EQ(CountFiles(src.path()), before);
@@ -138,12 +149,13 @@ TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
   TempDir dest;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   for (const char* tree : {"1024\\VOICE", "22528\\x"}) {  // Yamaha (16), WaveFrame (352)
     CDirectory s, d;
     d.Path = dest.path().string();
     std::string path = tree, text;
     bool single = true;
-    EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kFinished) << tree;
+    EXPECT_EQ(TDistributor(asker, s, d, path, text, single), dr::kFinished) << tree;
   }
   EXPECT_TRUE(prompter.asked().empty());
 }
@@ -163,7 +175,8 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   d.Path = dest.path().string();
   std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
   bool single = true;
-  TDistributor(s, d, path, text, single);
+  PrompterAsker asker(batch);
+  TDistributor(asker, s, d, path, text, single);
   EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kGig});
 }
 
@@ -182,7 +195,8 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
   d.Path = card.path().string();
   std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
   bool single = true;
-  EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kNothingDone);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(TDistributor(asker, s, d, path, text, single), dr::kNothingDone);
   EXPECT_FALSE(State().TargetTypesKept);
   EXPECT_EQ(CountFiles(card.path()), 0u);
   const std::string log = testsupport::ReadText(LogPath());
@@ -199,7 +213,8 @@ uint8_t DropKits(const TempDir& src, const TempDir& dest, DispatchServices& serv
   d.Path = dest.path().string();
   std::string path = (src / "Kits").string(), text = "Kits";
   bool single = true;
-  return TDistributor(s, d, path, text, single, services);
+  PrompterAsker asker(batch);
+  return TDistributor(asker, s, d, path, text, single, services);
 }
 
 // A PC folder goes to the bulk conversion with its first target type, the folder named meanwhile.
@@ -211,7 +226,8 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   int32_t seenCode = 0;
   std::string seenFolder, seenTitle;
   DispatchServices services;
-  services.runBulkConversion = [&](int32_t& code, const std::vector<std::string>& exts, std::string_view title) {
+  services.runBulkConversion = [&](Asker&, int32_t& code, const std::vector<std::string>& exts,
+                                   std::string_view title) {
     seenCode = code;
     seenFolder = State().BatchFolder;
     seenTitle = std::string(title);
@@ -237,7 +253,7 @@ TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
   SaveOption("PreferredInstrument", "0");
   std::vector<int32_t> seen;
   DispatchServices services;
-  services.runBulkConversion = [&](int32_t&, const std::vector<std::string>&, std::string_view) {
+  services.runBulkConversion = [&](Asker&, int32_t&, const std::vector<std::string>&, std::string_view) {
     seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
     SaveOption("EmuPreference", "7");
     seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
@@ -279,21 +295,114 @@ TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
 // Services without members do nothing and give 0 (a drop then goes on as for a 0); the program's confirmation
 // lists the collected files and asks once, and an empty list is not shown.
 TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
+  ScriptedPrompter prompter;
+  PrompterAsker asker(prompter);
   const DispatchServices none;
   std::vector<std::string> files{"/a.wav", "/b.wav"};
   int32_t code = ft::kAkaiS1000Program;
-  EXPECT_EQ(none.ConfirmBulkFileList(files), 0);
-  EXPECT_EQ(none.RunBulkConversion(code, {".wav"}, "Akai format"), 0);
+  EXPECT_EQ(none.ConfirmBulkFileList(asker, files), 0);
+  EXPECT_EQ(none.RunBulkConversion(asker, code, {".wav"}, "Akai format"), 0);
 
   const DispatchServices program = ProgramDispatchServices();
-  ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("The following 2 files will be translated:\r\n\r\n/a.wav\r\n/b.wav\r\n", kCancel);
-  EXPECT_EQ(program.ConfirmBulkFileList(files), 0);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, files), 0);
   prompter.ExpectMessage("The following 2 files will be translated:", kOK);
-  EXPECT_EQ(program.ConfirmBulkFileList(files), 1);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, files), 1);
   std::vector<std::string> empty;
-  EXPECT_EQ(program.ConfirmBulkFileList(empty), 0);
+  EXPECT_EQ(program.ConfirmBulkFileList(asker, empty), 0);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(prompter.asked().size(), 2u);
 }
+
+namespace {
+
+// Each entry point puts its questions to the asker its caller hands it, never to the prompter in force (a
+// script that expects none): the not-supported exit of a drop, the double click's folder, the bulk run's
+// summary, the program's bulk hooks, the menu and popup commands, and the duplicate-name note.
+TEST(DispatchAskers, EntryPointsAskTheAskerTheyAreHanded) {
+  testsupport::ScopedHome home;
+  const FreshDrop freshDrop;
+  TempDir src;
+  MakeSfz(src.path(), "kit");
+  testsupport::WriteText(src / "kick.wav", "not read");
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  const auto node = [](const std::string& path) {
+    CDirectory d;
+    d.Path = path;
+    return d;
+  };
+  const DispatchServices program = ProgramDispatchServices();
+  const MenuCommand* noGigaInput = FindMenuCommand(PopupCommandName(213));
+  ASSERT_NE(noGigaInput, nullptr);
+  struct Row {
+    const char* name;
+    std::function<void(Asker&)> run;
+    QuestionKind kind;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"drop of an E-mu object",
+       [&](Asker& a) {
+         std::string tree = "704\\VOL\\PRESET", text = "x";
+         bool single = true;
+         TDistributor(a, node("704\\VOL"), node(src.path().string()), tree, text, single);
+       },
+       QuestionKind::Message, kNotSupportedText},
+      {"drop of items",
+       [&](Asker& a) { TranslateDrop(a, node("704\\VOL"), node(src.path().string()), {"704\\VOL\\PRESET"}, {"x"}); },
+       QuestionKind::Message, kNotSupportedText},
+      {"double click",
+       [&](Asker& a) {
+         EXPECT_FALSE(TranslateDoubleClick(a, node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz"));
+       },
+       QuestionKind::ChooseFolder, kDoubleClickFolderPrompt},
+      {"bulk run",
+       [&](Asker& a) {
+         std::vector<std::string> files{(src / "none.zzz").string()};
+         RunBulkTranslation(a, files, ft::kFantom, src.path().string(), src.path().string());
+       },
+       QuestionKind::Message, "Bulk translation finished: 0 of 1 files translated."},
+      {"bulk conversion without a batch folder",
+       [&](Asker& a) {
+         int32_t code = ft::kFantom;
+         EXPECT_EQ(program.RunBulkConversion(a, code, {".sfz"}, "Roland Fantom format"), 0);
+       },
+       QuestionKind::ChooseFolder, "Choose the folder of the files to translate into Roland Fantom format..."},
+      {"bulk list confirmation",
+       [&](Asker& a) {
+         std::vector<std::string> files{"/a.wav"};
+         EXPECT_EQ(program.ConfirmBulkFileList(a, files), 0);
+       },
+       QuestionKind::Message, "The following 1 files will be translated:"},
+      {"menu command over foreign files",
+       [&](Asker& a) { EXPECT_EQ(RunMenuCommand(a, *noGigaInput, {(src / "kick.wav").string()}), 0); },
+       QuestionKind::Message, "The selection holds no files that"},
+      {"popup entry of several formats", [](Asker& a) { DispatchPopupCommand(a, 400, PopupHost{}); },
+       QuestionKind::Message, "choosing several formats at once is not offered"},
+      {"popup region entry", [](Asker& a) { DispatchPopupCommand(a, 604, PopupHost{}); }, QuestionKind::Message,
+       "regions of SampleTank instruments is not offered"},
+      {"popup window command", [](Asker& a) { DispatchPopupCommand(a, 205, PopupHost{}); }, QuestionKind::Message,
+       "works in the main window only"},
+      {"duplicate sample name",
+       [](Asker& a) {
+         DuplicateSampleList() = {{"/s/Kick.wav", 3}};
+         EXPECT_EQ(GetDuplicateSampleName(a, "/s/KICK.wav"), "/s/KICK 3.wav");
+         DuplicateSampleList().clear();
+       },
+       QuestionKind::Message, "GOT ONE"},
+  };
+  for (const Row& row : rows) {
+    State() = {};
+    rolandtest::RecordingAsker recorder;
+    recorder.Answer(kCancel);  // every reply Cancel or empty: nothing chosen or confirmed
+    row.run(recorder);
+    ASSERT_EQ(recorder.asked.size(), 1u) << row.name;
+    EXPECT_EQ(recorder.asked[0].kind, row.kind) << row.name;
+    EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
+  }
+  EXPECT_TRUE(script.asked().empty());
+}
+
+}  // namespace

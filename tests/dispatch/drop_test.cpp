@@ -5,6 +5,7 @@
 #include "foundation/filetype_codes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ TEST(DropPaths, EmptyDropCallsNothing) {
   const FreshDrop freshDrop;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  const DropOutcome out = TranslateDrop(Node("/a"), Node("/b"), {}, {});
+  PrompterAsker asker(prompter);
+  const DropOutcome out = TranslateDrop(asker, Node("/a"), Node("/b"), {}, {});
   EXPECT_EQ(out.calls, 0);
   EXPECT_FALSE(out.addLazyChild);
 }
@@ -65,7 +67,8 @@ TEST(DoubleClick, CancelledFolderTranslatesNothing) {
   ScopedPrompter scope(prompter);
   prompter.ExpectFolder(kDoubleClickFolderPrompt, std::nullopt);
   uint8_t result = 99;
-  EXPECT_FALSE(TranslateDoubleClick(Node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz", &result));
+  PrompterAsker asker(prompter);
+  EXPECT_FALSE(TranslateDoubleClick(asker, Node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz", &result));
   EXPECT_EQ(result, 99);
   EXPECT_EQ(prompter.remaining(), 0u);
 }
@@ -86,7 +89,8 @@ TEST(DoubleClick, TranslatesIntoTheChosenFolder) {
       .ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom))
       .ExpectMessage("Finished converting", kOK);
   uint8_t result = 0;
-  EXPECT_TRUE(TranslateDoubleClick(Node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz", &result));
+  PrompterAsker asker(prompter);
+  EXPECT_TRUE(TranslateDoubleClick(asker, Node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz", &result));
   EXPECT_EQ(result, dr::kFinished);
   EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kFantom});
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));

@@ -8,6 +8,7 @@
 #include "dispatch/drop.h"
 #include "dispatch_fixtures.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "roland/fantom_copy.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   ScopedPrompter scope(prompter);
   std::string tree = DragPathOf(source, "012:STRINGS", ""), text = "012:STRINGS";
   bool single = true;
-  EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFantomPatchCopied);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(TDistributor(asker, source, dest, tree, text, single), dr::kFantomPatchCopied);
   EXPECT_TRUE(prompter.asked().empty());
   const ByteBuffer after = Load(Snd() / "fans.svd");
   EXPECT_EQ(GetSvdName(after, FantomPatchOffset(after, 1)), "STRINGS");

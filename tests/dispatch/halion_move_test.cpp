@@ -7,6 +7,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ TEST(HalionMove, SampleMovesUnderAProgramBehindIt) {
   ScopedPrompter scope(prompter);
   std::string tree = (file / "Sample 1").string(), text = "Sample 1";
   bool single = true;
-  EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFinished);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(TDistributor(asker, source, dest, tree, text, single), dr::kFinished);
   const ByteBuffer after(testsupport::ReadBytes(file));
   ASSERT_EQ(after.size(), image.size());
   EXPECT_EQ(GetBE(after, 60 + 16, 4), 1);            // the root keeps one sample

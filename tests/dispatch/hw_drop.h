@@ -8,6 +8,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "foundation/question.h"
 
 namespace dispatchtest {
 
@@ -32,7 +33,8 @@ inline uint8_t DropItem(const std::string& item, int32_t kind, const std::string
   std::string name = text.empty() ? item.substr(item.rfind('\\') + 1) : text;
   st.view.items.push_back({name, icon, tag, true});
   bool isSingle = single;
-  return TDistributor(source, destDir, path, name, isSingle);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  return TDistributor(asker, source, destDir, path, name, isSingle);
 }
 
 // The usual drop of one item onto a node of the given type with a kept target list.

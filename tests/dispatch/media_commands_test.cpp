@@ -72,7 +72,7 @@ class Media : public ::testing::Test {
 
 TEST_F(Media, PropertiesOfAnEnsoniqImage) {
   const std::string img = Formatted("ensoniq", 8 * 2048, "SOUNDS");
-  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.title, "Ensoniq Virtual Drive: ensoniq.img");
   EXPECT_EQ(r.caption, "Device Info for ensoniq.img");
@@ -88,7 +88,7 @@ TEST_F(Media, PropertiesOfAnEnsoniqImage) {
   PutBE(b, 526, 3200, 4);
   PutBE(b, 1024, 1000, 4);
   Put(img, 0, b);
-  r = BuildDeviceReport("{" + img + "}\\");
+  r = BuildDeviceReport(asker_, "{" + img + "}\\");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.countTexts, (std::array<std::string, 3>{"2,200 blocks", "1,000 blocks", "3,200 blocks"}));
   EXPECT_EQ(r.sizeTexts[2], FormatByteSize(3200.0 * 512));
@@ -127,7 +127,7 @@ TEST_F(Media, PropertiesCountFreeSpaceFromTheAllocationTables) {
         if (le16(size_t(start * 512 + 1802 + 2 * c)) == 0) free += 16;
       start += blocks;
     }
-    const DeviceReport r = BuildDeviceReport("{" + img + "}");
+    const DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.counts, (std::array<int64_t, 3>{capacity - free, free, capacity}));
     EXPECT_LT(free, capacity);
@@ -135,7 +135,7 @@ TEST_F(Media, PropertiesCountFreeSpaceFromTheAllocationTables) {
   }
   if (!testsupport::HaveTool("mdir")) GTEST_SKIP() << "mtools missing";
   const std::string krz = fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img");
-  const DeviceReport r = BuildDeviceReport("{" + krz + "}");
+  const DeviceReport r = BuildDeviceReport(asker_, "{" + krz + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.familyWord, "Kurzweil");
   // The volume's boot block lies where the partition record at block 0 says (byte 454).
@@ -157,7 +157,7 @@ TEST_F(Media, PropertiesCountFreeSpaceFromTheAllocationTables) {
 
 TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
   const std::string img = Formatted("akai", 8 * 2048);
-  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.title, "Akai Virtual Drive: akai.img");
   EXPECT_FALSE(r.labelShown);
@@ -173,7 +173,7 @@ TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
   PutIntLE(b, 258, 0x0F10);
   Put(img, akai::kPartitionTableBlock, b);
   fs::resize_file(img, 61696 * 512);  // the medium grows to hold the partition
-  r = BuildDeviceReport("{" + img + "}");
+  r = BuildDeviceReport(asker_, "{" + img + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.countTexts[2], "61,696 sectors");
 }
@@ -184,7 +184,7 @@ TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
   b0[510] ^= 0xFF;  // a checksum flaw: reporting must neither ask nor write
   Put(img, 0, b0);
   SaveOption("ChecksumWarn", "0");
-  const DeviceReport r = BuildDeviceReport("{" + img + "}");
+  const DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_TRUE(script_.asked().empty());
   EXPECT_EQ(Blocks(img, 0, 1)[510], b0[510]);
@@ -202,7 +202,7 @@ TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
 
 TEST_F(Media, PropertiesOfARolandImage) {
   const std::string img = Formatted("roland", 8 * 2048, "MY DISK");
-  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.title, "Roland Virtual Drive: roland.img");
   EXPECT_EQ(r.label.substr(0, 12), "ID0: MY DISK");
@@ -215,7 +215,7 @@ TEST_F(Media, PropertiesOfARolandImage) {
   ByteBuffer table = Blocks(img, 1028, 1);
   PutIntLE(table, 2, 0);
   Put(img, 1028, table);
-  r = BuildDeviceReport("{" + img + "}");
+  r = BuildDeviceReport(asker_, "{" + img + "}");
   EXPECT_EQ(r.countTexts[2], "100,000 sectors");
   EXPECT_EQ(r.sizeTexts[2], "50.MB");
   EXPECT_EQ(r.sizeTexts[1], ".MB");
@@ -231,12 +231,12 @@ TEST(DeviceReportFormat, Numbers) {
 }
 
 TEST_F(Media, PropertiesOfUnreadableOrForeignMedia) {
-  EXPECT_FALSE(BuildDeviceReport("").valid);
-  EXPECT_FALSE(BuildDeviceReport("{" + (dir_ / "missing.img").string() + "}").valid);
+  EXPECT_FALSE(BuildDeviceReport(asker_, "").valid);
+  EXPECT_FALSE(BuildDeviceReport(asker_, "{" + (dir_ / "missing.img").string() + "}").valid);
   // A truncated Ensoniq image: the report gives up quietly.
   const std::string img = Formatted("ensoniq", 8 * 2048);
   fs::resize_file(img, 3 * 512);
-  const DeviceReport r = BuildDeviceReport("{" + img + "}");
+  const DeviceReport r = BuildDeviceReport(asker_, "{" + img + "}");
   EXPECT_TRUE(!r.valid || r.familyWord.empty());
 }
 

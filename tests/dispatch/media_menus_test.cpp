@@ -104,10 +104,11 @@ TEST(DiskMenu, DeviceFactsComeFromTheInquiry) {
   RecordingScsi scsi;
   ScopedScsi scoped(scsi);
   scsi.AddDevice(0, 3, image, 2048, 5, "VELUNOR FAKE CD");
-  const DiskNodeFacts facts = GatherDiskNodeFacts("643\\", true, 0);
+  PrompterAsker asker(CurrentPrompter());
+  const DiskNodeFacts facts = GatherDiskNodeFacts(asker, "643\\", true, 0);
   EXPECT_EQ(facts.deviceType, kCdRomDevice);
   EXPECT_EQ(facts.family, 10);
-  const DiskNodeFacts pc = GatherDiskNodeFacts("/tmp", false, 1);
+  const DiskNodeFacts pc = GatherDiskNodeFacts(asker, "/tmp", false, 1);
   EXPECT_EQ(pc.deviceType, 0);
   EXPECT_EQ(pc.family, 0);
 }

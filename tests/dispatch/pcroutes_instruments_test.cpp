@@ -30,6 +30,7 @@ namespace {
 int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;
   std::string bank;
@@ -38,7 +39,7 @@ int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   // The test's writer, and the sample search the dispatcher hands its drivers.
   DriverServices services = testsupport::Drivers();
   services.search = ProgramSampleSearch();
-  return TranslatePCFile(services, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
+  return TranslatePCFile(asker, services, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }
 

@@ -35,12 +35,13 @@ TEST(PcRoutes, SoundFontToDirectGiga) {
             0);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
   int32_t target = ft::kGig;
-  EXPECT_EQ(TranslatePCFile(files, sf2.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
+  EXPECT_EQ(TranslatePCFile(asker, files, sf2.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
                             GetFolder(sf2.string()), out, bank, false, single),
             2);
   EXPECT_TRUE(fs::is_regular_file(src / "bank.gig"));

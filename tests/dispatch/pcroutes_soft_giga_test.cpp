@@ -28,13 +28,14 @@ TEST(PcRoutes, AnEXSInstrumentOnAGigaFolderIsConvertedDirectly) {
             0);
   ScriptedPrompter script;  // nothing to ask: the samples are where the instrument says
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
   int32_t target = ft::kGig;
-  EXPECT_EQ(TranslatePCFile(files, (src / "kit.exs").string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
-                            GetFolder((src / "kit.exs").string()), out, bank, false, single),
+  EXPECT_EQ(TranslatePCFile(asker, files, (src / "kit.exs").string(), dest.path().string() + "/", target, "", 0, 0,
+                            catalogue, GetFolder((src / "kit.exs").string()), out, bank, false, single),
             2);
   EXPECT_TRUE(fs::exists(dest / "kit.gig"));
   SetTemplateFilePath({});

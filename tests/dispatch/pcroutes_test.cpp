@@ -121,12 +121,13 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
   const std::string wav = (src / "one.wav").string();
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   auto translate = [&](const std::string& source, int32_t target) {
     std::vector<std::string> files, catalogue;
     std::unique_ptr<OutputObject> out;
     std::string bank;
     bool single = false;
-    return TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+    return TranslatePCFile(asker, files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
                            GetFolder(source), out, bank, false, single);
   };
   int32_t result = translate(wav, ft::kAif);
@@ -158,12 +159,13 @@ TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
             0);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   auto translate = [&](const std::string& source, const fs::path& to, int32_t target) {
     std::vector<std::string> files{source}, catalogue;
     std::unique_ptr<OutputObject> out;
     std::string bank;
     bool single = false;
-    return TranslatePCFile(files, source, to.string() + "/", target, "", 0, 0, catalogue, GetFolder(source), out,
+    return TranslatePCFile(asker, files, source, to.string() + "/", target, "", 0, 0, catalogue, GetFolder(source), out,
                            bank, false, single);
   };
   ASSERT_EQ(translate(image, dest.path(), ft::kAkaiS5000Program), 2);
@@ -184,6 +186,7 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
   TempDir src;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   struct Row {
     const char* script;
     std::vector<std::string> args;
@@ -214,7 +217,7 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
     std::string bank;
     bool single = false;
     int32_t target = r.target;
-    EXPECT_EQ(TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+    EXPECT_EQ(TranslatePCFile(asker, files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
                               GetFolder(source), out, bank, false, single),
               2);
     bool found = false;
@@ -238,6 +241,7 @@ TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
   TempDir src, dest;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   const std::string source = (src / "bank.sf2").string();
   testsupport::WriteText(src / "bank.json", R"({"name": "Pads", "samples": [{"name": "S", "frames": 64}],
     "instruments": [{"name": "I", "zones": [{"gens": [[43, [40, 80]]], "sample": 0}]}],
@@ -251,7 +255,7 @@ TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
   for (const char* preference : {"1", "0"}) {
     SaveOption("SFPreference", preference);
     int32_t target = ft::kEnsoniqEfe;
-    EXPECT_EQ(TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+    EXPECT_EQ(TranslatePCFile(asker, files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
                               GetFolder(source), out, bank, false, single),
               preference[0] == '0' ? 2 : 1);
     EXPECT_EQ(fs::exists(dest / "WARM.efa"), preference[0] == '0') << preference;
@@ -361,9 +365,11 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   ASSERT_EQ(files.size(), 5u);  // three instruments, the MESA multi, then the sample
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
   BulkSummary summary;
-  EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary), dr::kFinished);
+  EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
+            dr::kFinished);
   EXPECT_EQ(summary.translated, 4);  // the sample is mapped into an instrument of its own
   EXPECT_EQ(summary.notTranslated, std::vector<std::string>{(src / "zz.mlt").string()});  // no route for it
   EXPECT_EQ(prompter.remaining(), 0u);
@@ -383,8 +389,10 @@ TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
   std::vector<std::string> files{(src / "a_bad.sf2").string(), (src / "b.sfz").string()};
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   BulkSummary summary;
-  EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary), dr::kFailed);
+  EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
+            dr::kFailed);
   EXPECT_EQ(summary.translated, 0);
   EXPECT_EQ(summary.failed, 1);
   ASSERT_FALSE(batch.asked().empty());
@@ -408,8 +416,9 @@ TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
     if (nothingFirst) std::swap(files[0], files[1]);
     BatchPrompter batch;
     ScopedPrompter scope(batch);
+    PrompterAsker asker(batch);
     BulkSummary summary;
-    EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary),
+    EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
               dr::kFinished);
     EXPECT_EQ(summary.translated, 1);
     EXPECT_EQ(summary.failed, 1);
@@ -433,10 +442,11 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   CollectBulkFiles(src.path().string(), {".sfz"}, files, *std::make_unique<bool>(false));
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   prompter.ExpectMessage("Bulk translation paused", kNo);
   prompter.ExpectMessage("Bulk translation cancelled: 1 of 3 files translated.", kOK);
   BulkSummary summary;
-  const int32_t r = RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary,
+  const int32_t r = RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary,
                                        [](size_t done) {
                                          if (done == 1) SetCancelFlag(true);
                                        });
@@ -496,7 +506,8 @@ TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
     int32_t r = 0;
     {
       ScopedPrompter scope(prompter, &sink);
-      r = RunBulkTranslation(files, row.target, dest.path().string(), src.path().string(), &summary);
+      PrompterAsker asker(prompter);
+      r = RunBulkTranslation(asker, files, row.target, dest.path().string(), src.path().string(), &summary);
     }
     EXPECT_TRUE(sink.pressed);
     EXPECT_EQ(r, dr::kCancelled);
@@ -531,7 +542,8 @@ TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {
   uint8_t r = 0;
   {
     ScopedPrompter scope(prompter, &sink);
-    r = TDistributor(source, dest, tree, text, single);
+    PrompterAsker asker(prompter);
+    r = TDistributor(asker, source, dest, tree, text, single);
   }
   EXPECT_TRUE(sink.pressed);
   EXPECT_EQ(r, dr::kFailed);
@@ -548,6 +560,7 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   const std::vector<int32_t> offered = OfferedTargetTypes("", true);
   const auto at = std::find(offered.begin(), offered.end(), ft::kFantom);
   ASSERT_NE(at, offered.end());
@@ -559,7 +572,7 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   dest.FileType = ft::kFantom;
   std::string tree = src.path().string(), text = src.path().filename().string();
   bool single = true;
-  EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFinished);
+  EXPECT_EQ(TDistributor(asker, source, dest, tree, text, single), dr::kFinished);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(State().BatchFolder.empty());
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));

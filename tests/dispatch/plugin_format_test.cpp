@@ -100,7 +100,8 @@ int32_t Translate(const fs::path& source, const fs::path& dest, int32_t target) 
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
-  return TranslatePCFile(files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
+  PrompterAsker asker(CurrentPrompter());
+  return TranslatePCFile(asker, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }
 

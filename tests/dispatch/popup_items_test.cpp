@@ -12,6 +12,7 @@
 #include "dispatch/popup_items.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "zones/driver_output.h"
@@ -222,11 +223,12 @@ TEST(PopupDispatch, IdsRunTheirCommands) {
 
 TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
   std::vector<std::string> auditioned;
+  PrompterAsker asker(CurrentPrompter());
   PopupHost host;
   host.audition = [&](const std::string& p) { auditioned.push_back(p); };
   for (const char* p : {"/x/piano.nki", "/x/kick.wav", "/x/keys.exs"}) {
     host.selectedPath = p;
-    DispatchPopupCommand(1097, host);
+    DispatchPopupCommand(asker, 1097, host);
   }
   EXPECT_EQ(auditioned, (std::vector<std::string>{"/x/piano.nki", "/x/keys.exs"}));
   EXPECT_EQ(SampleTankRegionPath("/x/lead.sth/Region 1/Vel: 64"), "/x/lead.sth");
@@ -234,8 +236,8 @@ TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
   EXPECT_EQ(SampleTankRegionPath("/x/lead"), "/x/");
   std::vector<std::string> window;
   host.windowCommand = [&](std::string_view c) { window.emplace_back(c); };
-  DispatchPopupCommand(201, host);
-  DispatchPopupCommand(9999, host);
+  DispatchPopupCommand(asker, 201, host);
+  DispatchPopupCommand(asker, 9999, host);
   EXPECT_EQ(window, std::vector<std::string>{"mnuGigaEditor_Click"});
 }
 
@@ -255,20 +257,21 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("works in the main window only", kOK);
   prompter.ExpectMessage("The selection holds no files that Giga Decrease Regions accepts.", kOK);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   PopupHost host;
   host.services.drivers.writer = velunor::RolandOutputWriter();
   host.selection = {(dir / "kick.wav").string()};
-  DispatchPopupCommand(1117, host);  // Giga: no writer for a .wav yet
-  DispatchPopupCommand(1104, host);  // Akai MPC: no action of its own
+  DispatchPopupCommand(asker, 1117, host);  // Giga: no writer for a .wav yet
+  DispatchPopupCommand(asker, 1104, host);  // Akai MPC: no action of its own
   host.selection.clear();
-  DispatchPopupCommand(400, host);   // several formats at once
-  DispatchPopupCommand(604, host);   // Edit Region
-  DispatchPopupCommand(205, host);   // a window command, with no window
+  DispatchPopupCommand(asker, 400, host);   // several formats at once
+  DispatchPopupCommand(asker, 604, host);   // Edit Region
+  DispatchPopupCommand(asker, 205, host);   // a window command, with no window
   // The Giga tools show the busy pointer while they run, and take only .gig files.
   std::vector<bool> busy;
   host.busyPointer = [&](bool on) { busy.push_back(on); };
   host.selection = {(dir / "kick.wav").string()};
-  DispatchPopupCommand(213, host);
+  DispatchPopupCommand(asker, 213, host);
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
   EXPECT_EQ(prompter.remaining(), 0u);
   size_t files = 0;

@@ -57,11 +57,13 @@ TEST(SampleRouteCancel, StoppedMp3EncodeReachesTheDispatcherAndLeavesNothing) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
   ScopedPrompter scope(prompter);
+  PrompterAsker asker(prompter);
   PressCancelOnProgress status;
   SetStatusSink(&status);
   ShowStatus(1, "Converting...", true);  // the drop's status window
   bool single = false;
-  EXPECT_EQ(RunSampleFileRoutine(ft::kMp3, true, files, out.path().string() + "/", 0, single), kDriverCancelPressed);
+  EXPECT_EQ(RunSampleFileRoutine(asker, ft::kMp3, true, files, out.path().string() + "/", 0, single),
+            kDriverCancelPressed);
   ShowStatus(-1);
   SetStatusSink(nullptr);
   SetCancelFlag(false);

@@ -180,7 +180,8 @@ TEST(SampleToolJobs, MenuEntriesOfTheCodesFindTheirJob) {
   Files f;
   ScriptedPrompter script;
   ScopedPrompter scope(script);
-  EXPECT_EQ(RunMenuCommand(*FindMenuCommand("mnuSampleTools_SliceSamples_Click"), {f.good.string()}), 2);
+  PrompterAsker asker(script);
+  EXPECT_EQ(RunMenuCommand(asker, *FindMenuCommand("mnuSampleTools_SliceSamples_Click"), {f.good.string()}), 2);
   EXPECT_TRUE(script.asked().empty());
 }
 
@@ -197,8 +198,9 @@ TEST(SampleToolJobs, StartersWithoutAJobDoNothingAndSayNothing) {
     ASSERT_NE(command, nullptr) << name;
     ScriptedPrompter script;  // no question may be asked
     ScopedPrompter scope(script);
+    PrompterAsker asker(script);
     const std::string file = command->code == 2087 ? stip.string() : sth.string();
-    EXPECT_EQ(RunMenuCommand(*command, {file}), 0) << name;
+    EXPECT_EQ(RunMenuCommand(asker, *command, {file}), 0) << name;
     EXPECT_TRUE(script.asked().empty()) << name;
   }
   EXPECT_EQ(testsupport::ReadBytes(sth).size(), 8u);
@@ -213,6 +215,7 @@ TEST(SampleToolJobs, ACommandWithoutAWriterSaysSo) {
   ScriptedPrompter script;
   script.ExpectMessage("Reason Template: this program has no writer for this conversion.", kOK);
   ScopedPrompter scope(script);
-  EXPECT_EQ(RunMenuCommand(*FindMenuCommand("mnuTemplateReason_Click"), {sxt.string()}), 0);
+  PrompterAsker asker(script);
+  EXPECT_EQ(RunMenuCommand(asker, *FindMenuCommand("mnuTemplateReason_Click"), {sxt.string()}), 0);
   EXPECT_EQ(script.remaining(), 0u);
 }

@@ -10,6 +10,7 @@
 #include "dispatch/matrix.h"
 #include "dispatch_fixtures.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 
 namespace {
@@ -34,7 +35,7 @@ int32_t DropFolderAsSampleTank(ScriptedPrompter& prompter) {
   fs::create_directories(src / "Kits");
   int32_t seenCode = 0;
   DispatchServices services;
-  services.runBulkConversion = [&](int32_t& code, const std::vector<std::string>&, std::string_view) {
+  services.runBulkConversion = [&](Asker&, int32_t& code, const std::vector<std::string>&, std::string_view) {
     seenCode = code;
     return 2;
   };
@@ -44,7 +45,8 @@ int32_t DropFolderAsSampleTank(ScriptedPrompter& prompter) {
   d.Path = dest.path().string();
   std::string path = (src / "Kits").string(), text = "Kits";
   bool single = true;
-  TDistributor(s, d, path, text, single, services);
+  PrompterAsker asker(prompter);
+  TDistributor(asker, s, d, path, text, single, services);
   return seenCode;
 }
 

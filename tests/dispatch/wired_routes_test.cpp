@@ -129,12 +129,13 @@ Sources& Src() {
 // One PC file into dest with the target; every question answered with its default.
 int32_t Translate(const fs::path& source, const fs::path& dest, int32_t target, BatchPrompter& batch) {
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   std::vector<std::string> files{source.string()}, catalogue;
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
   int32_t t = target;
-  return TranslatePCFile(files, source.string(), dest.string() + "/", t, "", 0, 0, catalogue,
+  return TranslatePCFile(asker, files, source.string(), dest.string() + "/", t, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }
 
@@ -271,9 +272,11 @@ TEST(WiredPcRoutes, SingleSampleTakesEachSampleRoute) {
     testsupport::TempDir dest;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
+    PrompterAsker asker(batch);
     std::vector<std::string> files{s.wav.string()};
     bool single = false;
-    EXPECT_EQ(RunSampleFileRoutine(row.target, row.gigaAdvanced, files, dest.path().string() + "/", 0, single), 2);
+    EXPECT_EQ(RunSampleFileRoutine(asker, row.target, row.gigaAdvanced, files, dest.path().string() + "/", 0, single),
+              2);
     EXPECT_EQ(Count(dest.path(), row.ext), 1u);
     EXPECT_EQ(files.size(), 1u) << "the caller's list is kept";
   }
@@ -302,12 +305,13 @@ TEST(WiredPcRoutes, ListToolsRunOverTheWholeList) {
   }
   BatchPrompter batch;
   ScopedPrompter scope(batch);
+  PrompterAsker asker(batch);
   std::vector<std::string> files{(dir / "one.esi").string(), (dir / "two.esi").string()}, catalogue;
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
   int32_t code = kToolRenameEmuBanks;
-  EXPECT_EQ(TranslatePCFile(files, files.front(), dir.path().string() + "/", code, "", 0, 0, catalogue,
+  EXPECT_EQ(TranslatePCFile(asker, files, files.front(), dir.path().string() + "/", code, "", 0, 0, catalogue,
                             dir.path().string() + "/", out, bank, false, single),
             2);
   EXPECT_TRUE(files.empty());

@@ -7,6 +7,7 @@
 #include "dispatch/distributor.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/svd/svd_image.h"
 #include "support/test_support.h"
@@ -51,7 +52,8 @@ TEST(XvDrop, PatchDroppedOnAnotherSvdIsCopiedWithItsSamples) {
   bool single = true;
   ScriptedPrompter p;
   ScopedPrompter scope(p);
-  EXPECT_EQ(dispatch::TDistributor(source, dest, path, name, single), dispatch::dr::kFinished);
+  PrompterAsker asker(p);
+  EXPECT_EQ(dispatch::TDistributor(asker, source, dest, path, name, single), dispatch::dr::kFinished);
   // Read back by the test folder's own .svd reader: the used patch stays, the copy takes the next record.
   const auto names = testsupport::Run(
       {"python3", (testsupport::FixturesDir() / "svd_reader.py").string(), dst.string(), "patch.0.name", "patch.1.name"});

@@ -52,7 +52,7 @@ TEST(ExplorerDrop, ADropRunsTheDispatcherPerItem) {
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage(dispatch::kNotSupportedText, kOK);
   const auto data = ui::MakeExplorerDragData({{"704\\VOL\\A", "704\\VOL\\B"}, {"A", "B"}});
-  const dispatch::DropOutcome out = ui::TranslateExplorerDrop(*data, source, dest);
+  const dispatch::DropOutcome out = ui::TranslateExplorerDrop(prompter, *data, source, dest);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.lastResult, dispatch::dr::kFailed);
 }

@@ -31,7 +31,8 @@ TEST(OwnPopupMenu, InstrumentEntriesStandInOrderAboveProperties) {
   QMenu menu;
   menu.addAction("&Open");
   menu.addAction("P&roperties");
-  ui::AddOwnPopupItems(&menu, {"/x/piano.nki", {}, false}, [] { return ui::PopupHostFor("/x/piano.nki"); });
+  BatchPrompter batch;
+  ui::AddOwnPopupItems(batch, &menu, {"/x/piano.nki", {}, false}, [] { return ui::PopupHostFor("/x/piano.nki"); });
   EXPECT_EQ(TopLevel(menu), (QStringList{"&Open", "Program Tools", "Sample Tools", "Giga Utilities",
                                          "SampleTank Utilties", "-", "&Convert As...", "-", "Audition", "-",
                                          "P&roperties"}));
@@ -64,13 +65,13 @@ TEST(OwnPopupMenu, ConvertEntryRunsTheBulkConversionOnTheItem) {
   testsupport::WriteText(src / "kit.sfz", "<region> sample=one.wav lokey=40 hikey=60\n");
   dispatch::State().BulkDestination = card.path().string();
   const std::string item = (src / "kit.sfz").string();
+  ScriptedPrompter prompter;
   QMenu menu;
   menu.addAction("P&roperties");
-  ui::AddOwnPopupItems(&menu, {item, {}, false}, [item] { return ui::PopupHostFor(item); });
+  ui::AddOwnPopupItems(prompter, &menu, {item, {}, false}, [item] { return ui::PopupHostFor(item); });
   QAction* fantom = menu.findChild<QAction*>("popup1133");
   ASSERT_NE(fantom, nullptr);
   ASSERT_TRUE(fantom->isEnabled());
-  ScriptedPrompter prompter;
   prompter.ExpectMessage("Bulk translation finished: 1 of 1 files translated.", kOK);
   ScopedPrompter scope(prompter);
   fantom->trigger();

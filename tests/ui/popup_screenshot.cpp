@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   menu.addAction("&Open");
   menu.addSeparator();
   menu.addAction("P&roperties");
-  velunor::ui::AddOwnPopupItems(&menu, {item, {}, false}, [item] { return velunor::ui::PopupHostFor(item); });
+  velunor::BatchPrompter batch;
+  velunor::ui::AddOwnPopupItems(batch, &menu, {item, {}, false}, [item] { return velunor::ui::PopupHostFor(item); });
   menu.popup(QPoint(20, 20));
   Settle();
   QMenu* convert = nullptr;

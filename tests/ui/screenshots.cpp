@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     velunor::PrompterAsker asker(batch);
     velunor::FormatDriveForFamily(asker, path, velunor::family::kEnsoniq, size, 60, 0,
                                   velunor::ensoniq::EnsoniqFormatRoutes());
-    if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
+    if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(batch, path)) {
       ok &= Shoot(folder, "device_properties_ensoniq");
       info->close();
     } else {

@@ -12,6 +12,7 @@
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
 #include "ui/status_window.h"
@@ -70,7 +71,8 @@ class TranslationRunTest : public ::testing::Test {
   }
   void TearDown() override { SetCancelFlag(false); }
   dispatch::DropOutcome DropSoundFont() {
-    return dispatch::TranslateDrop(Node(kGeneralMidi.parent_path().string()), Node(archive_.string(), 347),
+    PrompterAsker asker(CurrentPrompter());
+    return dispatch::TranslateDrop(asker, Node(kGeneralMidi.parent_path().string()), Node(archive_.string(), 347),
                                    {kGeneralMidi.string()}, {kGeneralMidi.filename().string()});
   }
 

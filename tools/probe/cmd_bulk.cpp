@@ -11,6 +11,7 @@
 #include "dispatch/distributor.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "probe.h"
 
@@ -42,6 +43,7 @@ int Bulk(const probe::Args& args) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(*prompts.chosen);
   std::vector<std::string> files;
   dispatch::CollectTranslatableFiles(folder, files);
   const size_t count = files.size();
@@ -49,7 +51,7 @@ int Bulk(const probe::Args& args) {
   dispatch::BulkSummary summary;
   int32_t result = 0;
   try {
-    result = dispatch::RunBulkTranslation(files, target, dest, folder, &summary, [cancelAfter](size_t done) {
+    result = dispatch::RunBulkTranslation(asker, files, target, dest, folder, &summary, [cancelAfter](size_t done) {
       if (cancelAfter >= 0 && done == static_cast<size_t>(cancelAfter)) SetCancelFlag(true);
     });
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {

@@ -18,6 +18,7 @@
 #include "foundation/error.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -84,9 +85,10 @@ int Dispatch(const probe::Args& args) {
   st.TargetTypesKept = keep;
   if (keep) st.TargetTypes = kept;
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(*prompts.chosen);
   dispatch::DropOutcome outcome;
   try {
-    outcome = dispatch::TranslateDrop(source, dest, paths, names);
+    outcome = dispatch::TranslateDrop(asker, source, dest, paths, names);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

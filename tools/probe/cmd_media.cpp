@@ -5,6 +5,7 @@
 
 #include "devices/blocks.h"
 #include "dispatch/device_report.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace {
@@ -13,7 +14,8 @@ int Properties(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: properties IMAGE-OR-DEVICE");
   std::string path = a[0];
   if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
-  const velunor::DeviceReport r = velunor::BuildDeviceReport(path);
+  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  const velunor::DeviceReport r = velunor::BuildDeviceReport(asker, path);
   if (!r.valid) return probe::Fail("no properties report for " + path);
   std::cout << "{\"family\":" << r.family << ",\"title\":" << probe::JsonString(r.title)
             << ",\"label\":" << probe::JsonString(r.labelShown ? r.label : std::string()) << ",\"counts\":["

@@ -539,7 +539,8 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     std::vector<std::string> catalogue;
     std::string machFive;
     bool single = true;
-    result = dispatch::TranslatePCFile(services, files, source, destPath, target, "", 1, 0, catalogue,
+    PrompterAsker asker(CurrentPrompter());
+    result = dispatch::TranslatePCFile(asker, services, files, source, destPath, target, "", 1, 0, catalogue,
                                        std::filesystem::path(source).parent_path().string() + "/", out, machFive, false,
                                        single);
   } else {

@@ -36,7 +36,8 @@ std::string Hex(int v, int digits = 2) {
 int AkaiLayout(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: akai-layout IMAGE");
   const std::string path = probe::PcPath(a[0]);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, path);
   std::vector<std::string> damage;
   for (const AkaiPartition& p : table.partitions) {

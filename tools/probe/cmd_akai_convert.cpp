@@ -33,7 +33,7 @@
 #include "translate/bulk_routes.h"
 
 namespace probe {
-velunor::ByteBuffer LoadAkaiSource(const std::string& arg);  // cmd_akai_volume.cpp
+velunor::ByteBuffer LoadAkaiSource(velunor::Asker& asker, const std::string& arg);  // cmd_akai_volume.cpp
 }
 
 namespace {
@@ -82,7 +82,7 @@ Options Parse(const probe::Args& a) {
 
 // The frame of every command here: the arguments parsed and checked (valid false: the usage line), the
 // answers file loaded, the body run under its prompter; its exceptions become the one-line reason.
-using Body = std::function<int32_t(const Options& o, std::ostringstream& extra)>;
+using Body = std::function<int32_t(Prompter& prompter, const Options& o, std::ostringstream& extra)>;
 int RunCommand(const probe::Args& a, const std::string& usage, const std::function<bool(const Options&)>& valid,
                const Body& body) {
   Options o;
@@ -99,7 +99,7 @@ int RunCommand(const probe::Args& a, const std::string& usage, const std::functi
   std::string why;
   std::ostringstream extra;
   try {
-    result = body(o, extra);
+    result = body(*p.chosen, o, extra);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     why = std::string("unexpected question: ") + e.what();
   } catch (const std::exception& e) {
@@ -116,14 +116,14 @@ bool ValidTarget(const Options& o) {
 // akai-export SOURCE --target CODE --dest DIR
 int AkaiExport(const probe::Args& a) {
   return RunCommand(a, "akai-export SOURCE --target CODE --dest DIR [--answers FILE]", ValidTarget,
-                    [](const Options& o, std::ostringstream&) -> int32_t {
+                    [](Prompter& prompter, const Options& o, std::ostringstream&) -> int32_t {
                       int32_t target = 0;
                       probe::ParseCount(o.target, target);
-                      ByteBuffer image = probe::LoadAkaiSource(o.positional[0]);
+                      PrompterAsker asker(prompter);
+                      ByteBuffer image = probe::LoadAkaiSource(asker, o.positional[0]);
                       const std::string dest = probe::PcPath(o.dest);
                       std::error_code ec;
                       fs::create_directories(dest, ec);
-                      PrompterAsker asker(CurrentPrompter());
                       if (target == ft::kAkaiS5000Program) return AkaiToAKP(asker, dest, image, false);
                       if (target == ft::kPulsarProgram || target == ft::kStsProgram || target == ft::kAkaiS3000Image ||
                           target == ft::kAkaiS1000Image)
@@ -141,14 +141,14 @@ int AkaiImport(const probe::Args& a) {
   return RunCommand(
       a, "akai-import FILE OUT [--long-names] [--mode 0|202] [--answers FILE]",
       [](const Options& o) { return o.positional.size() == 2 && (o.mode == "0" || o.mode == "202"); },
-      [](const Options& o, std::ostringstream& extra) -> int32_t {
+      [](Prompter& prompter, const Options& o, std::ostringstream& extra) -> int32_t {
         const std::string source = probe::PcPath(o.positional[0]), out = probe::PcPath(o.positional[1]);
         ByteBuffer image;
         std::string sampleFile;
         std::vector<std::string> files{source};
         const std::string ext = GetExtension(source);
         int32_t result = 0;
-        PrompterAsker asker(CurrentPrompter());
+        PrompterAsker asker(prompter);
         if (ext == ".p" || ext == ".sts" || ext == ".s")
           result = AkaiResultNumber(ReadPulsar(asker, source, image, kPulsarPreference));
         else if (ext == ".s3p" || ext == ".prg")
@@ -183,16 +183,16 @@ int AkaiImport(const probe::Args& a) {
 // akai-bulk SOURCE --target CODE --dest DIR: SOURCE is {IMAGE} or {IMAGE}\Partition L.
 int AkaiBulkCommand(const probe::Args& a) {
   return RunCommand(a, "akai-bulk SOURCE --target CODE --dest DIR [--answers FILE]", ValidTarget,
-                    [](const Options& o, std::ostringstream&) -> int32_t {
+                    [](Prompter& prompter, const Options& o, std::ostringstream&) -> int32_t {
                       int32_t target = 0;
                       probe::ParseCount(o.target, target);
                       // The disk or partition as list finds it; the rest of the walk starts there.
+                      PrompterAsker asker(prompter);
                       const std::string source =
-                          probe::ResolveFamilyItem(o.positional[0], family::kAkai, "Akai").node->Path;
+                          probe::ResolveFamilyItem(asker, o.positional[0], family::kAkai, "Akai").node->Path;
                       const size_t cut = source.find("\\Partition ");
                       const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
-                      PrompterAsker asker(CurrentPrompter());
                       return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices()).akai, asker, device,
                                                dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
                                                target);

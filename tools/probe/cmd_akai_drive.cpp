@@ -50,7 +50,8 @@ int AkaiScan(const probe::Args& a) {
   }
   if (!haveMode) return probe::Fail(usage);
   req.recordParent = dir;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const AkaiScanResult r = ScanAkaiDrive(asker, probe::PcPath(a[0]), req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   if (req.mode == AkaiScanMode::kLog) {
@@ -73,7 +74,8 @@ int AkaiRebuild(const probe::Args& a) {
   req.recordFolder = probe::PcPath(a[0]);
   req.imagePath = probe::PcPath(a[1]);
   if (a.size() == 4) req.samplesFolder = probe::PcPath(a[3]);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const AkaiRebuildResult r = RebuildAkaiDrive(asker, req);
   if (r.cancelled) return probe::Fail("operation cancelled");
   std::cout << "image\t" << r.imagePath << "\ndiscrepancies\t" << r.discrepancies << '\n';

@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "devices/blocks.h"
 #include "item_args.h"
 #include "probe.h"
@@ -50,8 +51,8 @@ struct ProbePrompter {
 
 // The item path as list prints it, found through the resolver (a made-up path fails with its one line), in
 // the form the Akai routines address it.
-std::string ItemPath(const std::string& arg, AkaiItemPath& item) {
-  const std::string path = probe::AkaiObjectPath(probe::ResolveFamilyItem(arg, family::kAkai, "Akai"));
+std::string ItemPath(Asker& asker, const std::string& arg, AkaiItemPath& item) {
+  const std::string path = probe::AkaiObjectPath(probe::ResolveFamilyItem(asker, arg, family::kAkai, "Akai"));
   if (!ParseAkaiItemPath(path, item)) throw Error(err::kInvalidCall, "name an Akai partition, volume or object: " + arg);
   return path;
 }
@@ -86,13 +87,12 @@ namespace probe {
 
 // An Akai volume image from an image file (.ak1/.ak3) or an item path naming a volume or an object of it.
 // Throws with the reason when it cannot be read.
-velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
+velunor::ByteBuffer LoadAkaiSource(velunor::Asker& asker, const std::string& arg) {
   ByteBuffer image;
   AkaiItemPath item;
   if (ParseAkaiItemPath(arg, item)) {
-    const std::string path = ItemPath(arg, item);
+    const std::string path = ItemPath(asker, arg, item);
     if (item.volume.empty()) throw Error(err::kInvalidCall, "name an Akai volume or an object of it: " + arg);
-    PrompterAsker asker(CurrentPrompter());
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     if (ReadAkai(asker, item.device, image, path, location, place.fileType, false) != Outcome::Done)
@@ -111,19 +111,22 @@ int AkaiRead(const probe::Args& a) {
   if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && a[2] != "--programs-only"))
     return probe::Fail("usage: akai-read PATH OUT [--programs-only]");
   AkaiItemPath item;
-  const std::string path = ItemPath(a[0], item);
+  BatchPrompter batch;
+  PrompterAsker resolveAsker(batch);
+  const std::string path = ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
-  ScopedPrompter scope(p.get());
+  Prompter& prompter = p.get();
+  ScopedPrompter scope(prompter);
   ByteBuffer image;
   int32_t result = kAkaiFailed;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     const int64_t location = place.fileType == ft::kAkaiVolume ? place.partition.start : place.directoryBlock;
     result = AkaiResultNumber(ReadAkai(asker, item.device, image, path, location, place.fileType, a.size() == 3));
   } catch (const std::exception& e) {
-    Ask(e.what(), kOKOnly, "Akai");
+    prompter.Message(e.what(), kOKOnly, "Akai");
   }
   std::ostringstream extra;
   if (result == kAkaiDone) {
@@ -143,14 +146,17 @@ int AkaiWrite(const probe::Args& a) {
   }
   if (target.empty() || files.empty()) return probe::Fail("usage: akai-write PATH FILE... [--answers FILE]");
   AkaiItemPath item;
-  const std::string path = ItemPath(target, item);
+  BatchPrompter batch;
+  PrompterAsker resolveAsker(batch);
+  const std::string path = ItemPath(resolveAsker, target, item);
   ProbePrompter p;
   if (!answers.empty() && !p.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(p.get());
+  Prompter& prompter = p.get();
+  ScopedPrompter scope(prompter);
   int32_t result = kAkaiDone;
   AkaiWriteReport report;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     if (place.fileType != ft::kAkaiPartition && place.fileType != ft::kAkaiVolume)
       throw std::invalid_argument("name a partition or a volume to write into");
@@ -164,7 +170,7 @@ int AkaiWrite(const probe::Args& a) {
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   } catch (const std::exception& e) {
-    Ask(e.what(), kOKOnly, "Akai");
+    prompter.Message(e.what(), kOKOnly, "Akai");
     result = kAkaiFailed;
   }
   std::ostringstream extra;
@@ -178,18 +184,21 @@ int AkaiWrite(const probe::Args& a) {
 int AkaiMkvol(const probe::Args& a) {
   if (a.empty() || a.size() > 2) return probe::Fail("usage: akai-mkvol PATH [NAME]");
   AkaiItemPath item;
-  const std::string path = ItemPath(a[0], item);
+  BatchPrompter batch;
+  PrompterAsker resolveAsker(batch);
+  const std::string path = ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
-  ScopedPrompter scope(p.get());
+  Prompter& prompter = p.get();
+  ScopedPrompter scope(prompter);
   std::string name = a.size() == 2 ? a[1] : std::string();
   int32_t result = kAkaiFailed;
   int64_t block = 0;
   try {
     ByteBuffer header;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     result = CreateAkaiVolume(asker, path, -1, header, name, block);
   } catch (const std::exception& e) {
-    Ask(e.what(), kOKOnly, "Akai");
+    prompter.Message(e.what(), kOKOnly, "Akai");
   }
   return Finish(result, p, ",\"name\":" + probe::JsonString(name) + ",\"directory_block\":" + std::to_string(block));
 }
@@ -197,12 +206,15 @@ int AkaiMkvol(const probe::Args& a) {
 int AkaiDelete(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: akai-delete PATH");
   AkaiItemPath item;
-  ItemPath(a[0], item);
+  BatchPrompter batch;
+  PrompterAsker resolveAsker(batch);
+  ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
-  ScopedPrompter scope(p.get());
+  Prompter& prompter = p.get();
+  ScopedPrompter scope(prompter);
   int32_t result = kAkaiFailed;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     if (place.fileType == ft::kAkaiPartition) throw std::invalid_argument("name a volume or an object");
     if (place.fileType == ft::kAkaiVolume) {
@@ -211,7 +223,7 @@ int AkaiDelete(const probe::Args& a) {
       result = DeleteAkaiItem(asker, item.device, place, item.object) == 0 ? kAkaiDone : kAkaiFailed;
     }
   } catch (const std::exception& e) {
-    Ask(e.what(), kOKOnly, "Akai");
+    prompter.Message(e.what(), kOKOnly, "Akai");
   }
   return Finish(result, p, "");
 }
@@ -222,14 +234,15 @@ int ImageTool(const probe::Args& a, bool clean) {
   if (a.size() != 2 && !nameRule)
     return probe::Fail(clean ? "usage: akai-clean FILE OUT [--name-rule]" : "usage: akai-expand FILE OUT");
   ProbePrompter p;
-  ScopedPrompter scope(p.get());
+  Prompter& prompter = p.get();
+  ScopedPrompter scope(prompter);
   ByteBuffer image;
   int32_t result = kAkaiFailed;
   std::string extra;
   try {
     if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty())
       throw std::invalid_argument("cannot read " + a[0]);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     if (clean) {
       extra = std::string(",\"split\":") + (CleanUpAkaiProgram(asker, image, nameRule) ? "true" : "false");
       result = kAkaiDone;
@@ -237,7 +250,7 @@ int ImageTool(const probe::Args& a, bool clean) {
       result = ExpandAkaiKeygroups(asker, image) ? kAkaiDone : kAkaiFailed;
     }
   } catch (const std::exception& e) {
-    Ask(e.what(), kOKOnly, "Akai");
+    prompter.Message(e.what(), kOKOnly, "Akai");
     result = kAkaiFailed;
   }
   std::ostringstream o;

@@ -44,7 +44,7 @@ std::string Four(int n) {
   return b;
 }
 
-void WriteSample(const fs::path& path, const probe::Json& s, int flavour, int channels) {
+void WriteSample(Asker& asker, const fs::path& path, const probe::Json& s, int flavour, int channels) {
   SampleInfo r;
   r.SampleRate = static_cast<int32_t>(s.Num("rate", 44100));
   r.Channels = static_cast<uint8_t>(channels);
@@ -69,13 +69,14 @@ void WriteSample(const fs::path& path, const probe::Json& s, int flavour, int ch
   OpenFileNumber(file, path.string(), FileMode::ReadWrite);
   int fn = file;
   int32_t target = 0;
-  PrompterAsker asker(CurrentPrompter());
   WriteSampleData(asker, path.string(), fn, r, header, data, chunk, ft::kWav, target, 0);
   CloseFileNumber(fn);
 }
 
 int Run(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: cxv SCRIPT.json DEST");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   try {
     const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
@@ -91,7 +92,6 @@ int Run(const probe::Args& args) {
         destDir = dest / "Snd";
         sampleFolder = dest / ArchiveSampleFolderName(NextArchiveNumber(destDir));
       } else {
-        PrompterAsker asker(CurrentPrompter());
         FormatFantomCard(asker, dest);
         destDir = dest / "Roland" / "Snd";
         sampleFolder = SampleFolderOfDestination(destDir, 0);
@@ -125,19 +125,18 @@ int Run(const probe::Args& args) {
       rowOfSample.push_back(static_cast<int>(map.size()));
       if (fantom) {
         const fs::path p = sampleFolder / ("smpl" + Four(next) + ".wav");
-        WriteSample(p, s, ft::kFantom, ch);
+        WriteSample(asker, p, s, ft::kFantom, ch);
         map.push_back({p.string(), s.Str("name", p.stem().string()), p.filename().string(), ch == 2 ? "2" : ""});
         next += ch;
       } else {
         // The XV-5080 keeps mono files: a stereo sample is two files, left then right.
         const fs::path p = sampleFolder / (Four(next) + ".wav");
-        WriteSample(p, s, 0, 1);
-        if (ch == 2) WriteSample(sampleFolder / (Four(next + 1) + ".wav"), s, 0, 1);
+        WriteSample(asker, p, s, 0, 1);
+        if (ch == 2) WriteSample(asker, sampleFolder / (Four(next + 1) + ".wav"), s, 0, 1);
         map.push_back({p.string(), s.Str("name", p.stem().string()), p.filename().string(), ch == 2 ? "2" : ""});
         next += ch;
       }
     }
-    PrompterAsker asker(CurrentPrompter());
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d = destDir.string();
     const bool ok = x.SetType(type, d, static_cast<int32_t>(script.Num("slot", -1)), ByteBuffer{});

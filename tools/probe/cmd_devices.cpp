@@ -78,7 +78,7 @@ int CopyImage(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: copy-image SOURCE IMAGE");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   const std::string source = BlockPathOf(a[0]);
   int32_t s = 0, e = 0;
   const int32_t blocks = velunor::GetCopyBlockCount(asker, source, s, e);

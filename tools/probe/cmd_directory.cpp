@@ -34,7 +34,7 @@ int Dir(const probe::Args& a) {
   d->NameR();
   const std::string& p = d->Path;
   const char* kind = !p.empty() && p[0] == '{' ? "image" : (!p.empty() && p[0] >= '0' && p[0] <= '9') ? "device" : "pc";
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   const int32_t fam = d->Family(asker);
   std::cout << "{\"path\":" << probe::JsonString(p) << ",\"kind\":\"" << kind << "\",\"devicePart\":"
             << probe::JsonString(d->DevicePart()) << ",\"family\":" << fam << ",\"familyName\":"

@@ -27,10 +27,9 @@ std::string FullPath(const std::string& image, const std::string& path) {
 
 // The node a path names, found as list finds it (directory/item_paths.h); the container that lists it goes
 // to parent. The top itself carries its family code, as the window's device node does.
-DirectoryPtr Resolve(const std::string& image, const std::string& arg, DirectoryPtr* parent) {
+DirectoryPtr Resolve(velunor::Asker& asker, const std::string& image, const std::string& arg, DirectoryPtr* parent) {
   const std::string full = FullPath(image, arg);
   if (full.find('}') == std::string::npos) throw velunor::Error(53, arg + " is no image path", "edit");
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   const velunor::ResolvedItem found = velunor::ResolveItemPath(asker, full);
   DirectoryPtr container = found.parent;
   if (container && !container->Path.empty() && container->Path.back() == '}') {
@@ -46,11 +45,11 @@ int Rename(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: rename IMAGE PATH NEWNAME");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  velunor::PrompterAsker asker(batch);
   try {
     DirectoryPtr container;
-    const DirectoryPtr item = Resolve(a[0], a[1], &container);
+    const DirectoryPtr item = Resolve(asker, a[0], a[1], &container);
     if (!container) return probe::Fail("the medium itself has no name to change");
-    velunor::PrompterAsker asker(batch);
     const velunor::MediaRename r = velunor::RenameMediaItem(asker, *container, *item, a[2]);
     std::cout << r.stored << '\n';
     return 0;
@@ -87,9 +86,9 @@ int Delete(const probe::Args& a) {
   if (pos.size() != 2) return probe::Fail("usage: delete IMAGE PATH [--yes]");
   DeleteAnswers answers(yes);
   velunor::ScopedPrompter scope(answers);
+  velunor::PrompterAsker asker(answers);
   try {
-    const DirectoryPtr node = Resolve(pos[0], pos[1], nullptr);
-    velunor::PrompterAsker asker(answers);
+    const DirectoryPtr node = Resolve(asker, pos[0], pos[1], nullptr);
     switch (velunor::DeleteMediaNode(asker, *node)) {
       case velunor::MediaDelete::kNotDeletable:
         return probe::Fail(node->Path + " cannot be deleted");

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 int DiskDump(const std::string& path) {
   EmuDisk disk;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   if (std::string why = ReadEmuDisk(asker, path, disk); !why.empty()) return probe::Fail(why);
   ByteBuffer b0;
   ReadSCSIBlocks(asker, path, 0, 1, b0, kNoStatusDisplay);
@@ -113,7 +114,9 @@ int EmuRead(const probe::Args& a) {
   }
   ByteBuffer image;
   int32_t kind = 0;
-  if (std::string why = probe::ReadEmuItem(path, image, kind); !why.empty()) return probe::Fail(why);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  if (std::string why = probe::ReadEmuItem(asker, path, image, kind); !why.empty()) return probe::Fail(why);
   if (!SaveEmuFile(probe::PcPath(a[1]), image)) return probe::Fail("cannot write " + a[1]);
   std::cout << "{\"kind\": " << kind << ", \"length\": " << image.size() << "}\n";
   return 0;
@@ -124,10 +127,12 @@ int EmuRead(const probe::Args& a) {
 int EmuWrite(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: emu-write IMAGE FOLDER FILE");
   const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // The folder as list finds it.
   std::string folder = a[1];
   try {
-    const std::string path = probe::ResolveEmuPath(device + "\\" + folder);
+    const std::string path = probe::ResolveEmuPath(asker, device + "\\" + folder);
     folder = path.substr(std::min(path.size(), device.size() + 1));
   } catch (const Error& e) {
     return probe::Fail(e.description());
@@ -147,7 +152,6 @@ int EmuWrite(const probe::Args& a) {
   }
   const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
   std::string why;
-  PrompterAsker asker(CurrentPrompter());
   if (WriteEmuBank(asker, device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2)
     return probe::Fail(why);
   std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
@@ -157,7 +161,8 @@ int EmuWrite(const probe::Args& a) {
 int EmuFolder(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: emu-folder IMAGE NAME");
   std::string why;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   if (CreateEmuFolder(asker, "{" + probe::PcPath(a[0]) + "}", a[1], &why) != 2) return probe::Fail(why);
   return 0;
 }

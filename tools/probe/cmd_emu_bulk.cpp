@@ -32,7 +32,9 @@ int EmuBulkCommand(const probe::Args& args) {
   if (source.empty() || target < 0) return probe::Fail("usage: emu-bulk PATH --target CODE --dest DEST [--answers FILE]");
   // The disk, folder or bank as list finds it.
   try {
-    source = probe::ResolveEmuPath(source);
+    BatchPrompter batch;
+    PrompterAsker resolveAsker(batch);
+    source = probe::ResolveEmuPath(resolveAsker, source);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -42,7 +44,7 @@ int EmuBulkCommand(const probe::Args& args) {
   ScopedPrompter scope(*prompts.chosen);
   int32_t result = 1;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     result = emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, source, dest, target);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

@@ -29,7 +29,7 @@ int EmuRepair(const probe::Args& args) {
   int32_t result = 0;
   try {
     const std::string path = "{" + probe::PcPath(image) + "}";
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     result = scratch ? emu::RepairEmuDiskFromScratch(asker, path) : emu::AutoRepairEmuDisk(asker, path);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

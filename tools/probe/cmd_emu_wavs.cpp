@@ -30,7 +30,9 @@ int EmuWavs(const probe::Args& args) {
   if (path.empty() || wavs.empty()) return probe::Fail("usage: emu-wavs PATH WAV... [--bank NAME] [--answers FILE]");
   // The disk, folder or bank as list finds it.
   try {
-    path = probe::ResolveEmuPath(path);
+    BatchPrompter batch;
+    PrompterAsker resolveAsker(batch);
+    path = probe::ResolveEmuPath(resolveAsker, path);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -43,7 +45,7 @@ int EmuWavs(const probe::Args& args) {
   int64_t entry = -1;
   int32_t result = 1;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     result = emu::WriteWavsToESiBank(asker, path, wavs, entry, kind, false, bank);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

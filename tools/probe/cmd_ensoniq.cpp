@@ -36,9 +36,10 @@ void Save(const std::string& path, const ByteBuffer& image) {
 // The file at PATH as an EFE image: its header built from the file's own fields, then the file as stored.
 int EnsoniqCat(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: ensoniq-cat IMAGE PATH OUT");
-  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  PrompterAsker volumeAsker(CurrentPrompter());
-  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1]);
+  EnsoniqVolume volume(asker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
@@ -49,9 +50,10 @@ int EnsoniqCat(const probe::Args& a) {
 
 int EnsoniqDelete(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-delete IMAGE PATH");
-  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  PrompterAsker volumeAsker(CurrentPrompter());
-  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1]);
+  EnsoniqVolume volume(asker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return probe::Fail("the volume itself cannot be deleted");

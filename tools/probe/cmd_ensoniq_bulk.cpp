@@ -33,7 +33,9 @@ int EnsoniqBulk(const probe::Args& args) {
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: ensoniq-bulk PATH --target CODE --dest DEST");
   // The directory as list finds it, walked from its own block.
-  const ResolvedItem item = probe::ResolveFamilyItem(source, family::kEnsoniq, "Ensoniq");
+  BatchPrompter batch;
+  PrompterAsker resolveAsker(batch);
+  const ResolvedItem item = probe::ResolveFamilyItem(resolveAsker, source, family::kEnsoniq, "Ensoniq");
   if (item.parent && item.node->FileType != walk::kEnsoniqDirectory)
     return probe::Fail(item.printed + " is not a directory");
   source = item.node->Path;
@@ -46,7 +48,7 @@ int EnsoniqBulk(const probe::Args& args) {
   std::vector<std::string> written;
   int32_t result = 1;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     result = ensoniq::TranslateEnsoniqDirectory(
         BuildBulkRoutes(dispatch::ProgramDriverServices()).ensoniq, asker, source, source, directory,
         volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC, dest, targets, &written);

@@ -33,9 +33,9 @@ int EnsoniqRead(const probe::Args& a) {
     return probe::Fail("usage: ensoniq-read IMAGE PATH OUT [--loops keep|convert]");
   BatchPrompter p;
   ScopedPrompter scope(p);
-  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
-  PrompterAsker volumeAsker(CurrentPrompter());
-  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
+  PrompterAsker asker(p);
+  const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1]);
+  EnsoniqVolume volume(asker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
@@ -44,7 +44,6 @@ int EnsoniqRead(const probe::Args& a) {
   // The file by its entry, as the listing placed it.
   int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
   const int loops = a.size() == 5 && a[4] == "convert" ? kLoopsConvert : kLoopsKeep;
-  PrompterAsker asker(CurrentPrompter());
   const int r = ReadEnsoniq(asker, DevicePath(a[0]), "", image, "", block, e.type, loops, size, contiguous, e.name);
   if (r != 2) return Refused(p, "cannot read " + item.printed);
   Save(a[2], image);
@@ -55,16 +54,15 @@ int EnsoniqRead(const probe::Args& a) {
 
 // The directory block of a folder named as list prints it ("" or "\\" for the volume's root); -1 when no
 // such folder exists yet.
-int32_t FolderBlock(const std::string& image, const std::string& folder) {
+int32_t FolderBlock(Asker& asker, const std::string& image, const std::string& folder) {
   if (folder.empty() || folder == "\\" || folder == "/") return 0;
   ResolvedItem item;
   try {
-    item = probe::ResolveEnsoniqItem(image, folder);
+    item = probe::ResolveEnsoniqItem(asker, image, folder);
   } catch (const Error&) {
     return -1;
   }
-  PrompterAsker volumeAsker(CurrentPrompter());
-  EnsoniqVolume volume(volumeAsker, DevicePath(image));
+  EnsoniqVolume volume(asker, DevicePath(image));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return 0;
@@ -77,15 +75,15 @@ int EnsoniqWrite(const probe::Args& a) {
     return probe::Fail("usage: ensoniq-write IMAGE FOLDER FILE [--replace]");
   BatchPrompter p;
   ScopedPrompter scope(p);
+  PrompterAsker asker(p);
   ByteBuffer image;
   if (LoadFile(probe::PcPath(a[2]), image) != 0 || image.size() < 573) return probe::Fail("cannot read " + a[2]);
   if (a.size() == 4) SetEnsoniqReplaceAnswer(GetEnsoniqFileName(image));
   // A folder that exists is the one list names; one that does not is made with the file, as the writer
   // makes the missing directories of its path.
-  const int32_t block = FolderBlock(a[0], a[1]);
+  const int32_t block = FolderBlock(asker, a[0], a[1]);
   int32_t dir = block > 0 ? block : 0, first = 0;
   const std::string folder = block >= 0 ? std::string() : a[1];
-  PrompterAsker asker(CurrentPrompter());
   if (WriteEnsoniqFile(asker, DevicePath(a[0]), "", image, folder, 0, dir, first) != 2)
     return Refused(p, "the file was not written");
   std::cout << "{\"directory\": " << dir << ", \"first\": " << first << "}\n";
@@ -96,15 +94,15 @@ int EnsoniqMkdir(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-mkdir IMAGE PATH");
   BatchPrompter p;
   ScopedPrompter scope(p);
+  PrompterAsker asker(p);
   std::string name = a[1];
   int32_t parent = kRootBlock;
   // The parent as list names it; the last element is the new directory's name.
   const size_t cut = a[1].rfind('\\');
   if (cut != std::string::npos) {
     name = a[1].substr(cut + 1);
-    const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1].substr(0, cut));
-    PrompterAsker volumeAsker(CurrentPrompter());
-    EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
+    const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1].substr(0, cut));
+    EnsoniqVolume volume(asker, DevicePath(a[0]));
     EnsoniqEntry e;
     int32_t dir = 0;
     if (probe::EnsoniqEntryOf(volume, item, e, dir)) {
@@ -113,7 +111,6 @@ int EnsoniqMkdir(const probe::Args& a) {
     }
   }
   int32_t first = 0;
-  PrompterAsker asker(CurrentPrompter());
   if (MakeEnsoniqSubDirectory(asker, DevicePath(a[0]), parent, name, first) != 2)
     return Refused(p, first > 0 ? a[1] + " exists already" : "the directory was not made");
   std::cout << "{\"first\": " << first << "}\n";
@@ -123,12 +120,13 @@ int EnsoniqMkdir(const probe::Args& a) {
 int EnsoniqWavesample(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: ensoniq-wavesample IMAGE PATH OUT");
   // The wavesample as list names it, of the instrument it is listed under, read as stored.
-  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1]);
   if (item.node->FileType != walk::kEnsoniqWavesample || !item.parent)
     return probe::Fail(item.printed + " is not a wavesample");
   const ResolvedItem instrument{item.parent, nullptr, item.printed};
-  PrompterAsker volumeAsker(CurrentPrompter());
-  EnsoniqVolume volume(volumeAsker, DevicePath(a[0]));
+  EnsoniqVolume volume(asker, DevicePath(a[0]));
   EnsoniqEntry e;
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, instrument, e, dir) || e.type != kTypeInstrument)

@@ -36,11 +36,10 @@ namespace {
 // An Ensoniq wavesample (one WAV file, as the window's drop writes it) or a sound file of a Macintosh disk
 // (as the Macintosh routes read it): the exit status, or -1 when the item takes the common road.
 
-int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
+int MediaSampleRoad(velunor::Asker& asker, const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   const CDirectory& node = *item.node;
-  PrompterAsker familyAsker(CurrentPrompter());
-  const int32_t family = FamilyOfTreePath(familyAsker, node.Path);
+  const int32_t family = FamilyOfTreePath(asker, node.Path);
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
   if (family == family::kEnsoniq && node.FileType == walk::kEnsoniqWavesample) {
     MakeFolder(dest, true);
@@ -49,7 +48,7 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
     const ResolvedItem parent{item.parent, nullptr, item.printed};
     if (!item.parent || item.parent->FileType != walk::kEnsoniqInstrument)
       throw Error(err::kInvalidCall, item.printed + " lies in no instrument", "extract");
-    probe::ReadEnsoniqNode(parent, instrument);
+    probe::ReadEnsoniqNode(asker, parent, instrument);
     if (instrument.size() <= 512) throw Error(err::kBadFormat, "cannot read the instrument of " + item.printed, "extract");
     const ByteBuffer wavesample =
         ensoniq::EnsoniqWavesampleOfInstrument(instrument.Slice(512, int64_t(instrument.size()) - 512), node.Name);
@@ -58,8 +57,8 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
     int32_t written = 0;
     {
       ScopedPrompter scope(prompts);
-      PrompterAsker asker(prompts);
-      written = ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, wavesample);
+      PrompterAsker wavAsker(prompts);
+      written = ensoniq::ConvertEnsoniqWavesampleToWAV(wavAsker, dest, wavesample);
     }
     if (written != 2) {
       for (const std::string& asked : prompts.asked())
@@ -76,7 +75,6 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   if (family == family::kSynclavier && node.FileType == ft::kSynclavierSample) {
     // A sound file of a Synclavier disk, found by its name and first block as the listing placed it.
     MakeFolder(dest, true);
-    PrompterAsker asker(CurrentPrompter());
     const akai::SynclavierResult r = akai::ExtractSynclavierSound(asker, DevicePartOfPath(node.Path), dest,
                                                                   node.Name, node.FileLoc, target);
     if (!r.failures.empty()) return probe::Fail(r.failures.front());
@@ -93,7 +91,6 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   s.startBlock = node.FileLoc;
   std::string name = node.Name;
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
   if (ReadSampleCell(asker, s, image, name) != 2 || image.empty()) {
     const std::string error = LastReportedError();
     return probe::Fail(error.empty() ? "cannot read " + item.printed : error);
@@ -134,19 +131,17 @@ std::string PrintedParent(const std::string& printed) {
 // folder in the destination; the files of the one sample are then moved into the destination (a file of
 // the same name there is the user's and is kept, and the extraction fails saying so). The exit status, or
 // -1 when the item is no such sample.
-int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
+int LoneSampleRoad(velunor::Asker& asker, const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   namespace fs = std::filesystem;
   const CDirectory& node = *item.node;
-  PrompterAsker familyAsker(CurrentPrompter());
-  const int32_t family = FamilyOfTreePath(familyAsker, node.Path);
+  const int32_t family = FamilyOfTreePath(asker, node.Path);
   const bool emu = node.FileType == walk::kEmuSample && family == family::kEmu;
   if (!emu && node.FileType != ft::kKurzweilSample) return -1;
   // The container: the nearest node up the printed path that is a bank or a Kurzweil file.
   ResolvedItem container;
-  PrompterAsker listAsker(CurrentPrompter());
   for (std::string up = PrintedParent(item.printed); !up.empty(); up = PrintedParent(up)) {
-    container = ResolveItemPath(listAsker, up);
+    container = ResolveItemPath(asker, up);
     const int32_t t = container.node->FileType;
     if (emu ? t == walk::kEmuEosBank || t == walk::kEmuE3Bank : t == ft::kKurzweilKrz) break;
     container = ResolvedItem{};
@@ -156,12 +151,12 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
   int32_t type = 0;
   if (emu) {
     int32_t kind = 0;
-    if (const std::string why = probe::ReadEmuNode(container, image, kind); !why.empty())
+    if (const std::string why = probe::ReadEmuNode(asker, container, image, kind); !why.empty())
       throw Error(err::kBadFormat, why, "extract");
     type = FileTypeForExtension(kind == walk::kEmuEosBank ? ".eos" : ".esi");
   } else {
     int32_t dir = 0;
-    if (!probe::ReadKurzweilItem(container.printed, image, dir))
+    if (!probe::ReadKurzweilItem(asker, container.printed, image, dir))
       throw Error(err::kInvalidCall, container.printed + " is no Kurzweil file", "extract");
     type = FileTypeForExtension(".krz");
   }
@@ -186,7 +181,6 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
   std::string folder = scratch;
   int32_t t = target;
   const ExtractSource src{container.printed, &image};
-  PrompterAsker asker(CurrentPrompter());
   const int32_t result = e->run(asker, src, 1, folder, table, t, opts);
   // The sample's rows: the one of its name, and the right half of a stereo sample written as two files.
   std::vector<size_t> rows;
@@ -242,6 +236,8 @@ int Extract(const probe::Args& args) {
     return probe::Fail(
         "usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES]");
   dest = probe::PcPath(dest);
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = 0;
@@ -249,9 +245,9 @@ int Extract(const probe::Args& args) {
   if (probe::IsMediaPath(source) && !probe::NamesKurzweilFile(source)) {
     try {
       velunor::ResolvedItem item;
-      probe::ResolveMediaPath(source, item);
-      if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
-      if (const int32_t r = LoneSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
+      probe::ResolveMediaPath(asker, source, item);
+      if (const int32_t r = MediaSampleRoad(asker, item, probe::PcPath(dest), target); r >= 0) return r;
+      if (const int32_t r = LoneSampleRoad(asker, item, probe::PcPath(dest), target); r >= 0) return r;
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
     }
@@ -261,19 +257,19 @@ int Extract(const probe::Args& args) {
     velunor::ResolvedItem item;
     bool found = false;
     try {
-      found = probe::ResolveMediaPath(source, item);
+      found = probe::ResolveMediaPath(asker, source, item);
     } catch (const velunor::Error&) {
       // Not a path the tree shows: the Kurzweil reader takes it by its names below.
     }
     try {
-      if (const int32_t r = found ? LoneSampleRoad(item, probe::PcPath(dest), target) : -1; r >= 0) return r;
+      if (const int32_t r = found ? LoneSampleRoad(asker, item, probe::PcPath(dest), target) : -1; r >= 0) return r;
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
     }
   }
   // Items on sampler media ("{IMAGE}\Partition A\VOLUME") are read into the image their reader assembles.
   try {
-    if (probe::ReadMediaSource(source, image, type)) src.image = &image;
+    if (probe::ReadMediaSource(asker, source, image, type)) src.image = &image;
   } catch (const velunor::Error& err) {
     return probe::Fail(err.description());
   }
@@ -283,10 +279,8 @@ int Extract(const probe::Args& args) {
   if (!src.image) type = velunor::GetFileType(source);
   // S-700 disks (one object, the first patch unless --kind and --loc name one), S-50/S-550 images and
   // stored object images go through the object image.
-  velunor::PrompterAsker sourceAsker(velunor::CurrentPrompter());
-  if (!src.image && velunor::roland::IsRolandObjectSource(sourceAsker, source)) {
+  if (!src.image && velunor::roland::IsRolandObjectSource(asker, source)) {
     try {
-      velunor::PrompterAsker asker(velunor::CurrentPrompter());
       velunor::roland::LoadRolandObjectImage(asker, source, kind, location, image);
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
@@ -304,7 +298,6 @@ int Extract(const probe::Args& args) {
     opts = velunor::ExtractOptions::Bank(bank.empty() ? "Bank" : bank, velunor::roland::FantomNumbering());
   }
   int32_t result = 0;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   try {
     result = e->run(asker, src, 1, dest, table, target, opts);
   } catch (const velunor::Error& err) {

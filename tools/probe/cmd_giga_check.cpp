@@ -23,7 +23,7 @@ int Check(const probe::Args& args) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompts.chosen);
   giga::GigaCheckResult r;
   try {
     giga::CheckGigaIntegrity(asker, files, &r);

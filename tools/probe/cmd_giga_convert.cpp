@@ -63,7 +63,7 @@ int GigaConvert(const probe::Args& args) {
   std::error_code ec;
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest) + "/";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompts.chosen);
   togiga::GigaConversionRun run(asker);
   try {
     std::string image;
@@ -77,14 +77,14 @@ int GigaConvert(const probe::Args& args) {
     if (!source.starts_with("{")) {
       run = togiga::ConvertToGiga(asker, probe::PcPath(source), folder, false,
                                   [] { return OpenGigaSampleSearch(dispatch::ProgramSampleSearch()); });
-    } else if (probe::ReadKurzweilItem(source, item, dir)) {
+    } else if (probe::ReadKurzweilItem(asker, source, item, dir)) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);
       const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
       togiga::ConvertImageToGiga(asker, ".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
     } else if (GetDeviceType(asker, PcDevice(device)) == family::kEmu) {
       int32_t read = 0;
-      if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
+      if (std::string why = probe::ReadEmuItem(asker, PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
         return probe::Fail(why);
       const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
       const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
@@ -93,22 +93,19 @@ int GigaConvert(const probe::Args& args) {
       const std::string volumePath = PcDevice(device) + "\\";
       const std::string path = source.size() > device.size() + 1 ? source.substr(device.size() + 1) : std::string();
       if (path.empty()) return probe::Fail(source + ": name an Ensoniq instrument on the image");
-      PrompterAsker volumeAsker(CurrentPrompter());
-      ensoniq::EnsoniqVolume volume(volumeAsker, volumePath);
+      ensoniq::EnsoniqVolume volume(asker, volumePath);
       const ensoniq::EnsoniqEntry e = volume.Resolve(path);
       int32_t block = 0, size = 0, contiguous = 0;
-      PrompterAsker asker(CurrentPrompter());
       if (e.type == ensoniq::kTypeDirectory ||
           ensoniq::ReadEnsoniq(asker, volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous,
                                e.name) != 2)
         return probe::Fail("cannot read the Ensoniq instrument " + source);
       togiga::ConvertImageToGiga(asker, ".efe", source, item, folder, true, 0, &run);
-    } else if (probe::FindRolandObject(source, image, kind, location)) {
+    } else if (probe::FindRolandObject(asker, source, image, kind, location)) {
       ByteBuffer object;
-      PrompterAsker asker(CurrentPrompter());
       roland::LoadRolandObjectImage(asker, image, kind, location, object);
       togiga::RolandToGigsampler(object, folder, run, true, source);
-    } else if (probe::ReadMediaSource(source, volume, type) &&
+    } else if (probe::ReadMediaSource(asker, source, volume, type) &&
                (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {
       togiga::AkaiToGigasampler(volume, folder, source.substr(source.find_last_of('\\') + 1), run, true, source);
     } else {

@@ -65,7 +65,7 @@ int RunTool(const std::string& usage, const Tool& tool, const probe::Args& args,
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompts.chosen);
   std::string failure;
   for (const std::string& path : files) {
     try {

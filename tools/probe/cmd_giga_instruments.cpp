@@ -21,13 +21,13 @@ using namespace velunor;
 
 namespace {
 
-// Runs body with the answers file's prompter; a failure is one line on stderr.
-int WithPrompts(const std::string& answers, const std::string& command, const std::function<int()>& body) {
+// Runs body with the answers file's prompter, installed and handed to it; a failure is one line on stderr.
+int WithPrompts(const std::string& answers, const std::string& command, const std::function<int(Prompter&)>& body) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
   try {
-    return body();
+    return body(*prompts.chosen);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   } catch (const Error& e) {
@@ -55,7 +55,7 @@ int Extract(const probe::Args& args) {
     }
   }
   if (paths.size() != 2 || name.empty() == indices.empty()) return probe::Fail(usage);
-  return WithPrompts({}, "giga-extract", [&] {
+  return WithPrompts({}, "giga-extract", [&](Prompter&) {
     const std::string out = giga::ExtractGigaInstrument(paths[0], name, indices, paths[1]);
     std::cout << "{\"file\": " << probe::JsonString(out) << "}\n";
     return 0;
@@ -77,8 +77,8 @@ int Group(const probe::Args& args) {
     }
   }
   if (file.empty() || mode < 0) return probe::Fail("usage: giga-group FILE --mode N [--answers FILE]");
-  return WithPrompts(answers, "giga-group", [&] {
-    PrompterAsker asker(CurrentPrompter());
+  return WithPrompts(answers, "giga-group", [&](Prompter& prompter) {
+    PrompterAsker asker(prompter);
     const std::vector<std::string> written = giga::GroupGigaInstruments(asker, file, mode);
     std::cout << "{\"moved\": " << probe::JsonString(file) << ", \"files\": [";
     for (size_t i = 0; i < written.size(); ++i) std::cout << (i ? ", " : "") << probe::JsonString(written[i]);
@@ -90,8 +90,8 @@ int Group(const probe::Args& args) {
 int Split(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: giga-split FILE");
   const std::string file = probe::PcPath(args[0]);
-  return WithPrompts({}, "giga-split", [&] {
-    PrompterAsker asker(CurrentPrompter());
+  return WithPrompts({}, "giga-split", [&](Prompter& prompter) {
+    PrompterAsker asker(prompter);
     const int32_t n = giga::SplitGigaSamplesIntoFiles(asker, file);
     std::cout << "{\"folder\": " << probe::JsonString(giga::GigaSampleFilesFolder(file)) << ", \"files\": " << n
               << "}\n";
@@ -112,8 +112,8 @@ int Import(const probe::Args& args) {
     }
   }
   if (file.empty()) return probe::Fail("usage: giga-import FILE [--cancel-after N]");
-  return WithPrompts({}, "giga-import", [&] {
-    PrompterAsker asker(CurrentPrompter());
+  return WithPrompts({}, "giga-import", [&](Prompter& prompter) {
+    PrompterAsker asker(prompter);
     const giga::GigaEditResult r = giga::ImportSamplesIntoGiga(asker, file, [cancelAfter](int32_t done) {
       if (cancelAfter >= 0 && done == cancelAfter) SetCancelFlag(true);
     });

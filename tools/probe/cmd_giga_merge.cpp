@@ -24,7 +24,7 @@ int Merge(const probe::Args& args) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompts.chosen);
   try {
     giga::MergeGigaArticulationFile(asker, files);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {

@@ -380,7 +380,7 @@ int WriteScript(const probe::Args& args) {
     }
 
     alerts = script.Str("alerts", "") + alerts;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     const bool finished = FinishGigaFile(asker, out, {}, table, pool, alerts, true);
     if (!finished) {
       std::cout << "{\"written\": false, \"alerts\": " << probe::JsonString(alerts) << ", \"asked\": " << prompts.AskedJson() << "}\n";

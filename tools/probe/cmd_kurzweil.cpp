@@ -49,10 +49,12 @@ int KrzRead(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: krz-read PATH OUT");
   ByteBuffer image;
   int32_t dir = 0;
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   try {
     // The file or program as list finds it (a Kurzweil disk may pass for a plain FAT disk).
-    const std::string path = probe::ResolveKurzweilPath(args[0]);
-    if (!probe::ReadKurzweilItem(path, image, dir)) return probe::Fail("no Kurzweil file in " + path);
+    const std::string path = probe::ResolveKurzweilPath(asker, args[0]);
+    if (!probe::ReadKurzweilItem(asker, path, image, dir)) return probe::Fail("no Kurzweil file in " + path);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -200,7 +202,8 @@ int KrzDump(const probe::Args& args) {
     const int64_t d = GetIntBE(f, p + 8);
     int64_t body = p + 8 + d + (d & 1);
     bool assigned = false, visited = false;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     AssembleKurzweilProgram(asker, f, p, body, g, AssemblyInputs{}, assigned, visited);
     out += ",\n \"grid\": " + GridJson(f, g);
   }
@@ -215,7 +218,7 @@ int KrzJoin(const probe::Args& args) {
   if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const bool joined = JoinKurzweilSplitFiles(asker, path, image);
   if (!SaveTextFile(asker, probe::PcPath(args[1]), "") ||
       (!image.empty() && WriteBufferWithSampleTempFile(probe::PcPath(args[1]), image) != 2))
@@ -233,7 +236,7 @@ int MacDump(const probe::Args& args) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   std::string listing;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   DumpKurzweilDisk(asker, "", image, listing);
   std::ostringstream o;
   o << "{\"records\": " << batch.asked().size() - 1 << ", \"messages\": [";
@@ -255,7 +258,9 @@ int KrzBulk(const probe::Args& args) {
   }
   if (path.empty() || dest.empty()) return probe::Fail("usage: krz-bulk PATH --target CODE --dest DIR [--answers FILE]");
   try {
-    path = probe::ResolveKurzweilPath(path);
+    BatchPrompter batch;
+    PrompterAsker resolveAsker(batch);
+    path = probe::ResolveKurzweilPath(resolveAsker, path);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -268,13 +273,13 @@ int KrzBulk(const probe::Args& args) {
   int32_t block = 0;
   if (!whole) {
     int64_t size = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     if (!FindKurzweilPath(asker, path, size, block)) return probe::Fail("folder not found: " + path);
   }
   KurzweilBulkState state;
   int32_t result = 1;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompts.chosen);
     result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices()).kurzweil, asker, device,
                                    whole ? device : path, "", probe::PcPath(dest), block, target, state,
                                    whole ? kSourceDisk : kSourceFolder);

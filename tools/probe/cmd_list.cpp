@@ -36,7 +36,7 @@ int List(const probe::Args& a) {
   if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail] [--columns]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   try {
     const velunor::ResolvedItem item =
         velunor::ResolveItemPath(asker, positional[0], positional.size() == 2 ? positional[1] : std::string());

@@ -25,10 +25,11 @@ using namespace velunor::akai;
 int MpcRead(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: mpc-read PGM|{IMAGE}\\Partition X\\NAME.PGM OUT");
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // A program on a disk as list finds it.
   if (!a[0].empty() && a[0][0] == '{')
-    ReadMPCProgramAtPath(asker, probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path, image);
+    ReadMPCProgramAtPath(asker, probe::ResolveFamilyItem(asker, a[0], family::kMPC, "MPC").node->Path, image);
   else ReadMPCProgram(asker, probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
@@ -48,13 +49,14 @@ int MpcBulk(const probe::Args& a) {
   if (!probe::ParseCount(a[2], target)) return probe::Fail(usage);
   if (IsInstrumentTargetType(target))
     return probe::Fail("MPC programs translate here to sample files only; target " + a[2] + " is an instrument");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // The disk or partition as list finds it.
-  const std::string source = probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path;
+  const std::string source = probe::ResolveFamilyItem(asker, a[0], family::kMPC, "MPC").node->Path;
   std::string dest = probe::PcPath(a[4]);
   MakeFolder(dest, true);
   const std::string item = source.substr(source.rfind('\\') == std::string::npos ? 0 : source.rfind('\\') + 1);
   std::vector<std::string> rows;
-  PrompterAsker asker(CurrentPrompter());
   const MPCTranslateResult r = TranslateMPCDisk(asker, source, dest, item, [&](const ByteBuffer& image,
                                                                              const std::string& folder,
                                                                              const std::string& name) {

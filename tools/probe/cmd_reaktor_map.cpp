@@ -33,19 +33,18 @@ int ReaktorMap(const probe::Args& args) {
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest);
   reaktor::ReaktorMapRun run;
+  PrompterAsker asker(*prompts.chosen);
   try {
     ByteBuffer image;
     int32_t type = 0;
     const std::string ext = GetExtension(source);
     if (!source.starts_with("{")) {
       if (LoadFile(probe::PcPath(source), image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
-      PrompterAsker asker(CurrentPrompter());
       if (ext == ".ak1" || ext == ".ak3") reaktor::AkaiToReaktorMap(asker, folder, image, true, &run);
       else if (ext == ".efe" || ext == ".efa") reaktor::EnsoniqToReaktorMap(asker, folder, image, true, &run);
       else return probe::Fail(source + ": no Reaktor map conversion for this kind of file");
-    } else if (probe::ReadMediaSource(source, image, type) &&
+    } else if (probe::ReadMediaSource(asker, source, image, type) &&
                (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {
-      PrompterAsker asker(CurrentPrompter());
       reaktor::AkaiToReaktorMap(asker, folder, image, true, &run);
     } else {
       return probe::Fail(source + ": no Reaktor map conversion for this item");

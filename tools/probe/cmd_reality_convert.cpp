@@ -34,12 +34,12 @@ int RealityConvert(const probe::Args& args) {
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest) + "/";
   reality::RealityRun run;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompts.chosen);
   try {
     ByteBuffer image;
     int32_t type = 0;
     if (source.starts_with("{")) {
-      if (!probe::ReadMediaSource(probe::BracedPath(source), image, type) ||
+      if (!probe::ReadMediaSource(asker, probe::BracedPath(source), image, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
         return probe::Fail(source + ": no Reality conversion for this item");
       reality::AkaiImageToReality(asker, image, folder, run, true);

@@ -48,7 +48,8 @@ int Index(const probe::Args& in) {
   const std::string image = probe::PcPath(args[0]);
   try {
     MacDisk disk;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     const bool ok = folders ? IndexSampleCellDisk2(asker, image, disk) : !IndexSampleCellDisk(asker, image, disk).empty();
     if (!ok) return probe::Fail(args[0] + ": no HFS volume");
     std::cout << "#key\t" << disk.indexKey << "\n";
@@ -72,7 +73,7 @@ int Find(const probe::Args& in) {
   const std::string image = probe::PcPath(args[0]);
   try {
     MacDisk disk;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompter.chosen);
     if (IndexSampleCellDisk(asker, image, disk).empty()) {
       SetPrompter(nullptr);
       return probe::Fail(args[0] + ": no HFS volume");
@@ -144,7 +145,7 @@ int Read(const probe::Args& in) {
   }
   SetPrompter(prompter.chosen);
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompter.chosen);
   const int32_t status = ReadSampleCell(asker, s, image, name);
   SetPrompter(nullptr);
   if (status == 2) sfio::ReplaceFile(probe::PcPath(out), image.span());
@@ -157,7 +158,8 @@ int Write(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: samplecell-write IMG DEST");
   try {
     ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     const int32_t status = WriteSampleCellFiles(asker, probe::PcPath(args[1]), image);
     std::cout << "{\"status\":" << status << "}\n";
     return status == 2 ? 0 : probe::Fail("nothing was written");
@@ -179,7 +181,8 @@ int FileList(const probe::Args& in) {
   try {
     const ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
     SampleNameTable table;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     const int32_t r = SampleCellToWAV(asker, image, 1, probe::PcPath(args[1]), table, t,
                                       ExtractOptions::Number(o, roland::FantomNumbering()),
                                       beside.empty() ? std::string() : probe::PcPath(beside));

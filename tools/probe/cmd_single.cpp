@@ -32,7 +32,8 @@ int Convert(const probe::Args& args) {
   int32_t code = 0, fl = 0;
   if (a.size() != 1 || !probe::ParseCount(target, code) || !probe::ParseCount(flavour, fl)) return probe::Fail(usage);
   try {
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::BatchPrompter batch;
+    velunor::PrompterAsker asker(batch);
     const std::string out = velunor::ConvertSingleFile(asker, probe::PcPath(a[0]), code, probe::PcPath(dest), fl,
                                                        velunor::roland::FantomNumbering());
     std::cout << "{\"path\":" << probe::JsonString(out) << "}\n";
@@ -68,7 +69,8 @@ int Rip(const probe::Args& args) {
   std::string source = a[0].rfind("/dev/", 0) == 0 ? a[0] : probe::PcPath(a[0]);
   if (n > 0) source += "/Track " + std::string(n < 10 ? "0" : "") + std::to_string(n);
   try {
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::BatchPrompter batch;
+    velunor::PrompterAsker asker(batch);
     velunor::RipAudioCD(asker, probe::PcPath(a[1]), source, code);
     std::cout << "{\"result\":2}\n";
     return 0;

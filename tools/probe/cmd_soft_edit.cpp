@@ -120,7 +120,8 @@ int KontaktTool(const probe::Args& args) {
     return probe::Fail("usage: kontakt-tool template|modwheel FILE...");
   std::vector<std::string> files;
   for (size_t i = 1; i < args.size(); ++i) files.push_back(probe::PcPath(args[i]));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const int rc = args[0] == "template" ? ApplyKontaktTemplate(asker, files) : ConvertKontaktModWheels(asker, files);
   std::cout << "{\"result\":" << rc << "}\n";
   return 0;

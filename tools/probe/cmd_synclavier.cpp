@@ -28,8 +28,9 @@ int SynclavierBulk(const probe::Args& a) {
   ScopedPrompter scope(*prompts.chosen);
   int32_t target = 0;
   if (!probe::ParseCount(a[2], target)) return probe::Fail(usage);
+  PrompterAsker asker(*prompts.chosen);
   // The disk or category as list finds it (a disk image given bare, braced, or followed by a category).
-  const ResolvedItem found = probe::ResolveFamilyItem(a[0], family::kSynclavier, "Synclavier");
+  const ResolvedItem found = probe::ResolveFamilyItem(asker, a[0], family::kSynclavier, "Synclavier");
   const CDirectory& node = *found.node;
   if (found.parent && node.FileType != ft::kSynclavierCategory)
     return probe::Fail(found.printed + " is no Synclavier disk or category");
@@ -39,7 +40,6 @@ int SynclavierBulk(const probe::Args& a) {
   MakeFolder(dest, true);
   akai::SynclavierResult r;
   try {
-    PrompterAsker asker(CurrentPrompter());
     r = akai::TranslateSynclavierDisk(asker, device, dest, item, target);
   } catch (const Cancelled&) {
     return probe::Fail("the translation was cancelled");  // Cancel at a sample writer's error box

@@ -58,12 +58,11 @@ using namespace velunor;
 namespace {
 
 // An EOS bank into a samples-only Kurzweil file in the destination folder, named after the bank.
-int32_t EosToKurzweilFile(const std::string& source, const std::string& destFolder) {
+int32_t EosToKurzweilFile(Asker& asker, const std::string& source, const std::string& destFolder) {
   ByteBuffer bank;
   if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
   std::string folder = destFolder, extension = ".krz";
   int32_t type = ft::kEosFile;
-  PrompterAsker asker(CurrentPrompter());
   const std::string out =
       FileArrayProcess(asker, folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
@@ -71,16 +70,14 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
 }
 
 // An Ensoniq instrument: an .efe/.efa file, or "{IMAGE}\\path" of an instrument on an Ensoniq medium.
-void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
+void LoadEnsoniqInstrument(Asker& asker, const std::string& source, ByteBuffer& image) {
   const size_t close = source.find("}\\");
   if (source.starts_with("{") && close != std::string::npos) {
     const std::string device = "{" + probe::PcPath(source.substr(1, close - 1)) + "}\\";
     const std::string item = source.substr(close + 2);
-    PrompterAsker volumeAsker(CurrentPrompter());
-    ensoniq::EnsoniqVolume volume(volumeAsker, device);
+    ensoniq::EnsoniqVolume volume(asker, device);
     const ensoniq::EnsoniqEntry e = volume.Resolve(item);
     int32_t block = 0, size = 0, contiguous = 0;
-    PrompterAsker asker(CurrentPrompter());
     if (ensoniq::ReadEnsoniq(asker, device, "", image, item, block, e.type, ensoniq::kLoopsKeep, size, contiguous,
                              e.name) != 2 ||
         image.empty())
@@ -254,19 +251,18 @@ void ParseTranslateArgs(const probe::Args& args, TranslateRun& run) {
 // Finds an item on media (a path that names nothing ends here, and the item's family alone picks its
 // route) and a Synclavier disk or category, which takes the dispatcher's Synclavier route. A value is the
 // exit status of a run that ends here.
-std::optional<int> ResolveTranslateSource(TranslateRun& run) {
+std::optional<int> ResolveTranslateSource(Asker& asker, TranslateRun& run) {
   if (run.onMedium) {
     if (probe::NamesKurzweilFile(run.source)) {
       // Kurzweil files on FAT disks are found by their names (the Kurzweil reader below).
       run.mediaFamily = family::kKurzweil;
     } else {
       try {
-        probe::ResolveMediaPath(run.source, run.mediaItem);
+        probe::ResolveMediaPath(asker, run.source, run.mediaItem);
       } catch (const Error& e) {
         return probe::Fail(e.description());
       }
-      PrompterAsker familyAsker(CurrentPrompter());
-      run.mediaFamily = FamilyOfTreePath(familyAsker, run.mediaItem.node->Path);
+      run.mediaFamily = FamilyOfTreePath(asker, run.mediaItem.node->Path);
     }
     run.source = probe::BracedPath(run.source);
   }
@@ -276,10 +272,9 @@ std::optional<int> ResolveTranslateSource(TranslateRun& run) {
     const std::string file = run.source.substr(0, run.source.find('\\'));
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
-      PrompterAsker itemAsker(CurrentPrompter());
-      if (const DirectoryPtr root = ItemRootNode(itemAsker, file); root && root->FileType == family::kSynclavier) {
+      if (const DirectoryPtr root = ItemRootNode(asker, file); root && root->FileType == family::kSynclavier) {
         try {
-          run.mediaItem = ResolveItemPath(itemAsker, run.source);
+          run.mediaItem = ResolveItemPath(asker, run.source);
         } catch (const Error& e) {
           return probe::Fail(e.description());
         }
@@ -294,12 +289,12 @@ std::optional<int> ResolveTranslateSource(TranslateRun& run) {
 // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does;
 // into an ESi bank or Ensoniq instruments it is converted here. A value is the exit status of a run that
 // ends here.
-std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
+std::optional<int> ReadAkaiVolumeSource(Asker& asker, TranslateRun& run) {
   const bool akaiMedium = run.onMedium && run.mediaFamily == family::kAkai;
   if (akaiMedium && run.target != ft::kEsiBank && run.target != ft::kEnsoniqEfe) {
     int32_t type = 0;
     try {
-      if (!probe::ReadMediaSource(run.source, run.akaiVolume, type) ||
+      if (!probe::ReadMediaSource(asker, run.source, run.akaiVolume, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
         run.akaiVolume.clear();
     } catch (const Error& e) {
@@ -313,7 +308,7 @@ std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
     int32_t type = 0;
     bool akai = false;
     try {
-      akai = probe::ReadMediaSource(run.source, volume, type) &&
+      akai = probe::ReadMediaSource(asker, run.source, volume, type) &&
              (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image);
     } catch (const Error& e) {
       return probe::Fail(e.description());
@@ -326,9 +321,9 @@ std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
       std::string error;
       int32_t folderBlock = 0;
       const std::string name = run.source.substr(run.source.find_last_of('\\') + 1);
-      PrompterAsker asker(CurrentPrompter());
-      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(asker, run.dest, volume, name, &error)
-                                          : ensoniq::AkaiToEnsoniq(asker, run.dest, volume, folderBlock, false);
+      PrompterAsker routeAsker(*prompts.chosen);
+      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(routeAsker, run.dest, volume, name, &error)
+                                          : ensoniq::AkaiToEnsoniq(routeAsker, run.dest, volume, folderBlock, false);
       std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
       return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
     }
@@ -345,7 +340,7 @@ std::vector<std::string> PcSelection(const std::vector<std::string>& sources) {
 
 // The drivers of E-mu media, Akai volumes and the hardware banks converted directly, and of the software
 // instruments. False when the source is none of theirs.
-bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+bool RunBankAndSoftwareDrivers(Asker& asker, TranslateRun& run, const std::string& ext, DriverCall& call) {
   const DriverServices& services = call.services;
   const std::string& source = run.source;
   int32_t& target = run.target;
@@ -356,7 +351,7 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     // An E-mu bank or preset, read by its node's locators as the window's drop reads it.
     ByteBuffer bank;
     int32_t read = 0;
-    if (std::string why = probe::ReadEmuNode(run.mediaItem, bank, read); !why.empty())
+    if (std::string why = probe::ReadEmuNode(asker, run.mediaItem, bank, read); !why.empty())
       return StopWith(call, probe::Fail(why));
     const bool eos = read == walk::kEmuEosBank || read == walk::kEmuEosPreset;
     const std::string folder = RemoveBackslash(destPath);
@@ -371,26 +366,22 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     result =
         AkaiToEXS(services, source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
   } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
-    PrompterAsker asker(CurrentPrompter());
     result = emu::EOSFileToESi(asker, source, destPath);
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
-    PrompterAsker asker(CurrentPrompter());
     result = emu::AkaiToESi(asker, destPath, volume, std::filesystem::path(source).stem().string(), &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEnsoniqEfe) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     result = ensoniq::AkaiToEnsoniq(asker, destPath, volume, folderBlock, false);
   } else if ((ext == ".efe" || ext == ".efa") && target == ft::kEsiBank) {
     ByteBuffer efe;
     if (LoadFile(source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
-    PrompterAsker asker(CurrentPrompter());
     result = ensoniq::EnsoniqtoESi(asker, destPath, efe, false, &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == ft::kEnsoniqEfe) {
@@ -398,7 +389,6 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     if (LoadFile(source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
     const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
-    PrompterAsker asker(CurrentPrompter());
     result = ensoniq::ESiToEnsoniq(asker, destPath, bank, folderBlock);
     if (result != 2)
       return StopWith(call, probe::Fail("the bank was not translated (result " + std::to_string(result) + ")"));
@@ -437,15 +427,14 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
   return true;
 }
 
-// A Roland object source; a disk image is asked its family over the prompter in force.
-bool IsRolandSource(const std::string& source) {
-  PrompterAsker asker(CurrentPrompter());
+// A Roland object source; a disk image is asked its family through the asker it is handed.
+bool IsRolandSource(Asker& asker, const std::string& source) {
   return roland::IsRolandObjectSource(asker, source);
 }
 
 // The drivers of the remaining instrument files and of the objects on Roland, Ensoniq and Kurzweil media,
 // and the loose samples. Every source ends here: one that no driver takes fails.
-void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+void RunInstrumentDrivers(Asker& asker, TranslateRun& run, const std::string& ext, DriverCall& call) {
   const DriverServices& services = call.services;
   const std::string& source = run.source;
   int32_t& target = run.target;
@@ -471,7 +460,6 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
   } else if (ext == ".pgm" && onMedium) {
     // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
     ByteBuffer image;
-    PrompterAsker asker(CurrentPrompter());
     akai::ReadMPCProgramAtPath(asker, source, image);
     result = MPCToEXS(services, "", image, destPath, -1, target, out, true);
   } else if (ext == ".pgm") {
@@ -493,19 +481,17 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     result = KurzweilToEXS(services, source, destPath, run.media, 0, -1, target, out, true);
   } else if (ext == ".sf2" && target == ft::kEnsoniqEfe) {
     int32_t folderBlock = 0;
-    PrompterAsker asker(CurrentPrompter());
     result = giga::SoundFontToEnsoniq(asker, IsOnCdRom, destPath, source, folderBlock, false);
   } else if (ext == ".sf2") {
     result = SoundFontToEXS(services, source, destPath, -1, 0, target, out, true);
-  } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
+  } else if (std::string image; onMedium && probe::FindRolandObject(asker, source, image, kind, location)) {
     ByteBuffer object;
-    PrompterAsker asker(CurrentPrompter());
     roland::LoadRolandObjectImage(asker, image, kind, location, object);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(services, source, object, destPath, -1, target, extractRun, out, true);
   } else if (onMedium && run.mediaFamily == family::kRolandS50) {
     ByteBuffer object;
-    probe::ReadS50Node(mediaItem, object);
+    probe::ReadS50Node(asker, mediaItem, object);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(services, source, object, destPath, -1, target, extractRun, out, true);
   } else if (onMedium && run.mediaFamily != family::kEnsoniq) {
@@ -518,20 +504,19 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
   } else if (ext == ".efe" || ext == ".efa" || onMedium) {
     ByteBuffer image;
     if (onMedium && mediaItem.node && mediaItem.node->FileType == walk::kEnsoniqInstrument)
-      probe::ReadEnsoniqNode(mediaItem, image);
+      probe::ReadEnsoniqNode(asker, mediaItem, image);
     else
-      LoadEnsoniqInstrument(source, image);
+      LoadEnsoniqInstrument(asker, source, image);
     std::string src = source;
     int32_t location = -1;
     result = EnsoniqToEXS(services, src, destPath, image, location, target, out, true);
-  } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || IsRolandSource(source)) {
+  } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || IsRolandSource(asker, source)) {
     ByteBuffer image;
-    PrompterAsker asker(CurrentPrompter());
     roland::LoadRolandObjectImage(asker, source, -1, -1, image);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(services, source, image, destPath, -1, target, extractRun, out, true);
   } else if ((ext == ".eos" || ext == ".e4b") && target >= ft::kKurzweilKrz && target <= ft::kKurzweilK26) {
-    result = EosToKurzweilFile(source, destPath);
+    result = EosToKurzweilFile(asker, source, destPath);
   } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
     // Loose samples (all the SOURCEs given) mapped by their root keys into one object: the road a bulk
     // translation takes for each sample file.
@@ -590,12 +575,14 @@ int Translate(const probe::Args& args) {
   ParseTranslateArgs(args, run);
   if (run.source.empty() || run.dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   run.onMedium = probe::IsMediaPath(run.source);
-  if (const std::optional<int> exit = ResolveTranslateSource(run)) return *exit;
-  if (const std::optional<int> exit = ReadAkaiVolumeSource(run)) return *exit;
+  BatchPrompter batch;
+  PrompterAsker sourceAsker(batch);
+  if (const std::optional<int> exit = ResolveTranslateSource(sourceAsker, run)) return *exit;
+  if (const std::optional<int> exit = ReadAkaiVolumeSource(sourceAsker, run)) return *exit;
   // A Kurzweil file or program on a disk image is read with the family's reader first.
   try {
     int32_t dir = 0;
-    run.onMedia = probe::ReadKurzweilItem(run.source, run.media, dir);
+    run.onMedia = probe::ReadKurzweilItem(sourceAsker, run.source, run.media, dir);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -614,12 +601,13 @@ int Translate(const probe::Args& args) {
     };
   }
   ScopedPrompter scope(*prompts.chosen);
+  PrompterAsker asker(*prompts.chosen);
   const RunLayerOptions options;  // after --set: the run reads the settings as they are now
   const auto destBefore = DestinationPicture(run.dest);
   call.destPath = run.dest;
   const std::string ext = GetExtension(run.source);
   try {
-    if (!RunBankAndSoftwareDrivers(run, ext, call)) RunInstrumentDrivers(run, ext, call);
+    if (!RunBankAndSoftwareDrivers(asker, run, ext, call)) RunInstrumentDrivers(asker, run, ext, call);
     // The Cancel button in a driver over a drop's objects: the result of a cancel from below it.
     if (call.result == kDriverCancelPressed) call.result = 1;
     if (call.exit) return *call.exit;

@@ -13,7 +13,8 @@ namespace {
 int Record(const probe::Args& args) {
   int32_t block = 0;
   if (args.size() != 2 || !probe::ParseCount(args[1], block)) return probe::Fail("usage: waveframe-record IMAGE BLOCK");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   try {
     std::cout << ReadWaveFrameRecord(asker, probe::PcPath(args[0]), block);
     return 0;
@@ -26,7 +27,8 @@ int Find(const probe::Args& args) {
   if (args.size() != 2 || args[1].empty()) return probe::Fail("usage: waveframe-find IMAGE UFN");
   WaveFrameUfnCache cache;
   std::string name;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const int64_t block = FindWaveFrameFileByUFN(asker, probe::PcPath(args[0]), args[1], name, cache);
   std::cout << "{\"block\":" << block << ",\"name\":" << probe::JsonString(name) << "}\n";
   return 0;

@@ -22,7 +22,6 @@
 #include "foundation/filetypes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
-#include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "item_args.h"
 #include "probe.h"
@@ -34,7 +33,7 @@ namespace probe {
 
 namespace {
 
-bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
+bool ReadAkaiSource(velunor::Asker& asker, const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor::akai;
   namespace ft = velunor::ft;
   AkaiItemPath item;
@@ -46,7 +45,6 @@ bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32
   std::string path = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
   if (!item.volume.empty()) path += "\\" + item.volume;
   if (!item.object.empty()) path += "\\" + item.object;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   const AkaiItemPlace place = LocateAkaiItem(asker, item);
   if (place.fileType == ft::kAkaiPartition)
     throw velunor::Error(velunor::err::kInvalidCall, "name an Akai volume or object", "extract");
@@ -102,13 +100,13 @@ std::string FindBank(velunor::Asker& asker, const std::string& path, EmuDisk& di
 
 // An E-mu path by the names on the disk ("FOLDER\\BANK[\\PRESET]"): a one-folder disk lists its banks at
 // its top, so a path through that folder's name is no path list prints, yet it names the bank.
-std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+std::string ReadEmuItemByNames(velunor::Asker& asker, const std::string& path, velunor::ByteBuffer& image,
+                               int32_t& kind) {
   using namespace velunor;
   EmuDisk disk;
   int64_t folderEntry = 0;
   ByteBuffer entry;
   std::string device, preset;
-  PrompterAsker asker(CurrentPrompter());
   if (std::string why = FindBank(asker, path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
   const int32_t first = GetWordLE(entry, 18);
   kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
@@ -141,26 +139,24 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
 
 }  // namespace
 
-std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+std::string ReadEmuItem(velunor::Asker& asker, const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
   velunor::ResolvedItem item;
   try {
-    if (!ResolveMediaPath(path, item)) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+    if (!ResolveMediaPath(asker, path, item)) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
   } catch (const velunor::Error& e) {
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
     const std::string device = velunor::walk::BlockDevice(velunor::GetDevicePart(path));
     if (velunor::GetDeviceType(asker, device) != velunor::family::kEmu)
       return e.description();
     // Not a path the tree shows: the names on the disk still may name a bank, else the listing's reason.
     // A path that names nothing either way fails with the resolver's line; a bank that the names find but
     // that cannot be read (a damaged disk the listing stops short on) fails with the reader's reason.
-    const std::string why = ReadEmuItemByNames(path, image, kind);
+    const std::string why = ReadEmuItemByNames(asker, path, image, kind);
     const bool missing = why.rfind("give an E-mu", 0) == 0 || why.rfind("no bank ", 0) == 0 ||
                          why.rfind("no preset ", 0) == 0 || (why.rfind("Folder ", 0) == 0 && why.ends_with("doesn't exist."));
     return why.empty() ? why : missing ? e.description() : why;
   }
-  velunor::PrompterAsker familyAsker(velunor::CurrentPrompter());
-  if (velunor::FamilyOfTreePath(familyAsker, item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
-  return ReadEmuNode(item, image, kind);
+  if (velunor::FamilyOfTreePath(asker, item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
+  return ReadEmuNode(asker, item, image, kind);
 }
 
 int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text) {
@@ -178,7 +174,7 @@ int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& 
   return found;
 }
 
-bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32_t& dir) {
+bool ReadKurzweilItem(velunor::Asker& asker, const std::string& path, velunor::ByteBuffer& image, int32_t& dir) {
   using namespace velunor::kurzweil;
   using velunor::Error;
   namespace err = velunor::err;
@@ -190,7 +186,6 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
     if (IsKurzweilName(parts[i])) fileAt = i;
   if (fileAt == parts.size() || fileAt + 2 < parts.size()) return false;
   dir = 0;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (fileAt > 0) {
     std::string folder = device;
     for (size_t i = 0; i < fileAt; ++i) folder += "\\" + parts[i];
@@ -227,9 +222,8 @@ bool IsMediaPath(const std::string& source) {
          (source[0] == '{' || (source[0] >= '0' && source[0] <= '9' && !std::filesystem::exists(source, ec)));
 }
 
-bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item) {
+bool ResolveMediaPath(velunor::Asker& asker, const std::string& source, velunor::ResolvedItem& item) {
   if (!IsMediaPath(source)) return false;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   item = velunor::ResolveItemPath(asker, BracedPath(source));
   return true;
 }
@@ -241,7 +235,8 @@ std::string MediaItemPath(const velunor::CDirectory& node) {
   return node.Path.substr(std::min(at, node.Path.size()));
 }
 
-std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind) {
+std::string ReadEmuNode(velunor::Asker& asker, const velunor::ResolvedItem& item, velunor::ByteBuffer& image,
+                        int32_t& kind) {
   using namespace velunor;
   const CDirectory& node = *item.node;
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
@@ -258,24 +253,21 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
   std::string why;
   image = ByteBuffer();
   int32_t k = kind;
-  PrompterAsker asker(CurrentPrompter());
   if (emu::ReadEmu(asker, device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
     return why.empty() ? "the E-mu object " + item.printed + " was not read" : why;
   return {};
 }
 
-void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
+void ReadEnsoniqNode(velunor::Asker& asker, const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
   using namespace velunor;
   const CDirectory& node = *item.node;
   const std::string device = AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path)));
   // The entry is found by its directory and first block, as the listing placed it: its name may hold any
   // character, "\" included.
-  velunor::PrompterAsker volumeAsker(velunor::CurrentPrompter());
-  ensoniq::EnsoniqVolume volume(volumeAsker, device);
+  ensoniq::EnsoniqVolume volume(asker, device);
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
     if (e.first != node.FileLoc || e.type != ft::kEnsoniqInstrumentEntry) continue;
     int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
-    PrompterAsker asker(CurrentPrompter());
     if (ensoniq::ReadEnsoniq(asker, device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous,
                              e.name) != 2 ||
         image.empty())
@@ -285,7 +277,7 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
   throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
 }
 
-void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
+void ReadS50Node(velunor::Asker& asker, const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
   using namespace velunor;
   // An image held on an S-50/S-550 disk, read and converted as the window's drop reads it: the image's
   // blocks from its first block, converted into the object image of its patches.
@@ -294,7 +286,6 @@ void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) 
   if (node.FileType != ft::kRolandS50Sdk) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
   ByteBuffer area;
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
-  PrompterAsker asker(CurrentPrompter());
   if (ReadSCSIBlocks(asker, device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())
     throw Error(err::kBadFormat, "cannot read the image " + item.printed, "probe");
   std::string path;
@@ -303,32 +294,33 @@ void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) 
     throw Error(err::kBadFormat, "the image " + item.printed + " holds no named patch", "probe");
 }
 
-bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
+bool ReadMediaSource(velunor::Asker& asker, const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor;
   if (!IsMediaPath(source)) return false;
   // Kurzweil files on a FAT disk are read by their names, on disks the detection does not tell apart.
-  if (int32_t dir = 0; NamesKurzweilFile(source) && ReadKurzweilItem(source, image, dir)) {
+  if (int32_t dir = 0; NamesKurzweilFile(source) && ReadKurzweilItem(asker, source, image, dir)) {
     type = FileTypeForExtension(".krz");
     return true;
   }
   ResolvedItem item;
-  ResolveMediaPath(source, item);
+  ResolveMediaPath(asker, source, item);
   const CDirectory& node = *item.node;
-  velunor::PrompterAsker familyAsker(velunor::CurrentPrompter());
-  switch (FamilyOfTreePath(familyAsker, node.Path)) {
+  switch (FamilyOfTreePath(asker, node.Path)) {
     case family::kKurzweil: {
       int32_t dir = 0;
-      if (!ReadKurzweilItem(source, image, dir)) throw Error(err::kInvalidCall, "name a Kurzweil file or program", "extract");
+      if (!ReadKurzweilItem(asker, source, image, dir))
+        throw Error(err::kInvalidCall, "name a Kurzweil file or program", "extract");
       type = FileTypeForExtension(".krz");
       return true;
     }
     case family::kAkai: {
       // A sample listed under its program is read as the volume's sample of that name.
-      return ReadAkaiSource(AkaiObjectPath(item), image, type);
+      return ReadAkaiSource(asker, AkaiObjectPath(item), image, type);
     }
     case family::kEmu: {
       int32_t kind = 0;
-      if (std::string why = ReadEmuNode(item, image, kind); !why.empty()) throw Error(err::kBadFormat, why, "extract");
+      if (std::string why = ReadEmuNode(asker, item, image, kind); !why.empty())
+        throw Error(err::kBadFormat, why, "extract");
       const bool eos = kind == walk::kEmuEosBank || kind == walk::kEmuEosPreset;
       type = FileTypeForExtension(eos ? ".eos" : ".esi");
       return true;
@@ -336,21 +328,20 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     case family::kEnsoniq: {
       if (node.FileType != walk::kEnsoniqInstrument)
         throw Error(err::kInvalidCall, item.printed + " is no Ensoniq instrument", "extract");
-      ReadEnsoniqNode(item, image);
+      ReadEnsoniqNode(asker, item, image);
       type = ft::kEnsoniqEfe;
       return true;
     }
     case family::kRoland: {
       // Patches and performances by their record; the disk's first patch for the disk itself.
       const bool object = node.FileType >= ft::kRolandS700Volume && node.FileType <= ft::kRolandS700Sample;
-      PrompterAsker asker(CurrentPrompter());
       roland::LoadRolandObjectImage(asker, DevicePartOfPath(node.Path), object ? node.FileType : -1,
                                     object ? node.FileLoc : -1, image);
       type = ft::kRolandImage;
       return true;
     }
     case family::kRolandS50: {
-      ReadS50Node(item, image);
+      ReadS50Node(asker, item, image);
       type = ft::kRolandImage;
       return true;
     }
@@ -362,12 +353,12 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
 
 // "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):
 // the object's kind and record location; false when the medium is no S-700 disk.
-bool FindRolandObject(const std::string& source, std::string& image, int32_t& kind, int64_t& location) {
+bool FindRolandObject(velunor::Asker& asker, const std::string& source, std::string& image, int32_t& kind,
+                      int64_t& location) {
   const size_t close = source.find("}\\");
   if (!source.starts_with("{") || close == std::string::npos) return false;
   image = PcPath(source.substr(1, close - 1));
   const std::string device = "{" + image + "}";
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
   if (velunor::GetDeviceType(asker, device) != velunor::family::kRoland) return false;
   std::vector<std::string> parts;
   std::stringstream in(source.substr(close + 2));

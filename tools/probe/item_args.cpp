@@ -9,25 +9,22 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
-#include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "probe.h"
 
 namespace probe {
 
-velunor::ResolvedItem ResolveFamilyItem(const std::string& path, int32_t family, const std::string& what,
-                                        const std::string& inner) {
+velunor::ResolvedItem ResolveFamilyItem(velunor::Asker& asker, const std::string& path, int32_t family,
+                                        const std::string& what, const std::string& inner) {
   using namespace velunor;
   ResolvedItem item;
   try {
-    PrompterAsker asker(CurrentPrompter());
     item = ResolveItemPath(asker, BracedPath(path), inner);
   } catch (const Error& e) {
     // The resolver's line as list gives it, whatever command was given the path.
     throw Error(e.number(), e.description(), "");
   }
-  PrompterAsker familyAsker(CurrentPrompter());
-  if (family != 0 && FamilyOfTreePath(familyAsker, item.node->Path) != family)
+  if (family != 0 && FamilyOfTreePath(asker, item.node->Path) != family)
     throw Error(err::kInvalidCall, item.printed + " is on no " + what + " medium", "probe");
   return item;
 }
@@ -42,18 +39,17 @@ std::string AkaiObjectPath(const velunor::ResolvedItem& item) {
   return node.Path;
 }
 
-velunor::ResolvedItem ResolveEnsoniqItem(const std::string& image, const std::string& path) {
+velunor::ResolvedItem ResolveEnsoniqItem(velunor::Asker& asker, const std::string& image, const std::string& path) {
   std::string inner = path;
   while (!inner.empty() && inner.front() == '\\') inner.erase(0, 1);
   const std::string braced = !image.empty() && image.front() == '{' ? BracedPath(image) : "{" + PcPath(image) + "}";
   try {
-    return ResolveFamilyItem(braced, velunor::family::kEnsoniq, "Ensoniq", inner);
+    return ResolveFamilyItem(asker, braced, velunor::family::kEnsoniq, "Ensoniq", inner);
   } catch (const velunor::Error& e) {
     // A damaged volume that the listing stops short on: the volume's own reason is the one to give. A path
     // that names nothing fails with the resolver's line.
     if (e.number() == velunor::err::kFileNotFound && !inner.empty()) {
       try {
-        velunor::PrompterAsker asker(velunor::CurrentPrompter());
         velunor::ensoniq::EnsoniqVolume(asker, braced.substr(0, braced.find('}') + 1) + "\\").Resolve(inner);
       } catch (const velunor::Error& damage) {
         if (damage.number() != velunor::err::kPathNotFound && damage.number() != velunor::err::kFileNotFound) throw;
@@ -84,18 +80,17 @@ bool EnsoniqEntryOf(velunor::ensoniq::EnsoniqVolume& volume, const velunor::Reso
   return true;
 }
 
-std::string ResolveEmuPath(const std::string& path) {
+std::string ResolveEmuPath(velunor::Asker& asker, const std::string& path) {
   using namespace velunor;
   const std::string braced = BracedPath(path);
   try {
-    return ResolveFamilyItem(braced, family::kEmu, "E-mu").node->Path;
+    return ResolveFamilyItem(asker, braced, family::kEmu, "E-mu").node->Path;
   } catch (const Error&) {
     const std::string device = emu::EmuDevicePart(braced);
     std::string rest = braced.substr(std::min(braced.size(), device.size()));
     while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
     const std::string folder = rest.substr(0, rest.find('\\'));
     emu::EmuDisk disk;
-    PrompterAsker asker(CurrentPrompter());
     if (!folder.empty() && emu::ReadEmuDisk(asker, device, disk).empty()) {
       // Only on a disk of one folder (the folder area's entries run to an empty one or the last mark, 64),
       // and only through that folder's name.
@@ -112,14 +107,13 @@ std::string ResolveEmuPath(const std::string& path) {
   }
 }
 
-std::string ResolveKurzweilPath(const std::string& path) {
+std::string ResolveKurzweilPath(velunor::Asker& asker, const std::string& path) {
   using namespace velunor;
   const std::string braced = BracedPath(path);
   try {
-    return ResolveFamilyItem(braced, 0, "Kurzweil").printed;
+    return ResolveFamilyItem(asker, braced, 0, "Kurzweil").printed;
   } catch (const Error&) {
     const size_t close = braced.find('}');
-    PrompterAsker asker(CurrentPrompter());
     if (!braced.empty() && braced[0] == '{' && close != std::string::npos &&
         GetDeviceType(asker, braced.substr(0, close + 1)) <= family::kPC)
       return braced;

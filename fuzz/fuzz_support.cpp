@@ -52,6 +52,12 @@ struct RunFolderOwner {
 
 int g_serial = 0;
 
+// The innermost input scope alive; each one links to the one it is nested in.
+InputScope*& InnermostInput() {
+  static InputScope* innermost = nullptr;
+  return innermost;
+}
+
 }  // namespace
 
 const fs::path& RunFolder() {
@@ -79,21 +85,20 @@ void InitOnce() {
 }
 
 Asker& Questions() {
-  class InForce final : public Asker {
-   public:
-    Reply Put(const Question& q) override { return PrompterAsker(CurrentPrompter()).Put(q); }
-  };
-  static InForce asker;
+  if (InputScope* in = InnermostInput()) return in->asker();
+  static BatchPrompter outside;
+  static PrompterAsker asker(outside);
   return asker;
 }
 
-InputScope::InputScope() : scope_(prompter_, &sink_) {
+InputScope::InputScope() : scope_(prompter_, &sink_), outer_(InnermostInput()) {
+  InnermostInput() = this;
   InitOnce();
   std::error_code ec;
   fs::remove(LogPath(), ec);
 }
 
-InputScope::~InputScope() = default;
+InputScope::~InputScope() { InnermostInput() = outer_; }
 
 InputFile::InputFile(std::span<const uint8_t> bytes, const std::string& fileName) {
   InitOnce();

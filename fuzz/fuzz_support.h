@@ -31,23 +31,28 @@ fs::path BuildTemplateFile();
 // The folder of the run (removed at exit).
 const fs::path& RunFolder();
 
-// One input: installs a batch prompter and a silent status sink, and clears the log the readers write to,
-// so that a long run neither grows memory nor fills the disk.
+// One input: a batch prompter for its questions (also installed, with a silent status sink, for code that
+// still reads the installed one), and clears the log the readers write to, so that a long run neither grows
+// memory nor fills the disk.
 class InputScope {
  public:
   InputScope();
   ~InputScope();
   InputScope(const InputScope&) = delete;
   InputScope& operator=(const InputScope&) = delete;
+  Prompter& prompter() { return prompter_; }
+  Asker& asker() { return asker_; }
 
  private:
   BatchPrompter prompter_;
   SilentStatusSink sink_;
   ScopedPrompter scope_;
+  PrompterAsker asker_{prompter_};
+  InputScope* outer_ = nullptr;  // the input scope this one is nested in, if any
 };
 
-// The asker of the readers and extractors a target calls: each question goes to the prompter in force (the
-// input scope's batch prompter).
+// The asker of the readers and extractors a target calls: each question goes to the batch prompter of the
+// innermost input scope alive (outside any, to a batch prompter of the harness's own).
 Asker& Questions();
 
 // The bytes as a file of the run folder with that file name (the extension decides what some readers

@@ -83,7 +83,8 @@ void NamePass(benchmark::State& state) {
     state.SkipWithError("hfsutils could not make the volume");
     return;
   }
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   {
     // The volume holds what the bench claims: every file indexed.
     velunor::MacDisk disk;

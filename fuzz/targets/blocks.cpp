@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile image(in.rest, ensoniq ? "disk.ede" : "disk.img");
   const std::string drive = "{" + image.path() + "}";
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     GetBlockCount(asker, drive);
     ByteBuffer head;
     ReadSCSIBlocks(asker, drive, in.selector & 3, 2, head, kNoStatusDisplay);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const fuzz::InputFile file(in.rest, "disk.img");
     const std::string device = "{" + file.path() + "}";
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     try {
       if (in.selector & 1)
         emu::RepairEmuDiskFromScratch(asker, device);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kKinds[] = {".eos", ".esi", ".krz", ".efe"};
   const std::string kind = kKinds[in.selector < 4 ? in.selector : 1];
   ByteBuffer image(in.rest.data(), in.rest.size());
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   togiga::ConvertImageToGiga(asker, kind, "image" + kind, image, out.path(), false);
   return 0;
 }

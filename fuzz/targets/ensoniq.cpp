@@ -88,13 +88,13 @@ void Instrument(const ByteBuffer& image) {
   } catch (const Error&) {
   }
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     BuildESiBankFromEnsoniq(asker, image);
   } catch (const Error&) {
   }
   copy = image;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     if (copy.size() >= 1168) RemoveEnsoniqLoopFractions(copy, asker);
   } catch (const Error&) {
   }
@@ -112,7 +112,7 @@ ByteBuffer SmallInstrument() {
 
 void Writes(const std::string& device) {
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     ByteBuffer image = SmallInstrument();
     int32_t dir = 0, first = 0;
     WriteEnsoniqFile(asker, device, "", image, "", 0, dir, first);
@@ -170,7 +170,7 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
       if (files <= 4) {
         ByteBuffer read;
         int32_t first = 0, size = 0, contiguous = 0;
-        PrompterAsker asker(CurrentPrompter());
+        Asker& asker = fuzz::Questions();
         ReadEnsoniq(asker, device, "", read, path, first, e.type, kLoopsConvert, size, contiguous, e.name);
         for (int n : {1, 2}) {
           try {

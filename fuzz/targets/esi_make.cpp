@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   try {
     std::vector<emu::ESiBankImage> banks;
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     emu::BuildESiBanksFromEOS(asker, ByteBuffer(data, size), banks);
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     ensoniq::BuildEnsoniqFromESi(asker, emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
   } catch (const Error&) {
   } catch (const Cancelled&) {
@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
   }
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     emu::BuildESiBankFromAkai(asker, ByteBuffer(data, size), 3, "FUZZ");
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     ensoniq::BuildEnsoniqFromAkai(asker, ByteBuffer(data, size));
   } catch (const Error&) {
   } catch (const Cancelled&) {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile gigFile(gig, "merged.gig");
   std::vector<std::string> paths{gigFile.path()};
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     giga::MergeGigaArticulationFile(asker, paths);
   } catch (const Error&) {
   }

@@ -9,7 +9,7 @@ using namespace velunor;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::InputFile file(std::span<const uint8_t>(data, size), "checked.gig");
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   (void)giga::RunGigaIntegrityCheck(asker, {file.path()});
   return 0;
 }

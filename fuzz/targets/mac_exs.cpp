@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.startBlock = int64_t(in.selector & 63) * 2;
   ByteBuffer image;
   MacCopies copies;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   if (ReadEXS(asker, s, "Kit", in.selector < 192 ? 225 : kMacMesaFile, image, copies) == 2) RemoveMacCopies(copies);
   DeleteSettingsSection(SettingsRoot(), kMacDiskIndexes);
   return 0;

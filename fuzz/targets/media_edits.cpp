@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   top->Path = "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 24;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   EditDown(asker, k.walk, *top, disk.path(), 0, budget);
   return 0;
 }

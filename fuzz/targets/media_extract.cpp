@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ensoniq::ExtractEnsoniqSamples(fuzz::Questions(), image, 2, dest, table, target, ExtractOptions::Number(3));
         break;
       case 5: {
-        PrompterAsker asker(CurrentPrompter());
+        Asker& asker = fuzz::Questions();
         ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, image);
         break;
       }

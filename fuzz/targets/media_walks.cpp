@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   top->Path = k.family == 306 || k.family == 305 ? disk.path() : "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 64;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   WalkDown(asker, k.walk, *top, disk.path(), 0, budget);
   return 0;
 }

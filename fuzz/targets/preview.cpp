@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string request = file.path() + "|" + std::to_string(k.type) + "|" + std::to_string(location % (size + 1)) +
                         "|" + std::to_string(offset % 1024);
   if (data[0] % 7 == 6) request += "|" + std::to_string(location % (size + 1) + 512) + "|0";
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   try {
     const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(request));
     ReadPreviewImage(BuildPreviewImage(s));

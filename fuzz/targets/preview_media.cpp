@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile file({data + 7, size - 7}, "media.img");
   const std::string image = "{" + file.path() + "}";
   const uint32_t blocks = static_cast<uint32_t>(size / 512 + 2);
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   try {
     if (kind >= 20 && kind <= 22) {
       const int64_t block = raw % blocks;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (field.pos < 0) return 0;
     StoredRate(image, field);
     const fuzz::InputFile file({data, size}, field.aiff ? "sample.aif" : "sample.wav");
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     WriteRate(asker, file.path(), 22050);
     RestoreRateField(asker, file.path(), field);
   } catch (const Error&) {

@@ -31,7 +31,7 @@ void ReadMap(std::span<const uint8_t> bytes) {
 void WriteMaps(std::span<const uint8_t> bytes, bool ensoniq) {
   const ByteBuffer image(bytes);
   const fuzz::ScratchFolder out;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   if (ensoniq) reaktor::EnsoniqToReaktorMap(asker, out.path(), image, false);
   else reaktor::AkaiToReaktorMap(asker, out.path(), image, false);
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dest = out.path();
   SampleNameTable table(1, 3);
   int32_t target = 198;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   try {
     reality::ExtractRealitySamples(asker, bank.path(), dest, table, target, false, ExtractOptions::Number(0));
   } catch (const Error&) {

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchFolder out;
   const ByteBuffer image(in.rest);
   reality::RealityRun run;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   try {
     if (in.selector % 2 == 0) reality::AkaiImageToReality(asker, image, out.path() + "/", run, false);
     else reality::EnsoniqToReality(asker, image, out.path() + "/", run, false);

@@ -75,7 +75,7 @@ void Disk(std::span<const uint8_t> rest, int variant) {
     int64_t location = kind == kS700PerformanceCode ? loc.PRF_START : kind == kS700VolumeCode ? loc.VOL_START : loc.PAT_START;
     ByteBuffer image;
     std::vector<int32_t> table{-1};
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     if (ReadRolandFrom(read, image, "", location, kind, table, nullptr, RolandOptions::Current(), asker) ==
         kRolandReadDone)
       ReadRolandImageLayout(image);
@@ -128,7 +128,7 @@ void Image(std::span<const uint8_t> rest) {
     if (!disk.Contains(block * 512, static_cast<int64_t>(data.size()))) throw Error(err::kDeviceIO, "write outside", "fuzz");
     disk.Write(block * 512, data.span());
   };
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   WriteRolandTo(read, write, image, asker);
 }
 
@@ -156,7 +156,7 @@ void Package(std::span<const uint8_t> rest) {
     ByteBuffer empty;
     BuildEmptySvdImage(empty, 237);
     ReplaceFileAtomically(svd, empty);
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     ImportXVObjectPackage(svd, ByteBuffer(rest), asker);
   } catch (const Error&) {
   }

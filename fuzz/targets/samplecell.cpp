@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (selector == 0)
           ConvertSampleCellSamples(fuzz::Questions(), image, 1, dest, table, target, ExtractOptions::Number(0));
         else {
-          PrompterAsker targets(CurrentPrompter());
+          Asker& targets = fuzz::Questions();
           ExtractRecycleSlices(targets, image, 1, dest, table, target, "beat", ExtractOptions::Number(0));
         }
         break;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::ScratchFolder out;
   ByteBuffer image(data, size);
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   togiga::GigaConversionRun run(asker);
   togiga::SampleCellToGigasampler(out.path(), image, out.path(), run, false);
   return 0;

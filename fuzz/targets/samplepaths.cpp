@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.listed = {q.item};
   SampleLocation out;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     ResolveSamplePath(asker, q, out);
   } catch (const Error&) {
   }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputFile file(std::span<const uint8_t>(data, size), "bank.sf2");
   const fuzz::ScratchFolder out;
   int32_t folderBlock = 0;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   giga::SoundFontToEnsoniq(asker, IsOnCdRom, out.path(), file.path(), folderBlock, false);
   return 0;
 }

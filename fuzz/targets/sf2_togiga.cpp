@@ -9,7 +9,7 @@ using namespace velunor;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::InputFile file(std::span<const uint8_t>(data, size), "bank.sf2");
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   togiga::GigaConversionRun run(asker);
   ByteBuffer image;
   togiga::SoundFontToGigasampler(file.path(), image, run, false);

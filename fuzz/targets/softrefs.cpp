@@ -111,7 +111,7 @@ void FixFile(std::span<const uint8_t> bytes, const std::string& name) {
   std::vector<std::string> files{file.path()}, catalog;
   ByteBuffer image;
   std::string rules;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   FixReferences(asker, files, image, catalog, rules);
 }
 
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> files{nki}, catalog;
         ByteBuffer none;
         std::string rules;
-        PrompterAsker asker(CurrentPrompter());
+        Asker& asker = fuzz::Questions();
         FixReferences(asker, files, none, catalog, rules);
         break;
       }

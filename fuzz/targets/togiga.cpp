@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::ScratchFolder out;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   togiga::GigaConversionRun run(asker);
   if (in.selector == 3 || in.selector == 4) {
     const ByteBuffer image(in.rest);

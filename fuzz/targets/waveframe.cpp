@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleNameTable table(1, 3);
   int32_t target = 198;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = fuzz::Questions();
     soft::ExtractWaveFrameSamples(asker, "{7}Choir", text, dest, table, target, ExtractOptions::Number(0), {}, &items,
                                   &found);
   } catch (const Error&) {

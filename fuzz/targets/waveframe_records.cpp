@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::InputFile disk(in.rest, "disk.img");
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = fuzz::Questions();
   try {
     (void)ReadWaveFrameRecord(asker, disk.path(), in.selector % 16);
   } catch (const Error&) {

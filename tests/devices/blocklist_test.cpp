@@ -41,7 +41,7 @@ TEST(BlockList, RunsOfConsecutiveClustersAreOneRequest) {
   FakeMedium medium;
   ByteBuffer out;
   int32_t first = 100, cluster = 1024;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadDeviceBlockList(asker, "650\\", out, {7, 8, 9, 20}, 4, first, cluster, medium.Reader()), 2);
   ASSERT_EQ(medium.requests.size(), 2u);
   EXPECT_EQ(medium.requests[0].start, 100 + 7 * 2);
@@ -65,7 +65,7 @@ TEST(BlockList, FormatsFixTheirLayout) {
     FakeMedium medium;
     ByteBuffer out;
     int32_t first = 0, cluster = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_EQ(ReadDeviceBlockList(asker, "650\\", out, {3}, c.format, first, cluster, medium.Reader()), 2) << c.format;
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(cluster, c.cluster);
@@ -76,7 +76,7 @@ TEST(BlockList, FormatsFixTheirLayout) {
   FakeMedium medium;
   ByteBuffer out;
   int32_t first = 0, cluster = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadDeviceBlockList(asker, "{/img/disk.GKH}\\", out, {4}, 1, first, cluster, medium.Reader()), 2);
   EXPECT_EQ(medium.requests.at(0).count, 2);
   EXPECT_EQ(out[512], Expected(4, 58));
@@ -89,7 +89,7 @@ TEST(BlockList, FailedReadsAndBadLayoutsReturnOne) {
   medium.failAt = 30;
   ByteBuffer out;
   int32_t first = 0, cluster = 512;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {1, 2, 40, 41}, 0, first, cluster, medium.Reader()), 1);
   EXPECT_EQ(medium.requests.size(), 2u) << "the walk ends at the failed run";
   EXPECT_EQ(out[600], Expected(2, 600 - 512)) << "the run before it was read";
@@ -120,7 +120,7 @@ TEST(BlockList, CancelAsksBeforeTheNextRun) {
   };
   ByteBuffer out;
   int32_t first = 0, cluster = 512;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(ReadDeviceBlockList(asker, "650\\", out, {1, 5, 9}, 0, first, cluster, pressing), 1);
   EXPECT_EQ(reads, 2) << "No read on with the next run, Yes stopped before the third";
   EXPECT_EQ(script.remaining(), 0u);

@@ -31,11 +31,11 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t pos, size_t n) 
   return {v.begin() + static_cast<long>(pos), v.begin() + static_cast<long>(pos + n)};
 }
 
-// The asker of one call, made as the program's callers make theirs: over the prompter in force at the call.
+// The asker of one call, made as the program's callers make theirs: over the prompter the test installed.
 // Each call gets its own, kept for the test's life (a transfer may start another inside it).
-Asker& InForce() {
+Asker& InForce(Prompter& prompter) {
   static std::deque<PrompterAsker> made;
-  return made.emplace_back(CurrentPrompter());
+  return made.emplace_back(prompter);
 }
 
 class BlockDevice : public ::testing::Test {
@@ -97,7 +97,7 @@ TEST(BlockPaths, OnlyDigitsUpToABackslashOrTheEndNameADevice) {
 TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "641\\VOLUME 1", 5, 2, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641\\VOLUME 1", 5, 2, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(scsi_.sent[0].cdb, (std::vector<uint8_t>{0x28, 0, 0, 0, 0, 5, 0, 0, 2, 0}));
   EXPECT_EQ(scsi_.sent[0].length, 1024u);
@@ -109,7 +109,7 @@ TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
 TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "641", 3, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 3, 2, buf, {}, 1), kDone);
   ASSERT_EQ(buf.size(), 3 * 512u);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 3 * 512, 1024));
@@ -118,7 +118,7 @@ TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
 TEST_F(BlockDevice, LongReadGoesInChunksOfTheBufferSize) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "641", 10, 150, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 10, 150, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 3u);  // 64 + 64 + 22 blocks
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[1].cdb), 74u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[2].cdb), 22u);
@@ -136,7 +136,7 @@ TEST_P(CdRomRead, ReadsWholeSectorsAndCutsOutTheBlocks) {
   const CdCase c = GetParam();
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 32 * 2048), 2048, 5);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "642", c.start, c.count, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "642", c.start, c.count, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[0].cdb), c.sector);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[0].cdb), c.sectors);
@@ -151,10 +151,10 @@ TEST_F(BlockDevice, DriveOverrideReadsBigSectorsOnlyWhenTheMasterSwitchAllowsIt)
   scsi_.AddDevice(0, 4, MakeImage("mo.img", 16 * 2048), 2048, 7);
   SaveOption("04", "4", "Drive Overrides");
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 6u);  // master switch on: 512-byte addressing
   BlockOptions().masterDriveOverride = false;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 1u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent.back().cdb), 2u);
   EXPECT_EQ(buf.vec(), Slice(data_, 6 * 512, 3 * 512));
@@ -165,13 +165,13 @@ TEST_F(BlockDevice, ShortReplyIsRetriedAndThenFails) {
   ScopedPrompter p(batch_);
   dev.shortReplies = 2;
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "641", 0, 4, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 4, buf), kDone);
   EXPECT_EQ(scsi_.sent.size(), 3u);
   EXPECT_EQ(buf.vec(), Slice(data_, 0, 2048));
 
   dev.shortReplies = 100;
   scsi_.sent.clear();
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "641", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 4, buf), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 6u);  // the sixth failure ends the read
 }
 
@@ -182,11 +182,11 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   script.ExpectMessage("Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error", kOK);
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "641", 0, 40, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 0, 40, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
   BlockOptions().readFailNoAlert = true;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "641", 0, 40, buf), kFailed);  // no further question
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 0, 40, buf), kFailed);  // no further question
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
 }
 
 // The forms with an asker put the device messages to it, never to the program's prompter (a scripted one
@@ -233,9 +233,9 @@ TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
   ScriptedPrompter script;
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "643", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "643", 0, 4, buf), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
-  EXPECT_EQ(GetBlockCount(InForce(), "643"), 1);
+  EXPECT_EQ(GetBlockCount(InForce(script), "643"), 1);
 }
 
 TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
@@ -251,7 +251,7 @@ TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
     return 0;
   };
   ScopedPrompter p(batch_);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   ByteBuffer buf;
   ASSERT_EQ(ReadSCSIBlocks(routes, asker, "641", 2, 3, buf, {}, 1), kDone);
   EXPECT_EQ(Slice(buf.vec(), 512, 1536), Slice(data_, 1024, 1536));
@@ -265,7 +265,7 @@ TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer out(100 * 512);
   for (size_t i = 0; i < out.size(); ++i) out[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
-  ASSERT_EQ(WriteSCSIBlocks(InForce(), "641", 20, 100, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 20, 100, out), kDone);
   std::vector<RecordingScsi::Sent> writes;
   for (const auto& s : scsi_.sent)
     if (s.out) writes.push_back(s);
@@ -283,7 +283,7 @@ TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {
   ScriptedPrompter script;
   script.ExpectMessage("Is CD-ROM; is read-only and cannot write...", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "642", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -293,7 +293,7 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("2048-byte sectors", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "644", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "mo.img"), data_);
 }
@@ -301,47 +301,49 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
 TEST_F(BlockDevice, WriteRetriesDeviceErrorsThenFails) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   dev.failWrites = 2;
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "641", 0, 1, ByteBuffer(512)), kDone);
+  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 1, ByteBuffer(512)), kDone);
   dev.failWrites = 100;
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "641", 0, 1, ByteBuffer(512)), kFailed);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "641", 0, 2, ByteBuffer(512)), kFailed);  // buffer shorter than the blocks
+  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 1, ByteBuffer(512)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 2, ByteBuffer(512)), kFailed);  // buffer shorter than the blocks
 }
 
 TEST_F(BlockDevice, BlockCountIsLastAddressPlusOneInTheReportedBlockLength) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 1001 * 512));
-  EXPECT_EQ(GetBlockCount(InForce(), "641"), 1001);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 1001);
   // A CD-ROM of 400,001 2048-byte sectors (sparse): no cap.
   std::ofstream(dir_ / "big.iso").close();
   fs::resize_file(dir_ / "big.iso", 400001ull * 2048);
   scsi_.AddDevice(0, 2, dir_ / "big.iso", 2048, 5);
-  EXPECT_EQ(GetBlockCount(InForce(), "642"), 1600004);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), "642"), 1600004);
 }
 
 TEST_F(BlockDevice, BlockCountRetriesThenGivesOne) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 10 * 512));
   dev.failCapacity = 3;
-  EXPECT_EQ(GetBlockCount(InForce(), "641"), 10);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 10);
   dev.failCapacity = 100;
-  EXPECT_EQ(GetBlockCount(InForce(), "641"), 1);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 1);
 }
 
 // A status sink whose event pump starts a second transfer, as a window handler could mid-transfer.
 struct ReentrantSink : SilentStatusSink {
+  explicit ReentrantSink(Prompter& p) : prompter(p) {}
+  Prompter& prompter;  // the one installed with the sink
   std::vector<int> results;
   void PumpEvents() override {
     ByteBuffer b;
-    results.push_back(ReadSCSIBlocks(InForce(), "641", 0, 1, b));
-    results.push_back(static_cast<int>(GetBlockCount(InForce(), "641")));
-    results.push_back(WriteSCSIBlocks(InForce(), "641", 0, 1, ByteBuffer(512)));
+    results.push_back(ReadSCSIBlocks(InForce(prompter), "641", 0, 1, b));
+    results.push_back(static_cast<int>(GetBlockCount(InForce(prompter), "641")));
+    results.push_back(WriteSCSIBlocks(InForce(prompter), "641", 0, 1, ByteBuffer(512)));
   }
 };
 
 TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 256 * 512));
-  ReentrantSink sink;
+  ReentrantSink sink(batch_);
   ScopedPrompter p(batch_, &sink);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "641", 0, 128, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 128, buf), kDone);
   ASSERT_FALSE(sink.results.empty());
   for (size_t i = 0; i < sink.results.size(); i += 3) {
     EXPECT_EQ(sink.results[i], kFailed);
@@ -357,7 +359,7 @@ TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
 TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
   const auto img = MakeImage("small.img", 1000);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "{" + img.string() + "}\\", 0, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "{" + img.string() + "}\\", 0, 3, buf), kDone);
   ASSERT_EQ(buf.size(), 1536u);
   EXPECT_EQ(Slice(buf.vec(), 0, 1000), data_);
   EXPECT_EQ(Slice(buf.vec(), 1000, 536), std::vector<uint8_t>(536, 0));
@@ -365,7 +367,7 @@ TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), img.string(), 1, 3, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), img.string(), 1, 3, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
 }
 
@@ -377,7 +379,7 @@ TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
   script.ExpectMessage("Disk Read out of range", kOK);
   ScopedPrompter p(script);
   ByteBuffer buf(16);
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
   EXPECT_EQ(buf.size(), 0u);
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -385,17 +387,17 @@ TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
 TEST_F(BlockDevice, ImageModeOneAtBlockZero) {
   const auto img = MakeImage("m.img", 8 * 512);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), "{" + img.string() + "}", 0, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "{" + img.string() + "}", 0, 2, buf, {}, 1), kDone);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 0, 1024));
-  EXPECT_EQ(GetBlockCount(InForce(), "{" + img.string() + "}\\X"), 8);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), "{" + img.string() + "}\\X"), 8);
 }
 
 TEST_F(BlockDevice, ImageWriteStaysInsideTheFile) {
   const auto img = MakeImage("w.img", 8 * 512);
   ByteBuffer out(1024);
   out[0] = 0xAB;
-  ASSERT_EQ(WriteSCSIBlocks(InForce(), "{" + img.string() + "}", 6, 2, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), "{" + img.string() + "}", 6, 2, out), kDone);
   auto disk = testsupport::ReadBytes(img);
   EXPECT_EQ(disk.size(), 8 * 512u);
   EXPECT_EQ(disk[6 * 512], 0xAB);
@@ -403,7 +405,7 @@ TEST_F(BlockDevice, ImageWriteStaysInsideTheFile) {
   ScriptedPrompter script;
   script.ExpectMessage("Disk Write out of range", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(), "{" + img.string() + "}", 7, 2, out), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + img.string() + "}", 7, 2, out), kFailed);
   EXPECT_EQ(testsupport::ReadBytes(img).size(), 8 * 512u);
 }
 
@@ -424,18 +426,18 @@ class SplitImage : public BlockDevice {
 
 TEST_F(SplitImage, BlockPastTheSplitComesFromThePartFile) {
   const std::string path = "{" + base_.string() + "}";
-  EXPECT_EQ(GetBlockCount(InForce(), path), kSplitBlocks + 10.0);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), path), kSplitBlocks + 10.0);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), path, kSplitBlocks + 2, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), path, kSplitBlocks + 2, 3, buf), kDone);
   EXPECT_EQ(buf.vec(), Slice(part_, 2 * 512, 3 * 512));
   // A read across the split: the last block of the base file (zeros), then part 1.
-  ASSERT_EQ(ReadSCSIBlocks(InForce(), path, kSplitBlocks - 1, 2, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), path, kSplitBlocks - 1, 2, buf), kDone);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 512), Slice(part_, 0, 512));
   // A write across the split lands in both files.
   ByteBuffer out(1024);
   std::fill(out.begin(), out.end(), 0x5A);
-  ASSERT_EQ(WriteSCSIBlocks(InForce(), path, kSplitBlocks - 1, 2, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), path, kSplitBlocks - 1, 2, out), kDone);
   EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[0], 0x5A);
   EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[512], part_[512]);
 }
@@ -443,12 +445,12 @@ TEST_F(SplitImage, BlockPastTheSplitComesFromThePartFile) {
 TEST_F(SplitImage, PartFilesCountOnlyBehindAFullBase) {
   fs::resize_file(base_, int64_t{kSplitBlocks} * 512 - 512);
   const std::string path = "{" + base_.string() + "}";
-  EXPECT_EQ(GetBlockCount(InForce(), path), kSplitBlocks - 1.0);
+  EXPECT_EQ(GetBlockCount(InForce(batch_), path), kSplitBlocks - 1.0);
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), path, kSplitBlocks + 2, 1, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), path, kSplitBlocks + 2, 1, buf), kFailed);
 }
 
 TEST_F(SplitImage, MissingPartIsReported) {
@@ -457,8 +459,8 @@ TEST_F(SplitImage, MissingPartIsReported) {
   script.ExpectMessage("Multi Disk not available; Read out of range", kOK);
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(), "{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
-  EXPECT_EQ(GetBlockCount(InForce(), "{" + base_.string() + "}"), kSplitBlocks);
+  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
+  EXPECT_EQ(GetBlockCount(InForce(script), "{" + base_.string() + "}"), kSplitBlocks);
 }
 
 // A write that a part cannot hold, or into a part behind a part that is not full, is refused and leaves
@@ -477,7 +479,9 @@ TEST_F(SplitImage, WritesThePartsCannotHoldAreRefused) {
     ScopedPrompter p(script);
     ByteBuffer out(1024);
     std::fill(out.begin(), out.end(), 0x5A);
-    EXPECT_EQ(WriteSCSIBlocks(InForce(), "{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out), kFailed) << r.name;
+    EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out),
+              kFailed)
+        << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;
     EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1"), part_) << r.name;
     EXPECT_EQ(testsupport::ReadBytes(base_.string() + "2"), second) << r.name;

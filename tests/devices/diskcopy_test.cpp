@@ -80,7 +80,7 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   InteractiveScript script;
   script.ExpectMessage("There were errors reading this device", kNo);
   ScopedPrompter p(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   int32_t s = 0, e = 0;
   ASSERT_EQ(GetCopyBlockCount(asker, "641", s, e), 1001);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
@@ -117,8 +117,9 @@ TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
   for (const bool batch : {true, false}) {
     BatchPrompter batchPrompter;
     ScriptedPrompter script;  // no question expected: one would throw
-    ScopedPrompter p(batch ? static_cast<Prompter&>(batchPrompter) : script);
-    PrompterAsker asker(CurrentPrompter());
+    Prompter& inForce = batch ? static_cast<Prompter&>(batchPrompter) : script;
+    ScopedPrompter p(inForce);
+    PrompterAsker asker(inForce);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "batch.img").string(),
                                      1001, "Fake disk");
     EXPECT_TRUE(r.readErrors);
@@ -146,7 +147,7 @@ TEST_F(DiskCopy, ReadErrorsShownOnRequestStartTheViewer) {
   script.ExpectMessage("Click Yes to view it.", kYes);
   {
     ScopedPrompter p(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "shown.img").string(),
                                      1001, "Fake disk");
     EXPECT_TRUE(r.readErrors);
@@ -165,7 +166,7 @@ TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
       .ExpectMessage("Do you want to keep this Virtual Drive?", kNo);
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.cancelled);
@@ -179,7 +180,7 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   script.ExpectMessage("cancel", kYes).ExpectMessage("keep", kYes);
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.kept);
@@ -247,7 +248,8 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   std::vector<uint8_t> img(300 * 512);
   for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i % 251);
   testsupport::WriteBytes(image, img);
-  PrompterAsker program(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker program(batch);
   ASSERT_TRUE(WriteImageToDevice(program, image, "641"));
   auto dev = testsupport::ReadBytes(dir_ / "device.img");
   EXPECT_TRUE(std::equal(img.begin(), img.end(), dev.begin()));
@@ -259,7 +261,7 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   ScriptedPrompter script;
   script.ExpectMessage("but the device holds only 1001 blocks", kCancel);
   ScopedPrompter p(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_FALSE(WriteImageToDevice(asker, image, "641"));
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
 }

@@ -50,13 +50,13 @@ class Progress : public ::testing::Test {
   }
   void TearDown() override { SetKnownProgramNameOverride(std::nullopt); }
   // Reads or writes the first count blocks of the fake device through the fixture's routes; questions go to
-  // the prompter in force.
-  uint8_t Read(int32_t count, ByteBuffer& buffer, std::string_view statusText = {}) {
-    PrompterAsker asker(CurrentPrompter());
+  // the prompter given.
+  uint8_t Read(Prompter& prompter, int32_t count, ByteBuffer& buffer, std::string_view statusText = {}) {
+    PrompterAsker asker(prompter);
     return ReadSCSIBlocks(routes_, asker, "641", 0, count, buffer, statusText);
   }
-  int32_t Write(int32_t count) {
-    PrompterAsker asker(CurrentPrompter());
+  int32_t Write(Prompter& prompter, int32_t count) {
+    PrompterAsker asker(prompter);
     return WriteSCSIBlocks(routes_, asker, "641", 0, count, ByteBuffer(static_cast<size_t>(count) * 512));
   }
   testsupport::ScopedHome home_;
@@ -84,7 +84,7 @@ TEST_P(ReadProgress, ShowsOnlyForLongReadsUnderAKnownName) {
   SetKnownProgramNameOverride(c.knownName);
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  ASSERT_EQ(Read(c.count, buffer, c.statusText), kDone);
+  ASSERT_EQ(Read(batch_, c.count, buffer, c.statusText), kDone);
   EXPECT_EQ(progress_.opened, c.shown ? 1 : 0);
   EXPECT_EQ(progress_.closed, progress_.opened);
 }
@@ -99,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadProgress,
 TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  ASSERT_EQ(Read(2000, buffer), kDone);
+  ASSERT_EQ(Read(batch_, 2000, buffer), kDone);
   EXPECT_EQ(progress_.caption, "Reading...");
   EXPECT_EQ(progress_.text, "Reading SCSI-ATAPI Device...\r\nFrom Host 0; SCSI ID 1");
   ASSERT_EQ(progress_.percents.size(), 32u);  // one per chunk of 64 blocks
   EXPECT_EQ(progress_.percents.front(), 0);
   EXPECT_TRUE(std::is_sorted(progress_.percents.begin(), progress_.percents.end()));
   EXPECT_EQ(progress_.percents[16], 52);  // 100 - floor(976 / 2000 * 100)
-  Read(2000, buffer, "Reading Akai partition A");
+  Read(batch_, 2000, buffer, "Reading Akai partition A");
   EXPECT_EQ(progress_.text, "Reading Akai partition A\r\nFrom Host 0; SCSI ID 1");
 }
 
@@ -139,16 +139,16 @@ TEST_F(Progress, FailedReadClosesTheWindowToo) {
   BlockOptions().retryDelay = std::chrono::milliseconds(0);
   ScopedPrompter p(batch_);
   ByteBuffer buffer;
-  EXPECT_EQ(Read(2000, buffer), kFailed);
+  EXPECT_EQ(Read(batch_, 2000, buffer), kFailed);
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.closed, 1);
 }
 
 TEST_F(Progress, WriteKeepsTheDesignCaptionAndShowsBeyondThirtyChunks) {
   ScopedPrompter p(batch_);
-  ASSERT_EQ(Write(1920), kDone);  // last chunk index 29
+  ASSERT_EQ(Write(batch_, 1920), kDone);  // last chunk index 29
   EXPECT_EQ(progress_.opened, 0);
-  ASSERT_EQ(Write(2000), kDone);
+  ASSERT_EQ(Write(batch_, 2000), kDone);
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.caption, "");
   EXPECT_EQ(progress_.text, "Writing SCSI-ATAPI Device...\r\nTo Host 0; SCSI ID 1");
@@ -162,7 +162,7 @@ TEST_F(Progress, CancelDuringAWriteAsksAndYesStopsIt) {
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kYes);
   ScopedPrompter p(script, &sink);
-  EXPECT_EQ(Write(2000), kFailed);
+  EXPECT_EQ(Write(script, 2000), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 3u + 1u);  // the capacity query and three chunks
   EXPECT_EQ(progress_.closed, 1);
   EXPECT_EQ(script.remaining(), 0u);

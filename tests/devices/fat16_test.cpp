@@ -38,7 +38,8 @@ std::string Image(testsupport::TempDir& dir, const std::string& name, const std:
 }
 
 TEST(Fat16, GeometryFromTheBootBlockBehindEachLeadIn) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const std::vector<uint8_t> vol = TinyVolume({});
   std::vector<uint8_t> insignia(63 * 512);
@@ -69,7 +70,8 @@ TEST(Fat16, GeometryFromTheBootBlockBehindEachLeadIn) {
 }
 
 TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const std::string img = Image(dir, "chains.img", TinyVolume({{10, 11}, {11, 12}, {12, 0xFFFF},
                                                                  {20, 21}, {21, 40}, {40, 0xFFF8},
@@ -105,7 +107,8 @@ TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
 }
 
 TEST(Fat16, FileRangesReadThroughTheClusterList) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   std::vector<uint8_t> bytes = TinyVolume({});
   for (int c : {10, 11, 40})

@@ -45,13 +45,13 @@ class Format : public ::testing::Test {
     fs::resize_file(p, static_cast<uintmax_t>(blocks) * 512);
     return p.string();
   }
-  // The family the detection finds, asked over the prompter in force.
-  static int16_t Detected(const std::string& path) {
-    PrompterAsker asker(CurrentPrompter());
+  // The family the detection finds, asked over the prompter given.
+  static int16_t Detected(Prompter& prompter, const std::string& path) {
+    PrompterAsker asker(prompter);
     return GetDeviceType(asker, path);
   }
-  uint8_t Run(std::string& path, int32_t fam, int32_t& size, int32_t partMB = 60) {
-    PrompterAsker asker(CurrentPrompter());
+  uint8_t Run(Prompter& prompter, std::string& path, int32_t fam, int32_t& size, int32_t partMB = 60) {
+    PrompterAsker asker(prompter);
     return FormatDriveForFamily(asker, path, fam, size, partMB, 0);
   }
   testsupport::ScopedHome home_;
@@ -75,9 +75,10 @@ TEST_F(Format, AkaiLayoutAndSizeFields) {
 }
 
 TEST_F(Format, AkaiImageOf200MBWithFourPartitions) {
+  BatchPrompter batch;
   std::string path = "{" + Image("akai.img", 200 * 2048) + "}";
   int32_t size = 200;
-  ASSERT_EQ(Run(path, family::kAkai, size), 1);
+  ASSERT_EQ(Run(batch, path, family::kAkai, size), 1);
   EXPECT_EQ(size, 409600);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   // The partition table of block 34: four partitions and the closing pair (25,600 clusters).
@@ -98,7 +99,7 @@ TEST_F(Format, AkaiImageOf200MBWithFourPartitions) {
     EXPECT_EQ(LE(img, h + 1808, 2), 0u);
     EXPECT_EQ(std::string(img.begin() + static_cast<long>(h) + 17920, img.begin() + static_cast<long>(h) + 17924), "TAGS");
   }
-  EXPECT_EQ(Detected(path), family::kAkai);
+  EXPECT_EQ(Detected(batch, path), family::kAkai);
 }
 
 TEST_F(Format, EmuGeometryOf204800Blocks) {
@@ -116,9 +117,10 @@ TEST_F(Format, EmuGeometryOf204800Blocks) {
 }
 
 TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
+  BatchPrompter batch;
   std::string path = "{" + Image("emu.img", 204800) + "}";
   int32_t size = 0;
-  ASSERT_EQ(Run(path, family::kEmu, size), 1);
+  ASSERT_EQ(Run(batch, path, family::kEmu, size), 1);
   EXPECT_EQ(size, 204800);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   EXPECT_EQ(std::string(img.begin(), img.begin() + 4), "EMU3");
@@ -140,14 +142,14 @@ TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
   EXPECT_EQ(img[10 * 512], 0x42);
   EXPECT_EQ(img[121 * 512 - 1], 0x42);
   EXPECT_EQ(img[121 * 512], 0);
-  EXPECT_EQ(Detected(path), family::kEmu);
+  EXPECT_EQ(Detected(batch, path), family::kEmu);
 
   // The image copy reads the header of an E-mu medium: its checksum is right, so nothing is asked.
   ScriptedPrompter none;
   ScopedPrompter p(none);
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(none);
   fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
   EXPECT_EQ(info.ClusterBlocks, 128);
   EXPECT_EQ(fat.size(), 7u * 512);
@@ -199,7 +201,7 @@ TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
     ScopedPrompter p(script);
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     fmtsvc::ReadEmuDiskHeader(asker, "{" + file + "}", info, fat, folder);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(script.asked().size(), stored == 0x809B ? 0u : 1u);
@@ -208,9 +210,10 @@ TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
 }
 
 TEST_F(Format, EmuBootBlockRebuiltFromWhatTheDiskHolds) {
+  BatchPrompter batch;
   std::string path = "{" + Image("emu.img", 204800) + "}";
   int32_t size = 0;
-  ASSERT_EQ(Run(path, family::kEmu, size), 1);
+  ASSERT_EQ(Run(batch, path, family::kEmu, size), 1);
   const std::string file = ImageFileOf(path);
   auto img = testsupport::ReadBytes(file);
   const std::vector<uint8_t> good(img.begin(), img.begin() + 512);
@@ -227,7 +230,7 @@ TEST_F(Format, EmuBootBlockRebuiltFromWhatTheDiskHolds) {
   script.ExpectMessage("Boot Sector Only option", kOK).ExpectMessage("reconstruction completed", kOK);
   ScopedPrompter p(script);
   size = 0;
-  ASSERT_EQ(Run(path, family::kEmu, size), 1);
+  ASSERT_EQ(Run(script, path, family::kEmu, size), 1);
   const auto got = testsupport::ReadBytes(file);
   for (size_t off : {4u, 8u, 12u, 16u, 24u, 28u, 32u, 36u}) EXPECT_EQ(LE(got, off, 4), LE(good, off, 4)) << off;
   EXPECT_EQ(LE(got, 20, 2), 111u);
@@ -256,7 +259,7 @@ TEST_F(Format, EnsoniqImageOf1600BlocksWithOperatingSystem) {
   script.ExpectMessage("write the Ensoniq Operating System on this Virtual Drive", kYes);
   ScopedPrompter p(script);
   int32_t size = 0;
-  ASSERT_EQ(Run(path, family::kEnsoniq, size), 1);
+  ASSERT_EQ(Run(script, path, family::kEnsoniq, size), 1);
   EXPECT_EQ(script.remaining(), 0u);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   EXPECT_EQ(img[0], 109);
@@ -283,7 +286,7 @@ TEST_F(Format, EnsoniqImageOf1600BlocksWithOperatingSystem) {
   EXPECT_EQ(BE(img, root + 18, 4), 15u);
   EXPECT_EQ(img[15 * 512], 0xA5);
   EXPECT_EQ(img[18 * 512 - 1], 0xA5);
-  EXPECT_EQ(Detected(path), family::kEnsoniq);
+  EXPECT_EQ(Detected(script, path), family::kEnsoniq);
 }
 
 TEST_F(Format, EnsoniqOperatingSystemThatDoesNotFitIsReported) {
@@ -298,7 +301,7 @@ TEST_F(Format, EnsoniqOperatingSystemThatDoesNotFitIsReported) {
   script.ExpectMessage("Virtual Drive", kYes).ExpectMessage("could not be written", kOK);
   ScopedPrompter p(script);
   int32_t size = 0;
-  EXPECT_EQ(Run(path, family::kEnsoniq, size), 0);
+  EXPECT_EQ(Run(script, path, family::kEnsoniq, size), 0);
   EXPECT_EQ(script.remaining(), 0u);
 }
 
@@ -309,7 +312,7 @@ TEST_F(Format, RolandImageBlockZeroAndUnitTable) {
   script.ExpectInput("Drive Label (12 characters max)", std::string("MY DISK"));
   ScopedPrompter p(script);
   int32_t size = 0;
-  ASSERT_EQ(Run(path, family::kRoland, size), 1);
+  ASSERT_EQ(Run(script, path, family::kRoland, size), 1);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   EXPECT_EQ(std::string(img.begin() + 4, img.begin() + 8), "S770");
   EXPECT_EQ(std::string(img.begin() + 256, img.begin() + 272), "ID0: MY DISK    ");
@@ -329,7 +332,7 @@ TEST_F(Format, RolandImageBlockZeroAndUnitTable) {
   EXPECT_EQ(img[2156 * 512], 0xFF);
   EXPECT_EQ(img[5548 * 512 - 1], 0xFF);
   EXPECT_EQ(img[5548 * 512], 0);
-  EXPECT_EQ(Detected(path), family::kRoland);
+  EXPECT_EQ(Detected(script, path), family::kRoland);
 }
 
 TEST_F(Format, RefusalsWriteNothing) {
@@ -339,7 +342,7 @@ TEST_F(Format, RefusalsWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("Are you sure you want to format this drive to Akai format?", kCancel);
     ScopedPrompter p(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, kFormatConfirm), 2);
   }
   {
@@ -347,7 +350,7 @@ TEST_F(Format, RefusalsWriteNothing) {
     script.ExpectMessage("approximately 10.00mb, and the drive's maximum capacity is 2.00mb.", kCancel);
     ScopedPrompter p(script);
     size = 10;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, 0), 2);
   }
   {
@@ -356,10 +359,11 @@ TEST_F(Format, RefusalsWriteNothing) {
     script.ExpectInput("Roland Drive Label", std::nullopt);
     ScopedPrompter p(script);
     size = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kRoland, size, 60, 0), 2);
   }
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(FormatDriveForFamily(asker, path, family::kKurzweil, size, 60, 0), 2);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
   EXPECT_TRUE(std::all_of(img.begin(), img.end(), [](uint8_t b) { return b == 0; }));
@@ -378,7 +382,7 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
     ScriptedPrompter script;
     script.ExpectMessage("Emu format complete!", kOK);
     ScopedPrompter p(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     ASSERT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 1);
   }
   EXPECT_EQ(path, "707");  // (67 And 63) Or 704
@@ -391,7 +395,7 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   for (int i = 0; i < 20; ++i) script.ExpectMessage("", kOK);
   ScopedPrompter p(script);
   path = "67";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 0);
   EXPECT_EQ(path, "67");
   bool reported = false;

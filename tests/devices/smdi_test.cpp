@@ -197,7 +197,7 @@ TEST_F(Smdi, ReceivesAStereoSampleIntoAWavFile) {
   script.ExpectMessage("transferred successfully as PIANO C3.", kOK);
   ScopedPrompter p(script);
   bool ok = true;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   ASSERT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
   EXPECT_TRUE(ok);
   const fs::path wav = dir_ / "PIANO C3.wav";
@@ -239,7 +239,7 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     if (r.reject >= 0) script.ExpectMessage("SMDI transfer error #0x0", kOK);
     ScopedPrompter p(script);
     bool ok = true;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
     EXPECT_FALSE(ok) << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;
@@ -292,7 +292,7 @@ TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {
   script.ExpectMessage("\"kick\" transferred successfully", kOK);
   ScopedPrompter p(script);
   int32_t number = 7;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
   EXPECT_EQ(number, 8);
   const Bytes& h = dev_.lastHeader;
@@ -327,7 +327,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
     ScriptedPrompter script;
     ScopedPrompter p(script);
     int32_t number = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
     ASSERT_EQ(dev_.packets.size(), 7u);
     EXPECT_EQ(dev_.packets[0].size(), 16014u);
@@ -339,7 +339,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   script.ExpectMessage("did not accept packet 1", kOK);
   ScopedPrompter p(script);
   int32_t number = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
   EXPECT_EQ(dev_.packets.size(), 2u);
   EXPECT_EQ(dev_.endOfProcedure, 1);  // only the first send's
@@ -351,7 +351,7 @@ TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
   ScriptedPrompter script;
   ScopedPrompter p(script);
   int32_t number = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
   EXPECT_EQ(dev_.lastHeader[14], 16);
   EXPECT_EQ(BE(dev_.lastHeader, 19, 4), 4u);
@@ -407,7 +407,7 @@ TEST_F(Smdi, SendNamesTheDeviceByTheCallersCaption) {
     script.ExpectMessage("\"s\" transferred successfully to " + c.named + ".", kOK);
     ScopedPrompter p(script);
     int32_t number = -1;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     ASSERT_EQ(
         SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {}, c.caption),
         2)
@@ -423,7 +423,7 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   script.ExpectMessage("transferred successfully", kOK);
   ScopedPrompter p(script);
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
   EXPECT_EQ(files_.extractFolder.rfind(GetTempFolder(), 0), 0u) << files_.extractFolder;
   EXPECT_FALSE(fs::exists(files_.extractFolder));
@@ -441,7 +441,7 @@ TEST_F(Smdi, CancelAtTheErrorBoxClosesTheStatusAndRemovesTheFolder) {
   script.ExpectMessage("non-fatal", kCancel);
   ScopedPrompter p(script);
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_THROW(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(script.asked().size(), 1u);

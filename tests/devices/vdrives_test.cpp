@@ -40,7 +40,8 @@ TEST_F(VirtualDrives, AddListRemove) {
   const std::string a = (dir_ / "akai.img").string(), b = (dir_ / "other.img").string();
   testsupport::WriteBytes(a, std::vector<uint8_t>(1024));
   testsupport::WriteBytes(b, std::vector<uint8_t>(1024));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_TRUE(AddVirtualDrive(asker, a, 1, family::kAkai, &tree_));
   ASSERT_EQ(tree_.added.size(), 1u);
   EXPECT_EQ(tree_.added[0].first, "Akai");
@@ -78,7 +79,7 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
   ScriptedPrompter script;
   script.ExpectMessage("bad.eda is a corrupted Disk Image.", kOK);
   ScopedPrompter p(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_TRUE(AddVirtualDrive(asker, good, 1, family::kAkai, &tree_));
   EXPECT_FALSE(AddVirtualDrive(asker, bad, 1, family::kAkai, &tree_));
   EXPECT_EQ(script.remaining(), 0u);
@@ -88,7 +89,8 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
 TEST_F(VirtualDrives, LargeEnsoniqImagesMustHoldEveryBlock) {
   const std::string ede = (dir_ / "big.ede").string();
   WriteEnsoniq(ede, 5001, 5000, 8, 160);  // the map is not counted from 5000 blocks on
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_FALSE(AddVirtualDrive(asker, ede, 0));
   EXPECT_EQ(ListVirtualDrives().size(), 1u);
   const std::string short1 = (dir_ / "short.ede").string();
@@ -96,7 +98,7 @@ TEST_F(VirtualDrives, LargeEnsoniqImagesMustHoldEveryBlock) {
   ScriptedPrompter script;
   script.ExpectMessage("corrupted", kOK);
   ScopedPrompter p(script);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(script);
   AddVirtualDrive(scripted, short1, 0);
   EXPECT_EQ(ListVirtualDrives().size(), 1u);
 }

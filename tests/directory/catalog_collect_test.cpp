@@ -44,10 +44,10 @@ CatalogItem Item(std::string text) {
   return i;
 }
 
-std::vector<std::string> Collect(const CDirectory& node, std::vector<CatalogItem> items, int set,
-                                 bool* cancelledOut = nullptr, std::vector<std::string>* lines = nullptr) {
+std::vector<std::string> Collect(Prompter& prompter, const CDirectory& node, std::vector<CatalogItem> items,
+                                 int set, bool* cancelledOut = nullptr, std::vector<std::string>* lines = nullptr) {
   bool cancelled = true;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   const CatalogCollectResult r = CollectCatalogReferences(asker, node, nullptr, items, set, cancelled,
                                                           [&](bool begin, const std::string& line) {
                                                             if (lines) lines->push_back((begin ? "+" : "-") + line);
@@ -59,6 +59,7 @@ std::vector<std::string> Collect(const CDirectory& node, std::vector<CatalogItem
 }  // namespace
 
 TEST(CatalogCollect, FolderSearchFollowsTheTypeSet) {
+  BatchPrompter batch;
   Tree t;
   const std::string folder = (t.dir / "banks").string();
   struct Case {
@@ -81,25 +82,27 @@ TEST(CatalogCollect, FolderSearchFollowsTheTypeSet) {
       want.push_back("~" + folder + "*" + r.substr(0, bar + 1) + folder + "/" + r.substr(bar + 1));
     }
     std::vector<std::string> lines;
-    EXPECT_EQ(Collect(*t.Node(), {Item("banks")}, c.set, nullptr, &lines), want);
+    EXPECT_EQ(Collect(batch, *t.Node(), {Item("banks")}, c.set, nullptr, &lines), want);
     const std::string line = "Retrieving items from " + folder + "; please wait...";
     EXPECT_EQ(lines, (std::vector<std::string>{"+" + line, "-" + line}));
   }
 }
 
 TEST(CatalogCollect, FilesCardSamplesAndVolumeObjects) {
+  BatchPrompter batch;
   Tree t;
   const std::string file = (t.dir / "banks" / "piano.gig").string();
   auto folder = t.Node();
   folder->FileType = ft::kUnknown;  // a PC folder shown under a drive
   std::vector<std::string> lines;
-  EXPECT_EQ(Collect(*folder, {Item("banks/piano.gig")}, 0, nullptr, &lines), std::vector<std::string>{"0|" + file});
+  EXPECT_EQ(Collect(batch, *folder, {Item("banks/piano.gig")}, 0, nullptr, &lines),
+            std::vector<std::string>{"0|" + file});
   EXPECT_TRUE(lines.empty()) << "a chosen file is not searched";
 
   auto card = CDirectory::Create();
   card->Path = "{/cards/fantom.img}\\Roland\\Snd";
   card->FileType = ft::kFantomCardNode;
-  const std::vector<std::string> fromCard = Collect(*card, {{"Kick", 58, 7, "/cards/kit.sf2"}}, 0);
+  const std::vector<std::string> fromCard = Collect(batch, *card, {{"Kick", 58, 7, "/cards/kit.sf2"}}, 0);
   EXPECT_EQ(fromCard, std::vector<std::string>{"0|/cards/kit.sf2"});
 
   // Objects inside volumes: Akai items at the volume's location plus the item's own, Kurzweil at the
@@ -121,7 +124,7 @@ TEST(CatalogCollect, FilesCardSamplesAndVolumeObjects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(Collect(*volume, {{"x", 3, 5, c.path}}, 0), std::vector<std::string>{c.want});
+    EXPECT_EQ(Collect(batch, *volume, {{"x", 3, 5, c.path}}, 0), std::vector<std::string>{c.want});
   }
 }
 
@@ -169,7 +172,8 @@ struct FakeMedia : ListingContext {
 // Whole volumes and devices are walked through their listings: an Akai partition chosen on its disk, an
 // Ensoniq directory walked down its subdirectories, an Akai disk chosen in the device list.
 TEST(CatalogCollect, WholeVolumesAndDevicesAreWalked) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   FakeMedia media;
   auto akaiDisk = Obj("", "640\\", 10);
   bool cancelled = true;
@@ -208,7 +212,8 @@ TEST(CatalogCollect, CancelEndsAfterTheFolderInProgress) {
   SetPrompter(&prompter);
   SetCancelFlag(true);
   bool cancelled = false;
-  const std::vector<std::string> got = Collect(*t.Node(), {Item("banks"), Item("banks/piano.gig")}, 3, &cancelled);
+  const std::vector<std::string> got =
+      Collect(prompter, *t.Node(), {Item("banks"), Item("banks/piano.gig")}, 3, &cancelled);
   SetPrompter(nullptr);
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(got.size(), 2u) << "the first folder's files, not the file after it";

@@ -38,7 +38,8 @@ std::string Field(const std::string& json, const std::string& name) {
 }  // namespace
 
 TEST(CDirectory, NewObjectIsEmpty) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto d = CDirectory::Create();
   EXPECT_EQ(d->FileType, 0);
   EXPECT_EQ(d->FileLoc, 0);

@@ -338,7 +338,8 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
 // 304: channels at 4, rate at 8, length at 12). Each sample is listed with a location that the preview
 // reads back to the sample's own data in the wave file.
 TEST(SoftContainers, SampleTankInstrumentGivesItsSamples) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ts::TempDir dir;
   ByteBuffer sth(64);
   PutText(sth, 0, "STH");

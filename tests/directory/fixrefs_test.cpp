@@ -84,7 +84,8 @@ TEST(FixReferences, ExsFieldsAreZeroFilledAndTheTailKept) {
   std::string rules;
   SaveOption("CatalogDisk", "0");
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(FixReferences(asker, files, image, catalog, rules, false, &changes), 2);
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(changes.size(), 1u);
@@ -110,7 +111,8 @@ TEST(FixReferences, ExsBigEndianFile) {
   std::vector<std::string> catalog;
   std::string rules;
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   FixReferences(asker, files, image, catalog, rules);  // found beside the instrument, in its subfolder "lib"
   const auto v = testsupport::ReadBytes(dir / "kit.exs");
   const std::string folder = (dir / "lib/").string();
@@ -141,7 +143,8 @@ TEST(FixReferences, HalionUnknownChunkEndsTheWalkButStays) {
   std::string rules;
   ByteBuffer image;
   SaveOption("CatalogDisk", "0");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   FixReferences(asker, files, image, catalog, rules);
   const auto w = testsupport::ReadBytes(dir / "prog.fxp");
   const std::string text(w.begin(), w.end());
@@ -169,7 +172,7 @@ TEST(FixReferences, BatteryKitAndImageMode) {
   p.ExpectMessage("Could not find sample \"gone.wav\"", kCancel);
   ScopedPrompter scope(p);
   SaveOption("CatalogDisk", "0");
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(p);
   FixReferences(asker, files, image, catalog, rules);
   EXPECT_EQ(testsupport::ReadText(dir / "rock.kit"),
             "<Kit>\n<Sample file=\"" + (dir / "samples/kick.wav").string() +
@@ -201,7 +204,7 @@ TEST(FixReferences, RenameWithoutRulesTouchesNothing) {
   ByteBuffer image;
   ScriptedPrompter p;  // any question fails the test
   ScopedPrompter scope(p);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(p);
   EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), 2);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(testsupport::ReadBytes(dir / "a.exs"), exs);
@@ -223,7 +226,8 @@ TEST(FixReferences, KontaktFileExBecomesARelativeFile) {
   std::string rules;
   ByteBuffer image;
   SaveOption("CatalogDisk", "0");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   FixReferences(asker, files, image, catalog, rules);
   const std::string after = LoadKontaktXML(nki);
   EXPECT_EQ(after,
@@ -277,7 +281,8 @@ TEST(FixReferences, RenameRules) {
     std::vector<std::string> catalog{(dir / "lib/").string()};
     std::string rules = c.rules;
     ByteBuffer image;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     FixReferences(asker, files, image, catalog, rules);
     const auto v = testsupport::ReadBytes(dir / "a.exs");
     EXPECT_EQ(Field(v, 104 + 20, c.wantName.size() + 1), c.wantName + std::string(1, '\0')) << c.rules;
@@ -325,7 +330,7 @@ TEST(FixReferences, ReasonPatchReferencesAndZones) {
         .ExpectMessage("Still could not find sample \"Gone.wav\"", kCancel)
         .ExpectMessage("Continue fixing references?", c.goOn);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), c.result);
     EXPECT_EQ(script.remaining(), 0u);
     if (c.result == 1) {

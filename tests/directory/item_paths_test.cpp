@@ -40,7 +40,8 @@ TEST(ItemPaths, PrintedChildPathEscapesOnlyTheChildsOwnComponent) {
 // Siblings whose paths read alike: the later ones print #2, #3; one object listed twice (same type and
 // location) keeps its one path; a real name that ends the same way moves on to the next free mark.
 TEST(ItemPaths, SiblingsOfOneNameGetMarksAndRepeatsKeepTheirPath) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   struct Child {
     std::string name;
     int32_t type;
@@ -78,7 +79,8 @@ TEST(ItemPaths, SiblingsOfOneNameGetMarksAndRepeatsKeepTheirPath) {
 }
 
 TEST(ItemPaths, APathThatNamesNothingFailsNamingWhatIsMissing) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const std::string plain = (dir / "plain.img").string();
   std::ofstream(plain) << std::string(4096, '\0');

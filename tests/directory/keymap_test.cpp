@@ -187,7 +187,8 @@ TEST(KeyMap, InitClearsAndDeInitHides) {
 }
 
 TEST(KeyMap, EveryListingHidesTheProgramsMap) {
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   CKeyMap& map = velunor::TheKeyMap();

@@ -152,7 +152,8 @@ TEST_F(ListingTest, FilesListsSampleFilesByMode) {
 }
 
 TEST_F(ListingTest, OnlyFoldersHaveFiles) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::WriteBytes(dir / "a.wav", WaveWithName("A"));
   for (const std::string& path : {std::string("650\\Partition A"), "{" + (dir / "a.wav").string() + "}\\VOL",
                                  (dir / "a.wav").string(), (dir / "missing").string(), std::string("My Computer")}) {
@@ -168,7 +169,8 @@ TEST_F(ListingTest, OnlyFoldersHaveFiles) {
 }
 
 TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   fs::create_directories(dir / "Snd");
   testsupport::WriteText(dir / "Snd" / "fans0001.txt", "First");
   testsupport::WriteText(dir / "Snd" / "fans0002.txt", "Second\r\nline two");
@@ -185,7 +187,8 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
 }
 
 TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   FakeTree tree;
   auto computer = CDirectory::Create();
   computer->Path = computer->Name = "My Computer";
@@ -240,7 +243,8 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
 }
 
 TEST_F(ListingTest, MachineRootsWithoutATree) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto computer = CDirectory::Create();
   computer->Path = "My Computer";
   const DirectoryList c = computer->SubDirs(asker, nullptr);
@@ -261,7 +265,8 @@ TEST_F(ListingTest, MachineRootsWithoutATree) {
 }
 
 TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   int calls = 0, pauses = 0;
   FakeTree media;
   SetBusyRetryPause([&] { ++pauses; });
@@ -330,7 +335,8 @@ TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
 }
 
 TEST(SampleGrid, FillsCellsAndWidths) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   SampleGrid& g = TheSampleGrid();
   g.widthTwips = 9000;
   SampleGridWidths w{};
@@ -495,7 +501,8 @@ TEST_F(ListingTest, VirtualDrivesGroupTheRegisteredImagesByFamily) {
       testsupport::Run({"python3", (testsupport::FixturesDir() / "family_images.py").string(), dir.path().string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string image = (dir / "10-akai-partition.img").string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   AddVirtualDrive(asker, image, 0);
   auto r = testsupport::Probe({"list", "Virtual Drives"});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -20,6 +20,7 @@ class MacWalk : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   std::string img;
+  BatchPrompter batch_;  // the questions of the walks
 
   // hfsutils keep their mounted volume in $HOME: each test gives them its own, so tests running side by
   // side do not share one.
@@ -48,7 +49,7 @@ class MacWalk : public ::testing::Test {
     auto root = CDirectory::Create();
     root->Path = "{" + img + "}";
     root->FileType = 15;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     DirectoryList items = WalkMacDisk(asker, *root, img);
     if (keep) *keep = root;
     return items;

@@ -83,7 +83,8 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0),
                                 WaveFrameDiskMedium(asker), nullptr, &found);
   ASSERT_EQ(found.size(), 1u);
@@ -109,6 +110,7 @@ class SvdContents : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   fs::path svd;
+  BatchPrompter batch_;  // the questions of the walks
 
   void SetUp() override {
       ByteBuffer image;
@@ -152,7 +154,7 @@ class SvdContents : public ::testing::Test {
     node.FileLoc = loc;
     node.VolLoc = vol;
     node.FileSize = size;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     return node.SubDirs(asker, nullptr);
   }
   static Strings Names(const DirectoryList& l) {
@@ -201,7 +203,8 @@ TEST_F(SvdContents, InitRecordsAreLeftOutOnlyWhenAsked) {
 // ---- Audio CD -----------------------------------------------------------------------------------------
 
 TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const std::string raw = (dir / "t.raw").string();
   const auto r = testsupport::Run({"sox", "-n", "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r", "44100", "-L",
@@ -244,7 +247,8 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(soft::ExtractWaveFrameSamples(asker, "{" + img + "}\\Choir", text, dest, table, target,
                                           ExtractOptions::Number(0), WaveFrameDiskMedium(asker)),
             kExtractWritten);

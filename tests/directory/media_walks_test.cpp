@@ -56,7 +56,8 @@ class EnsoniqWalk : public ::testing::Test {
 };
 
 TEST_F(EnsoniqWalk, DirectoriesCountWhatTheyHoldInEveryImageForm) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   for (const char* form : {"rs.img", "rs.gkh", "rs.ede"}) {
     SCOPED_TRACE(form);
     auto root = Node("{" + File(form) + "}", 12);
@@ -79,7 +80,8 @@ TEST_F(EnsoniqWalk, DirectoriesCountWhatTheyHoldInEveryImageForm) {
 }
 
 TEST_F(EnsoniqWalk, SetAndOtherDirectoryCounts) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto root = Node("{" + File("vol.img") + "}", 0);
   const DirectoryList items = WalkEnsoniqDisk(asker, *root, File("vol.img"));
   const DirectoryPtr set = Named(items, "SET");
@@ -92,7 +94,8 @@ TEST_F(EnsoniqWalk, SetAndOtherDirectoryCounts) {
 }
 
 TEST_F(EnsoniqWalk, WavesamplesNameTheirCopiesAndFragmentedInstrumentsListWhole) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<int32_t> plainPlaces;
   for (const char* form : {"rs.img", "rs.gkh"}) {
     SCOPED_TRACE(form);
@@ -124,7 +127,8 @@ TEST_F(EnsoniqWalk, WavesamplesNameTheirCopiesAndFragmentedInstrumentsListWhole)
 }
 
 TEST_F(EnsoniqWalk, OtherFilesOnlyWithTheSetting) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // STRINGS retyped as a file of type 5.
   auto bytes = testsupport::ReadBytes(dir / "vol.img");
   bool patched = false;
@@ -151,6 +155,7 @@ class KurzweilWalk : public ::testing::Test {
  protected:
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
+  BatchPrompter batch_;  // the questions of the walks
   std::string Disk(const std::string& name, const std::string& layout) {
     const std::string out = (dir / name).string();
     const auto r = testsupport::Run(
@@ -163,15 +168,16 @@ class KurzweilWalk : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return int64_t(r.out.size());
   }
-  static DirectoryList List(const std::string& img, const CDirectory& of) {
+  DirectoryList List(const std::string& img, const CDirectory& of) {
     auto n = Node(of.Path, of.FileType, of.FileLoc, of.ParentLoc);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     return WalkKurzweilDisk(asker, *n, img);
   }
 };
 
 TEST_F(KurzweilWalk, FoldersAndFilesAsMtoolsNamesThem) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
   const DirectoryList top = WalkKurzweilDisk(asker, *root, img);
@@ -191,7 +197,8 @@ TEST_F(KurzweilWalk, FoldersAndFilesAsMtoolsNamesThem) {
 }
 
 TEST_F(KurzweilWalk, FragmentedFileListsLikeAContiguousOne) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string frag = Disk("frag.img", "read"), flat = Disk("flat.img", "bulk");
   auto fragRoot = Node("{" + frag + "}", 13);
   const DirectoryPtr sub = Named(WalkKurzweilDisk(asker, *fragRoot, frag), "SUB");
@@ -229,7 +236,8 @@ TEST_F(KurzweilWalk, FragmentedFileListsLikeAContiguousOne) {
 }
 
 TEST_F(KurzweilWalk, ProgramFillsTheSampleGridWithOneRowPerZone) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
   const DirectoryPtr piano = Named(WalkKurzweilDisk(asker, *root, img), "PIANO.krz");
@@ -250,7 +258,8 @@ TEST_F(KurzweilWalk, ProgramFillsTheSampleGridWithOneRowPerZone) {
 }
 
 TEST_F(KurzweilWalk, ObjectAreaLongerThanTheFileListsNothingAndChangesNothing) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string img = Disk("k.img", "bulk");
   auto root = Node("{" + img + "}", 13);
   const DirectoryPtr piano = Named(WalkKurzweilDisk(asker, *root, img), "PIANO.krz");
@@ -274,6 +283,7 @@ class MpcWalk : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   std::string img;
+  BatchPrompter batch_;  // the questions of the walks
   void SetUp() override {
     img = (dir / "mpc.img").string();
     const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_mpc.py").string(), "disk", img,
@@ -283,13 +293,14 @@ class MpcWalk : public ::testing::Test {
   DirectoryList List(const CDirectory& of) {
     auto n = Node(of.Path, of.FileType, of.FileLoc, of.ParentLoc);
     n->FileSize = of.FileSize;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     return WalkMpcDisk(asker, *n, img);
   }
 };
 
 TEST_F(MpcWalk, PartitionsProgramsAndTheSamplesTheyName) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto top = Node("{" + img + "}", 8);
   const DirectoryList parts = WalkMpcDisk(asker, *top, img);
   ASSERT_EQ(Names(parts), (std::vector<std::string>{"Partition A", "Partition B", "Partition C"}));
@@ -337,7 +348,8 @@ class SynclavierWalk : public ::testing::Test {
 };
 
 TEST_F(SynclavierWalk, CategoriesOrSoundFilesBySetting) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto top = Node("{" + img + "}", 9);
   const DirectoryList cats = WalkSynclavierDisk(asker, *top, img);
   ASSERT_EQ(Names(cats), (std::vector<std::string>{"DRUMS", "KEYS"}));
@@ -394,7 +406,8 @@ std::vector<uint8_t> S50Disk(bool s550) {
 }
 
 TEST(S50Walk, ImagesThenPatchesEveryStepOfTheirKind) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   for (const bool s550 : {true, false}) {
     SCOPED_TRACE(s550 ? "S-550" : "S-50");
@@ -418,7 +431,8 @@ TEST(S50Walk, ImagesThenPatchesEveryStepOfTheirKind) {
 }
 
 TEST(S50Walk, DirectoryLengthBeyondAnyDiskIsAnError) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   auto bytes = S50Disk(true);
   bytes[308] = 0x7F;
@@ -433,7 +447,8 @@ TEST(S50Walk, DirectoryLengthBeyondAnyDiskIsAnError) {
 namespace {
 
 TEST(EmulatorIIWalk, EntriesMarkedInUseWithBothNameHalves) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   std::vector<uint8_t> disk(80 * 512, 0);
   const auto entry = [&](size_t k, const std::string& a, const std::string& b, char mark) {

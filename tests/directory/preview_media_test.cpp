@@ -60,7 +60,8 @@ struct Expected {
 
 void Check(const Expected& c) {
   SCOPED_TRACE(c.request);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const PreviewSound s = LoadPreview(asker, ParsePreviewRequest(c.request));
   EXPECT_EQ(s.pcm, c.pcm);
   EXPECT_EQ(s.channels, c.channels);
@@ -239,7 +240,8 @@ TEST(PreviewMediaLoaders, SamplesOfEveryMedium) {
 
 // Fields that point outside the medium or make no sense end the preview with an error.
 TEST(PreviewMediaLoaders, HostileFieldsAreErrors) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   const ByteBuffer pcm = Ramp(N, 1);
   auto file = [&](const std::string& name, const ByteBuffer& b) {
@@ -268,7 +270,8 @@ TEST(PreviewMediaLoaders, HostileFieldsAreErrors) {
 
 // An MPC sample of a layout without sample data previews as nothing, not as garbage.
 TEST(PreviewMediaLoaders, MpcLayouts) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   ByteBuffer block(512);
   PutText(block, 2, "Snare");
@@ -294,7 +297,8 @@ TEST(PreviewMediaLoaders, MpcLayouts) {
 // An Akai sample edited outside goes back into its place: loop, frame count, data and the directory entry's
 // size; a longer edit is refused and leaves the disk as it was.
 TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   ByteBuffer disk(60 * 512);
   for (size_t i = 0; i < disk.size(); ++i) disk[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
@@ -391,7 +395,8 @@ TEST(PreviewMediaLoaders, CompressedGigaWave) {
 
 // Without the REX library a ReCycle file says so instead of previewing nothing.
 TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
   ::setenv("VELUNOR_REX_LIBRARY", "/nonexistent/rex.so", 1);
   TempDir dir;
@@ -411,7 +416,8 @@ TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
 
 // WAV and AIFF files stored on foreign media preview from their block; other files there are refused.
 TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   PreviewSound src;
   src.pcm = Ramp(N, 2);
@@ -500,7 +506,8 @@ std::vector<int16_t> WaveFrameDecoded(size_t n, int seed) {
 // A WaveFrame disk's signals, at the blocks its listing gives: a mono one, a two-channel one interleaved from
 // the two records named alike, and one too short to hold samples.
 TEST(PreviewMediaLoaders, WaveFrameSignals) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   const fs::path img = dir / "wf.img";
   const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_media.py").string(),
@@ -541,7 +548,8 @@ namespace {
 // A Sound Designer II file on an HFS disk (made with hfsutils): the file whose data fork begins at the
 // item's block plays its big-endian words; a block where no such file begins is an error.
 TEST(PreviewMediaLoaders, SoundDesignerFileOnAnHfsDisk) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   std::vector<uint8_t> raw;
   std::vector<int16_t> words;

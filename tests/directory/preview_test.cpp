@@ -120,7 +120,8 @@ TEST(PreviewRequest, FieldsAndDefaults) {
 
 // Each source kind gives the PCM, rate and loop it holds.
 TEST(PreviewLoaders, EverySourceKind) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   const ByteBuffer mono = Ramp(64, 1);
 
@@ -195,7 +196,8 @@ TEST(PreviewLoaders, EverySourceKind) {
 
 // Fields that point outside the file end the preview with an error, never a read past the end.
 TEST(PreviewLoaders, HostileFieldsAreErrors) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   TempDir dir;
   ByteBuffer akai = AkaiSample(Ramp(16, 1), 0, 0, 0);
   PutLE(akai, 26, 0x7FFFFFFF);

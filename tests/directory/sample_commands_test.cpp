@@ -50,9 +50,9 @@ struct EditorSetup {
   ~EditorSetup() { SetPrompter(nullptr); }
 };
 
-// The editor command with its questions put to the prompter in force.
-int32_t RunEditor(const std::vector<EditorItem>& items, const EditorRunner& run) {
-  PrompterAsker asker(CurrentPrompter());
+// The editor command with its questions put to the prompter given (the one the setup installs).
+int32_t RunEditor(Prompter& prompter, const std::vector<EditorItem>& items, const EditorRunner& run) {
+  PrompterAsker asker(prompter);
   return RunSampleEditor(asker, items, run);
 }
 
@@ -106,7 +106,7 @@ TEST(SampleEditor, EditsACopyAndRestoresTheRateExactly) {
     const fs::path file = MakeSample(s.dir / "user" / c.name, c.rate);
     const std::vector<uint8_t> original = ReadBytes(file);
     std::string seen;
-    const int32_t written = RunEditor({Item(file, c.name)}, [&](const std::vector<std::string>& argv) {
+    const int32_t written = RunEditor(s.prompter, {Item(file, c.name)}, [&](const std::vector<std::string>& argv) {
       EXPECT_EQ(argv.size(), 2u);
       EXPECT_EQ(argv[0], s.editor.string());
       EXPECT_NE(argv[1], file.string()) << "the editor gets a copy";
@@ -135,7 +135,7 @@ TEST(SampleEditor, AnUnchangedFileIsNotWrittenBack) {
   const fs::path file = MakeSample(s.dir / "a.wav", 48000);
   const auto before = fs::last_write_time(file);
   const std::vector<uint8_t> original = ReadBytes(file);
-  EXPECT_EQ(RunEditor({Item(file, "a.wav")}, [](const std::vector<std::string>&) { return 0; }), 0);
+  EXPECT_EQ(RunEditor(s.prompter, {Item(file, "a.wav")}, [](const std::vector<std::string>&) { return 0; }), 0);
   EXPECT_EQ(ReadBytes(file), original);
   EXPECT_EQ(fs::last_write_time(file), before);
 }
@@ -158,7 +158,7 @@ TEST(SampleEditor, RefusalsComeBeforeTheEditorRuns) {
     const fs::path file = MakeSample(s.dir / "a.wav", 44100);
     s.prompter.ExpectMessage(c.message, kOK);
     bool ran = false;
-    RunEditor({Item(file, "Sample001")}, [&](const std::vector<std::string>&) {
+    RunEditor(s.prompter, {Item(file, "Sample001")}, [&](const std::vector<std::string>&) {
       ran = true;
       return 0;
     });
@@ -183,13 +183,15 @@ TEST(SampleEditor, EditedSampleTankSampleGoesIntoItsBankOnlyAtItsLength) {
   };
 
   // No edit: no question.
-  EXPECT_EQ(RunEditor({Item(tmp, "Sample002", bank.string())}, [](const std::vector<std::string>&) { return 0; }), 0);
+  EXPECT_EQ(RunEditor(s.prompter, {Item(tmp, "Sample002", bank.string())},
+                      [](const std::vector<std::string>&) { return 0; }),
+            0);
   // An edit answered No leaves the bank; Yes writes the sample's own place and nothing else.
   s.prompter.ExpectMessage("Write into existing file?", kNo);
-  EXPECT_EQ(RunEditor({Item(tmp, "Sample002", bank.string())}, invert), 1);
+  EXPECT_EQ(RunEditor(s.prompter, {Item(tmp, "Sample002", bank.string())}, invert), 1);
   EXPECT_EQ(ReadBytes(s.dir / "inst.stw"), wave);
   s.prompter.ExpectMessage("Write into existing file?", kYes);
-  EXPECT_EQ(RunEditor({Item(tmp, "Sample002", bank.string())}, invert), 1);
+  EXPECT_EQ(RunEditor(s.prompter, {Item(tmp, "Sample002", bank.string())}, invert), 1);
   const std::vector<uint8_t> after = ReadBytes(s.dir / "inst.stw");
   ASSERT_EQ(after.size(), wave.size());
   EXPECT_EQ(std::vector<uint8_t>(after.begin() + 100, after.begin() + 100 + length), WavData(tmp));
@@ -198,7 +200,7 @@ TEST(SampleEditor, EditedSampleTankSampleGoesIntoItsBankOnlyAtItsLength) {
 
   // An edit that changes the length would run into the next sample: refused.
   s.prompter.ExpectMessage("Write into existing file?", kYes).ExpectMessage("was not changed", kOK);
-  EXPECT_EQ(RunEditor({Item(tmp, "Sample002", bank.string())},
+  EXPECT_EQ(RunEditor(s.prompter, {Item(tmp, "Sample002", bank.string())},
                             [](const std::vector<std::string>& argv) {
                               MakeSample(argv[1], 22050);  // a new, shorter recording
                               return 0;
@@ -212,7 +214,7 @@ TEST(SampleEditor, AnEditorThatCannotStartIsReported) {
   const fs::path file = MakeSample(s.dir / "a.wav", 44100);
   s.prompter.ExpectMessage("could not be started", kOK);
   const std::vector<uint8_t> original = ReadBytes(file);
-  EXPECT_EQ(RunEditor({Item(file, "a"), Item(file, "b")},
+  EXPECT_EQ(RunEditor(s.prompter, {Item(file, "a"), Item(file, "b")},
                             [](const std::vector<std::string>&) { return -1; }),
             0);
   EXPECT_EQ(ReadBytes(file), original);

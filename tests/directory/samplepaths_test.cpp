@@ -84,7 +84,8 @@ TEST(ResolveSamplePath, RulesByIconAndNodeType) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SampleLocation out;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     EXPECT_EQ(ResolveSamplePath(asker, Query(r.icon, r.text, r.tag, r.node, {}, r.nodeText), out), r.result);
     EXPECT_EQ(out.source, r.source);
     EXPECT_EQ(out.location, r.location);
@@ -94,7 +95,8 @@ TEST(ResolveSamplePath, RulesByIconAndNodeType) {
 }
 
 TEST(ResolveSamplePath, StereoPartnersByNameAndIcon) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const CDirectory akai = Node("/s/PROG", 0, 0, 100);
   struct Case {
     const char* name;
@@ -122,7 +124,8 @@ TEST(ResolveSamplePath, StereoPartnersByNameAndIcon) {
 }
 
 TEST(ResolveSamplePath, RolandPairsLie48BytesApart) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const CDirectory bank = Node("650\\VOL", 5);
   const std::string left = "STRINGS SECTN  L", right = "STRINGS SECTN  R";
   ASSERT_EQ(left.size(), 16u);
@@ -176,7 +179,8 @@ TEST(ResolveSamplePath, EnsoniqCopyChainIsFollowedAndALoopEnds) {
     testsupport::WriteBytes(file, std::vector<uint8_t>(image.data(), image.data() + image.size()));
     CDirectory node = Node("{" + file.string() + "}\\VOL\\INST", 1, 0);
     SampleLocation out;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     EXPECT_TRUE(ResolveSamplePath(asker, Query(37, "WS 1", "1024", node), out));
     EXPECT_EQ(out.source, "{" + file.string() + "}");
     EXPECT_EQ(out.location, c.location);
@@ -196,7 +200,7 @@ TEST(ResolveSamplePath, HalionSampleMissingOffersTheFix) {
   prompts.ExpectMessage("The reference on \"gone.wav\" does not exist; do you want to fix all references in p.fxp?", kNo);
   ScopedPrompter scope(prompts);
   SampleLocation out;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompts);
   EXPECT_FALSE(ResolveSamplePath(asker, Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
   EXPECT_EQ(prompts.remaining(), 0u);
 
@@ -228,7 +232,7 @@ TEST(ResolveSamplePath, ExsSampleFoundElsewhereAsksBeforeRewriting) {
     prompts.ExpectMessage("This sample is improperly referenced", answer);
     ScopedPrompter scope(prompts);
     SampleLocation out;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompts);
     EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "kick.wav", "0", node, {}, "kit.exs"), out));
     EXPECT_EQ(out.source, (dir / "kick.wav").string());
     const auto now = testsupport::ReadBytes(exs);
@@ -249,7 +253,8 @@ TEST(ReadEmuSampleName, FollowsTheBanksClusterChain) {
   ByteBuffer want;
   const auto bytes = testsupport::ReadBytes(bank);
   want = ByteBuffer(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(ReadEmuSampleName(asker, node, 11365).substr(0, 8), "Low Tone");
   for (const double tag : {11365.0, 33000.0}) {
     SCOPED_TRACE(tag);
@@ -274,7 +279,8 @@ TEST(ResolveSamplePath, ReasonSampleByItsReferenceChunk) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const CDirectory node = Node(patch, 278);
   SampleLocation out;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));  // the chunk at 24
   EXPECT_EQ(out.source, (dir / "Samples" / "Kick.wav").string());
 

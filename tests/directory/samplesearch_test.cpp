@@ -30,10 +30,10 @@ struct Search {
   Search() { run.catalogState = 2; }
 };
 
-// The search with its questions put to the prompter in force.
-std::string FindSampleAsked(const std::string& reference, const std::string& storedName, SampleSearchRun& run,
-                            const std::string& instrument) {
-  PrompterAsker asker(CurrentPrompter());
+// The search with its questions put to the prompter given.
+std::string FindSampleAsked(Prompter& prompter, const std::string& reference, const std::string& storedName,
+                            SampleSearchRun& run, const std::string& instrument) {
+  PrompterAsker asker(prompter);
   return FindSample(asker, reference, storedName, run, instrument);
 }
 
@@ -84,6 +84,7 @@ TEST(FindFilesRecursive, NamesWithoutExtensionPassByContent) {
 }
 
 TEST(FindSample, SearchOrder) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   Touch(dir / "inst/Piano.exs");
@@ -119,25 +120,25 @@ TEST(FindSample, SearchOrder) {
     s.run.prefs.useFirstSample = c.useFirst;
     s.run.prefs.parentNamePrefer = c.preferParent;
     s.run.prefs.searchFor = c.searchFor;
-    EXPECT_EQ(FindSampleAsked(c.reference, "", s.run, inst), c.want) << c.reference;
+    EXPECT_EQ(FindSampleAsked(batch, c.reference, "", s.run, inst), c.want) << c.reference;
   }
   {
     // Without bit 2 the other extension is not tried; the batch prompter's Yes finds no folder to add.
     Search s;
     AddFolderToCatalog(lib, s.catalog);
     s.run.prefs.searchFor = 1;
-    EXPECT_EQ(FindSampleAsked("C:\\Old\\moved.wav", "", s.run, inst), "");
+    EXPECT_EQ(FindSampleAsked(batch, "C:\\Old\\moved.wav", "", s.run, inst), "");
   }
   {
     // A host path in another letter case is the file itself.
     Search s;
-    EXPECT_EQ(FindSampleAsked(lib + "/case/SAMPLES/KICK.WAV", "", s.run, ""), lib + "/Case/Samples/kick.wav");
+    EXPECT_EQ(FindSampleAsked(batch, lib + "/case/SAMPLES/KICK.WAV", "", s.run, ""), lib + "/Case/Samples/kick.wav");
   }
   {
     // A catalogue hit moves its folder to the front of the recent list.
     Search s;
     AddFolderToCatalog(lib, s.catalog);
-    FindSampleAsked("x:\\moved.wav", "", s.run, "");
+    FindSampleAsked(batch, "x:\\moved.wav", "", s.run, "");
     ASSERT_EQ(s.run.recent.size(), 1u);
     EXPECT_EQ(s.run.recent[0], lib + "/aiff/");
   }
@@ -155,7 +156,7 @@ TEST(FindSample, PromptsWhenNothingIsFound) {
     ScopedPrompter scope(p);
     Search s;
     s.run.catalogState = 1;
-    EXPECT_EQ(FindSampleAsked("c:\\x\\gone.wav", "", s.run, ""), (dir / "later/gone.wav").string());
+    EXPECT_EQ(FindSampleAsked(p, "c:\\x\\gone.wav", "", s.run, ""), (dir / "later/gone.wav").string());
     EXPECT_EQ(p.remaining(), 0u);
   }
   {
@@ -166,13 +167,13 @@ TEST(FindSample, PromptsWhenNothingIsFound) {
         .ExpectFile("Locate or Replace lost.wav", (dir / "manual/other.wav").string());
     ScopedPrompter scope(p);
     Search s;
-    EXPECT_EQ(FindSampleAsked("c:\\x\\lost.wav", "", s.run, ""), (dir / "manual/other.wav").string());
+    EXPECT_EQ(FindSampleAsked(p, "c:\\x\\lost.wav", "", s.run, ""), (dir / "manual/other.wav").string());
     EXPECT_EQ(s.catalog, std::vector<std::string>{(dir / "manual/").string()});
     // Now the catalogue holds a folder: "Still could not find"; Cancel gives up.
     ScriptedPrompter q;
     q.ExpectMessage("Still could not find sample \"lost2.wav\".", kCancel);
     ScopedPrompter scope2(q);
-    EXPECT_EQ(FindSampleAsked("c:\\x\\lost2.wav", "", s.run, ""), "");
+    EXPECT_EQ(FindSampleAsked(q, "c:\\x\\lost2.wav", "", s.run, ""), "");
     EXPECT_NE(q.asked().at(0).find("add to the current catalog"), std::string::npos);
   }
 }

@@ -40,7 +40,8 @@ void AkaiSlot(ByteBuffer& b, int slot, uint8_t type, int cluster) {
 }  // namespace
 
 TEST(TreePeeks, AkaiPartitionsAndVolumes) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   Image img;
   const std::string empty = img.Save();
   EXPECT_FALSE(PeekAkaiPartition(asker, empty, 2)) << "all slots free";
@@ -61,7 +62,8 @@ TEST(TreePeeks, AkaiPartitionsAndVolumes) {
 }
 
 TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   Image img;
   // Ensoniq directory at block 4: the entry at byte 0 never counts; type 3 at entry 2 does.
   img.bytes[4 * 512 + 1] = 3;
@@ -100,7 +102,8 @@ TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
 
 // The row values by the item's kind and where it lives.
 TEST(ListRows, ValuesByKind) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const fs::path file = dir / "piano.wav";
   std::ofstream(file, std::ios::binary) << std::string(3000, 'x');

@@ -49,7 +49,8 @@ class WaveFrameRecords : public testsupport::MediaListingTest {
 };
 
 TEST_F(WaveFrameRecords, AFileOfTwelveBlocksReadsTwoUnitsCutToItsSize) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
   const std::string text = ReadWaveFrameRecord(asker, img, 4608);
   EXPECT_EQ(text.size(), 6144u);
@@ -71,7 +72,8 @@ TEST_F(WaveFrameRecords, AFileOfTwelveBlocksReadsTwoUnitsCutToItsSize) {
 }
 
 TEST_F(WaveFrameRecords, SizesAndExtentTablesAreCheckedAgainstTheDisk) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   struct Case {
     const char* what;
     int64_t diskBlocks;
@@ -98,7 +100,8 @@ TEST_F(WaveFrameRecords, SizesAndExtentTablesAreCheckedAgainstTheDisk) {
 }
 
 TEST_F(WaveFrameRecords, FindsAFileByItsUfnInAnyCaseAndCachesPerDisk) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
   WaveFrameUfnCache cache;
   std::string name;

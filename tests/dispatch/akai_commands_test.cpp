@@ -35,7 +35,7 @@ class AkaiCommands : public ::testing::Test {
   std::vector<std::pair<std::string, uint8_t>> Entries(const std::string& volumePath) {
     AkaiItemPath item;
     EXPECT_TRUE(ParseAkaiItemPath(volumePath, item));
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script_);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     int32_t n = 0;
     const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, item.device, place, n);
@@ -58,7 +58,7 @@ class AkaiCommands : public ::testing::Test {
   ByteBuffer Program(const std::string& programPath, int64_t& at) {
     AkaiItemPath item;
     EXPECT_TRUE(ParseAkaiItemPath(programPath, item));
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script_);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     ByteBuffer image;
     EXPECT_EQ(ReadAkai(asker, item.device, image, programPath, place.directoryBlock, place.fileType, true), Outcome::Done);
@@ -130,7 +130,7 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   const std::string two = Make("image", "s1000-two", "two.ak1");
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   int64_t location = LocateAkaiItem(asker, item).directoryBlock;
   ByteBuffer image;
   ASSERT_EQ(WriteAkai(asker, item.device, two, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
@@ -158,7 +158,7 @@ TEST_F(AkaiCommands, ExpandReplacesTheOriginal) {
   const std::string exp = Make("image", "expand-abc", "exp.ak1");
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   int64_t location = LocateAkaiItem(asker, item).directoryBlock;
   ByteBuffer image;
   ASSERT_EQ(WriteAkai(asker, item.device, exp, image, volume, location, ft::kAkaiVolume, {}, true), Outcome::Done);
@@ -186,7 +186,7 @@ TEST_F(AkaiCommands, CompressCleansInPlaceAndKeepsTheEntryLength) {
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
   int32_t n = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   const ByteBuffer dir = ReadAkaiVolumeDirectory(asker, item.device, LocateAkaiItem(asker, item), n);
   for (int32_t i = 0; i < n; ++i)
     if (IsAkaiDirEntry(dir, i * kEntrySize) && GetAkaiName(dir, i * kEntrySize).rfind("DR KIT", 0) == 0) {
@@ -205,7 +205,7 @@ TEST_F(AkaiCommands, DeleteVolumeAsksAndRemovesIt) {
   EXPECT_EQ(DeleteAkaiVolumeCommand(asker_, volume), kCmdDone);
   AkaiItemPath item;
   ASSERT_TRUE(ParseAkaiItemPath(volume, item));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   EXPECT_THROW(LocateAkaiItem(asker, item), Error);
 }
 
@@ -237,7 +237,7 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   {
     std::string t = file;
     ByteBuffer old(std::vector<uint8_t>(5000, 'x'));
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script_);
     SaveFile(asker, t, old);
   }
   script_.ExpectFile("", file);

@@ -142,7 +142,8 @@ TEST_F(BulkTargets, KurzweilDiskIntoEveryOutputTargetAndItsSamplesAsWaves) {
   const std::string img = (dir_.path() / "krz.img").string();
   Fixture({"make_krz.py", "disk", img, "bulk"});
   // The disk as the Tools menu registers a Kurzweil CD.
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(RegisterKurzweilCd(asker, "{" + img + "}"));
   // The disk from its group under "Virtual Drives", as the tree lists it: two files in the root and one in
   // SUB, one object per program.
@@ -185,7 +186,8 @@ TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
   Fixture({"make_emu.py", "disk", emu});
   const std::string krz = (dir_.path() / "krz.img").string();
   Fixture({"make_krz.py", "disk", krz, "bulk"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(RegisterKurzweilCd(asker, "{" + krz + "}"));
   Fixture({"make_ensoniq.py", "build", (dir_.path() / "src").string()});
   const std::string vol = "{" + (dir_.path() / "src" / "vol.img").string() + "}";

@@ -66,9 +66,9 @@ class MacFolder : public ::testing::Test {
                   "--tag", tag, "--targets", target});
   }
   // The first block of the data fork of the file of that name, the tag the disk's listing gives it.
-  int64_t FirstBlock(const std::string& name) const {
+  int64_t FirstBlock(velunor::Prompter& prompter, const std::string& name) const {
     int64_t block = 0;
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::PrompterAsker asker(prompter);
     const velunor::HfsCatalogue cat =
         velunor::OpenHfsCatalogue(asker, img, velunor::FindHFSMasterDirectoryBlock(asker, img));
     velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
@@ -143,6 +143,7 @@ TEST_F(MacFolder, AMissingSampleIsLeftOutOfTheGigaFile) {
 }
 
 TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
+  velunor::BatchPrompter batch;
   // The folder by its catalogue id, as the disk's listing tags it.
   const auto ls = testsupport::Run({"env", "HOME=" + dir.path().string(), "sh", "-c",
                                     "hmount \"$0\" >/dev/null && hls -i : && humount", img});
@@ -155,7 +156,7 @@ TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Instruments", "Instruments/Kick.wav", "Instruments/Snare.wav"}));
   // The instrument alone by the first block of its data fork, into Giga and then into WAV files beside it.
-  const int64_t block = FirstBlock("Kit.exs");
+  const int64_t block = FirstBlock(batch, "Kit.exs");
   ASSERT_GT(block, 0);
   fs::remove_all(out / "Instruments");
   const auto one = Probe({"dispatch", "{" + img + "}\\Instruments", out.path().string() + "/", "Kit.exs", "--kind",
@@ -175,7 +176,7 @@ TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   velunor::LoadFile(File("piano.ak1"), volume);
   const fs::path mesa = dir / "mesa";
   fs::create_directories(mesa);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   ASSERT_EQ(velunor::akai::WriteMESAFiles(asker, volume, mesa.string()), velunor::Outcome::Done);
   std::vector<std::string> make{"python3", Fixture("make_mac_disk.py"), File("mesa.img"), "Cells", "4096"};
   std::set<std::string> wavs;
@@ -187,7 +188,7 @@ TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   ASSERT_EQ(wavs.size(), 3u);
   Sh(make);
   img = File("mesa.img");
-  const int64_t block = FirstBlock("PIANO.s3p");
+  const int64_t block = FirstBlock(prompter, "PIANO.s3p");
   ASSERT_GT(block, 0);
   const auto r = Probe({"dispatch", "{" + img + "}\\Programs", out.path().string() + "/", "PIANO.s3p", "--kind",
                         "274", "--tag", std::to_string(block), "--targets", "305"});

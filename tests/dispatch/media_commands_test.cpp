@@ -50,14 +50,14 @@ class Media : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << family << r.err;
     return img;
   }
-  static ByteBuffer Blocks(const std::string& img, int32_t start, int32_t count) {
+  ByteBuffer Blocks(const std::string& img, int32_t start, int32_t count) {
     ByteBuffer b;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script_);
     EXPECT_EQ(ReadSCSIBlocks(asker, "{" + img + "}", start, count, b, kNoStatusDisplay), kDone);
     return b;
   }
-  static void Put(const std::string& img, int32_t block, const ByteBuffer& b) {
-    PrompterAsker asker(CurrentPrompter());
+  void Put(const std::string& img, int32_t block, const ByteBuffer& b) {
+    PrompterAsker asker(script_);
     EXPECT_EQ(WriteSCSIBlocks(asker, "{" + img + "}", block, static_cast<int32_t>(b.size() / 512), b, kNoStatusDisplay),
               kDone);
   }
@@ -192,7 +192,7 @@ TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
   EXPECT_EQ(r.counts[2], 8 * 2048);
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(asker, "{" + img + "}", info, fat, folder, fmtsvc::EmuChecksum::Leave), 0);
   // Clusters 1 to the count, as far as the table holds them.
   EXPECT_GE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount - 1);
@@ -244,7 +244,7 @@ TEST_F(Media, PropertiesOfUnreadableOrForeignMedia) {
 
 TEST_F(Media, DeleteVirtualDriveNoKeepsTheFileCancelChangesNothing) {
   const std::string img = Formatted("akai", 2048);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   AddVirtualDrive(asker, img, 0, 10);
   script_.ExpectMessage("Do you really want to delete this Virtual Drive (" + img + ")?", kCancel);
   EXPECT_FALSE(DeleteVirtualDriveCommand(asker_, "{" + img + "}"));
@@ -432,7 +432,7 @@ TEST_F(Media, CommandsAskTheAskerTheyAreHanded) {
 }
 
 TEST_F(Media, EraseReferences) {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   AddVirtualDrive(asker, "/x/a.img", 0);
   script_.ExpectMessage("Delete all Virtual Drive References?", kCancel);
   EXPECT_FALSE(EraseVirtualDriveReferences(asker_));
@@ -469,7 +469,7 @@ TEST_F(Media, CreateFolderOnAnEmuDisk) {
   const std::string dev = "{" + img + "}";
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, before;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(asker, dev, info, fat, before, fmtsvc::EmuChecksum::Leave), 0);
   script_.ExpectInput("Please name your Folder", "Drums");
   const NewContainer made = CreateDirectoryCommand(asker_, {dev, 0});
@@ -505,7 +505,7 @@ TEST_F(Media, CreateVolumeOnAnAkaiPartition) {
   EXPECT_EQ(made.fileType, kAkaiVolumeType);
   akai::AkaiItemPath item;
   ASSERT_TRUE(akai::ParseAkaiItemPath(made.path, item));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   const akai::AkaiItemPlace place = akai::LocateAkaiItem(asker, item);
   EXPECT_EQ(place.directoryBlock - place.partition.start, made.fileLoc);
   EXPECT_EQ(made.volLoc, made.fileLoc);
@@ -522,7 +522,7 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   EXPECT_EQ(made.name, "DRUM LOOPS L");
   EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
   EXPECT_EQ(made.parentLoc, 0);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script_);
   ensoniq::EnsoniqVolume v(asker, dev);
   const auto entry = v.Find(ensoniq::kRootBlock, "DRUM LOOPS L", ensoniq::kTypeDirectory);
   ASSERT_TRUE(entry.has_value());

@@ -236,7 +236,8 @@ TEST_F(MediaEdits, DamagedEmuChainRefusesTheDeleteAndWritesNothing) {
 // ---- Ensoniq ------------------------------------------------------------------------------------------
 
 TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   const fs::path out = dir / "ens";
   const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "readset",
                                       out.string()});

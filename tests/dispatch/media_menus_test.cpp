@@ -188,7 +188,8 @@ TEST(ToolsMenu, DeviceListsFollowTheBusesAndSettings) {
   SaveOption("HAException", "2");
   const auto image = dir / "kept.img";
   std::ofstream(image) << "x";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   AddVirtualDrive(asker, image.string(), 0);
   AddVirtualDrive(asker, (dir / "gone.img").string(), 0);
 

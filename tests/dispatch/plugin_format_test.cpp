@@ -119,7 +119,7 @@ class PluginFormat : public ::testing::Test {
 };
 
 TEST_F(PluginFormat, ListedByItsRowAndReadByItsZoneReader) {
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const fs::path file = WriteInstrument(src.path());
   const ZoneTextFormat format;
   EXPECT_EQ(GetFileType(file.string()), kZoneText);

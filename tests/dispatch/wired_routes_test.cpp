@@ -87,7 +87,8 @@ struct Sources {
     // The volume's programs as Pulsar files in a folder of their own.
     const fs::path pulsar = dir / "pulsar";
     fs::create_directories(pulsar);
-    PrompterAsker targets(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker targets(batch);
     EXPECT_EQ(akai::WritePulsarFiles(targets, pulsar.string() + "/", sfio::LoadWhole(ak3.string())), 2);
     for (const auto& e : fs::directory_iterator(pulsar))
       if (e.path().extension() == ".p" && p.empty()) p = e.path();
@@ -334,7 +335,7 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, dest, device,
                                     ft::kXv5080),
             2);
@@ -363,7 +364,8 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     const auto entries = [&] {
       CDirectory root;
       root.Path = "{" + img + "}";
-      PrompterAsker asker(CurrentPrompter());
+      BatchPrompter batch;
+      PrompterAsker asker(batch);
       return WalkEnsoniqDisk(asker, root, img).size();
     };
     const size_t before = entries();

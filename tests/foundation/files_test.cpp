@@ -46,7 +46,8 @@ TEST(SaveFile, AtAnOffsetPastTheEndZeroFillsTheGap) {
   const auto path = dir / "a.bin";
   WriteBytes(path, std::vector<uint8_t>(500, 0xAB));
   ByteBuffer buf{1, 2, 3, 4, 5, 6, 7};
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveFile(asker, path.string(), buf, 1000));
   auto bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 1007u);
@@ -60,7 +61,8 @@ TEST(SaveFile, PatchesAnExistingFileInPlaceWithoutCuttingIt) {
   TempDir dir;
   const auto path = dir / "a.bin";
   WriteBytes(path, std::vector<uint8_t>(100, 9));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveFile(asker, path.string(), ByteBuffer{1, 2}, 10));
   auto bytes = ReadBytes(path);
   ASSERT_EQ(bytes.size(), 100u);
@@ -75,7 +77,8 @@ TEST(SaveFile, NewFileAtAnOffsetLeavesNoWorkFile) {
   std::vector<std::string> shown;
   SetNewFileHook([&](const std::string& p, bool folder) { shown.push_back(p + (folder ? "/" : "")); });
   std::string path = (dir / "new.svd").string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveFile(asker, path, ByteBuffer{5, 6, 7}, 10));
   SetNewFileHook(nullptr);
   auto bytes = ReadBytes(path);
@@ -101,7 +104,7 @@ TEST(SaveFile, LargeBufferInTwoPassesComparesEqual) {
   auto bytes = RandomBytes(34'000'000, 7);
   WriteBytes(source, bytes);
   ByteBuffer buf(std::move(bytes));
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveFile(asker, target.string(), buf));
   EXPECT_EQ(testsupport::Run({"cmp", source.string(), target.string()}).exitCode, 0);
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Passing 2 times"), std::string::npos);
@@ -118,7 +121,7 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_FALSE(SaveFile(asker, path, ByteBuffer{1}));
     EXPECT_EQ(script.remaining(), 0u);
   }
@@ -127,7 +130,7 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_THROW(SaveFile(asker, path, ByteBuffer{1}), Cancelled);
   }
 }
@@ -143,7 +146,7 @@ TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_FALSE(SaveFile(asker, path.string(), ByteBuffer{9}));
     EXPECT_FALSE(SaveTextFile(asker, path.string(), "x"));
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
@@ -156,7 +159,8 @@ TEST(SaveFile, IntoANumberedFile) {
   const auto path = dir / "n.bin";
   int n = GetFreeFileNumber();
   OpenFileNumber(n, path, FileMode::ReadWrite);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{1, 2, 3}, 4));
   CloseFileNumber(n);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
@@ -168,7 +172,8 @@ TEST(SaveFile, IntoAnAdoptedDescriptor) {
   const auto path = dir / "a.bin";
   const int n = GetFreeFileNumber();
   AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_TRUE(SaveFile(asker, n, ByteBuffer{7, 8}, 1));
   const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   try {
@@ -265,7 +270,8 @@ TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   TempDir dir;
   const std::string path = (dir / "t.txt").string();
   EXPECT_EQ(ReadTextFile(path), "");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveTextFile(asker, path, "a much longer first text"));
   ASSERT_TRUE(SaveTextFile(asker, path, "short"));
   EXPECT_EQ(ReadTextFile(path), "short");
@@ -290,7 +296,8 @@ TEST(TextFiles, AStoppedReplacingWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 0u);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(SaveTextFile(asker, path, "old"));
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
   EXPECT_EQ(ReadTextFile(path), "old");

@@ -58,7 +58,7 @@ TEST(FolderPaths, TargetBesideTheSourceAndPadding) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const std::string old = CommandLine();
   SetCommandLine("");
   EXPECT_EQ(GetTargetFilePath(asker, "/home/u/in/piano.sf2", "Grand/Piano?", ".gig"), "/home/u/in/Grand_Piano_.gig");

@@ -144,7 +144,8 @@ TEST(TargetNames, NumberedNamesAndClashModes) {
   EXPECT_EQ(GetNumberedFileName(out, "Take", "wav"), out + "/Take1.wav");
   WriteText(out + "/Take1.wav", "");
   EXPECT_EQ(GetNumberedFileName(out, "Take", ".wav"), out + "/Take2.wav");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
 
   struct Case {
     std::string existing;
@@ -189,7 +190,7 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("kick.wav exists in " + folder + ". Overwrite?", kCancel);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
     EXPECT_EQ(path, folder + "kick.wav");
@@ -199,7 +200,7 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", std::nullopt);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
     EXPECT_EQ(path, folder);
@@ -208,7 +209,7 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", folder + "other.wav");
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);
     EXPECT_EQ(path, folder + "other.wav");
@@ -217,7 +218,7 @@ TEST(TargetNames, AskingTheUser) {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kYes);
     ScopedPrompter scoped(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);
     EXPECT_FALSE(fs::exists(path));

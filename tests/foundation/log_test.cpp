@@ -76,7 +76,7 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   std::vector<int> done;
   auto runItems = [&](std::vector<int> items) {
     for (int i : items) {
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(script);
       if (!GuardStep(asker, "ClearNodes", [&] {
             if (i == 2) throw Error(9, "Subscript out of range", "", 0);
             done.push_back(i);
@@ -107,7 +107,7 @@ TEST(Log, HandlerReturnsTheAnswer) {
   ScopedPrompter scope(script);
   const Error e(53, "File not found", "SaveFile", 2);
   bool goesOn = false;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_NO_THROW(goesOn = HandleError(asker, e, ""));
   EXPECT_TRUE(goesOn);
   EXPECT_NO_THROW(goesOn = HandleError(asker, e, "Other"));

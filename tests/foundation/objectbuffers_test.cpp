@@ -101,7 +101,7 @@ TEST(SampleTempFile, RecordedFileJoinsTheObjectAndGoes) {
   const int number = OpenSampleTempFile(again, opened);
   ASSERT_NE(number, kNoSampleTempFile);
   EXPECT_EQ(opened, temp2);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_TRUE(CombineSamplesToData(asker, opened, number, again));
   EXPECT_EQ(again, joined);
   EXPECT_FALSE(fs::exists(temp2));

@@ -97,7 +97,7 @@ TEST(RunReport, OlderEntryPointsShareTheProgramsReport) {
   ScriptedPrompter prompter;
   ScopedPrompter scoped(prompter);
   prompter.ExpectMessage("at once", kOK).ExpectMessage("inner problem", kOK);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   NoteObjectProblem(asker, "at once");
   {
     RunNotesScope outer(asker);

@@ -89,7 +89,7 @@ TEST(Dialogs, FiltersTitlesAndVersionWords) {
   ScriptedPrompter script;
   script.ExpectFile("Save File As", std::nullopt);
   ScopedPrompter s(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(ChooseFile(asker, "", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
 }
 
@@ -115,7 +115,7 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   ScriptedPrompter script;
   script.ExpectMessage("continue translating", kYes).ExpectMessage("continue translating", kNo);
   ScopedPrompter s(script, &f.sink);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   ShowStatus(1, "Working", true);
   SetCancelFlag(true);
   EXPECT_FALSE(CheckCancelPressed(asker));
@@ -128,7 +128,7 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   ScriptedPrompter closed;
   closed.ExpectMessage("continue translating", kYes);
   ScopedPrompter s2(closed, &f.sink);
-  PrompterAsker closedAsker(CurrentPrompter());
+  PrompterAsker closedAsker(closed);
   const int before = f.sink.cancelResets;
   SetCancelFlag(true);
   EXPECT_FALSE(CheckCancelPressed(closedAsker));

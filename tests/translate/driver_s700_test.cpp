@@ -238,7 +238,7 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig,
                           roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
@@ -262,7 +262,7 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
                           roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
@@ -290,7 +290,7 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
   std::string dest = archive.string();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
                           roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),

@@ -146,7 +146,8 @@ TEST(DriverFolders, FantomArchiveAndCardFolders) {
   testsupport::WriteText(d / "Snd" / "fans0002.svd", "");
   ByteBuffer buf;
   std::string name = "x";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string dest = GetEXSDir(asker, "/src/x.sfz", buf, name, 345, 305, 128, d.path().string());
   EXPECT_EQ(dest, (d / "Snd").string() + "/");
   EXPECT_EQ(GetTargetSampleFolder(dest, 305, name, d.path().string()), (d / "smpl0003").string());

@@ -24,7 +24,8 @@ TEST(FileArrayProcess, LooseKurzweilFileGetsItsHeader) {
   std::string path = src.string(), ext = ".sfz";
   ByteBuffer buf;
   int32_t type = ft::kKurzweilKrz;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string target = FileArrayProcess(asker, path, buf, type, ext);
   EXPECT_EQ(target, (d / "Piano Grand.sfz").string());
   ASSERT_EQ(buf.size(), 612u);
@@ -43,7 +44,8 @@ TEST(FileArrayProcess, SampleCellFileGetsItsNameInFront) {
   std::string path = (d / "Strings.ins").string(), ext = ".exs";
   ByteBuffer buf;
   int32_t type = ft::kSampleCell;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(FileArrayProcess(asker, path, buf, type, ext), (d / "Strings.exs").string());
   ASSERT_EQ(buf.size(), 536u);
   EXPECT_EQ(buf.Slice(0, 7).ToString(), "Strings");
@@ -69,7 +71,8 @@ TEST(FileArrayProcess, SoundsFolderAndConflictAnswers) {
   std::string folder = d.path().string(), ext = ".sou";
   ByteBuffer buf;
   int32_t type = 0;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const fs::path sound = FileArrayProcess(asker, folder, buf, type, ext, "Voice");
   EXPECT_EQ(sound.parent_path(), d / "sounds");
   EXPECT_TRUE(fs::is_directory(d / "sounds"));

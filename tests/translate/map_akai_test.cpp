@@ -114,7 +114,7 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
   ASSERT_EQ(MapSingleSamplesToAkai(batchAsker, {Wav("Kick.wav", 1), Wav("Snare E3.wav", 1)}, "DRUMS", image, table),
             2);
   const std::string path = (dir / "drums.ak1").string();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_TRUE(SaveFile(asker, std::string_view(path), image, 0, true));
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--dump", path});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -81,7 +81,8 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
   const auto source = SoxWords(tone);
   fs::create_directories(dir.path() / "plain");
   fs::create_directories(dir.path() / "clipped");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string plain = ConvertSampleFile(asker, tone.string(), (dir.path() / "plain").string(), 198, 0);
   SaveOption("ClipLeadingSamples", "1");
   const std::string clipped = ConvertSampleFile(asker, tone.string(), (dir.path() / "clipped").string(), 198, 0);

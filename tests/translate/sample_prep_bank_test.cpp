@@ -44,7 +44,8 @@ TEST(BankTargetPrep, SampleTankEntryPadsTheBankAndSoundFontStereoGivesTwoEntries
     WaveMap map(0, 4);
     int32_t counter = -1;
     UsedNames used;
-    PrompterAsker asker(CurrentPrompter());
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
     SamplePrep prep{map, counter, used, asker, nullptr, (dir / "samples").string(), dir.path().string(), "Tank",
                     c.target, 198, true, true, 0, {}};
     PrepareSampleForTarget(prep, "", c.source.string());

@@ -82,7 +82,8 @@ TEST(StripLoop, ClippedLeadKeepsTheLoopOnItsSound) {
   ASSERT_EQ(Number(before, "Start"), 300);
   fs::create_directories(dir / "clipped");
   SaveOption("ClipLeadingSamples", "1");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string out = ConvertSampleFile(asker, in.string(), (dir / "clipped").string(), 198, 0);
   const std::string after = Info(out);
   EXPECT_EQ(Number(after, "Frames"), 900) << after;

@@ -61,7 +61,7 @@ TEST_F(AkaiEnsoniq, ProgramsBecomeInstrumentsWithSharedSamples) {
   std::vector<std::string> written;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false, &written), 2);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_TRUE(fs::exists(out / "PIANO.efa"));
@@ -102,7 +102,7 @@ TEST_F(AkaiEnsoniq, CancelAtAnOverwriteStops) {
   script.ExpectMessage("PIANO.efa", kCancel);
   ScopedPrompter scope(script);
   int32_t folder = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false), 1);
   EXPECT_EQ(testsupport::ReadBytes(out / "PIANO.efa"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(fs::exists(out / "ORGAN.efa"));

@@ -64,7 +64,8 @@ TEST_F(AkaiESi, ProgramsBecomeLinkedPresetsOverTheKeygroups) {
   ByteBuffer volume;
   ASSERT_EQ(LoadFile(volumePath, volume), 0);
   std::string written, error;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToESi(asker, dir.path().string(), volume, "AKAI VOL", &error, &written), 2) << error;
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "read_esi.py").string(), written});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -119,7 +120,7 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   ScriptedPrompter script;
   script.ExpectMessage("only writes to ESi", kCancel);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(AkaiToESi(asker, dir.path().string(), volume), 1);
   EXPECT_FALSE(fs::exists(dir / "ONE.esi"));
   EXPECT_EQ(script.remaining(), 0u);

@@ -60,7 +60,8 @@ class AkaiToGiga : public ::testing::Test {
 
 TEST_F(AkaiToGiga, EachProgramWithSamplesBecomesItsOwnFile) {
   SaveOption("AkaiCombine", "1");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(AkaiToGigasampler(image_, dest_.string() + "/", "", run, false), kGigaDone) << run.error;
   EXPECT_EQ(Written(), (std::vector<std::string>{"OMNI5.gig", "PAIRS.gig"}));  // LONE has no sample
@@ -98,7 +99,8 @@ TEST_F(AkaiToGiga, EachProgramWithSamplesBecomesItsOwnFile) {
 
 TEST_F(AkaiToGiga, VolumeFileGathersProgramsByChannelAndNumber) {
   SaveOption("AkaiCombine", "0");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(AkaiToGigasampler(image_, dest_.string() + "/", "VOL", run, false), kGigaDone) << run.error;
   EXPECT_EQ(Written(), (std::vector<std::string>{"VOL.gig"}));

@@ -56,13 +56,13 @@ struct Ended {
 struct CancelCase {
   const char* name;
   const char* pressAt;  // the status text at which Cancel is pressed (shown after a poll, before the next)
-  std::function<Ended(const ByteBuffer& volume, const fs::path& dest)> run;
+  std::function<Ended(Prompter& prompter, const ByteBuffer& volume, const fs::path& dest)> run;
   int32_t cancelled;  // the conversion's number for a stop
   const char* before = nullptr;  // a question the default settings ask first (answered OK)
 };
 
-Ended AkaiToGiga(const ByteBuffer& volume, const fs::path& dest) {
-  PrompterAsker asker(CurrentPrompter());
+Ended AkaiToGiga(Prompter& prompter, const ByteBuffer& volume, const fs::path& dest) {
+  PrompterAsker asker(prompter);
   togiga::GigaConversionRun run(asker);
   const int32_t r = togiga::AkaiToGigasampler(volume, dest.string() + "/", "", run, true);
   return Ended{r, run.error};
@@ -71,16 +71,16 @@ Ended AkaiToGiga(const ByteBuffer& volume, const fs::path& dest) {
 const std::vector<CancelCase>& Cases() {
   static const std::vector<CancelCase> cases = {
       {"ensoniq", "Converting Sample \"",
-       [](const ByteBuffer& v, const fs::path& d) {
+       [](Prompter& prompter, const ByteBuffer& v, const fs::path& d) {
          int32_t folder = 0;
-         PrompterAsker asker(CurrentPrompter());
+         PrompterAsker asker(prompter);
          return Ended{ensoniq::AkaiToEnsoniq(asker, d.string(), v, folder, true), {}};
        },
        1},
       {"esi", "to Emu Sample",
-       [](const ByteBuffer& v, const fs::path& d) {
+       [](Prompter& prompter, const ByteBuffer& v, const fs::path& d) {
          std::string error;
-         PrompterAsker asker(CurrentPrompter());
+         PrompterAsker asker(prompter);
          const int32_t r = emu::AkaiToESi(asker, d.string(), v, "AKAI VOL", &error);
          return Ended{r, error};
        },
@@ -89,9 +89,9 @@ const std::vector<CancelCase>& Cases() {
       // The same conversion stopped later: while its regions are built, the samples already pooled.
       {"giga-regions", "Assembling Region", AkaiToGiga, togiga::kGigaFailed},
       {"reaktor", "Layer 1;",
-       [](const ByteBuffer& v, const fs::path& d) {
+       [](Prompter& prompter, const ByteBuffer& v, const fs::path& d) {
          reaktor::ReaktorMapRun run;
-         PrompterAsker asker(CurrentPrompter());
+         PrompterAsker asker(prompter);
          const int32_t r = reaktor::AkaiToReaktorMap(asker, d.string(), v, true, &run);
          return Ended{r, run.error};
        },
@@ -132,7 +132,7 @@ TEST_F(AkaiCancel, NoAtThePauseStopsEveryTargetAndWritesNothing) {
     Ended ended{};
     {
       ScopedPrompter scope(script, &sink);
-      ended = c.run(volume_, dest);
+      ended = c.run(script, volume_, dest);
     }
     SetCancelFlag(false);
     EXPECT_TRUE(sink.pressed());
@@ -161,7 +161,7 @@ TEST_F(AkaiCancel, YesAtThePauseGoesOn) {
     Ended ended{};
     {
       ScopedPrompter scope(script, &sink);
-      ended = c.run(volume_, dest);
+      ended = c.run(script, volume_, dest);
     }
     SetCancelFlag(false);
     EXPECT_TRUE(sink.pressed());

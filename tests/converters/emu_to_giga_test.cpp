@@ -31,18 +31,18 @@ class EmuToGiga : public gigtest::GigaConversionTest {
   fs::path Make(const std::vector<std::string>& args, const std::string& file = "out.eos") {
     return MakeWith("make_emu.py", args, file);
   }
-  GigaConversionRun Convert(const fs::path& bank) {
+  GigaConversionRun Convert(Prompter& prompter, const fs::path& bank) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(bank.string(), image), 0);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     if (bank.extension() == ".eos") EOSToGigasampler(bank.string(), image, dest_.string() + "/", run, false);
     else ESiToGigasampler(bank.string(), image, dest_.string() + "/", run, false);
     return run;
   }
   // A conversion that must end (links that lead back): a hang fails instead of blocking the suite.
-  GigaConversionRun ConvertEnding(const fs::path& bank) {
-    auto done = std::async(std::launch::async, [&] { return Convert(bank); });
+  GigaConversionRun ConvertEnding(Prompter& prompter, const fs::path& bank) {
+    auto done = std::async(std::launch::async, [&] { return Convert(prompter, bank); });
     if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       ADD_FAILURE() << bank << ": the conversion did not end";
       std::abort();
@@ -52,9 +52,10 @@ class EmuToGiga : public gigtest::GigaConversionTest {
 };
 
 TEST_F(EmuToGiga, ManyPresetsSplitIntoFilesOf128) {
+  BatchPrompter batch;
   const fs::path bank = Make({"many", "300"});
   testsupport::WriteText(dest_ / "out 1.gig", "not ours");
-  const GigaConversionRun run = Convert(bank);
+  const GigaConversionRun run = Convert(batch, bank);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 3u);
   EXPECT_EQ(run.written[0], (dest_ / "out.gig").string());
@@ -69,10 +70,11 @@ TEST_F(EmuToGiga, ManyPresetsSplitIntoFilesOf128) {
 }
 
 TEST_F(EmuToGiga, ModPassesAndLinks) {
+  BatchPrompter batch;
   const fs::path bank = Make({"giga"});
   {
     // The self-linked preset ends and enters itself once: its one zone.
-    const GigaConversionRun run = ConvertEnding(bank);
+    const GigaConversionRun run = ConvertEnding(batch, bank);
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     const std::vector<std::string> names = Instruments(run.written.at(0));
     EXPECT_EQ(names, (std::vector<std::string>{"Pan Left", "Pan Mid", "Pan Right", "Vln\\Sus", "Self", "Stereo"}));
@@ -80,7 +82,7 @@ TEST_F(EmuToGiga, ModPassesAndLinks) {
   }
   fs::remove(dest_ / "out.gig");
   GetRunFlags().PreferTolvane = true;
-  const GigaConversionRun run = Convert(bank);
+  const GigaConversionRun run = Convert(batch, bank);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   const std::vector<std::string> names = Instruments(run.written.at(0));
   ASSERT_EQ(names.size(), 7u);
@@ -89,16 +91,18 @@ TEST_F(EmuToGiga, ModPassesAndLinks) {
 }
 
 TEST_F(EmuToGiga, MutuallyLinkedPresetsEnterEachOnce) {
+  BatchPrompter batch;
   const fs::path bank = Make({"links"});
-  const GigaConversionRun run = ConvertEnding(bank);
+  const GigaConversionRun run = ConvertEnding(batch, bank);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   EXPECT_EQ(Instruments(run.written.at(0)), (std::vector<std::string>{"Alpha", "Beta"}));
   Verify(run.written[0]);
 }
 
 TEST_F(EmuToGiga, PansAndWaves) {
+  BatchPrompter batch;
   const fs::path bank = Make({"giga"});
-  const GigaConversionRun run = Convert(bank);
+  const GigaConversionRun run = Convert(batch, bank);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   const std::string gig = run.written.at(0);
   const std::vector<int64_t> pans = FirstSubField(gig, 173);
@@ -145,7 +149,7 @@ TEST_F(EmuToGiga, CancelKeepsThePresetsSoFar) {
   ScriptedPrompter prompts;
   prompts.ExpectMessage("", kNo);
   SetPrompter(&prompts);
-  const GigaConversionRun run = Convert(bank);
+  const GigaConversionRun run = Convert(prompts, bank);
   SetPrompter(nullptr);
   SetStatusSink(nullptr);
   SetCancelFlag(false);
@@ -170,17 +174,18 @@ TEST_F(EmuToGiga, BrokenBanksFailAndLeaveNothing) {
 }
 
 TEST_F(EmuToGiga, ESiLinksPansAndFineTune) {
+  BatchPrompter batch;
   {
     // Linker plays Layers' voices under its own name; the two presets that link to each other place nothing.
     const fs::path bank = Make({"esilayers"}, "layers.esi");
-    const GigaConversionRun run = ConvertEnding(bank);
+    const GigaConversionRun run = ConvertEnding(batch, bank);
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     ASSERT_EQ(run.written.size(), 1u);
     EXPECT_EQ(Instruments(run.written[0]), (std::vector<std::string>{"Linker", "Layers"}));
     Verify(run.written[0]);
   }
   const fs::path bank = Make({"esifine"}, "fine.esi");
-  const GigaConversionRun run = Convert(bank);
+  const GigaConversionRun run = Convert(batch, bank);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   const std::string gig = run.written.at(0);
   Verify(gig);
@@ -199,8 +204,9 @@ TEST_F(EmuToGiga, ESiLinksPansAndFineTune) {
 }
 
 TEST_F(EmuToGiga, ESiPansTable) {
+  BatchPrompter batch;
   // Pan bytes 0, 64 and 127 of the layered bank's voices.
-  const GigaConversionRun run = Convert(Make({"esilayers"}, "layers.esi"));
+  const GigaConversionRun run = Convert(batch, Make({"esilayers"}, "layers.esi"));
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ByteBuffer lins;
   int64_t at = 0;

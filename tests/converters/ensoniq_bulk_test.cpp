@@ -58,7 +58,7 @@ TEST_F(EnsoniqBulkTest, DirectoryTreeBecomesFoldersOfEfeFiles) {
   const fs::path out = dir / "out";
   fs::create_directories(out);
   std::vector<std::string> written;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyPC,
                                       out.string(), {192}, &written),
             2);
@@ -91,7 +91,7 @@ TEST_F(EnsoniqBulkTest, OntoAVolumeEveryFileIsCopied) {
   const std::string dst = (dir / "dst" / "vol.img").string();
   ASSERT_EQ(testsupport::Probe({"ensoniq-delete", dst, "SET"}).exitCode, 0);
   std::vector<std::string> written;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, kFamilyEnsoniq,
                                       "{" + dst + "}\\", {192},
                                       &written),

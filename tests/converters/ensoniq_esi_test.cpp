@@ -96,7 +96,8 @@ class EnsoniqESi : public ::testing::Test {
 TEST_F(EnsoniqESi, LayerPairsBecomePresetsAndSharedDataIsStoredOnce) {
   const ByteBuffer efe = ThreeLayers();
   std::string name;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, efe, &name).value();
   EXPECT_EQ(name, "PIANO");
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
@@ -150,7 +151,8 @@ TEST_F(EnsoniqESi, UnnamedWavesamplesTakeTheInstrumentName) {
   WavesampleOverrides o;
   SampleInfo info = Info("", 21, 108, 100);
   ASSERT_EQ(AddEnsoniqWavesample(image, Data(100, 1), info, o), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, image).value();
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   const int64_t u = emu::GetE3ObjectOffset(bank, 1, 1, layout);
@@ -160,7 +162,8 @@ TEST_F(EnsoniqESi, UnnamedWavesamplesTakeTheInstrumentName) {
 
 TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
   std::string written;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(EnsoniqtoESi(asker, dir.path().string(), ThreeLayers(), false, nullptr, &written), 2);
   EXPECT_EQ(fs::path(written).filename(), "PIANO.esi");
   ByteBuffer file;
@@ -184,7 +187,8 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
 }
 
 TEST_F(EnsoniqESi, BankBackToInstrumentsKeepsKeysAndData) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const ByteBuffer bank = BuildESiBankFromEnsoniq(asker, ThreeLayers()).value();
   const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(asker, bank).value();
   ASSERT_EQ(back.size(), 2u);
@@ -269,6 +273,7 @@ ByteBuffer PresetBank(int presets) {
 }
 
 TEST_F(EnsoniqESi, ManyPresetsOnAVolumeGoIntoNumberedDirectories) {
+  BatchPrompter batch;
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "build",
                                    dir.path().string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -282,7 +287,7 @@ TEST_F(EnsoniqESi, ManyPresetsOnAVolumeGoIntoNumberedDirectories) {
     const std::string work = "{" + (dir / "work.img").string() + "}\\NEW";
     int32_t folder = 0;
     std::vector<std::string> written;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_EQ(ESiToEnsoniq(asker, work, PresetBank(c.presets), folder, false, &written), 2);
     ASSERT_EQ(written.size(), static_cast<size_t>(c.presets));
     const auto check = testsupport::Run(

@@ -21,10 +21,10 @@ class EnsoniqToGiga : public GigaConversionTest {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
-  GigaConversionRun Convert(const fs::path& file) {
+  GigaConversionRun Convert(Prompter& prompter, const fs::path& file) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(file.string(), image), 0);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     EnsoniqToGigasampler(file.string(), image, dest_.string() + "/", run, false);
     return run;
@@ -58,10 +58,11 @@ class EnsoniqToGiga : public GigaConversionTest {
 };
 
 TEST_F(EnsoniqToGiga, PatchesTunesAndPans) {
+  BatchPrompter batch;
   // GigaFormat 0: four layers to a file, yet the patch on layers 5-7 converts.
   SaveOption("GigaFormat", "0");
   const fs::path efe = Make("giga");
-  const GigaConversionRun run = Convert(efe);
+  const GigaConversionRun run = Convert(batch, efe);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 1u);
   const std::string gig = run.written[0];
@@ -85,8 +86,9 @@ TEST_F(EnsoniqToGiga, PatchesTunesAndPans) {
 }
 
 TEST_F(EnsoniqToGiga, APatchThatPlacesNothingAddsNoInstrument) {
+  BatchPrompter batch;
   // The plain instrument plays layer 0 in patch 0 only.
-  const GigaConversionRun run = Convert(Make("plain"));
+  const GigaConversionRun run = Convert(batch, Make("plain"));
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   EXPECT_EQ(Instruments(run.written.at(0)), std::vector<std::string>{"PLAIN"});
   Verify(run.written[0]);

@@ -244,7 +244,8 @@ TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
   EXPECT_EQ(out.regionCount(), 2);
   EXPECT_EQ(filled, (std::vector<int32_t>{1, 2, 3}));
   out.EndInstrument(2);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(out.Finish(asker, pool, alerts));
   ASSERT_TRUE(fs::exists(target));
 
@@ -282,7 +283,8 @@ TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
               return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
             }), 1);
   out.EndInstrument(2);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(out.Finish(asker, pool, alerts));
   if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
   EXPECT_EQ(testsupport::Run({"gigdump", "--verify", target.string()}).exitCode, 0);
@@ -307,6 +309,7 @@ TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
 // writer took the file's path halfway (and so wrote what was gathered): sizes, region count, bank and
 // program land alike, and a second instrument behind each is numbered on from the file's count.
 TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
+  BatchPrompter batch;
   SaveOption("NonLoopedFadeOut", "0");
   auto convert = [&](const fs::path& target, bool takePath) {
     GigaPool pool;
@@ -327,7 +330,7 @@ TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
       if (number < 0) out.EndInstrument(2, -3);
       else out.EndInstrument(2, 5, number);
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_TRUE(out.Finish(asker, pool, alerts));
   };
   ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
@@ -354,6 +357,7 @@ TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
 // .gig files match byte for byte but for the instrument's random id. The waves are over 4 MB, so that the
 // copy's buffer fills inside them.
 TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
+  BatchPrompter batch;
   struct Case {
     const char* name;
     int32_t channels;
@@ -406,7 +410,7 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
         EXPECT_TRUE(pool.deferred().empty());
       }
       out.EndInstrument(2);
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(batch);
       ASSERT_TRUE(out.Finish(asker, pool, alerts));
     };
     ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
@@ -424,6 +428,7 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
 // memory: the first run mixes a stereo wave of the file with a mono one, so that its data is read in
 // while the file's other waves still wait for the finishing step to read them.
 TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
+  BatchPrompter batch;
   struct Wave {
     int32_t channels;
     bool bigEndian;
@@ -474,7 +479,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
       return n;
     });
     out.EndInstrument(2);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_TRUE(out.Finish(asker, pool, alerts));
   };
   ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
@@ -485,8 +490,8 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
 // A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just
 // before the finishing step, which must throw E. Returns the path the pool file had.
 template <class E>
-std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const fs::path& target,
-                                    const std::function<void()>& before = {}) {
+std::string FinishOneFileWaveThrows(Prompter& prompter, const fs::path& source, int64_t size,
+                                    const fs::path& target, const std::function<void()>& before = {}) {
   GigaPool pool;
   ByteBuffer head = MakeGigaWaveHead(size);
   SetGigaWaveFormat(head, 1, 44100);
@@ -501,7 +506,7 @@ std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const 
   });
   out.EndInstrument(2);
   if (before) before();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_THROW(out.Finish(asker, pool, alerts), E);
   return pool.path();
 }
@@ -535,7 +540,8 @@ TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
   prompts.ExpectMessage("", kNo);
   SetPrompter(&prompts);
   ShowStatus(1, "Converting");
-  const std::string poolPath = FinishOneFileWaveThrows<Cancelled>(source, static_cast<int64_t>(data.size()), target);
+  const std::string poolPath =
+      FinishOneFileWaveThrows<Cancelled>(prompts, source, static_cast<int64_t>(data.size()), target);
   ShowStatus(-1);
   SetPrompter(nullptr);
   SetStatusSink(nullptr);
@@ -549,12 +555,13 @@ TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
 // A source that lost its data before the file was finished fails the file instead of filling it with
 // silence, and leaves nothing behind.
 TEST_F(GigaFrame, SourceCutShortFailsTheFile) {
+  BatchPrompter batch;
   const ByteBuffer data = Tone(20000, 1);
   const fs::path source = dir_ / "source.raw";
   testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
   const fs::path target = dir_ / "cut.gig";
-  const std::string poolPath = FinishOneFileWaveThrows<Error>(source, static_cast<int64_t>(data.size()), target,
-                                                             [&] { fs::resize_file(source, 1000); });
+  const std::string poolPath = FinishOneFileWaveThrows<Error>(batch, source, static_cast<int64_t>(data.size()),
+                                                             target, [&] { fs::resize_file(source, 1000); });
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(fs::exists(poolPath));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);

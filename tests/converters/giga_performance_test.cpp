@@ -52,7 +52,7 @@ class GigaPerformanceFile : public ::testing::Test {
   void SetUp() override { SetTemplateFilePath(testsupport::BinDir() / "sampler.dat"); }
   void TearDown() override { SetTemplateFilePath({}); }
   // A .gig of three instruments (no regions).
-  fs::path MakeGig(const std::string& name) {
+  fs::path MakeGig(Prompter& prompter, const std::string& name) {
     const fs::path target = dir_ / (name + ".gig");
     GigaPool pool;
     ByteBuffer data(40);
@@ -62,7 +62,7 @@ class GigaPerformanceFile : public ::testing::Test {
       out.BeginInstrument(ins);
       out.EndInstrument(2);
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_TRUE(out.Finish(asker, pool, ""));
     return target;
   }
@@ -71,7 +71,8 @@ class GigaPerformanceFile : public ::testing::Test {
 };
 
 TEST_F(GigaPerformanceFile, EntriesPerPassWithTheFirstChannelsMask) {
-  const fs::path gig = MakeGig("Perf - MIDI 3");
+  BatchPrompter batch;
+  const fs::path gig = MakeGig(batch, "Perf - MIDI 3");
   GigaChannelMap map;
   map.fill(-1);
   map[2] = 1;  // Brass on channels 2 and 7: mask of channel 2 only
@@ -113,10 +114,11 @@ TEST_F(GigaPerformanceFile, EntriesPerPassWithTheFirstChannelsMask) {
 }
 
 TEST_F(GigaPerformanceFile, OverlongPathFailsOnlyThePerformanceFile) {
+  BatchPrompter batch;
   const std::string longName(200, 'n');
   const fs::path deep = dir_ / std::string(120, 'd');
   fs::create_directories(deep);
-  const fs::path gig = MakeGig("x");
+  const fs::path gig = MakeGig(batch, "x");
   fs::rename(gig, deep / (longName + ".gig"));
   GigaChannelMap map;
   map.fill(-1);

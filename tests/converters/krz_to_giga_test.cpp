@@ -20,10 +20,10 @@ class KrzToGiga : public GigaConversionTest {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
-  GigaConversionRun Convert(const fs::path& file) {
+  GigaConversionRun Convert(Prompter& prompter, const fs::path& file) {
     ByteBuffer image;
     EXPECT_EQ(LoadFile(file.string(), image), 0);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     KurzweilToGigasampler(file.string(), image, 0, dest_.string() + "/", run, false);
     return run;
@@ -59,8 +59,9 @@ class KrzToGiga : public GigaConversionTest {
 };
 
 TEST_F(KrzToGiga, ProgramsTunesStereoAndLoops) {
+  BatchPrompter batch;
   const fs::path krz = Make("giga");
-  const GigaConversionRun run = Convert(krz);
+  const GigaConversionRun run = Convert(batch, krz);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 1u);
   const std::string gig = run.written[0];
@@ -90,15 +91,17 @@ TEST_F(KrzToGiga, ProgramsTunesStereoAndLoops) {
 }
 
 TEST_F(KrzToGiga, NumberedSampleNames) {
+  BatchPrompter batch;
   SaveOption("KurzweilSampleNameNumber", "1");
   SaveOption("GigaDOSSampleNames", "0");
-  const GigaConversionRun run = Convert(Make("giga"));
+  const GigaConversionRun run = Convert(batch, Make("giga"));
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   EXPECT_EQ(Wave(run.written.at(0), "Tone: 200").channels, 1);
 }
 
 TEST_F(KrzToGiga, ManyProgramsSplitIntoFilesOf128) {
-  const GigaConversionRun run = Convert(Make("many:129"));
+  BatchPrompter batch;
+  const GigaConversionRun run = Convert(batch, Make("many:129"));
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 2u);
   EXPECT_EQ(Instruments(run.written[0]).size(), 128u);

@@ -93,7 +93,8 @@ TEST_F(RecycleToGiga, SlicesPlayOnTheirKeys) {
 
 TEST_F(RecycleToGiga, NormalisationScalesToFullRange) {
   const fs::path rcy = Make({"--slices", "2", "--peak", "16384"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   SaveOption("RecycleNormalize", "1");
   ASSERT_EQ(RecycleToGigasampler(rcy.string(), dest_.string() + "/", run, false), kGigaDone) << run.error;
@@ -125,7 +126,8 @@ TEST_F(RecycleToGiga, NormaliseEdgeCases) {
 
 TEST_F(RecycleToGiga, StereoSliceIsOneTwoChannelWave) {
   const fs::path rcy = Make({"--slices", "3", "--channels", "2", "--frames", "60"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(RecycleToGigasampler(rcy.string(), dest_.string() + "/", run, false), kGigaDone) << run.error;
   GigFile f((dest_ / "Loop.gig").string());

@@ -28,7 +28,8 @@ using gigcheck::Readback;
 class RolandToGiga : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = BlankDisk(diskPath_);
+    BatchPrompter batch;
+    disk_ = BlankDisk(batch, diskPath_);
     const int unit = disk_.FirstFreeUnit();
     disk_.AddSample(0, "ID0:PIANO     -L", Ramp(4000, 7), unit, 1000, 3999);
     disk_.AddSample(1, "ID0:PIANO     -R", Ramp(4000, 11), unit + 1, 1000, 3999);
@@ -55,8 +56,9 @@ class RolandToGiga : public ::testing::Test {
 };
 
 TEST_F(RolandToGiga, PatchImageGivesOneInstrumentPerPatchAndPairsTheTones) {
-  const ByteBuffer image = ReadObjectImage(diskPath_, 62, kPatRec);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  const ByteBuffer image = ReadObjectImage(batch, diskPath_, 62, kPatRec);
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(RolandToGigsampler(image, dest_.string() + "/", run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 1u);  // no performance file for a patch
@@ -75,8 +77,9 @@ TEST_F(RolandToGiga, PatchImageGivesOneInstrumentPerPatchAndPairsTheTones) {
 }
 
 TEST_F(RolandToGiga, SharedChannelBecomesOneInstrumentAndAPerformanceFile) {
-  const ByteBuffer image = ReadObjectImage(diskPath_, 61, kPrfRec);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  const ByteBuffer image = ReadObjectImage(batch, diskPath_, 61, kPrfRec);
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(RolandToGigsampler(image, dest_.string() + "/", run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 2u);

@@ -60,7 +60,7 @@ class MacExs : public ::testing::Test {
     Run(argv);
   }
   SampleCellSource Source(const std::string& name) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const HfsCatalogue cat = OpenHfsCatalogue(asker, img, FindHFSMasterDirectoryBlock(asker, img));
     SampleCellSource s;
     s.device = img;
@@ -81,7 +81,7 @@ TEST_F(MacExs, CopiesTheInstrumentAndItsSamplesInEitherByteOrder) {
     MakeDisk("Kick.aif,Snare.aif", big);
     ByteBuffer image;
     MacCopies copies;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2)
         << testing::PrintToString(prompter.asked());
     ASSERT_EQ(copies.samples.size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(MacExs, SameNamedSamplesGetCopiesOfTheirOwn) {
   MakeDisk("Kick.aif,Kick.aif", true);
   ByteBuffer image;
   MacCopies copies;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit", 225, image, copies), 2);
   ASSERT_EQ(copies.samples.size(), 2u);
   EXPECT_NE(copies.samples[0].file, copies.samples[1].file);
@@ -123,7 +123,7 @@ TEST_F(MacExs, ASkippedSampleLosesItsZonesAndTheRestAreRenumbered) {
     MakeDisk("Gone.aif,Snare.aif", big);  // zones play samples 0, 1, 0
     ByteBuffer image;
     MacCopies copies;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     ASSERT_EQ(ReadEXS(asker, Source("Kit.exs"), "Kit.exs", 225, image, copies), 2);
     const std::string layout = Layout(copies.instrument);
     EXPECT_NE(layout.find("\"counts\": [1, 2, 1], \"zones\": [0]"), std::string::npos) << layout;
@@ -159,7 +159,7 @@ TEST_F(MacExs, DamagedInstrumentsEndWithTheErrorBoxAndLeaveNothingBehind) {
     prompter.ExpectMessage("There was an error reading Mac EXS-24 file", kOK);
     ByteBuffer image;
     MacCopies copies;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_EQ(ReadEXS(asker, Source("Bad.exs"), "Bad.exs", 225, image, copies), 1);
     EXPECT_EQ(prompter.remaining(), 0u);
     EXPECT_TRUE(copies.folder.empty());
@@ -181,7 +181,7 @@ TEST_F(MacExs, AHalionProgramIsCopiedAsItIs) {
   img = File("h.img");
   ByteBuffer image;
   MacCopies copies;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadEXS(asker, Source("Pad"), "Pad", 251, image, copies), 2);
   EXPECT_EQ(fs::path(copies.instrument).filename(), "Pad.fxp");
   EXPECT_EQ(testsupport::ReadBytes(copies.instrument), fxp);

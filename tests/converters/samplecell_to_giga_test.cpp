@@ -70,8 +70,8 @@ class SampleCellToGiga : public GigaConversionTest {
     for (const auto& [n, id, data] : samples) image.append(PrependSampleCellFileID("AIFF", id, n, data));
     return image;
   }
-  GigaConversionRun Convert(ByteBuffer image) {
-    PrompterAsker asker(CurrentPrompter());
+  GigaConversionRun Convert(Prompter& prompter, ByteBuffer image) {
+    PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     SampleCellToGigasampler(dir_.path().string(), image, dest_.string() + "/", run, false);
     return run;
@@ -104,6 +104,7 @@ class SampleCellToGiga : public GigaConversionTest {
 };
 
 TEST_F(SampleCellToGiga, AnInstrumentOnAllChannelsFillsSixteenInstrumentsTunedByItsShiftsAndCents) {
+  BatchPrompter batch;
   // tune, unity key (root 60 - 12 x octave 1 -/+ 1), fine tune
   const std::tuple<int, int, int> cases[] = {{130, 47, 30}, {-130, 49, -30}, {0, 48, 0}};
   const ByteBuffer tone = Tone("tone");
@@ -113,7 +114,8 @@ TEST_F(SampleCellToGiga, AnInstrumentOnAllChannelsFillsSixteenInstrumentsTunedBy
     fs::create_directories(dest_);
     // GenP tune + KeyS 63 - 63 = tune.
     const GigaConversionRun run =
-        Convert(Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, tune)}}, {{"Tone", 5, tone}}));
+        Convert(batch,
+                Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, tune)}}, {{"Tone", 5, tone}}));
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     ASSERT_EQ(run.written.size(), 1u);
     const std::string gig = (dest_ / "Cells.gig").string();
@@ -128,7 +130,8 @@ TEST_F(SampleCellToGiga, AnInstrumentOnAllChannelsFillsSixteenInstrumentsTunedBy
 }
 
 TEST_F(SampleCellToGiga, TwoInstrumentsOnOneChannelKeepTheirOwnTunings) {
-  const GigaConversionRun run = Convert(Image(
+  BatchPrompter batch;
+  const GigaConversionRun run = Convert(batch, Image(
       {{"Low", 3, 21}, {"High", 3, 40}},
       {{"Low", Instrument("Low", "Tone", 5, 2, 130)}, {"High", Instrument("High", "Tone2", 6, 4, -130)}},
       {{"Tone", 5, Tone("tone")}, {"Tone2", 6, Tone("tone2", "32000")}}));
@@ -144,6 +147,7 @@ TEST_F(SampleCellToGiga, TwoInstrumentsOnOneChannelKeepTheirOwnTunings) {
 }
 
 TEST_F(SampleCellToGiga, LayerLevelStartAndFilterGoIntoTheSubRegion) {
+  BatchPrompter batch;
   struct Case {
     int level, start, filter;
     int depth, offset, cutoff;  // cutoff -1: the template's byte stays
@@ -162,7 +166,7 @@ TEST_F(SampleCellToGiga, LayerLevelStartAndFilterGoIntoTheSubRegion) {
     PutBE(inst, layer + 10, c.level, 2);
     PutBE(inst, layer + 14, c.start, 2);
     PutBE(inst, FindChunk(inst, "GenP", 12, true) + 66, c.filter, 2);
-    const GigaConversionRun run = Convert(Image({{"Piano", 1, 21}}, {{"Piano", inst}}, {{"Tone", 5, tone}}));
+    const GigaConversionRun run = Convert(batch, Image({{"Piano", 1, 21}}, {{"Piano", inst}}, {{"Tone", 5, tone}}));
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     const std::string gig = (dest_ / "Cells.gig").string();
     Verify(gig);
@@ -189,19 +193,22 @@ TEST_F(SampleCellToGiga, LayerLevelStartAndFilterGoIntoTheSubRegion) {
 }
 
 TEST_F(SampleCellToGiga, ASampleWithoutRateIsRejectedWithItsReason) {
+  BatchPrompter batch;
   ByteBuffer silent = Tone("zero");
   const int64_t comm = FindChunk(silent, "COMM", 12, true);
   ASSERT_GT(comm, 0);
   for (int i = 0; i < 10; ++i) silent[comm + 16 + i] = 0;  // the 80-bit rate
   // Alone it leaves nothing to write: the conversion fails with the reason and writes nothing.
   GigaConversionRun run =
-      Convert(Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 63)}}, {{"Tone", 5, silent}}));
+      Convert(batch,
+              Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 63)}}, {{"Tone", 5, silent}}));
   EXPECT_EQ(run.result, kGigaFailed);
   EXPECT_NE(run.error.find("no sample rate"), std::string::npos) << run.error;
   EXPECT_TRUE(DestFiles().empty());
 }
 
 TEST_F(SampleCellToGiga, ACutOrCorruptImageFailsCleanly) {
+  BatchPrompter batch;
   const ByteBuffer whole =
       Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 63)}}, {{"Tone", 5, Tone("tone")}});
   const int64_t object = FindSampleCellSampleData(whole, "SCin", 200, "Piano");
@@ -218,7 +225,7 @@ TEST_F(SampleCellToGiga, ACutOrCorruptImageFailsCleanly) {
   images.push_back(badGroups);
   for (size_t i = 0; i < images.size(); ++i) {
     SCOPED_TRACE(i);
-    const GigaConversionRun run = Convert(images[i]);
+    const GigaConversionRun run = Convert(batch, images[i]);
     if (run.result == kGigaDone) {
       // A sample cut short is left out: nothing else may be in the folder.
       for (const std::string& f : DestFiles()) EXPECT_EQ(f, "Cells.gig");
@@ -235,7 +242,8 @@ TEST_F(SampleCellToGiga, TheProbeConvertsAnInstrumentFileWithItsSampleBeside) {
   const fs::path src = dir_ / "src";
   fs::create_directories(src);
   Tone("Tone");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   fs::rename(dir_ / "Tone.aif", src / "Tone");  // an AIFF-typed name without extension is taken as it stands
   const ByteBuffer inst = Instrument("Piano", "Tone", 5, 2, 0);  // keys 21..35 in the bank of one
   ASSERT_TRUE(SaveFile(asker, std::string_view((src / "Piano.ins").string()), inst));
@@ -271,7 +279,8 @@ TEST_F(SampleCellToGiga, CancelStopsAndLeavesNothing) {
   prompts.ExpectMessage("Bulk translation paused", kNo);
   SetPrompter(&prompts);
   const GigaConversionRun run =
-      Convert(Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 0)}}, {{"Tone", 5, Tone("tone")}}));
+      Convert(prompts, Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 0)}},
+                             {{"Tone", 5, Tone("tone")}}));
   SetPrompter(nullptr);
   SetStatusSink(nullptr);
   SetCancelFlag(false);

@@ -143,7 +143,8 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
                                    dir.path().string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string volume = "{" + (dir / "vol.img").string() + "}\\";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // Ten entries in a new directory DEST.
   for (int i = 0; i < 10; ++i) {
     ByteBuffer efe;
@@ -158,7 +159,7 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
   {
     SaveOption("SFPreference", "1");
     int32_t block = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, volume + "DEST", sf2.string(), block, false), 1);
     EXPECT_EQ(testsupport::Sha256(dir / "vol.img"), before);
     SaveOption("SFPreference", "0");
@@ -191,7 +192,7 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
     prompts.ExpectFolder("folder", target.path().string());
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompts);
     ASSERT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 2);
   }
   EXPECT_TRUE(fs::exists(target / "SPLIT.efa"));
@@ -201,7 +202,7 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
     prompts.ExpectFolder("folder", std::nullopt);
     ScopedPrompter scope(prompts);
     int32_t block = 0;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompts);
     EXPECT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 1);
   }
   EXPECT_FALSE(fs::exists(dir / "SPLIT.efa"));
@@ -224,7 +225,8 @@ TEST_F(SoundFontEnsoniq, ASampleOutsideTheSampleDataIsSkippedWithALogLine) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   int32_t block = 0;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, out.string(), sf2.string(), block, false), 2);
   EXPECT_TRUE(fs::exists(out / "SPLIT.efa"));
   EXPECT_FALSE(fs::exists(out / "SOLO.efa"));
@@ -252,7 +254,7 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
     ScopedPrompter scope(prompts);
     giga::SoundFontZoneGrid grid(8);
     giga::LayerLimitState state;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompts);
     EXPECT_EQ(giga::ConfirmGigaLayerLimit(asker, image, grid, 192, nullptr, "Stack", limits, c.inst, c.ibag, c.igen,
                                           c.pgen + 8, 4, state),
               answer == kOK);
@@ -267,7 +269,7 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   int32_t block = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompts);
   EXPECT_EQ(giga::SoundFontToEnsoniq(asker, IsOnCdRom, out.string(), sf2.string(), block, false), 2);
   EXPECT_FALSE(fs::exists(out / "STACK.efa"));
   EXPECT_FALSE(fs::exists(out / "FINE.efa"));  // no zone of the instrument lies inside 10-20

@@ -58,9 +58,10 @@ class SoundFontToGiga : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
-  static GigaConversionRun Convert(const fs::path& sf2, const std::string& chooserStart = {}, bool into = false) {
+  static GigaConversionRun Convert(Prompter& prompter, const fs::path& sf2, const std::string& chooserStart = {},
+                                   bool into = false) {
     ByteBuffer image;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     SoundFontToGigasampler(sf2.string(), image, run, false, chooserStart, into);
     return run;
@@ -108,7 +109,7 @@ TEST_F(SoundFontToGiga, GeneratorsBecomeSubRegionValues) {
   const fs::path sf2 = Make(kBank);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  const GigaConversionRun run = Convert(sf2);
+  const GigaConversionRun run = Convert(batch, sf2);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written, std::vector<std::string>{(src_ / "bank.gig").string()});
   Verify(run.written[0]);
@@ -150,6 +151,7 @@ TEST_F(SoundFontToGiga, GeneratorsBecomeSubRegionValues) {
 }
 
 TEST_F(SoundFontToGiga, ByInstrumentIntoAFileNamedAfterTheBank) {
+  BatchPrompter batch;
   const fs::path sf2 = Make(kBank);
   SaveOption("SFPreference", "1");
   SaveOption("SoundFontFileName", "1");
@@ -159,7 +161,7 @@ TEST_F(SoundFontToGiga, ByInstrumentIntoAFileNamedAfterTheBank) {
       SaveOption("SoundFontFileName", "0");
     }
   } reset;
-  const GigaConversionRun run = Convert(sf2);
+  const GigaConversionRun run = Convert(batch, sf2);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written, std::vector<std::string>{(src_ / "Bank Name.gig").string()});
   Verify(run.written[0]);
@@ -172,13 +174,14 @@ TEST_F(SoundFontToGiga, ByInstrumentIntoAFileNamedAfterTheBank) {
 }
 
 TEST_F(SoundFontToGiga, ThreeHundredPresetsFillThreeFiles) {
+  BatchPrompter batch;
   std::string presets;
   for (int i = 0; i < 300; ++i)
     presets += std::string(i ? "," : "") + R"({"name": "P)" + std::to_string(i) + R"(", "zones": [{"gens": [], "instrument": 0}]})";
   const fs::path sf2 = Make(R"({"name": "Many", "samples": [{"name": "Tone", "frames": 200, "seed": 2}],
       "instruments": [{"name": "Inst", "zones": [{"gens": [], "sample": 0}]}], "presets": [)" + presets + "]}",
                             "X.sf2");
-  const GigaConversionRun run = Convert(sf2);
+  const GigaConversionRun run = Convert(batch, sf2);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written, (std::vector<std::string>{(src_ / "X.gig").string(), (src_ / "X 1.gig").string(),
                                                    (src_ / "X 1 1.gig").string()}));
@@ -206,7 +209,7 @@ TEST_F(SoundFontToGiga, FolderThatCannotBeWrittenAsksForOne) {
     script.ExpectFolder("Choose a folder", chosen.string());
     script.ExpectMessage("left out", kOK);  // the alerts of the rate-0 sample
     ScopedPrompter scope(script);
-    const GigaConversionRun run = Convert(sf2, dir_.path().string());
+    const GigaConversionRun run = Convert(script, sf2, dir_.path().string());
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     EXPECT_EQ(run.written, std::vector<std::string>{(chosen / "bank.gig").string()});
   }
@@ -214,14 +217,14 @@ TEST_F(SoundFontToGiga, FolderThatCannotBeWrittenAsksForOne) {
     ScriptedPrompter script;
     script.ExpectFolder("Choose a folder", std::nullopt);
     ScopedPrompter scope(script);
-    EXPECT_EQ(Convert(sf2).result, kGigaFailed);
+    EXPECT_EQ(Convert(script, sf2).result, kGigaFailed);
   }
   {
     // Sent into a folder that cannot be written (here the same one): the same question.
     ScriptedPrompter script;
     script.ExpectFolder("Choose a folder", std::nullopt);
     ScopedPrompter scope(script);
-    EXPECT_EQ(Convert(sf2, src_.string(), true).result, kGigaFailed);
+    EXPECT_EQ(Convert(script, sf2, src_.string(), true).result, kGigaFailed);
   }
   int files = 0;
   for (const auto& e : fs::directory_iterator(src_)) files += e.path().extension() != ".sf2";
@@ -277,12 +280,13 @@ TEST_F(SoundFontToGiga, BrokenFilesLeaveNothing) {
 }
 
 TEST_F(SoundFontToGiga, WavesNullAgainstTheSoundFontsOwnSamples) {
+  BatchPrompter batch;
   const fs::path sf2 = Make(R"({"name": "Two", "samples": [{"name": "One", "frames": 300, "seed": 2},
       {"name": "Two", "frames": 700, "rate": 22050, "seed": 7}],
       "instruments": [{"name": "Inst", "zones": [{"gens": [[43, [0, 59]]], "sample": 0},
                                                  {"gens": [[43, [60, 127]]], "sample": 1}]}],
       "presets": [{"name": "P", "zones": [{"gens": [], "instrument": 0}]}]})");
-  const GigaConversionRun run = Convert(sf2);
+  const GigaConversionRun run = Convert(batch, sf2);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   const fs::path theirs = dir_ / "theirs", mine = dir_ / "mine";
   fs::create_directories(theirs);

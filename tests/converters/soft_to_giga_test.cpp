@@ -77,6 +77,7 @@ class SoftToGiga : public ::testing::Test {
 };
 
 TEST_F(SoftToGiga, EXSInBothByteOrdersGivesOneFileWithTheZonesTuningLoopsAndData) {
+  BatchPrompter batch;
   SaveOption("NonLoopedFadeOut", "0");  // the waves' data as it is, for the comparison with the sources
   std::string dumps[2];
   for (int big = 0; big < 2; ++big) {
@@ -85,7 +86,7 @@ TEST_F(SoftToGiga, EXSInBothByteOrdersGivesOneFileWithTheZonesTuningLoopsAndData
     std::vector<std::string> options{"--coarse", "2", "--loop", "100", "199", "--vel", "0", "127"};
     if (big) options.push_back("--big");
     const fs::path exs = MakeKit(folder, options);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     GigaConversionRun run(asker);
     EXPECT_EQ(EXSToGigasampler(exs.string(), out.string() + "/", run, false), kGigaDone) << run.error;
     ASSERT_EQ(run.written.size(), 1u);
@@ -153,7 +154,7 @@ TEST_F(SoftToGiga, AMovedSampleIsRelinkedOnceWithYesToAllAndOnlyItsChunksChange)
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced in the original file", kRefYesToAll);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), inst.string(), run, false), kGigaDone) << run.error;
   EXPECT_EQ(script.remaining(), 0u);
@@ -181,7 +182,7 @@ TEST_F(SoftToGiga, SkipLeavesTheInstrumentAsItWas) {
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefSkip).ExpectVexaBox("\"Snare.wav\"", kRefSkipAll);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler((inst / "kit.exs").string(), inst.string(), run, false), kGigaDone);
   EXPECT_EQ(ts::ReadBytes(inst / "kit.exs"), ts::ReadBytes(made));
@@ -193,7 +194,7 @@ TEST_F(SoftToGiga, AnUnfoundSampleLeavesItsZonesOutAndAnAlert) {
   ScriptedPrompter script;
   script.ExpectMessage("\"Snare.wav\" of \"kit.exs\" was not found", kYes);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false), kGigaDone) << run.error;
   EXPECT_EQ(script.remaining(), 0u);
@@ -209,7 +210,8 @@ TEST_F(SoftToGiga, TheCallersTemporaryFilesGoAndTheTempMarkerDeletesNothing) {
   const fs::path scratch = dir_ / "scratch.aif";
   ts::WriteText(scratch, "x");
   GigaTemporaryFiles temporary{{scratch.string()}};
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false, &temporary), kGigaDone);
   EXPECT_TRUE(fs::exists(exs));
@@ -223,7 +225,8 @@ TEST_F(SoftToGiga, ADamagedEXSFailsAndLeavesNothing) {
   std::vector<uint8_t> b = ts::ReadBytes(exs);
   b.resize(300);  // inside the first zone
   { std::ofstream(exs, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size())); }
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   EXPECT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false), kGigaFailed);
   EXPECT_FALSE(run.error.empty());
@@ -265,7 +268,7 @@ TEST_F(SoftToGiga, HALionZonesOnOneFileShareAWaveAndFineTuneFoldsIntoTheUnityNot
   { std::ofstream(fxp, std::ios::binary).write(reinterpret_cast<const char*>(p.image.data()), static_cast<long>(p.image.size())); }
   ScriptedPrompter script;  // no alerts
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaDone) << run.error;
   GigFile f((dir_ / "prog.gig").string());
@@ -288,7 +291,7 @@ TEST_F(SoftToGiga, AFileThatIsNoHALionProgramIsRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("This may be a corrupted HALion file", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   EXPECT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaFailed);
   EXPECT_FALSE(fs::exists(dir_ / "bad.gig"));
@@ -308,7 +311,8 @@ TEST_F(SoftToGiga, KontaktZonesOnOneSampleGetTwoWavesInTheTargetFolder) {
   const auto packed = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write",
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(KontaktToGigasampler((src / "i.nki").string(), out.string(), run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written, std::vector<std::string>{(out / "i.gig").string()});
@@ -341,7 +345,7 @@ TEST_F(SoftToGiga, OnlyAStereoSampleGivesAChannelSplitAndOtherKindsAreLeftOut) {
   ScriptedPrompter script;
   script.ExpectMessage("\"other.ogg\" is not a WAV or AIFF file", kYes);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(KontaktToGigasampler((src / "i.nki").string(), src.string(), run, false), kGigaDone) << run.error;
   const std::string lines = Readback(src / "i.gig");
@@ -367,7 +371,7 @@ TEST_F(SoftToGiga, KontaktYesToAllRewritesTheMovedReferences) {
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefYesToAll);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   GigaConversionRun run(asker);
   run.openSampleSearch = [&]() -> GigaSampleFinder {
     return [&](const std::string& stored, const std::string&) {
@@ -516,6 +520,7 @@ namespace {
 // An EXS24 instrument playing a 24-bit sample: by default the wave keeps its 24 bits (and its data), with
 // GigaDither 1 it is made 16-bit; the frame count stays, as libgig reads the file back.
 TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
+  BatchPrompter batch;
   const fs::path folder = dir_ / "kit24";
   const fs::path exs = MakeKit(folder, {});
   const fs::path kick = folder / "Kick.wav", wide = folder / "Kick24.wav";
@@ -531,7 +536,7 @@ TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
     if (*c.dither) SaveOption("GigaDither", c.dither);
     const fs::path out = dir_ / (std::string("out24-") + c.dither);
     fs::create_directories(out);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     GigaConversionRun run(asker);
     ASSERT_EQ(EXSToGigasampler(exs.string(), out.string() + "/", run, false), kGigaDone) << run.error;
     const std::string lines = Readback(out / "kit.gig");

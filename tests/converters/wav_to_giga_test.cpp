@@ -173,7 +173,8 @@ TEST_F(WavToGiga, LongStereoWavKeepsItsWholeFrames) {
   }
   const fs::path wav = dir_ / "Long.wav";
   testsupport::WriteBytes(wav, bytes);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(WAVToGigsampler({wav.string()}, dest_.string() + "/", run, false), kGigaDone) << run.error;
   const fs::path gig = dest_ / "Long.gig";
@@ -190,7 +191,8 @@ TEST_F(WavToGiga, StereoAiffIsOneTwoChannelWave) {
   const fs::path aif = dir_ / "Pad.aif";
   ASSERT_EQ(testsupport::Run({"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", aif.string(), "synth", "0.05", "sine",
                               "300", "sine", "500"}).exitCode, 0);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(WAVToGigsampler({aif.string()}, dest_.string() + "/", run, false), kGigaDone) << run.error;
   ASSERT_EQ(run.written.size(), 1u);
@@ -221,7 +223,8 @@ TEST_F(WavToGiga, OtherBitDepthsBecomeSixteenBits) {
   w.frames = 300;
   const fs::path wav = dir_ / "deep.wav";
   testsupport::WriteBytes(wav, MakeWav(w));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(WAVToGigsampler({wav.string()}, dest_.string() + "/", run, false), kGigaDone) << run.error;
   WavSpec sixteen = w;
@@ -251,7 +254,8 @@ TEST_F(WavToGiga, FileWithoutSmplPlaysAtSixty) {
   w.channels = 1;
   const fs::path wav = dir_ / "plain.wav";
   testsupport::WriteBytes(wav, MakeWav(w));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   GigaConversionRun run(asker);
   ASSERT_EQ(WAVToGigsampler({wav.string()}, dest_.string() + "/", run, false), kGigaDone) << run.error;
   GigaWave wave;

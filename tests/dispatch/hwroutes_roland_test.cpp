@@ -134,7 +134,8 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   testsupport::ScopedHome home;
   TempDir dir, out;
   const fs::path image = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(image);
+  BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, image);
   const std::string disk = "GROUPDISK   ";
   for (size_t i = 0; i < disk.size(); ++i) d.b[260 + i] = static_cast<uint8_t>(disk[i]);
   const int unit = d.FirstFreeUnit();

@@ -298,7 +298,8 @@ TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
 
 TEST_F(MediaEdits, S700NamesKeepTheirCategoryPrefix) {
   const fs::path img = dir / "s700.img";
-  s700test::SaveOnePatchDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::SaveOnePatchDisk(diskPrompter, img);
   const Rows patches = List(img.string(), "Patches");
   const auto* p = Row(patches, "ID0:PATCH ONE");
   ASSERT_NE(p, nullptr);
@@ -323,7 +324,8 @@ TEST_F(MediaEdits, S700NamesKeepTheirCategoryPrefix) {
 
 TEST_F(MediaEdits, S700PatchDeleteTakesOutItsEntryAndThePerformancesReferences) {
   const fs::path img = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.AddPerformance(0, "ID0:PERF", {0});
   d.Save(img);
@@ -352,7 +354,8 @@ TEST_F(MediaEdits, S700PatchDeleteTakesOutItsEntryAndThePerformancesReferences) 
 // Two volume records share a block: deleting the performance that both hold clears it in each.
 TEST_F(MediaEdits, S700PerformanceDeleteClearsItInEveryVolume) {
   const fs::path img = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.AddPerformance(0, "ID0:PERF", {0});
   d.AddPerformance(1, "ID0:OTHER", {0});
@@ -372,7 +375,8 @@ TEST_F(MediaEdits, S700PerformanceDeleteClearsItInEveryVolume) {
 
 TEST_F(MediaEdits, S700SampleDeleteFreesItsUnitsAndEveryPartialReference) {
   const fs::path img = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   const int freeBefore = d.FreeUnits();
   const int unit = d.FirstFreeUnit();
   // Both partials lie in one block and name the sample: each of them must lose its reference.
@@ -408,7 +412,8 @@ TEST_F(MediaEdits, S700SampleDeleteFreesItsUnitsAndEveryPartialReference) {
 
 TEST_F(MediaEdits, S700SampleWithABrokenUnitChainIsNotDeleted) {
   const fs::path img = dir / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   const int unit = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, unit);
   d.SetFat(unit, 0xFFF8);  // the chain ends after one of its two units

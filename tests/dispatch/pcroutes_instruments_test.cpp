@@ -53,13 +53,14 @@ TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   testsupport::WriteBytes(efe, piano.vec());
   SetTemplateFilePath({});
   const fs::path disk = src / "disk.img";
+  BatchPrompter diskPrompter;
   {
-    s700test::Disk d = s700test::BlankDisk(disk);
+    s700test::Disk d = s700test::BlankDisk(diskPrompter, disk);
     s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
     d.Save(disk);
   }
   const fs::path rol = src / "patch.rol";
-  testsupport::WriteBytes(rol, s700test::ReadObjectImage(disk, 62, s700test::kPatRec).vec());
+  testsupport::WriteBytes(rol, s700test::ReadObjectImage(diskPrompter, disk, 62, s700test::kPatRec).vec());
   const fs::path ak3 = src / "CHANNELS.ak3";
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "channels",
                               ak3.string()}).exitCode,

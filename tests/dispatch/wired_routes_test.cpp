@@ -105,13 +105,14 @@ struct Sources {
     krz = dir / "piano.krz";
     Fixture({"make_krz.py", "file", "piano", krz.string()});
     const fs::path disk = dir / "s700.img";
+    BatchPrompter diskPrompter;
     {
-      s700test::Disk d = s700test::BlankDisk(disk);
+      s700test::Disk d = s700test::BlankDisk(diskPrompter, disk);
       s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
       d.Save(disk);
     }
     rol = dir / "patch.rol";
-    testsupport::WriteBytes(rol, s700test::ReadObjectImage(disk, 62, s700test::kPatRec).vec());
+    testsupport::WriteBytes(rol, s700test::ReadObjectImage(diskPrompter, disk, 62, s700test::kPatRec).vec());
     rex = dir / "loop.rex";
     Fixture({"make_recycle.py", rex.string()});
     wav = dir / "kick.wav";

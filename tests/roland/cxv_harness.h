@@ -42,8 +42,8 @@ inline std::string Four(int n) {
 // A sample file of frames frames of a sine at amplitude (0..1), written through the two writing calls
 // with the given header flavour (305 the Fantom RLND header, 0 a plain WAV); looped from loopStart to the
 // last frame when loopStart is 0 or more.
-inline void WriteSampleFile(const fs::path& path, int channels, int rate, int rootKey, int frames, double amplitude,
-                            int flavour, int loopStart = -1) {
+inline void WriteSampleFile(velunor::Prompter& prompter, const fs::path& path, int channels, int rate, int rootKey,
+                            int frames, double amplitude, int flavour, int loopStart = -1) {
   SampleInfo r;
   r.SampleRate = rate;
   r.Channels = static_cast<uint8_t>(channels);
@@ -70,7 +70,7 @@ inline void WriteSampleFile(const fs::path& path, int channels, int rate, int ro
   velunor::OpenFileNumber(file, path.string(), velunor::FileMode::ReadWrite);
   int f = file;
   int32_t target = 0;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   velunor::WriteSampleData(asker, path.string(), f, r, header, data, chunk, velunor::ft::kWav, target, 0);
   velunor::CloseFileNumber(f);
 }
@@ -100,7 +100,7 @@ class FantomFixture : public ::testing::Test {
   fs::path Card() {
     const fs::path card = dir / "card";
     fs::create_directories(card);
-    velunor::PrompterAsker asker(velunor::CurrentPrompter());
+    velunor::PrompterAsker asker(batch_);
     velunor::roland::FormatFantomCard(asker, card);
     return card;
   }
@@ -111,7 +111,7 @@ class FantomFixture : public ::testing::Test {
                         int rate = 44100) {
     fs::create_directories(folder);
     const fs::path p = folder / ("smpl" + Four(number) + ".wav");
-    WriteSampleFile(p, channels, rate, 60, 4000, amplitude, velunor::ft::kFantom);
+    WriteSampleFile(batch_, p, channels, rate, 60, 4000, amplitude, velunor::ft::kFantom);
     return p;
   }
   // SetType on a Fantom destination plus AddWaves for the files.
@@ -130,6 +130,7 @@ class FantomFixture : public ::testing::Test {
   std::string dest_;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
+  velunor::BatchPrompter batch_;  // answers the card set-up and the sample writes
 };
 
 inline int32_t Param(const ByteBuffer& b, int64_t base, int n) { return velunor::roland::GetSvdParam(b, base, n); }

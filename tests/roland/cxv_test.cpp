@@ -66,7 +66,8 @@ using Cxv = FantomFixture;
 TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "");
@@ -115,6 +116,7 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
 // Zone fields through a whole translation into a card, each row into a card of its own; the stored tone
 // parameters are read back by the reader written apart, and the values come from the conversion rules.
 TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
+  BatchPrompter batch;
   struct Row {
     const char* name;
     void (*set)(CKontaktStruct&);
@@ -151,7 +153,7 @@ TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
   const int n = static_cast<int>(std::size(rows));
   for (int i = 0; i < n; ++i) {
     const fs::path s = FantomSample(Smpl(), i + 1);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     ASSERT_TRUE(Begin(x, Snd(), {s}));
     auto z = Zone(40, 52, 1, 127, s, 0);
@@ -190,7 +192,8 @@ TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
 TEST_F(Cxv, SharedWindowsShareAToneAndTheWiderZoneSplitsANarrowerOne) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = FantomSample(Smpl(), 2, 2);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(36, 47, 1, 127, s1, 0);
@@ -224,7 +227,7 @@ TEST_F(Cxv, ThreeObjectsOfThreePatchesIntoOneArchive) {
   prompter.ExpectMessage("This translation is complex", kYes);
   prompter.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Archive"));
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, snd, {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "0001");
@@ -267,7 +270,7 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("This translation is complex", kNo);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   for (int v = 0; v < 9; ++v) {
@@ -286,7 +289,8 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
 TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1, 1, 0.5), s2 = FantomSample(Smpl(), 2, 1, 0.5);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
@@ -307,10 +311,11 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
 // Every value of a level copy is the source's value times the gain, truncated toward zero; the source has
 // an odd number of frames, so values after the last whole block of the scaling loop are checked too.
 TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
+  BatchPrompter batch;
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = Smpl() / "smpl0002.wav";
-  WriteSampleFile(s2, 1, 44100, 60, 4003, 0.9, ft::kFantom);
-  PrompterAsker asker(CurrentPrompter());
+  WriteSampleFile(batch, s2, 1, 44100, 60, 4003, 0.9, ft::kFantom);
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
@@ -343,7 +348,8 @@ TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
 TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1, 1, 0.5), s2 = FantomSample(Smpl(), 2, 1, 0.5);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
@@ -366,7 +372,8 @@ TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
 TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
@@ -398,7 +405,8 @@ TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
 TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   // Multisample 0 (velocity 64-127) and 1 (1-63, its loudest keys at -6 so that it stays apart): keys
@@ -434,7 +442,8 @@ TEST_F(Cxv, CopyPlayedByTwoQuieterKeyRunsIsCopiedOnceThenScaledInPlace) {
 TEST_F(Cxv, LevelCopiesOfOneSampleForSeveralMultisamplesScaleTheOriginal) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = FantomSample(Smpl(), 2, 1, 0.9);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   struct Tier {
@@ -474,7 +483,8 @@ TEST_F(Cxv, LevelCopiesOfOneSampleForSeveralMultisamplesScaleTheOriginal) {
 TEST_F(Cxv, UnnamedSampleFilesReadsEverySpellingOfAPath) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 60, 1, 127, s1, 0);
@@ -503,7 +513,8 @@ TEST_F(Cxv, UnnamedSampleFilesReadsEverySpellingOfAPath) {
 TEST_F(Cxv, TunedZoneRetunesTheHeaderAndASecondTuningCopiesTheSample) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   auto a = Zone(48, 60, 1, 127, s1, 0);
@@ -526,7 +537,8 @@ TEST_F(Cxv, RolandSndOfAFolderThatIsNoCardIsAnArchive) {
   const fs::path root = dir / "Roland";
   EnsureArchiveRoot(root);
   const fs::path s1 = FantomSample(root / "smpl0001", 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, root / "Snd", {s1}));
   EXPECT_EQ(x.ArchiveNumber(), "0001");
@@ -539,7 +551,8 @@ TEST_F(Cxv, RolandSndOfAFolderThatIsNoCardIsAnArchive) {
 TEST_F(Cxv, RhythmKitGivesEachKeyItsFirstFreeWave) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomRhythmKitsFolder));
   EXPECT_EQ(x.Mode(), 3);
@@ -566,7 +579,7 @@ TEST_F(Cxv, UnsupportedTargetIsRefusedBeforeAnythingIsCreated) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("cannot write", kOK);
     ScopedPrompter scope(prompter);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     int32_t t = type;
     std::string d = (dir / "out").string();
@@ -591,22 +604,23 @@ TEST_F(Cxv, NoFreePatchGivesTheMessage) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There are no available Patches on this Card or Archive.", kOK);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   EXPECT_FALSE(Begin(x, Snd(), {}));
 }
 
 TEST_F(Cxv, DroppingOnAPatchOrAPerformanceUsesTheSlotOfThatKind) {
+  BatchPrompter batch;
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
   {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPatch, 78384 + 664 * 5));
     EXPECT_EQ(x.FirstSlot(), 5);
     EXPECT_EQ(x.CurSlot(), 4);
   }
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPerformance, 5));
   EXPECT_EQ(x.PerfSlot(), 5);
@@ -633,7 +647,7 @@ TEST_F(Cxv, ObjectThatDoesNotFitIsRefusedAndTheCardIsUnchanged) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   for (int v = 0; v < 5; ++v) {  // five tones need a second patch
@@ -653,7 +667,7 @@ TEST_F(Cxv, RefusedObjectWhoseFirstZoneWasDroppedUnchangedIsRolledBackWhole) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
   const ByteBuffer start = x.SvdImage();
@@ -742,16 +756,17 @@ class XV : public FantomFixture {
 };
 
 TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
+  BatchPrompter batch;
   const fs::path out = dir / "xv";
   const fs::path sample = out / "Sample";
   fs::create_directories(sample);
   WaveMap map;
   for (int i = 1; i <= 4; ++i) {
     const fs::path p = sample / (Four(i) + ".wav");
-    WriteSampleFile(p, 1, 44100, 60, 3000, 0.5, 0);
+    WriteSampleFile(batch, p, 1, 44100, 60, 3000, 0.5, 0);
     map.push_back({p.string(), "Piano " + std::to_string(i), p.filename().string(), ""});
   }
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
@@ -791,15 +806,16 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
 // A looped mono zone and a stereo zone (two numbered mono halves) into an XV-5080 folder; the key table,
 // the PT blocks and the SM records are read back by the reader written apart.
 TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
+  BatchPrompter batch;
   const fs::path out = dir / "xv";
   const fs::path sample = out / "Sample";
   fs::create_directories(sample);
-  WriteSampleFile(sample / "0001.wav", 1, 44100, 60, 3000, 0.5, 0, 100);
-  WriteSampleFile(sample / "0002.wav", 1, 44100, 60, 2000, 0.5, 0);
-  WriteSampleFile(sample / "0003.wav", 1, 44100, 60, 2000, 0.4, 0);
+  WriteSampleFile(batch, sample / "0001.wav", 1, 44100, 60, 3000, 0.5, 0, 100);
+  WriteSampleFile(batch, sample / "0002.wav", 1, 44100, 60, 2000, 0.5, 0);
+  WriteSampleFile(batch, sample / "0003.wav", 1, 44100, 60, 2000, 0.4, 0);
   WaveMap map{{(sample / "0001.wav").string(), "Lead", "0001.wav", ""},
               {(sample / "0002.wav").string(), "Pad", "0002.wav", "2"}};
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
@@ -898,16 +914,17 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
 }
 
 TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
+  BatchPrompter batch;
   const fs::path out = dir / "xv";
   const fs::path sample = out / "Sample";
   fs::create_directories(sample);
   WaveMap map;
   for (int i = 1; i <= 3; ++i) {
     const fs::path p = sample / (Four(i) + ".wav");
-    WriteSampleFile(p, 1, 22050 * i, 60, 1000 * i, 0.5, 0);
+    WriteSampleFile(batch, p, 1, 22050 * i, 60, 1000 * i, 0.5, 0);
     map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
   }
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   std::string d;
   BeginXV(x, out, map, d);
@@ -929,6 +946,7 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
 // can land on a number a kept file only just left), the unused files go, no temporary name is left, and
 // the partials play the entries' new numbers.
 TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
+  BatchPrompter batch;
   struct Case {
     std::vector<int> played;  // 1-based numbers of the files the zones play, in key order
     int files;
@@ -942,10 +960,10 @@ TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
     WaveMap map;
     for (int i = 1; i <= c.files; ++i) {
       const fs::path p = sample / (Four(i) + ".wav");
-      WriteSampleFile(p, 1, 44100, 60, 100 * i, 0.5, 0);  // the length tells the files apart
+      WriteSampleFile(batch, p, 1, 44100, 60, 100 * i, 0.5, 0);  // the length tells the files apart
       map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);
@@ -1000,6 +1018,7 @@ int64_t DataWordsOf(const fs::path& wav) {
 // apart by the lengths the entries record. The big object plays the first files of the list, so that the
 // full image's files close a gap below them.
 TEST_F(XV, AnObjectThatFindsTheImageFullGoesWholeIntoTheNextOne) {
+  BatchPrompter batch;
   constexpr int kSingles = kXVPatchCount - 1;  // objects of one patch each; the last patch stays for the big one
   constexpr int kFiles = kSingles + 3;
   auto run = [&](const fs::path& out, bool withBig) {
@@ -1008,10 +1027,10 @@ TEST_F(XV, AnObjectThatFindsTheImageFullGoesWholeIntoTheNextOne) {
     WaveMap map;
     for (int i = 1; i <= kFiles; ++i) {
       const fs::path p = sample / (Four(i) + ".wav");
-      WriteSampleFile(p, 1, 44100, 60, 40 + 10 * i, 0.5, 0);
+      WriteSampleFile(batch, p, 1, 44100, 60, 40 + 10 * i, 0.5, 0);
       map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);
@@ -1069,6 +1088,7 @@ TEST_F(XV, AnObjectThatFindsTheImageFullGoesWholeIntoTheNextOne) {
 // tolerance is none): one differing field of each kind of comparison (a range, a signed range, a field that
 // must be equal, the filter) sends the second layer to a patch of its own.
 TEST_F(XV, LayersShareAPartialOnlyWhenEveryFieldAgrees) {
+  BatchPrompter batch;
   struct Case {
     const char* what;
     void (*change)(CKontaktStruct&);
@@ -1089,10 +1109,10 @@ TEST_F(XV, LayersShareAPartialOnlyWhenEveryFieldAgrees) {
     WaveMap map;
     for (int i = 1; i <= 2; ++i) {
       const fs::path p = sample / (Four(i) + ".wav");
-      WriteSampleFile(p, 1, 44100, 60, 1000, 0.5, 0);
+      WriteSampleFile(batch, p, 1, 44100, 60, 1000, 0.5, 0);
       map.push_back({p.string(), "L" + std::to_string(i), p.filename().string(), ""});
     }
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     std::string d;
     BeginXV(x, out, map, d);

@@ -59,7 +59,7 @@ class FantomCardTest : public ::testing::Test {
 
 TEST_F(FantomCardTest, SetUpOnABareFolderAndAgain) {
   TempDir card;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   EXPECT_EQ(FormatFantomCard(asker, card.path()), 10);
   for (const auto& f : kCardFolders) EXPECT_TRUE(fs::is_directory(card.path() / f)) << f;
   const ByteBuffer svd(ReadBytes(card.path() / "Roland/Snd/fans.svd"));
@@ -81,7 +81,7 @@ TEST_F(FantomCardTest, SetUpOnABareFolderAndAgain) {
 TEST_F(FantomCardTest, FoldersAreFoundWithoutRegardToCase) {
   TempDir card;
   fs::create_directories(card.path() / "ROLAND/snd");
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   fs::create_directories(card.path() / "roland/SMPL");  // distinct on Linux; the first match is used
   FormatFantomCard(asker, card.path());
   EXPECT_FALSE(fs::exists(card.path() / "Roland"));
@@ -106,7 +106,7 @@ TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {
   TempDir dir;
   const fs::path image = dir / "card.img";
   ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   EXPECT_EQ(FormatFantomCard(asker, image), 10);
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
   const auto listing = testsupport::Run({"mdir", "-i", image.string(), "-/", "-b", "::/"});
@@ -208,7 +208,7 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
     ScriptedPrompter sp;
     sp.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Strings"));
     ScopedPrompter scope(sp);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(sp);
     EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings", RolandOptions::Current(), asker), "My Strings");
     EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0004.txt"), "My Strings");
     // Present already: not asked again.
@@ -218,19 +218,19 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
     ScriptedPrompter sp;
     sp.ExpectInput("Fantom Archive", std::string());
     ScopedPrompter scope(sp);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(sp);
     EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 5, "Strings", RolandOptions::Current(), asker), "Archive #0005");
   }
   SaveOption("FantomCustomArchiveName", "0");
   ScriptedPrompter none;
   ScopedPrompter scope(none);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(none);
   EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 6, "Strings", RolandOptions::Current(), asker), "Archive #0006");
 }
 
 TEST_F(FantomCardTest, CardToArchiveAndBack) {
   TempDir card, root;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   FormatFantomCard(asker, card.path());
   Touch(card.path() / "Roland/Snd/fans.svd", "card svd");
   Touch(card.path() / "Roland/Smpl/smpl0001.wav", "one");
@@ -241,7 +241,7 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
     ScriptedPrompter sp;
     sp.ExpectInput("unique name", std::string("Live Set"));
     ScopedPrompter scope(sp);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(sp);
     EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 1);
   }
   EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0001.svd"), "card svd");
@@ -259,7 +259,7 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
     sp.ExpectMessage("used by another archive", kOK);
     sp.ExpectInput("unique name", std::string());
     ScopedPrompter scope(sp);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(sp);
     EXPECT_FALSE(WriteCardToArchive(store, root.path(), asker).has_value());
   }
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
@@ -296,7 +296,7 @@ class FailingStore : public FolderCardStore {
 
 TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   TempDir card, root;
-  PrompterAsker batch(CurrentPrompter());
+  PrompterAsker batch(batch_);
   FormatFantomCard(batch, card.path());
   Touch(card.path() / "Roland/Snd/fans.svd", "old card");
   Touch(card.path() / "Roland/Smpl/smpl0001.wav", "old one");
@@ -319,7 +319,7 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("B"));
   ScopedPrompter scope(sp);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(sp);
   EXPECT_THROW(WriteCardToArchive(store, root.path(), asker), Error);
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.txt"));
@@ -333,7 +333,7 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   const fs::path image = dir / "card.img";
   ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
   FatImageCardStore store(image);
-  PrompterAsker batch(CurrentPrompter());
+  PrompterAsker batch(batch_);
   FormatFantomCard(batch, store);
   Touch(root / "Snd/fans0001.svd", "archive svd");
   Touch(root / "Snd/fans0001.txt", "A");
@@ -345,14 +345,14 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("From image"));
   ScopedPrompter scope(sp);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(sp);
   EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 2);
   EXPECT_EQ(testsupport::ReadText(root / "smpl0002/smpl0001.wav"), "new one");
 }
 
 TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
   TempDir card;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   FormatFantomCard(asker, card.path());
   const auto r = testsupport::Probe({"svd-dump", (card.path() / "Roland/Snd/fans.svd").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -375,17 +375,17 @@ TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
 TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
   const FantomIndex numbering = FantomNumbering();
   TempDir card;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   FormatFantomCard(asker, card.path());
   const fs::path smpl = card.path() / "Roland/Smpl", svdPath = card.path() / "Roland/Snd/fans.svd";
-  auto writeWav = [](const fs::path& p, int channels) {
+  auto writeWav = [this](const fs::path& p, int channels) {
     SampleInfo r;
     r.Channels = static_cast<uint8_t>(channels);
     r.Bits = 16;
     r.SampleRate = 44100;
     r.FrameSize = 2 * channels;
     r.DataSize = 8 * r.FrameSize;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     ASSERT_EQ(CreateWAV(asker, p.string(), ByteBuffer(static_cast<size_t>(r.DataSize)), r), 0);
   };
   auto next = [&numbering](const fs::path& folder) {

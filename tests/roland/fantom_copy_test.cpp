@@ -58,7 +58,8 @@ class FantomCopy : public FantomFixture {
 
 TEST_F(FantomCopy, MultisamplesAndSamplesTakeFreeNumbers) {
   const auto before = testsupport::ReadBytes(srcSvd);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(CopyFantomPatchByName(srcSvd, Snd() / "fans.svd", "012:STRINGS", kFantomItemPatch, asker), 3);
   EXPECT_EQ(testsupport::ReadBytes(srcSvd), before);
   const ByteBuffer d = Load(Snd() / "fans.svd");
@@ -87,7 +88,7 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("Only patches", kOK);
     ScopedPrompter s(pr);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPerformance, asker), -1);
   }
   ByteBuffer full = Load(Snd() / "fans.svd");
@@ -100,7 +101,7 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("no patch named INIT PATCH", kOK);
     ScopedPrompter s(pr);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }
   EXPECT_EQ(testsupport::ReadBytes(Snd() / "fans.svd"), full.vec());
@@ -113,7 +114,7 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
     ScriptedPrompter pr;
     pr.ExpectMessage("Every multisample", kOK);
     ScopedPrompter s(pr);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }
   EXPECT_EQ(testsupport::ReadBytes(Snd() / "fans.svd"), busy.vec());

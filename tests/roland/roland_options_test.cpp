@@ -109,7 +109,7 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   SaveOption("FantomDefaultType", "1");
   const fs::path card = dir.path() / "card";
   fs::create_directories(card);
-  PrompterAsker batch(CurrentPrompter());
+  PrompterAsker batch(none);
   FormatFantomCard(batch, card);
   for (int32_t mode : {2, 3}) {
     RolandOptions options;

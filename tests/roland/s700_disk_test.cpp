@@ -75,7 +75,7 @@ class S700DiskWalk : public ::testing::Test {
 
 TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
   const fs::path img = dir_.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch_, img);
   const int u = d.FirstFreeUnit();
   d.AddSample(0, "ID0:PIANO     -L", s700test::Ramp(2000, 3), u, 0, 1999);
   d.AddSample(1, "ID0:SOLO", s700test::Ramp(1000, 5), u + 1, 0, 999);
@@ -83,7 +83,7 @@ TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav, RolandOptions::Current(), asker, {}), 2);
   // The disk's own folder: the 12 characters of its label from 260 ("Formatted   " from 256).
   EXPECT_EQ(fs::path(dest).parent_path().filename(), "atted");
@@ -96,7 +96,7 @@ TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
 
 TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   const fs::path img = dir_.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch_, img);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.AddPerformance(0, "ID0:PERF", {0});
   for (int v = 0; v < 2; ++v) {
@@ -108,7 +108,7 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav,
                                 RolandOptions::Current(), asker, {}),
             2);
@@ -118,10 +118,11 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
 }
 
 TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch, img);
   const int u = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, u);
   d.AddPatch(1, "ID0:SECOND", std::vector<int>(88, 0));
@@ -142,7 +143,7 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     ScopedPrompter scope(p);
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(p);
     EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, RolandOptions::Current(),
                           asker, translate),
               goOn ? 2 : 1);
@@ -155,10 +156,11 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
 // Without a translator an instrument target is refused with a message, once per object, and the walk asks
 // whether to go on.
 TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  s700test::SaveOnePatchDisk(img);
+  s700test::SaveOnePatchDisk(batch, img);
   ScriptedPrompter none;
   ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;
@@ -173,10 +175,11 @@ TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
 // With the run's options and asker the walk asks its asker (the prompter in force is never asked) and
 // filters the object names by the options, not by the store.
 TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch, img);
   const int u = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, u);
   d.AddPatch(1, "---:SECOND", std::vector<int>(88, 0));

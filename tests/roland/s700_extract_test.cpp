@@ -25,13 +25,13 @@ class S700Extract : public ::testing::Test {
   // The image of patch 0 of a disk built by `build`.
   ByteBuffer PatchImage(const std::function<void(Disk&, int)>& build, int patch = 0) {
     const fs::path img = dir_.path() / ("disk" + std::to_string(n_++) + ".img");
-    Disk d = s700test::BlankDisk(img);
+    Disk d = s700test::BlankDisk(batch_, img);
     build(d, d.FirstFreeUnit());
     d.Save(img);
     ByteBuffer out;
     std::vector<int32_t> table{-1};
     int64_t loc = s700test::kPatRec + 512LL * patch;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     EXPECT_EQ(ReadRoland("{" + img.string() + "}", out, "", loc, kS700PatchCode, table, nullptr,
                          RolandOptions::Current(), asker),
               kRolandReadDone);
@@ -41,7 +41,7 @@ class S700Extract : public ::testing::Test {
                   SampleNameTable& table) {
     fs::create_directories(dest);
     std::string d = dest.string() + "/";
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch_);
     return ExtractRolandSamples(asker, img, 2, d, table, target, run_, ExtractOptions::Number(option));
   }
   static void Pair(Disk& d, int unit, bool same) {
@@ -145,14 +145,14 @@ TEST_F(S700Extract, ReversedSamplesExtractAlikeEveryTime) {
 
 TEST_F(S700Extract, AlreadyExtractedSamplesNameTheEarlierFile) {
   const fs::path img = dir_.path() / "shared.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch_, img);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.AddPatch(1, "ID0:PATCH TWO", std::vector<int>(88, 1));
   d.Save(img);
   std::vector<int32_t> table;  // on: the second read marks the sample
   ByteBuffer a, b;
   int64_t l1 = s700test::kPatRec, l2 = s700test::kPatRec + 512;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch_);
   ASSERT_EQ(
       ReadRoland("{" + img.string() + "}", a, "", l1, kS700PatchCode, table, nullptr, RolandOptions::Current(), asker),
       kRolandReadDone);

@@ -146,11 +146,12 @@ struct Disk {
 
 // One object of a saved disk as an object image (what a .rol file holds): kind 61 a performance, 62 a patch,
 // with the byte location of its record.
-inline velunor::ByteBuffer ReadObjectImage(const fs::path& disk, int32_t kind, int64_t record) {
+inline velunor::ByteBuffer ReadObjectImage(velunor::Prompter& prompter, const fs::path& disk, int32_t kind,
+                                           int64_t record) {
   velunor::ByteBuffer image;
   std::vector<int32_t> table{-1};
   int64_t loc = record;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   EXPECT_EQ(velunor::roland::ReadRoland("{" + disk.string() + "}", image, "", loc, kind, table, nullptr,
                                         velunor::roland::RolandOptions::Current(), asker),
             velunor::roland::kRolandReadDone);
@@ -158,14 +159,14 @@ inline velunor::ByteBuffer ReadObjectImage(const fs::path& disk, int32_t kind, i
 }
 
 // A blank S-700 hard disk image (20 MB format over a sparse file of kImageBlocks blocks).
-inline Disk BlankDisk(const fs::path& path) {
+inline Disk BlankDisk(velunor::Prompter& prompter, const fs::path& path) {
   velunor::SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   velunor::SaveOption("PromptDriveLabel", "0");
   { std::ofstream f(path, std::ios::binary | std::ios::trunc); }
   fs::resize_file(path, static_cast<uintmax_t>(kImageBlocks) * 512);
   std::string dev = "{" + path.string() + "}";
   int32_t size = 20;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   EXPECT_EQ(velunor::FormatDriveForFamily(asker, dev, 14, size, 60, 0), 1);  // 1: formatted
   velunor::SetTemplateFilePath({});
   Disk d = Disk::Load(path);
@@ -192,8 +193,8 @@ inline void OnePatchTwoPartials(Disk& d, int unit) {
 }
 
 // A blank disk at path holding that one patch, saved.
-inline void SaveOnePatchDisk(const fs::path& path) {
-  Disk d = BlankDisk(path);
+inline void SaveOnePatchDisk(velunor::Prompter& prompter, const fs::path& path) {
+  Disk d = BlankDisk(prompter, path);
   OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.Save(path);
 }

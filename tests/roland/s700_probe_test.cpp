@@ -10,10 +10,11 @@ namespace fs = std::filesystem;
 using s700test::Disk;
 
 TEST(S700Probe, ListAndExtractAPatch) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  s700test::SaveOnePatchDisk(img);
+  s700test::SaveOnePatchDisk(batch, img);
 
   auto top = testsupport::Probe({"list", img.string()});
   ASSERT_EQ(top.exitCode, 0) << top.err;
@@ -43,10 +44,11 @@ TEST(S700Probe, ListAndExtractAPatch) {
 namespace {
 
 TEST(S700Probe, OutputObjectWritesAPatchOntoABlankDisk) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  s700test::Disk blank = s700test::BlankDisk(img);
+  s700test::Disk blank = s700test::BlankDisk(batch, img);
   const int freeBefore = blank.FreeUnits();
   const fs::path script = dir.path() / "s.json";
   testsupport::WriteText(script, R"({"target": 211, "slot": -1,
@@ -77,10 +79,11 @@ TEST(S700Probe, OutputObjectWritesAPatchOntoABlankDisk) {
 
 // An SFZ dropped on an S-700 disk image goes through the SFZ driver into an S-700 patch on the disk.
 TEST(S700Probe, SfzDroppedOnADiskImageBecomesAPatch) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  s700test::Disk blank = s700test::BlankDisk(img);
+  s700test::Disk blank = s700test::BlankDisk(batch, img);
   const int freeBefore = blank.FreeUnits();
   const fs::path src = dir.path() / "src";
   fs::create_directories(src);
@@ -97,10 +100,11 @@ TEST(S700Probe, SfzDroppedOnADiskImageBecomesAPatch) {
 
 // A folder of sample files dropped on an S-700 disk maps its samples once, as one instrument.
 TEST(S700Probe, FolderOfSamplesDroppedOnADiskImageBecomesOnePatch) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
-  s700test::BlankDisk(img);
+  s700test::BlankDisk(batch, img);
   const fs::path src = dir.path() / "Strings";
   fs::create_directories(src);
   for (const char* n : {"low.wav", "high.wav"}) {

@@ -85,7 +85,7 @@ class S700Disk : public ::testing::Test {
  protected:
   std::string Dev(const fs::path& p) const { return "{" + p.string() + "}"; }
   int32_t Read(const fs::path& p, ByteBuffer& img, int64_t loc, int32_t kind, std::vector<int32_t>& table) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     return ReadRoland(Dev(p), img, "", loc, kind, table, nullptr, RolandOptions::Current(), asker);
   }
   static std::string Bytes(const fs::path& p) { return testsupport::ReadText(p); }
@@ -97,7 +97,7 @@ class S700Disk : public ::testing::Test {
 
 TEST_F(S700Disk, PatchWithSharedSampleReadsOnceAndWritesBack) {
   const fs::path src = dir_.path() / "src.img";
-  Disk d = s700test::BlankDisk(src);
+  Disk d = s700test::BlankDisk(prompter_, src);
   const int unit = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, unit);
   d.Save(src);
@@ -129,9 +129,9 @@ TEST_F(S700Disk, PatchWithSharedSampleReadsOnceAndWritesBack) {
 
   // Onto a blank disk, and back.
   const fs::path dst = dir_.path() / "dst.img";
-  Disk blank = s700test::BlankDisk(dst);
+  Disk blank = s700test::BlankDisk(prompter_, dst);
   const int freeBefore = blank.FreeUnits();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   EXPECT_FALSE(WriteRoland(Dev(dst), img, asker));
   Disk w = Disk::Load(dst);
   EXPECT_EQ(w.FreeUnits(), freeBefore - 2);
@@ -157,7 +157,7 @@ TEST_F(S700Disk, PatchWithSharedSampleReadsOnceAndWritesBack) {
 
 TEST_F(S700Disk, AlreadyReadTableMarksSecondRead) {
   const fs::path src = dir_.path() / "src.img";
-  Disk d = s700test::BlankDisk(src);
+  Disk d = s700test::BlankDisk(prompter_, src);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.AddPatch(1, "ID0:PATCH TWO", std::vector<int>(88, 1));
   d.Save(src);
@@ -174,7 +174,7 @@ TEST_F(S700Disk, AlreadyReadTableMarksSecondRead) {
 
 TEST_F(S700Disk, PerformanceSharingOnePatchAndClampedLoop) {
   const fs::path src = dir_.path() / "src.img";
-  Disk d = s700test::BlankDisk(src);
+  Disk d = s700test::BlankDisk(prompter_, src);
   const int unit = d.FirstFreeUnit();
   // Loop end far past the sample's single unit: clamped to its last whole frame.
   d.AddSample(0, "LONG LOOP", s700test::Ramp(100), unit, 10, 90000);
@@ -195,7 +195,7 @@ TEST_F(S700Disk, PerformanceSharingOnePatchAndClampedLoop) {
 
 TEST_F(S700Disk, FragmentedFreeUnitsRefuseTheWrite) {
   const fs::path src = dir_.path() / "src.img";
-  Disk d = s700test::BlankDisk(src);
+  Disk d = s700test::BlankDisk(prompter_, src);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.Save(src);
   ByteBuffer img;
@@ -203,14 +203,14 @@ TEST_F(S700Disk, FragmentedFreeUnitsRefuseTheWrite) {
   ASSERT_EQ(Read(src, img, s700test::kPatRec, kS700PatchCode, table), kRolandReadDone);
 
   const fs::path dst = dir_.path() / "dst.img";
-  Disk blank = s700test::BlankDisk(dst);
+  Disk blank = s700test::BlankDisk(prompter_, dst);
   // Every other unit used: plenty of free units, but no two in a row.
   for (int u = 2; u < 65536; ++u)
     if (blank.FatEntry(u) == 0 && u % 2 == 0) blank.SetFat(u, 0xFFF8);
   blank.Save(dst);
   const std::string before = Bytes(dst);
   prompter_.ExpectMessage("no run of 2 free units", kOK);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   EXPECT_TRUE(WriteRoland(Dev(dst), img, asker));
   EXPECT_TRUE(Bytes(dst) == before);  // not one byte changed
 }
@@ -225,7 +225,7 @@ TEST_F(S700Disk, FloppyTargetsAreRefused) {
   ByteBuffer img(9216);
   img[16] = 'B';
   prompter_.ExpectMessage("floppy", kOK);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter_);
   EXPECT_TRUE(WriteRoland(Dev(dst), img, asker));
 }
 
@@ -357,7 +357,7 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   ByteBuffer img;
   std::vector<int32_t> table{-1};
   int64_t loc = 36352;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr,
                        RolandOptions::Current(), asker),
             kRolandReadDone);
@@ -370,7 +370,7 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   ScriptedPrompter p;
   p.ExpectMessage("you do not have all the parts", kOK);
   ScopedPrompter s(p);
-  PrompterAsker asker2(CurrentPrompter());
+  PrompterAsker asker2(p);
   EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr,
                        RolandOptions::Current(), asker2),
             kRolandReadFailed);
@@ -386,19 +386,19 @@ TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   const fs::path src = dir.path() / "src.img";
-  Disk d = s700test::BlankDisk(src);
+  Disk d = s700test::BlankDisk(batch, src);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
   d.Save(src);
   ByteBuffer img;
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table, nullptr, RolandOptions::Current(),
                        asker),
             kRolandReadDone);
 
   const fs::path dst = dir.path() / "dst.img";
-  s700test::BlankDisk(dst);
+  s700test::BlankDisk(batch, dst);
   const std::string dev = "{" + dst.string() + "}";
   ASSERT_FALSE(WriteRoland(dev, img, asker));
   const Disk once = Disk::Load(dst);

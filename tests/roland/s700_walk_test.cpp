@@ -13,10 +13,11 @@ namespace {
 using namespace s700test;
 
 TEST(S700Walk, EveryObjectIsReachedAndItsPathLeadsBack) {
+  velunor::BatchPrompter batch;
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
   const fs::path img = dir / "disk.img";
-  Disk d = BlankDisk(img);
+  Disk d = BlankDisk(batch, img);
   const int unit = d.FirstFreeUnit();
   d.AddSample(0, "ID0:PIANO-L", Ramp(4000, 7), unit, 500, 3999, 0, 1, 60);
   d.AddSample(1, "ID0:BASS", Ramp(3000, 13), unit + 1, 0, 2999, 5, 6, 40);

@@ -21,7 +21,7 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch, img);
   const int unit = d.FirstFreeUnit();
   d.AddSample(0, "ID0:LOOPED", s700test::Ramp(5000), unit, 1200, 4999, 0);
   d.AddSample(1, "ID0:ONESHOT", s700test::Ramp(3000), unit + 2, 0, 2999, 2);
@@ -40,7 +40,7 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   std::vector<int32_t> table{-1};
   const std::vector<int32_t> list{0, 1, 2};
   int64_t loc = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list, RolandOptions::Current(),
                        asker),
             kRolandReadDone);
@@ -94,7 +94,7 @@ TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   const fs::path img = dir.path() / "disk.img";
-  Disk d = s700test::BlankDisk(img);
+  Disk d = s700test::BlankDisk(batch, img);
   const int unit = d.FirstFreeUnit();
   std::vector<int> keys(88, -1);
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -110,7 +110,7 @@ TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
   ByteBuffer image;
   std::vector<int32_t> table{-1};
   int64_t loc = s700test::kPatRec;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, nullptr,
                        RolandOptions::Current(), asker),
             kRolandReadDone);

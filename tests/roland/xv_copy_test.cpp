@@ -55,7 +55,7 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
   p.ExpectList("Select your XV-5080", 1);
   {
     ScopedPrompter s(p);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(p);
     ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker), 2);
   }
   const ByteBuffer dst = sfio::LoadWhole(dstSvd);
@@ -79,7 +79,8 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
 
   // Without the dialog the next free patch is taken without asking; a cancelled list changes nothing.
   SaveOption("RolandShowObjDestinationDialog", "0");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker), 2);
   EXPECT_EQ(UnpackSvdName(sfio::LoadWhole(dstSvd), XVPatchOffset(2)), "SRC");
   SaveOption("RolandShowObjDestinationDialog", "1");
@@ -87,7 +88,7 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
   ScriptedPrompter cancel;
   cancel.ExpectList("", -1);
   ScopedPrompter s(cancel);
-  PrompterAsker asker2(CurrentPrompter());
+  PrompterAsker asker2(cancel);
   EXPECT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker2), 1);
   EXPECT_TRUE(testsupport::ReadText(dstSvd) == before);
 }
@@ -109,7 +110,7 @@ TEST(XVPackage, APatchPackedAndImportedBringsItsSamples) {
   ScriptedPrompter p;
   p.ExpectMessage("DONE!", kOK);
   ScopedPrompter s(p);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(p);
   ASSERT_EQ(ImportXVObjectPackage((b / "DST.svd").string(), pkg, asker), 2);
   const ByteBuffer dst = sfio::LoadWhole(b / "DST.svd");
   EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(0)), "DST");

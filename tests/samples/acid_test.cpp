@@ -29,7 +29,8 @@ TEST(AcidTarget, ChunkAddedUnderATemporaryName) {
   int file = GetFreeFileNumber();
   OpenFileNumber(file, path, FileMode::ReadWrite);
   int32_t after = ft::kAcidProject;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_NO_THROW(WriteSampleData(asker, path, file, r, header, data, chunk, ft::kWav, after, 0));
   CloseFileNumber(file);
   const auto bytes = testsupport::ReadBytes(path);

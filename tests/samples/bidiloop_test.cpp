@@ -26,6 +26,7 @@ ByteBuffer Frames(int64_t frames, int64_t signFlip) {
 }  // namespace
 
 TEST(BiDirectionalLoop, SoxReadsTheLoopAndItsMirror) {
+  BatchPrompter batch;
   ASSERT_TRUE(testsupport::HaveTool("soxi"));
   struct Case {
     int64_t signFlip, loopStart, loopEnd, movedEnd;
@@ -46,7 +47,7 @@ TEST(BiDirectionalLoop, SoxReadsTheLoopAndItsMirror) {
     r.Channels = 2;
     r.Bits = 16;
     const std::string wav = (dir / "loop.wav").string();
-    samplestest::WriteSample(wav, r, 198, 0, data);
+    samplestest::WriteSample(batch, wav, r, 198, 0, data);
     EXPECT_EQ(samplestest::Soxi("-s", wav), std::to_string(2 * c.loopEnd - c.loopStart));
     const auto raw = testsupport::Run({"sox", wav, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
     ASSERT_EQ(raw.exitCode, 0) << raw.err;

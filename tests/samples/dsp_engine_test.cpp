@@ -26,7 +26,7 @@ namespace {
 using samplestest::Raw, samplestest::Sox, samplestest::SoxSamples, samplestest::Values;
 
 // A 16-bit WAV of the given interleaved values.
-void WriteWav16(const fs::path& p, const std::vector<int16_t>& v, int channels) {
+void WriteWav16(Prompter& prompter, const fs::path& p, const std::vector<int16_t>& v, int channels) {
   SampleInfo r;
   r.Channels = static_cast<uint8_t>(channels);
   r.Bits = 16;
@@ -35,7 +35,7 @@ void WriteWav16(const fs::path& p, const std::vector<int16_t>& v, int channels) 
   ByteBuffer data(v.size() * 2);
   for (size_t i = 0; i < v.size(); ++i) PutIntLE(data, static_cast<int64_t>(2 * i), v[i]);
   r.DataSize = static_cast<int32_t>(data.size());
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
 }
 
@@ -60,21 +60,23 @@ TEST(Engine, NormalizedToneReachesFullScaleAndKeepsTheOriginalAsBackup) {
 }
 
 TEST(Engine, NormalizeScalesBothChannelsByTheCommonPeak) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "st.wav";
-  WriteWav16(f, {16000, 8000, -8000, -4000, 100, 0, -16000, 1}, 2);
+  WriteWav16(batch, f, {16000, 8000, -8000, -4000, 100, 0, -16000, 1}, 2);
   Run1(f, dspop::kNormalize);
   // x * 32767 / 16000, truncated toward zero
   EXPECT_EQ(SoxSamples(f), (std::vector<int16_t>{32767, 16383, -16383, -8191, 204, 0, -32767, 2}));
 }
 
 TEST(Engine, FullScaleDataIsLeftAsItIsButStillWrittenBack) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   for (int16_t peak : {int16_t{32767}, int16_t{-32768}}) {
     const fs::path f = dir.path() / ("peak" + std::to_string(peak) + ".wav");
-    WriteWav16(f, {peak, 5, -7, 100}, 1);
+    WriteWav16(batch, f, {peak, 5, -7, 100}, 1);
     const auto before = testsupport::ReadBytes(f);
     ProcessArgs a;
     ByteBuffer image;
@@ -86,19 +88,21 @@ TEST(Engine, FullScaleDataIsLeftAsItIsButStillWrittenBack) {
 }
 
 TEST(Engine, InvertTurnsEverySampleOfBothChannels) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "inv.wav";
-  WriteWav16(f, {-32768, 5, 32767, -1, 0, 1234}, 2);
+  WriteWav16(batch, f, {-32768, 5, 32767, -1, 0, 1234}, 2);
   Run1(f, dspop::kInvert);
   EXPECT_EQ(SoxSamples(f), (std::vector<int16_t>{32767, -5, -32767, 1, 0, -1234}));
 }
 
 TEST(Engine, BigEndianAiffIsEditedInItsOwnByteOrder) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path wav = dir.path() / "src.wav", aif = dir.path() / "src.aif";
-  WriteWav16(wav, {300, -300, 1000, -2000, 7, 8}, 2);
+  WriteWav16(batch, wav, {300, -300, 1000, -2000, 7, 8}, 2);
   Sox({wav.string(), aif.string()});
   Run1(aif, dspop::kInvert);
   EXPECT_EQ(SoxSamples(aif), (std::vector<int16_t>{-300, 300, -1000, 2000, -7, -8}));
@@ -124,15 +128,16 @@ TEST(Engine, PulsarFileDataIsTheTailOfTheFile) {
 }
 
 TEST(Engine, RefusesWhatItCannotEditAndWritesNothing) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path w24 = dir.path() / "wide.wav";
   Sox({"-n", "-r", "8000", "-b", "24", w24.string(), "synth", "0.01", "sine", "300"});
   const fs::path aiff = dir.path() / "long.aiff", wave = dir.path() / "long.wave";
-  WriteWav16(aiff, {1, 2, 3}, 1);
+  WriteWav16(batch, aiff, {1, 2, 3}, 1);
   fs::copy_file(aiff, wave);
   const fs::path truncated = dir.path() / "cut.wav";
-  WriteWav16(truncated, {1, 2, 3, 4}, 1);
+  WriteWav16(batch, truncated, {1, 2, 3, 4}, 1);
   fs::resize_file(truncated, 30);  // the data chunk's header is gone
   for (const fs::path& f : {w24, aiff, wave, truncated}) {
     const auto before = testsupport::ReadBytes(f);
@@ -144,10 +149,11 @@ TEST(Engine, RefusesWhatItCannotEditAndWritesNothing) {
 }
 
 TEST(Engine, AnOlderBackupIsReplacedAndUnknownCodesWriteNothing) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "s.wav";
-  WriteWav16(f, {10, 20}, 1);
+  WriteWav16(batch, f, {10, 20}, 1);
   testsupport::WriteText(f.string() + ".bak", "old backup");
   const auto before = testsupport::ReadBytes(f);
   EXPECT_EQ(Run1(f, 1234), 2);
@@ -246,10 +252,11 @@ TEST(EngineRaw, BigEndianRawDataFollowsTheProgramByteOrder) {
 // ---- Truncation and the bidirectional loop --------------------------------------------------------------
 
 TEST(Engine, TruncationCutsWavDataAndSizes) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path a = dir.path() / "a.wav", b = dir.path() / "b.wav";
-  WriteWav16(a, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2);
+  WriteWav16(batch, a, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2);
   fs::copy_file(a, b);
   Run1(a, dspop::kTruncateStart, {2, 0, 0, 0});
   Run1(b, dspop::kTruncateEnd, {2, 0, 0, 0});
@@ -260,12 +267,13 @@ TEST(Engine, TruncationCutsWavDataAndSizes) {
 }
 
 TEST(Engine, BidirectionalLoopMirrorsTheLoopAfterAZeroCrossing) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "loop.wav";
   // First channel changes sign between frames 5 and 6; the loop is 2..7.
-  WriteWav16(f, {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, -70, 7, -80, 8, 90, 9}, 2);
-  PrompterAsker asker(CurrentPrompter());
+  WriteWav16(batch, f, {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, -70, 7, -80, 8, 90, 9}, 2);
+  PrompterAsker asker(batch);
   ASSERT_TRUE(WriteWavLoop(asker, f.string(), 60, 2, 7, 44100));
   Run1(f, dspop::kBiDirectionalLoop);
   // frames 0..6, then 5..2 inverted
@@ -281,10 +289,11 @@ TEST(Engine, BidirectionalLoopMirrorsTheLoopAfterAZeroCrossing) {
 }
 
 TEST(Engine, BidirectionalLoopLeavesUnloopedFilesAndRefusesAiff) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "plain.wav", aif = dir.path() / "plain.aif";
-  WriteWav16(f, {1, 2, 3, 4}, 1);
+  WriteWav16(batch, f, {1, 2, 3, 4}, 1);
   ProcessArgs a;
   ByteBuffer image;
   EXPECT_EQ(ProcessSampleFile(f.string(), image, dspop::kBiDirectionalLoop, 0, a), 2);
@@ -297,18 +306,19 @@ TEST(Engine, BidirectionalLoopLeavesUnloopedFilesAndRefusesAiff) {
 }
 
 TEST(Engine, ProcessSampleFilesRunsTheListAndReportsFailuresWithoutStopping) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path a = dir.path() / "a.wav", bad = dir.path() / "b.mp3", c = dir.path() / "c.wav";
-  WriteWav16(a, {5}, 1);
+  WriteWav16(batch, a, {5}, 1);
   testsupport::WriteText(bad, "not a sample");
-  WriteWav16(c, {-6}, 1);
+  WriteWav16(batch, c, {-6}, 1);
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK);  // the non-fatal error box: OK goes on
   script.ExpectMessage("Finished processing sample files.", kOK);
   ScopedPrompter scope(script);
   std::vector<std::string> list{a.string(), bad.string(), c.string()};
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(ProcessSampleFiles(asker, list, dspop::kInvert), 2);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(SoxSamples(a), std::vector<int16_t>{-5});

@@ -27,7 +27,7 @@ using testsupport::TempDir;
 
 namespace {
 
-void WriteWav(const fs::path& p, int channels, int bits = 16, int frames = 10) {
+void WriteWav(Prompter& prompter, const fs::path& p, int channels, int bits = 16, int frames = 10) {
   SampleInfo r;
   r.Channels = static_cast<uint8_t>(channels);
   r.Bits = static_cast<uint8_t>(bits);
@@ -36,27 +36,28 @@ void WriteWav(const fs::path& p, int channels, int bits = 16, int frames = 10) {
   r.DataSize = frames * r.FrameSize;
   ByteBuffer data(static_cast<size_t>(r.DataSize));
   for (size_t i = 0; i < data.size(); ++i) data[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
 }
 
 TEST(FantomNumbering, CountsStereoFilesTwice) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   int32_t n = -1;
   GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 0);  // an empty folder: the first file is smpl0001
-  WriteWav(dir / "smpl0001.wav", 1);
-  WriteWav(dir / "smpl0002.wav", 1);
-  WriteWav(dir / "smpl0003.wav", 2);
+  WriteWav(batch, dir / "smpl0001.wav", 1);
+  WriteWav(batch, dir / "smpl0002.wav", 1);
+  WriteWav(batch, dir / "smpl0003.wav", 2);
   GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 4);  // the next sample is smpl0005
   GetNextFantomSampleNumber(dir.path().string(), n, 3, {});
   EXPECT_EQ(n, 0);  // other option codes leave the counter at 0
   fs::remove(dir / "smpl0002.wav");
   fs::remove(dir / "smpl0003.wav");
-  WriteWav(dir / "smpl0001.wav", 2);
-  WriteWav(dir / "smpl0003.wav", 1);
+  WriteWav(batch, dir / "smpl0001.wav", 2);
+  WriteWav(batch, dir / "smpl0003.wav", 1);
   GetNextFantomSampleNumber(dir.path().string(), n, 10, {});
   EXPECT_EQ(n, 3);
   // The name that numbering gives the next stereo sample.
@@ -65,7 +66,7 @@ TEST(FantomNumbering, CountsStereoFilesTwice) {
   r.Channels = 2;
   UsedNames used;
   int32_t counter = n;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(BuildTargetSampleName(asker, path, name, dir.path().string(), "", 198, 128, 10, false, false, r, counter,
                                   ext, used),
             tfc::kWrite);
@@ -76,20 +77,21 @@ TEST(FantomNumbering, CountsStereoFilesTwice) {
 // A run of writes counts the folder once and then takes numbers from memory; a file of the next number that
 // another writer made since makes it count again; Forget after removals.
 TEST(FantomNumbering, KeepsTheNextNumberForARun) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
-  WriteWav(dir / "smpl0001.wav", 1);
-  WriteWav(dir / "smpl0002.wav", 2);  // numbers 2 and 3
+  WriteWav(batch, dir / "smpl0001.wav", 1);
+  WriteWav(batch, dir / "smpl0002.wav", 2);  // numbers 2 and 3
   FantomSampleNumbers numbers(dir.path().string());
   EXPECT_EQ(numbers.Take(1), 4);
-  WriteWav(dir / "smpl0004.wav", 1);
+  WriteWav(batch, dir / "smpl0004.wav", 1);
   EXPECT_EQ(numbers.Take(2), 5);  // numbers 5 and 6
-  WriteWav(dir / "smpl0005.wav", 2);
+  WriteWav(batch, dir / "smpl0005.wav", 2);
   // Another writer counts the folder and adds number 7.
   int32_t last = 0;
   GetNextFantomSampleNumber(dir.path().string(), last, 10, {});
   ASSERT_EQ(last, 6);
-  WriteWav(dir / "smpl0007.wav", 1);
+  WriteWav(batch, dir / "smpl0007.wav", 1);
   EXPECT_EQ(numbers.Take(1), 8);
   // Taken numbers count without their files (the folder is not counted again)...
   EXPECT_EQ(numbers.Take(1), 9);
@@ -131,6 +133,7 @@ TEST(SampleFileOutput, TakesTheOrdinaryPermissions) {
 // for an end product ends with one sync of the destination's file system (also when it fails); a
 // translation's run leaves that to the file that names the samples.
 TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   std::vector<std::string> events;
@@ -167,7 +170,7 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
       events.clear();
       fail = failing;
       std::string dest = dir.path().string();
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(batch);
       const ExtractOptions none = ExtractOptions::Number(0);
       if (failing) EXPECT_THROW(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), Error);
       else EXPECT_EQ(entry->run(asker, {"", nullptr}, mode, dest, table, target, none), kExtractWritten);
@@ -191,7 +194,7 @@ struct TestSample {
   int32_t loopStart;
   int32_t loopEnd;
 };
-ByteBuffer WriteTestSample(const fs::path& target, const TestSample& s, bool keepTail,
+ByteBuffer WriteTestSample(Prompter& prompter, const fs::path& target, const TestSample& s, bool keepTail,
                            sfio::WrittenTail* keptTail = nullptr) {
   SampleInfo r;
   r.Channels = 1;
@@ -209,7 +212,7 @@ ByteBuffer WriteTestSample(const fs::path& target, const TestSample& s, bool kee
   WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
   SampleFileOutput out(target.string());
   int32_t marker = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   WriteSampleData(asker, out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head,
                   keepTail ? &tail : nullptr);
   out.KeepHead(head);
@@ -222,6 +225,7 @@ ByteBuffer WriteTestSample(const fs::path& target, const TestSample& s, bool kee
 }
 
 TEST(SampleFileOutput, RemembersTheHeadItWrote) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   struct Case {
@@ -233,7 +237,7 @@ TEST(SampleFileOutput, RemembersTheHeadItWrote) {
     const fs::path target = dir / ("h" + std::to_string(c.bytes) + ".wav");
     sfio::HeadCacheScope heads;
     const int32_t frames = static_cast<int32_t>(c.bytes / 2);
-    const ByteBuffer head = WriteTestSample(target, {44100, 60, c.bytes, c.looped ? 4 : -1, frames - 2}, false);
+    const ByteBuffer head = WriteTestSample(batch, target, {44100, 60, c.bytes, c.looped ? 4 : -1, frames - 2}, false);
     EXPECT_FALSE(head.empty());
     const std::vector<uint8_t> disk = testsupport::ReadBytes(target);
     ASSERT_GT(disk.size(), c.bytes);
@@ -245,6 +249,7 @@ TEST(SampleFileOutput, RemembersTheHeadItWrote) {
 // A file written whole is read back from what was written: its head and tail are the bytes on disk, and
 // its header reads as the file itself reads (pad byte, loop chunk, a file shorter than the head).
 TEST(SampleFileOutput, RemembersTheWholeFileItWrote) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   struct Case {
@@ -253,7 +258,7 @@ TEST(SampleFileOutput, RemembersTheWholeFileItWrote) {
   };
   auto write = [&](const fs::path& target, const Case c, sfio::WrittenTail* keptTail) {
     const int32_t frames = static_cast<int32_t>(c.bytes / 2);
-    WriteTestSample(target, {32000, 57, c.bytes, c.looped ? 4 : -1, frames - 2}, true, keptTail);
+    WriteTestSample(batch, target, {32000, 57, c.bytes, c.looped ? 4 : -1, frames - 2}, true, keptTail);
   };
   auto same = [](const SampleInfo& a, const SampleInfo& b) {
     EXPECT_EQ(a.DataStart, b.DataStart);
@@ -293,10 +298,11 @@ TEST(SampleFileOutput, RemembersTheWholeFileItWrote) {
 // The record is never served for a file that changed since: replaced by another file, touched in place,
 // or patched through the sample-file layer. Each reads as the file now is.
 TEST(SampleFileOutput, AChangedFileIsReadAgain) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   auto writeLooped = [&](const fs::path& target, int32_t loopStart) {
-    WriteTestSample(target, {44100, 60, 2000, loopStart, 900}, true);
+    WriteTestSample(batch, target, {44100, 60, 2000, loopStart, 900}, true);
   };
   auto loopStartNow = [](const fs::path& p) {
     SampleInfo info;
@@ -399,7 +405,8 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   TempDir dir;
   for (const char* f : {"Piano.wav", "Piano 1.wav", "Piano 2.wav"}) testsupport::WriteText(dir / f, "abc");
   std::string p = (dir / "Piano").string();
-  PrompterAsker batch(CurrentPrompter());
+  BatchPrompter unattended;
+  PrompterAsker batch(unattended);
   EXPECT_EQ(CheckTargetFile(batch, p, ".wav", 128), tfc::kWrite);
   EXPECT_EQ(p, (dir / "Piano 3.wav").string());
   p = (dir / "PIANO.WAV").string();
@@ -410,7 +417,7 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   // Asking: Skip leaves the file alone; Skip All is remembered without asking again.
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   prompter.ExpectVexaBox("exists. Overwrite?", tfc::kSkipAll);
   int32_t last = 0;
   p = (dir / "Piano.wav").string();
@@ -447,7 +454,8 @@ TEST(TargetFiles, IdentityIsTheWholeFile) {
   ByteBuffer late = ByteBuffer::FromString(changed);
   ByteBuffer longer = ByteBuffer::FromString(body + "!");
   std::string p = (dir / "Big.wav").string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 128, &same), tfc::kSame);
   // Differing content or length is no identity: the file is numbered instead.
   for (const ByteBuffer* data : {&late, &longer}) {
@@ -476,7 +484,7 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectVexaBox("Pad.wav exists. Overwrite?", c.answer);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     std::string p = (dir / "Pad.wav").string();
     EXPECT_EQ(CheckTargetFile(asker, p, ".wav", c.flags), c.result) << c.flags << " " << c.answer;
     ASSERT_EQ(prompter.vexaAsked().size(), 1u);
@@ -487,7 +495,7 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
   // Unattended, both overwrite kinds answer Cancel.
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker unattended(CurrentPrompter());
+  PrompterAsker unattended(batch);
   for (int32_t flags : {8, 9}) {
     std::string p = (dir / "Pad.wav").string();
     EXPECT_EQ(CheckTargetFile(unattended, p, ".wav", flags), tfc::kCancel);
@@ -496,7 +504,7 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
   ScriptedPrompter prompter;
   ScopedPrompter scope2(prompter);
   prompter.ExpectVexaBox("Pad.wav exists", 7).ExpectFile("", (dir / "Other").string());
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   std::string p = (dir / "Pad.wav").string();
   EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 9), tfc::kWrite);
   EXPECT_EQ(p, (dir / "Other.wav").string());
@@ -518,11 +526,12 @@ TEST(TargetFiles, NamesNeverLeaveTheDestination) {
 }
 
 TEST(BankTargets, SampleTankPadsAndWideDataBecome16Bit) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
-  WriteWav(dir / "Short.wav", 1, 16, 50);    // 100 bytes
-  WriteWav(dir / "Wide.wav", 1, 32, 10);     // 40 bytes of 32-bit data
-  WriteWav(dir / "Bytes.wav", 1, 8, 10);     // 10 bytes of 8-bit data
+  WriteWav(batch, dir / "Short.wav", 1, 16, 50);    // 100 bytes
+  WriteWav(batch, dir / "Wide.wav", 1, 32, 10);     // 40 bytes of 32-bit data
+  WriteWav(batch, dir / "Bytes.wav", 1, 8, 10);     // 10 bytes of 8-bit data
   ByteBuffer headers, slots;
   UsedNames used;
   AddSampleFileToBank((dir / "Short.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
@@ -567,7 +576,7 @@ TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
   ScopedPrompter scope(batch);
   int runs = 0;
   try {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     RunWithDiskRetry(asker, (dir / "sub").string() + "/", [&] {
       ++runs;
       throw Error(err::kDiskFull, "No space left on device", "test");
@@ -584,7 +593,7 @@ TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
   EXPECT_NE(batch.asked()[0].find("available on your " + mount.out + " drive."), std::string::npos) << batch.asked()[0];
 
   runs = 0;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_THROW(RunWithDiskRetry(asker, dir.path().string(), [&] {
                  ++runs;
                  throw Error(err::kPermissionDenied, "Permission denied", "test");
@@ -608,14 +617,14 @@ struct FrameRun {
   SampleTable table{3, 4};
 
   // mode 2: the files feed a translation (the bank is finished by the instrument's writer).
-  void Go(const std::string& folder, End end, int32_t target = ft::kSampleTankSample, bool headers = true,
-          int32_t mode = 2) {
+  void Go(Prompter& prompter, const std::string& folder, End end, int32_t target = ft::kSampleTankSample,
+          bool headers = true, int32_t mode = 2) {
     table.Set(0, 0, "Strings");
     table.Set(0, 1, "Source");
     table.Set(2, 0, "/old/path.wav");
     std::string dest = folder;
     const ExtractOptions opts = ExtractOptions::Number(0);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     ExtractPass pass(asker, mode, dest, table, target, opts);
     ExtractSteps s;
     s.settle = [&](ExtractPass& p) { steps.push_back("settle " + std::to_string(p.word)); };
@@ -648,7 +657,7 @@ TEST(ExtractorFrame, OpensInOrderAndPutsTheBankInPlace) {
   SilentStatusSink status;
   ScopedPrompter scope(prompter, &status);
   FrameRun run;
-  run.Go(dir.path().string(), FrameRun::End::Written);
+  run.Go(prompter, dir.path().string(), FrameRun::End::Written);
   EXPECT_EQ(run.result, kExtractWritten);
   // A bank target writes with code 3; the bank opens after the source was read and before it is named;
   // the table is emptied after the preparing steps.
@@ -669,7 +678,7 @@ TEST(ExtractorFrame, OpensInOrderAndPutsTheBankInPlace) {
   // The body may leave the header file alone.
   TempDir quiet;
   FrameRun again;
-  again.Go(quiet.path().string(), FrameRun::End::Written, ft::kSampleTankSample, false);
+  again.Go(prompter, quiet.path().string(), FrameRun::End::Written, ft::kSampleTankSample, false);
   EXPECT_TRUE(fs::exists(quiet / "Strings.stw"));
   EXPECT_FALSE(fs::exists(quiet / kBankHeadersFile));
 }
@@ -684,9 +693,9 @@ TEST(ExtractorFrame, AnErrorOrACancelAbandonsTheBank) {
       prompter.ExpectMessage("There was an error converting \"Orchestra\" to .stw type files.", kOK);
     FrameRun run;
     if (end == FrameRun::End::Cancel) {
-      EXPECT_THROW(run.Go(dir.path().string(), end), Cancelled);
+      EXPECT_THROW(run.Go(prompter, dir.path().string(), end), Cancelled);
     } else {
-      run.Go(dir.path().string(), end);
+      run.Go(prompter, dir.path().string(), end);
       EXPECT_EQ(run.result, kExtractNothing);
       ASSERT_EQ(prompter.asked().size(), 1u);
       EXPECT_NE(prompter.asked()[0].find("Description: the source is cut short"), std::string::npos);
@@ -710,7 +719,7 @@ TEST(ExtractorFrame, ABankAsTheEndProductIsRefusedBeforeAnythingIsWritten) {
     ScopedPrompter scope(prompter, &status);
     prompter.ExpectMessage("There was an error converting \"Orchestra\"", kOK);
     FrameRun run;
-    run.Go(dir.path().string(), FrameRun::End::Written, target, true, 1);
+    run.Go(prompter, dir.path().string(), FrameRun::End::Written, target, true, 1);
     EXPECT_EQ(run.result, kExtractNothing) << target;
     EXPECT_EQ(prompter.remaining(), 0u);
     ASSERT_EQ(prompter.asked().size(), 1u);
@@ -742,7 +751,7 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     std::string dest = dir.path().string();
     int32_t target = c.asked;
     const ExtractOptions opts = ExtractOptions::Number(0x200 | 5);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ExtractPass pass(asker, 2, dest, table, target, opts);
     ExtractSteps s;
     s.body = [&](ExtractPass& p) -> int32_t {
@@ -833,7 +842,7 @@ TEST(ExtractorQuestions, ThePrompterAskerPutsThemToTheProgramsPrompterTheSame) {
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("exists. Overwrite?", kCancel);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   std::string p = (dir / "Piano.wav").string();
   EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 3), tfc::kCancel);
   ASSERT_EQ(prompter.asked().size(), 1u);

@@ -46,6 +46,7 @@ SampleInfo Mono16(int32_t frames, int32_t rate = 44100) {
 }
 
 TEST_F(SampleFiles, FantomRlndModeAndRootKeyRoundTrip) {
+  velunor::BatchPrompter batch;
   for (bool looped : {true, false}) {
     SampleInfo r = Mono16(20000, 22050);
     r.RootKey = 48;
@@ -57,7 +58,7 @@ TEST_F(SampleFiles, FantomRlndModeAndRootKeyRoundTrip) {
       r.LE = 15000;
     }
     const std::string path = P(looped ? "l.wav" : "u.wav");
-    WriteSample(path, r, ft::kWav, ft::kFantom, Sine(r, r.SE, false));
+    WriteSample(batch, path, r, ft::kWav, ft::kFantom, Sine(r, r.SE, false));
     SampleInfo back;
     ASSERT_TRUE(velunor::GetWAVInfo(path, back));
     EXPECT_EQ(back.RootKey, 48);
@@ -75,6 +76,7 @@ TEST_F(SampleFiles, FantomRlndModeAndRootKeyRoundTrip) {
 // A MachFive AIFF we write carries its loop mode in the cross-fade chunk; the reader finds the chunk in
 // either spelling of its tag and reads the loop back from it.
 TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
+  velunor::BatchPrompter batch;
   struct Case { bool looped; int32_t type; int32_t backType; uint8_t backLoops; };
   const Case cases[] = {{true, 2, 2, 1}, {true, 6, 6, 1}, {true, 3, 3, 1}, {true, 8, 2, 1}, {false, 0, 0, 0}};
   for (const Case& c : cases) {
@@ -88,14 +90,14 @@ TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
         r.LE = 7000;
       }
       const std::string path = P("m5.aif");
-      WriteSample(path, r, ft::kAif, ft::kMachFive, Sine(r, r.SE, true));
+      WriteSample(batch, path, r, ft::kAif, ft::kMachFive, Sine(r, r.SE, true));
       ByteBuffer file;
       ASSERT_EQ(velunor::LoadFile(path, file), 0);
       const std::string text = file.ToString();
       const size_t at = text.find("Mch5xfad");
       ASSERT_NE(at, std::string::npos);
       for (int i = 0; i < 8; ++i) file[static_cast<int64_t>(at) + i] = static_cast<uint8_t>(tag[i]);
-      velunor::PrompterAsker asker(velunor::CurrentPrompter());
+      velunor::PrompterAsker asker(batch);
       ASSERT_TRUE(velunor::SaveFile(asker, path, file));
       SampleInfo back;
       ASSERT_TRUE(velunor::GetWAVInfo(path, back));
@@ -159,7 +161,8 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
   r.SE = 101;
   const ByteBuffer data = Sine(r, r.SE, false);
   r.DataSize = static_cast<int32_t>(data.size());
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   ASSERT_EQ(velunor::CreateWAV(asker, P("c.wav"), data, r), 0);
   EXPECT_EQ(Soxi("-b", P("c.wav")), "24");
   EXPECT_EQ(Soxi("-s", P("c.wav")), "101");
@@ -168,17 +171,18 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("", velunor::kOK);
   velunor::ScopedPrompter scope(prompter);
-  velunor::PrompterAsker scripted(velunor::CurrentPrompter());
+  velunor::PrompterAsker scripted(prompter);
   EXPECT_EQ(velunor::CreateWAV(scripted, P("missing/folder/c.wav"), data, r), 1);
   EXPECT_FALSE(std::filesystem::exists(P("missing")));
 }
 
 TEST_F(SampleFiles, AiffAbove65535HzAndEmuHeaderForAnyEmuType) {
+  velunor::BatchPrompter batch;
   SampleInfo r = Mono16(500, 88200);
   const std::string path = P("hi.aif");
-  WriteSample(path, r, ft::kAif, 0, Sine(r, r.SE, true));
+  WriteSample(batch, path, r, ft::kAif, 0, Sine(r, r.SE, true));
   EXPECT_EQ(Soxi("-r", path), "88200");
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(batch);
   EXPECT_EQ(velunor::GetWavSampleRate(path, velunor::FindFormatPosition(asker, path)), 88200);
 
   SampleInfo e = Mono16(100);
@@ -244,18 +248,19 @@ TEST_F(SampleFiles, PadLoopTailKeepsTheLoopEndFrame) {
 }
 
 TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
+  velunor::BatchPrompter unattended;
   SampleInfo r = Mono16(100);
-  WriteSample(P("kick.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
-  WriteSample(P("ki.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(unattended, P("kick.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(unattended, P("ki.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   const auto before = testsupport::ReadBytes(P("ki.wav"));
-  velunor::PrompterAsker batch(velunor::CurrentPrompter());
+  velunor::PrompterAsker batch(unattended);
   EXPECT_THROW(velunor::MergeStereoPair(batch, P("kick.wav"), P("kick.wav")), velunor::Error);
   EXPECT_EQ(testsupport::ReadBytes(P("ki.wav")), before);
 
   SampleInfo w = r;
   w.Bits = 24;
-  WriteSample(P("pad-l.wav"), w, ft::kWav, 0, Sine(w, 101, false));
-  WriteSample(P("pad-R.wav"), w, ft::kWav, 0, Sine(w, 101, false));
+  WriteSample(unattended, P("pad-l.wav"), w, ft::kWav, 0, Sine(w, 101, false));
+  WriteSample(unattended, P("pad-R.wav"), w, ft::kWav, 0, Sine(w, 101, false));
   const std::string out = velunor::MergeStereoPair(batch, P("pad-l.wav"), P("pad-R.wav")).value();
   EXPECT_EQ(out, P("pad.wav"));
   EXPECT_EQ(Soxi("-c", out), "2");
@@ -268,7 +273,7 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("exists. Overwrite?", velunor::kNo).ExpectMessage("exists. Overwrite?", velunor::kCancel);
   velunor::ScopedPrompter scope(prompter);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::optional<std::string>(""));
   EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::nullopt);
   EXPECT_EQ(prompter.remaining(), 0u);
@@ -276,11 +281,12 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
 }
 
 TEST_F(SampleFiles, UpdateSmplChunkShrinksAndKeepsPitch) {
+  velunor::BatchPrompter batch;
   SampleInfo r = Mono16(1000);
   r.numLoops = 1;
   r.LS = 100;
   r.LE = 800;
-  WriteSample(P("u.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(batch, P("u.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   const auto size0 = std::filesystem::file_size(P("u.wav"));
   SampleInfo now;
   ASSERT_TRUE(velunor::GetWAVInfo(P("u.wav"), now));
@@ -307,7 +313,8 @@ TEST_F(SampleFiles, WriteWavLoopKeepsAChunkBehindTheData) {
   file.append(list);
   velunor::PutLE(file, 4, static_cast<int64_t>(file.size()) - 8);
   testsupport::WriteBytes(P("t.wav"), file.vec());
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   ASSERT_TRUE(velunor::WriteWavLoop(asker, P("t.wav"), 64, 100, 2000, 22050));
   const std::string info = SndfileInfo(P("t.wav"));
   EXPECT_TRUE(std::regex_search(info, std::regex("Start *: *100 +End *: *2000"))) << info;
@@ -330,7 +337,8 @@ TEST_F(SampleFiles, WaveUtilitiesReadFullRatesAndStereoByteRates) {
   auto res = testsupport::Run({"sox", "-n", "-r", "96000", "-c", "2", "-b", "16", P("s.wav"), "synth", "0.05",
                                "sine", "200"});
   ASSERT_EQ(res.exitCode, 0);
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   const int64_t fmt = velunor::FindFormatPosition(asker, P("s.wav"));
   EXPECT_EQ(velunor::GetWavSampleRate(P("s.wav"), fmt), 96000);
   EXPECT_EQ(velunor::GetWavChannels(P("s.wav"), fmt), 2);
@@ -367,13 +375,14 @@ TEST_F(SampleFiles, SplitStereoWavAndAiffPerSampleWidth) {
 }
 
 TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
+  velunor::BatchPrompter batch;
   SampleInfo r = Mono16(300);
   r.numLoops = 1;
   r.LS = 10;
   r.LE = 200;
   r.Comment = "odd";
-  WriteSample(P("a.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
-  WriteSample(P("a.aif"), r, ft::kAif, 0, Sine(r, r.SE, true));
+  WriteSample(batch, P("a.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(batch, P("a.aif"), r, ft::kAif, 0, Sine(r, r.SE, true));
   for (const char* name : {"a.wav", "a.aif"}) {
     const auto full = testsupport::ReadBytes(P(name));
     SampleInfo whole;
@@ -468,6 +477,7 @@ TEST(WaveOut, DeviceListFromTheSourceAndEmptyWithoutCards) {
 namespace {
 
 TEST(Flavours, SamplerWavFlavoursStayReadableWavFiles) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   for (int32_t flavour : {0, ft::kAkaiS5000Program, ft::kXv5080, ft::kXv5080Partials, ft::kFantom}) {
@@ -477,7 +487,7 @@ TEST(Flavours, SamplerWavFlavoursStayReadableWavFiles) {
     r.LS = 100;
     r.LE = 2000;
     const std::string path = (dir / ("f" + std::to_string(flavour) + ".wav")).string();
-    WriteSample(path, r, ft::kWav, flavour, Sine(r, r.SE, false), flavour == ft::kAkaiS5000Program ? 4 : 0);
+    WriteSample(batch, path, r, ft::kWav, flavour, Sine(r, r.SE, false), flavour == ft::kAkaiS5000Program ? 4 : 0);
     EXPECT_EQ(Soxi("-s", path), "3001") << flavour;
     SampleInfo back;
     ASSERT_TRUE(velunor::GetWAVInfo(path, back)) << flavour;
@@ -580,6 +590,7 @@ namespace {
 // The Akai smpl block keeps the tune the sampler plays the sample with: the sample's own pitch negated, one
 // signed byte each, and the reader turns it back.
 TEST(Flavours, S5000SmplBlockHoldsTheTuneTheOtherWay) {
+  velunor::BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const std::vector<std::pair<int32_t, int32_t>> tunes = {{-3, 25}, {2, -40}, {0, 0}, {-12, -1}};
@@ -589,7 +600,7 @@ TEST(Flavours, S5000SmplBlockHoldsTheTuneTheOtherWay) {
     r.CoarseTune = coarse;
     r.FineTune = fine;
     const std::string path = (dir / "akai.wav").string();
-    WriteSample(path, r, ft::kWav, ft::kAkaiS5000Program, Sine(r, r.SE, false), 4);
+    WriteSample(batch, path, r, ft::kWav, ft::kAkaiS5000Program, Sine(r, r.SE, false), 4);
     const std::vector<uint8_t> bytes = testsupport::ReadBytes(path);
     const std::string text(bytes.begin(), bytes.end());
     const size_t smpl = text.find("smpl");

@@ -56,7 +56,8 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
   Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "440", "sine", "550", "vol", "0.5"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string mp3 = ConvertSingleFile(asker, wav, ft::kMp3, out.string());
   EXPECT_EQ(mp3, (out / "song.mp3").string());
   EXPECT_EQ(Ffprobe("stream=sample_rate", mp3), "44100");
@@ -68,7 +69,8 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
 
 TEST_F(Mp3, MonoShortAndOtherRatesAreEncodedAsStereo) {
   const std::string wav = (dir_ / "blip.wav").string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "0.01", "sine", "440"});  // below one chunk
   const std::string mp3 = ConvertSingleFile(asker, wav, ft::kMp3, dir_.path().string());
   EXPECT_EQ(Ffprobe("stream=channels", mp3), "2");
@@ -129,22 +131,22 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
   Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "440"});
   struct Case {
     const char* name;
-    std::function<void(const fs::path&)> run;
+    std::function<void(Prompter&, const fs::path&)> run;
   };
   const Case cases[] = {
       {"SingleSampleConvert",
-       [&](const fs::path& out) {
+       [&](Prompter& prompter, const fs::path& out) {
          std::string source = wav;
          int32_t t = ft::kMp3;
          ByteBuffer b1, b2;
-         PrompterAsker asker(CurrentPrompter());
+         PrompterAsker asker(prompter);
          const SingleResult r = SingleSampleConvert(asker, source, out.string(), 1, t, b1, b2);
          EXPECT_EQ(r.kind, SingleResultKind::kCancelled);
          EXPECT_FALSE(r.written());
        }},
       {"ConvertSingleFile",
-       [&](const fs::path& out) {
-         PrompterAsker asker(CurrentPrompter());
+       [&](Prompter& prompter, const fs::path& out) {
+         PrompterAsker asker(prompter);
          EXPECT_THROW(ConvertSingleFile(asker, wav, ft::kMp3, out.string()), Cancelled);
        }},
   };
@@ -156,7 +158,7 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
     script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
     ScopedPrompter scope(script);
     SetCancelFlag(true);
-    c.run(out);
+    c.run(script, out);
     SetCancelFlag(false);
     EXPECT_EQ(script.remaining(), 0u) << "the cancel was not seen by the encoder";
     EXPECT_EQ(script.asked().size(), 1u);
@@ -224,7 +226,8 @@ TEST_F(Rip, WholeDiscIntoAudioCdFolderWithThePcmData) {
 
 TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
   const std::string source = (dir_ / "disc.cue").string() + "/Track 02";
-  PrompterAsker batch(CurrentPrompter());
+  BatchPrompter unattended;
+  PrompterAsker batch(unattended);
   EXPECT_EQ(RipAudioCD(batch, dest_.string(), source, 199), 2);
   const fs::path aif = dest_ / "Track 02.aif";
   EXPECT_EQ(Data(aif, "aiff"), pcm2_);  // sox reads the big-endian samples back to the PCM
@@ -235,7 +238,7 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kNo).ExpectFile("", std::nullopt);  // no other name: the rip ends
     ScopedPrompter scope(prompter);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     RipAudioCD(asker, dest_.string(), source, 199);
   }
   EXPECT_EQ(testsupport::ReadText(aif), "mine");
@@ -243,7 +246,7 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kYes);
     ScopedPrompter scope(prompter);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     RipAudioCD(asker, dest_.string(), source, 199);
   }
   EXPECT_EQ(Data(aif, "aiff"), pcm2_);
@@ -266,7 +269,7 @@ TEST_F(Rip, CancelledTrackLeavesNoFileAndTheRipGoesOn) {
       .ExpectMessage("Do you want to continue ripping", kOK);
   CancelAtFirstPercent sink;
   ScopedPrompter scope(prompter, &sink);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(RipAudioCD(asker, dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
   const fs::path cd = dest_ / "Audio CD";
   EXPECT_EQ(std::distance(fs::directory_iterator(cd), fs::directory_iterator()), 1);

@@ -64,6 +64,7 @@ TEST(ObjectNames, ByObjectCode) {
 }
 
 TEST(RenameRules, PartsRootKeyAndExistingTargets) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   fs::create_directories(dir / "Kit A");
@@ -73,7 +74,7 @@ TEST(RenameRules, PartsRootKeyAndExistingTargets) {
   r.Channels = 1;
   r.Bits = 16;
   r.RootKey = 60;
-  samplestest::WriteSample(file, r, 198, 0, samplestest::Sine(r, 100, false));
+  samplestest::WriteSample(batch, file, r, 198, 0, samplestest::Sine(r, 100, false));
   const std::string d = dir.path().string();
 
   const std::vector<std::tuple<int32_t, std::vector<RenameRule>, std::string>> cases = {

@@ -43,6 +43,7 @@ class WavOracle : public ::testing::TestWithParam<WavCase> {
 };
 
 TEST_P(WavOracle, SoxAndLibsndfileSeeFormatAndLoop) {
+  velunor::BatchPrompter batch;
   const auto c = GetParam();
   SampleInfo r;
   r.SampleRate = c.rate;
@@ -55,7 +56,7 @@ TEST_P(WavOracle, SoxAndLibsndfileSeeFormatAndLoop) {
   r.LE = 5000;
   r.SE = 12001;  // odd frame count: odd data for 24-bit mono
   const std::string path = (dir / "s.wav").string();
-  WriteSample(path, r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(batch, path, r, ft::kWav, 0, Sine(r, r.SE, false));
   EXPECT_EQ(Soxi("-r", path), std::to_string(c.rate));
   EXPECT_EQ(Soxi("-c", path), std::to_string(c.channels));
   EXPECT_EQ(Soxi("-b", path), std::to_string(c.bits));
@@ -83,6 +84,7 @@ class AiffOracle : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(AiffOracle, ExactRateAndSustainLoop) {
+  velunor::BatchPrompter batch;
   SampleInfo r;
   r.SampleRate = GetParam();
   r.Channels = 1;
@@ -93,7 +95,7 @@ TEST_P(AiffOracle, ExactRateAndSustainLoop) {
   r.LE = 900;
   r.SE = 2000;
   const std::string path = (dir / "s.aif").string();
-  WriteSample(path, r, ft::kAif, 0, Sine(r, r.SE, true));
+  WriteSample(batch, path, r, ft::kAif, 0, Sine(r, r.SE, true));
   EXPECT_EQ(Soxi("-r", path), std::to_string(GetParam()));
   EXPECT_EQ(Soxi("-s", path), "2000");
   const std::string info = SndfileInfo(path);
@@ -122,6 +124,7 @@ class PitchRoundTrip : public ::testing::TestWithParam<std::pair<int, int>> {
 };
 
 TEST_P(PitchRoundTrip, ProbeAndStandardReaderAgree) {
+  velunor::BatchPrompter batch;
   const auto [root, fine] = GetParam();
   SampleInfo r;
   r.SampleRate = 44100;
@@ -131,7 +134,7 @@ TEST_P(PitchRoundTrip, ProbeAndStandardReaderAgree) {
   r.FineTune = fine;
   r.SE = 3000;
   const std::string path = (dir / "p.wav").string();
-  WriteSample(path, r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(batch, path, r, ft::kWav, 0, Sine(r, r.SE, false));
   const double pitch = root + fine / 100.0;
 
   auto probe = testsupport::Probe({"wavinfo", path});

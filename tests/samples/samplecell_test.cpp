@@ -28,7 +28,7 @@ struct Entry {
   int frames = 400;
 };
 
-ByteBuffer Instrument(const fs::path& dir, const std::vector<Entry>& entries) {
+ByteBuffer Instrument(Prompter& prompter, const fs::path& dir, const std::vector<Entry>& entries) {
   ByteBuffer img(512);
   img.Write(0, ByteBuffer::FromString("Strings").span());
   for (size_t k = 0; k < entries.size(); ++k) {
@@ -38,7 +38,7 @@ ByteBuffer Instrument(const fs::path& dir, const std::vector<Entry>& entries) {
     r.Channels = static_cast<uint8_t>(e.channels);
     r.Bits = 16;
     const fs::path aif = dir / ("s" + std::to_string(k) + ".aif");
-    samplestest::WriteSample(aif.string(), r, 199, 0, samplestest::Sine(r, e.frames, true));
+    samplestest::WriteSample(prompter, aif.string(), r, 199, 0, samplestest::Sine(r, e.frames, true));
     ByteBuffer body;
     for (const std::string* s : {&e.type, &e.id}) {
       body.push_back(static_cast<uint8_t>(s->size()));
@@ -68,12 +68,13 @@ class SampleCell : public ::testing::Test {
 };
 
 TEST_F(SampleCell, SamplesOfKnownTypesBecomeFilesAndOthersAreSkipped) {
-  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "17", "Violin.aif"}, {"APPL", "18", "Editor"},
+  BatchPrompter batch;
+  const ByteBuffer img = Instrument(batch, dir_.path(), {{"AIFF", "17", "Violin.aif"}, {"APPL", "18", "Editor"},
                                                   {"SFIL", "19", "Viola", 1, 300}});
   std::string dest = out_.string();
   SampleNameTable table(4, 3);
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(ConvertSampleCellSamples(asker, img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Violin");
   EXPECT_EQ(table.Get(0, 2), "17");
@@ -88,17 +89,19 @@ TEST_F(SampleCell, SamplesOfKnownTypesBecomeFilesAndOthersAreSkipped) {
 }
 
 TEST_F(SampleCell, BlankSamplesWriteNothing) {
-  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "1", "Tiny", 1, 20}, {"WAVE", "2", "Tiny2", 1, 30}});
+  BatchPrompter batch;
+  const ByteBuffer img = Instrument(batch, dir_.path(), {{"AIFF", "1", "Tiny", 1, 20}, {"WAVE", "2", "Tiny2", 1, 30}});
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(ConvertSampleCellSamples(asker, img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractNothing);
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
 TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
-  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "5", "Pad", 2, 300}, {"AIFF", "6", "Pad2", 2, 300}});
+  BatchPrompter batch;
+  const ByteBuffer img = Instrument(batch, dir_.path(), {{"AIFF", "5", "Pad", 2, 300}, {"AIFF", "6", "Pad2", 2, 300}});
   for (const auto& [code, type] : {std::pair{2, 217}, std::pair{6, 198}}) {
     SCOPED_TRACE(code);
     const fs::path out = dir_ / ("code" + std::to_string(code));
@@ -106,7 +109,7 @@ TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
     std::string dest = out.string();
     SampleNameTable table(6, 3);
     int32_t target = type;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(code)),
               kExtractWritten);
     EXPECT_EQ(table.Get(1, 2), "0");  // the right half: the sample's running number
@@ -129,7 +132,8 @@ TEST_F(SampleCell, StereoSplitsIntoLeftAndRightFiles) {
 // The Fantom option numbers new files above every number the folder's index names, as the caller hands
 // that index in the options; without one only the folder's own files count.
 TEST_F(SampleCell, FantomOptionNumbersAboveWhatTheHandedIndexNames) {
-  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "7", "Flute"}});
+  BatchPrompter batch;
+  const ByteBuffer img = Instrument(batch, dir_.path(), {{"AIFF", "7", "Flute"}});
   FantomIndex index;
   index.NamedSamples = [](const std::string&) { return std::optional<std::vector<bool>>(std::vector<bool>{
                                                     false, true, false, false, false, true, false}); };
@@ -141,7 +145,7 @@ TEST_F(SampleCell, FantomOptionNumbersAboveWhatTheHandedIndexNames) {
     SampleNameTable table(2, 3);
     int32_t target = ft::kWav;
     const ExtractOptions options = ExtractOptions::Number(10, handed ? index : FantomIndex{});
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, options), kExtractWritten);
     EXPECT_EQ(fs::path(table.Get(0, 0)).filename(), file);
     EXPECT_TRUE(fs::exists(out / file));
@@ -149,12 +153,13 @@ TEST_F(SampleCell, FantomOptionNumbersAboveWhatTheHandedIndexNames) {
 }
 
 TEST_F(SampleCell, AiffTargetKeepsTheImageAndModeTwoNeverOverwrites) {
-  const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "3", "Horn.aif"}});
+  BatchPrompter batch;
+  const ByteBuffer img = Instrument(batch, dir_.path(), {{"AIFF", "3", "Horn.aif"}});
   testsupport::WriteText(out_ / "Horn.aif", "mine");
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
   int32_t target = ft::kAif;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(ConvertSampleCellSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(testsupport::ReadText(out_ / "Horn.aif"), "mine");
   fs::remove(out_ / "Horn.aif");

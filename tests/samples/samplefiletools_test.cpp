@@ -34,7 +34,7 @@ namespace {
 using samplestest::Sox, samplestest::SoxSamples;
 
 // A mono WAV whose frame f holds the value f, looped ls..le.
-void RampWithLoop(const fs::path& p, int32_t frames, int32_t ls, int32_t le) {
+void RampWithLoop(Prompter& prompter, const fs::path& p, int32_t frames, int32_t ls, int32_t le) {
   SampleInfo r;
   r.Channels = 1;
   r.Bits = 16;
@@ -43,12 +43,13 @@ void RampWithLoop(const fs::path& p, int32_t frames, int32_t ls, int32_t le) {
   ByteBuffer data(static_cast<size_t>(frames) * 2);
   for (int32_t f = 0; f < frames; ++f) PutIntLE(data, 2 * f, f);
   r.DataSize = static_cast<int32_t>(data.size());
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(CreateWAV(asker, p.string(), data, r), 0);
   ASSERT_TRUE(WriteWavLoop(asker, p.string(), 60, ls, le, 44100));
 }
 
 TEST(PadLoopEnds, DataAfterTheLoopEndBecomesTheLoopsFirstFrames) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   TempDir dir;
   struct Case {
@@ -61,13 +62,13 @@ TEST(PadLoopEnds, DataAfterTheLoopEndBecomesTheLoopsFirstFrames) {
                         {"tiny.wav", 32, 20, 29, 10}};
   std::vector<std::string> list;
   for (const Case& c : cases) {
-    RampWithLoop(dir.path() / c.name, c.frames, c.ls, c.le);
+    RampWithLoop(batch, dir.path() / c.name, c.frames, c.ls, c.le);
     list.push_back((dir.path() / c.name).string());
   }
   ScriptedPrompter script;
   script.ExpectMessage("Finished insuring data after Loop End.", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(PadLoopEnds(asker, list), 2);
   EXPECT_TRUE(list.empty());
   for (const Case& c : cases) {
@@ -171,7 +172,8 @@ TEST(PitchAdjust, StereoChannelsAreResampledApartAndLoopsFollow) {
   TempDir dir;
   const fs::path f = dir.path() / "st.wav";
   Sox({"-n", "-r", "44100", "-b", "16", "-c", "2", f.string(), "synth", "0.5", "sine", "500", "remix", "1", "0"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(WriteWavLoop(asker, f.string(), 60, 1000, 20000, 44100));
   PitchAdjustSampleFile(f.string(), 22050);
   const auto v = SoxSamples(f);
@@ -200,7 +202,7 @@ TEST(PitchAdjust, ListRunReportsABadFileAndGoesOn) {
   script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
   ScopedPrompter scope(script);
   const std::vector<std::string> list{wide.string(), good.string()};
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(PitchAdjustSampleFiles(asker, list, 4000), 2);
   EXPECT_EQ(testsupport::ReadBytes(wide), wideBefore);
   EXPECT_NEAR(std::stoi(samplestest::Soxi("-s", good.string())), 400, 2);
@@ -225,6 +227,7 @@ TEST(ReplaceSampleData, AiffHeaderFollowsTheNewData) {
 // Cancel at the non-fatal error box of a failing file ends each list tool with its cancelled number: the
 // status is closed, the files after it are not touched, no closing message is shown and the list is kept.
 TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   struct Case {
     const char* name;
@@ -242,12 +245,12 @@ TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
     TempDir dir;
     const fs::path bad = dir.path() / "bad.wav", good = dir.path() / "good.wav";
     testsupport::WriteText(bad, "not a sample");
-    RampWithLoop(good, 1104, 100, 1099);
+    RampWithLoop(batch, good, 1104, 100, 1099);
     const auto goodBefore = testsupport::ReadBytes(good);
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::vector<std::string> list{bad.string(), good.string()};
     EXPECT_EQ(c.run(asker, list), 3);
     EXPECT_EQ(script.remaining(), 0u);

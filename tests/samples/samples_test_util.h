@@ -41,8 +41,8 @@ inline ByteBuffer Sine(const SampleInfo& r, int32_t frames, bool bigEndian) {
 }
 
 // Writes a sample file through WriteSampleHeader and WriteSampleData.
-inline void WriteSample(const std::string& path, SampleInfo r, int32_t fileType, int32_t flavour, ByteBuffer data,
-                        int32_t option = 0) {
+inline void WriteSample(velunor::Prompter& prompter, const std::string& path, SampleInfo r, int32_t fileType,
+                        int32_t flavour, ByteBuffer data, int32_t option = 0) {
   ByteBuffer header, chunk;
   r.DataSize = static_cast<int32_t>(data.size());
   velunor::WriteSampleHeader(header, chunk, 1, r, fileType, flavour);
@@ -50,7 +50,7 @@ inline void WriteSample(const std::string& path, SampleInfo r, int32_t fileType,
   velunor::OpenFileNumber(file, path, velunor::FileMode::ReadWrite);
   int f = file;
   int32_t target = 0;
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::PrompterAsker asker(prompter);
   velunor::WriteSampleData(asker, path, f, r, header, data, chunk, fileType, target, option);
   velunor::CloseFileNumber(f);
 }

@@ -208,7 +208,8 @@ TEST(ConvertTo16Bit, FloatWavIsConvertedAsFloat) {
   std::vector<int64_t> bits;
   for (float x : in) bits.push_back(std::bit_cast<uint32_t>(x));
   WriteRaw(f, bits, 32, "floating-point", false);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const int32_t tag = GetWavFormatTag(f.string(), FindFormatPosition(asker, f.string()));
   ASSERT_TRUE(tag == 3 || tag == 0xFFFE) << tag;
   Convert(f);

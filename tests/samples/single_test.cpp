@@ -55,7 +55,8 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
   Sox({"-n", "-r", "48000", "-c", "2", "-b", "24", aif, "synth", "0.5", "sine", "440", "sine", "660", "vol", "0.7"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string wav = ConvertSingleFile(asker, aif, ft::kWav, out.string());
   EXPECT_EQ(wav, (out / "wide.wav").string());
   for (const char* flag : {"-r", "-c", "-b"}) EXPECT_EQ(samplestest::Soxi(flag, wav), samplestest::Soxi(flag, aif)) << flag;
@@ -67,7 +68,8 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
 TEST_F(SingleConvert, EightBitChangesSignBetweenWavAndAiffWithoutSwapping) {
   const std::string wav = (dir_ / "byte.wav").string();
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "8", "-e", "unsigned", wav, "synth", "0.2", "sine", "300"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const std::string aif = ConvertSingleFile(asker, wav, ft::kAif, dir_.path().string());
   EXPECT_EQ(samplestest::Soxi("-b", aif), "8");
   EXPECT_EQ(RawOf(aif, "8"), RawOf(wav, "8"));
@@ -80,12 +82,13 @@ TEST_F(SingleConvert, EightBitChangesSignBetweenWavAndAiffWithoutSwapping) {
 // A looped 16-bit WAV into every sampler target reads back with its rate, frames and loop (.eos through
 // the E-mu point reader: the header reader has no .eos form; .ksf without its loop, see below).
 TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
+  BatchPrompter batch;
   const std::string wav = (dir_ / "loop.wav").string();
   SampleInfo r = Mono16();
   r.numLoops = 1;
   r.LS = 128;
   r.LE = 640;  // the loop ends on a 64-frame granule: the Akai alignment leaves it
-  samplestest::WriteSample(wav, r, 198, 0, samplestest::Sine(r, 1024, false));
+  samplestest::WriteSample(batch, wav, r, 198, 0, samplestest::Sine(r, 1024, false));
   struct Case {
     int32_t type;
     const char* ext;
@@ -98,7 +101,7 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
     SCOPED_TRACE(c.ext);
     const fs::path out = dir_ / (std::string("to") + c.ext);
     fs::create_directories(out);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     const std::string path = ConvertSingleFile(asker, wav, c.type, out.string());
     ASSERT_EQ(fs::path(path).extension(), c.ext);
     const auto res = testsupport::Probe({"wavinfo", path});
@@ -116,7 +119,7 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
   }
   const fs::path out = dir_ / "to.eos";
   fs::create_directories(out);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const std::string eos = ConvertSingleFile(asker, wav, ft::kEosFile, out.string());
   const ByteBuffer b = sfio::LoadWhole(eos);
   int64_t tag = -1;
@@ -140,15 +143,16 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
 
 // The emphasis sees host-order samples: a big-endian source gives the same result as a little-endian one.
 TEST_F(SingleConvert, XvEmphasisIsTheSameForBigAndLittleEndianSources) {
+  BatchPrompter batch;
   SampleInfo r = Mono16(44100);
   const ByteBuffer le = samplestest::Sine(r, 2000, false);
   const std::string wav = (dir_ / "src.wav").string(), aif = (dir_ / "src.aif").string();
-  samplestest::WriteSample(wav, r, 198, 0, le);
-  samplestest::WriteSample(aif, r, 199, 0, samplestest::Sine(r, 2000, true));
+  samplestest::WriteSample(batch, wav, r, 198, 0, le);
+  samplestest::WriteSample(batch, aif, r, 199, 0, samplestest::Sine(r, 2000, true));
   const fs::path a = dir_ / "a", b = dir_ / "b";
   fs::create_directories(a);
   fs::create_directories(b);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const std::string pa = ConvertSingleFile(asker, wav, ft::kWav, a.string(), ft::kXv5080);
   const std::string pb = ConvertSingleFile(asker, aif, ft::kWav, b.string(), ft::kXv5080);
   EXPECT_EQ(fs::path(pa).filename(), "0001.wav");
@@ -163,15 +167,16 @@ TEST_F(SingleConvert, XvEmphasisIsTheSameForBigAndLittleEndianSources) {
 }
 
 TEST_F(SingleConvert, NumberedAndSplitTargets) {
+  BatchPrompter batch;
   SampleInfo r = Mono16(44100);
   r.Channels = 2;
   r.Name = "PIANO";
   const std::string wav = (dir_ / "PIANO.wav").string();
-  samplestest::WriteSample(wav, r, 198, 0, samplestest::Sine(r, 500, false));
+  samplestest::WriteSample(batch, wav, r, 198, 0, samplestest::Sine(r, 500, false));
   // Fantom: smpl0001.wav in an empty folder.
   const fs::path fantom = dir_ / "fantom";
   fs::create_directories(fantom);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(fs::path(ConvertSingleFile(asker, wav, ft::kWav, fantom.string(), ft::kFantom)).filename(), "smpl0001.wav");
   // XV-5080 stereo: two numbered mono files, the right one above the left.
   const fs::path xv = dir_ / "xv";
@@ -194,16 +199,17 @@ TEST_F(SingleConvert, NumberedAndSplitTargets) {
 }
 
 TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
+  BatchPrompter batch;
   SampleInfo r = Mono16();
   const std::string wav = (dir_ / "one.wav").string();
   const ByteBuffer data = samplestest::Sine(r, 300, false);
-  samplestest::WriteSample(wav, r, 198, 0, data);
+  samplestest::WriteSample(batch, wav, r, 198, 0, data);
   // No destination: the rebuilt image in the buffer.
   {
     std::string src = wav;
     int32_t t = 198;
     ByteBuffer b1, b2;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     const SingleResult res = SingleSampleConvertOrThrow(asker, src, "", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kInBuffers);
     SampleInfo back;
@@ -218,7 +224,7 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     std::string src = "AIFF";
     int32_t t = 198;
     ByteBuffer b1(1400), b2;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     const SingleResult res = SingleSampleConvertOrThrow(asker, src, "SFIL", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kNoData);
     EXPECT_EQ(b1.size(), 8u);
@@ -234,7 +240,7 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     std::string src = wav;
     int32_t t = 199;
     ByteBuffer b1, b2;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const SingleResult res = SingleSampleConvertOrThrow(asker, src, out.string(), 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kNotWritten);
     EXPECT_EQ(testsupport::ReadText(out / "one.aif"), "old");
@@ -247,7 +253,8 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   const fs::path cut = dir_ / "cut.wav";
   std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   testsupport::WriteBytes(cut, bytes);
-  PrompterAsker batch(CurrentPrompter());
+  BatchPrompter unattended;
+  PrompterAsker batch(unattended);
   EXPECT_THROW(ConvertSingleFile(batch, cut.string(), ft::kAif, out.string()), Error);
   EXPECT_THROW(ConvertSingleFile(batch, (dir_ / "missing.wav").string(), 199, out.string()), Error);
   EXPECT_TRUE(fs::is_empty(out));
@@ -258,7 +265,7 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   std::string src = cut.string();
   int32_t t = 199;
   ByteBuffer b1, b2;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(SingleSampleConvert(asker, src, out.string(), 1, t, b1, b2).kind, SingleResultKind::kFailed);
 }
 
@@ -283,6 +290,7 @@ TEST_F(SingleConvert, SplitSingleSampleFilesReplacesCutFilesByTheirPieces) {
 // A SampleCell sample file in memory: 16-bit big-endian mono from 1336, the rate at 1022, the loop at 752
 // (negative: none), the result a WAV image in the buffer.
 TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
+  BatchPrompter batch;
   struct Case {
     int32_t loopStart, loopEnd;
     bool looped;
@@ -297,7 +305,7 @@ TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
     std::string src = "AIFF";
     int32_t t = 198;
     ByteBuffer b2;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_EQ(SingleSampleConvertOrThrow(asker, src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
     SampleInfo r;
     int32_t type = ft::kWav, pos = 0;

@@ -51,10 +51,11 @@ class Slices : public ::testing::Test {
 };
 
 TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
+  BatchPrompter batch;
   const std::string wav = (dir_ / "hits.wav").string();
   const SampleInfo r = Mono();
   const ByteBuffer data = samplestest::Sine(r, 1000, false);
-  samplestest::WriteSample(wav, r, 198, 0, data);
+  samplestest::WriteSample(batch, wav, r, 198, 0, data);
   // The stored path is gone; the file beside the slice file is taken.
   ByteBuffer z = Zgr("C:\\old\\hits.wav", {700, 0, 100, 300, 999}, 7);
   sfio::ReplaceFile(dir_ / "hits.zgr", z.span());
@@ -68,7 +69,7 @@ TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
 
   std::vector<std::string> written;
   int32_t type = -1;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   SplitAtStoredSlices(asker, (dir_ / "hits.zgr").string(), written, type, ft::kWav);
   ASSERT_EQ(written.size(), 4u);  // five positions: four slices
   const int64_t bounds[] = {0, 100, 300, 700, 999};
@@ -82,10 +83,11 @@ TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
 }
 
 TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
+  BatchPrompter batch;
   const std::string wav = (dir_ / "loop.wav").string();
   const SampleInfo r = Mono();
   const ByteBuffer data = samplestest::Sine(r, 600, false);
-  samplestest::WriteSample(wav, r, 198, 0, data);
+  samplestest::WriteSample(batch, wav, r, 198, 0, data);
   ByteBuffer file = sfio::LoadWhole(wav);
   ByteBuffer strc(44 + 3 * 32);
   Text(strc, 0, "strc");
@@ -97,7 +99,7 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   sfio::ReplaceFile(wav, file.span());
   std::vector<std::string> written;
   int32_t type = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   SplitAtStoredSlices(asker, wav, written, type, ft::kAif);
   ASSERT_EQ(written.size(), 3u);
   SampleInfo last;
@@ -107,7 +109,7 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   EXPECT_EQ(GetIntBE(got, 0), GetIntLE(data, 400 * 2));  // swapped into the AIFF's order
   // Without the chunk the file is listed unchanged; other types add nothing.
   const std::string plain = (dir_ / "plain.wav").string();
-  samplestest::WriteSample(plain, r, 198, 0, data);
+  samplestest::WriteSample(batch, plain, r, 198, 0, data);
   written.clear();
   type = ft::kWav;
   SplitAtStoredSlices(asker, plain, written, type, ft::kWav);
@@ -118,9 +120,10 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
 }
 
 TEST_F(Slices, RecycleTableRowsCountOnlyUsedEntries) {
+  BatchPrompter batch;
   const SampleInfo r = Mono();
   const std::string aif = (dir_ / "beat.aif").string();
-  samplestest::WriteSample(aif, r, 199, 0, samplestest::Sine(r, 500, true));
+  samplestest::WriteSample(batch, aif, r, 199, 0, samplestest::Sine(r, 500, true));
   ByteBuffer image = sfio::LoadWhole(aif);
   ByteBuffer appl(740 + 128 * 12);
   Text(appl, 0, "APPL");
@@ -136,7 +139,7 @@ TEST_F(Slices, RecycleTableRowsCountOnlyUsedEntries) {
   std::string dest = out.string();
   SampleNameTable table(4, 3);
   int32_t target = ft::kWav;
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(batch);
   EXPECT_EQ(ExtractRecycleSlices(targets, image, 1, dest, table, target, "beat"), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "beat #001");
   EXPECT_EQ(table.Get(1, 1), "beat #002");

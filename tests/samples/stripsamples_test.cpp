@@ -106,7 +106,7 @@ TEST(StripSampleData, FillsTheSampleAreasOfEachKind) {
   }
   cases.push_back({"Reality", 204, Pattern(900), {}});
 
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   for (Case& c : cases) {
     ByteBuffer after = c.image;
     int64_t expected = 0;
@@ -117,6 +117,7 @@ TEST(StripSampleData, FillsTheSampleAreasOfEachKind) {
 }
 
 TEST(StripSampleData, WavDataAndTheCopyInTheDataFolder) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   SampleInfo r;
@@ -124,13 +125,13 @@ TEST(StripSampleData, WavDataAndTheCopyInTheDataFolder) {
   r.Channels = 1;
   r.Bits = 16;
   const std::string wav = (dir / "take.wav").string();
-  samplestest::WriteSample(wav, r, 198, 0, samplestest::Sine(r, 501, false));
+  samplestest::WriteSample(batch, wav, r, 198, 0, samplestest::Sine(r, 501, false));
   ByteBuffer image(testsupport::ReadBytes(wav));
   SampleInfo info;
   int32_t type = ft::kWav, pos = 0;
   ParseSampleHeader(image, info, type, pos);
   const ByteBuffer before = image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_EQ(StripSampleData(asker, wav, image, 198, true), 1000);
   ExpectOnlyFilled(before, image, {{info.DataStart, info.DataStart + 1000}}, "WAV");
   const auto copy = home.path() / "TestModeDOS.wav";
@@ -147,7 +148,7 @@ TEST(StripSampleData, ObjectWithItsSamplesInATemporaryFileIsLeftAlone) {
   ByteBuffer image = Pattern(4096);
   ASSERT_TRUE(AttachSampleTempFile(image, MakeSampleTempFile(), 3584));
   const ByteBuffer before = image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(StripSampleData(asker, "", image, 211), 0);
   EXPECT_EQ(image, before);
   EXPECT_EQ(script.remaining(), 0u);

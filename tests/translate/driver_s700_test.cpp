@@ -42,7 +42,8 @@ class S700Driver : public ::testing::Test {
 
   void SetUp() override {
     const fs::path img = dir_.path() / "disk.img";
-    s700test::Disk d = s700test::BlankDisk(img);
+    BatchPrompter diskPrompter;
+    s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
     const int unit = d.FirstFreeUnit();
     d.AddSample(0, "ID0:PIANO-L", s700test::Ramp(4000, 7), unit, 500, 3999, 0, 1, 60);
     d.AddSample(1, "ID0:PIANO-R", s700test::Ramp(4000, 11), unit + 1, 500, 3999, 0, 1, 60);
@@ -68,7 +69,7 @@ class S700Driver : public ::testing::Test {
     d.AddPerformance(0, "ID0:PERF", {0, 1});
     d.Save(img);
     disk_ = img;
-    image_ = s700test::ReadObjectImage(img, roland::kS700PerformanceCode, s700test::kPrfRec);
+    image_ = s700test::ReadObjectImage(diskPrompter, img, roland::kS700PerformanceCode, s700test::kPrfRec);
     rol_ = dir_.path() / "perf.rol";
     testsupport::WriteBytes(rol_, image_.vec());
   }

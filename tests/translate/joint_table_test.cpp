@@ -58,7 +58,8 @@ std::vector<fs::path> FilesWith(const fs::path& dir, const std::string& ext) {
 std::string BuildS700(const fs::path& dir, int& zones) {
   fs::create_directories(dir);
   const fs::path img = dir / "disk.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   const int unit = d.FirstFreeUnit();
   const std::vector<int16_t> low = s700test::Ramp(4000, 7), high = s700test::Ramp(3000, 13);
   d.AddSample(0, "ID0:LOW", low, unit, 500, 3999, 0, 1, 60);

@@ -709,7 +709,8 @@ TEST(S700LoopModes, EveryRoadCarriesEachMode) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   const fs::path img = dir / "disk.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  velunor::BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   const int unit = d.FirstFreeUnit();
   std::vector<int> keys(88, -1);
   for (int mode = 0; mode <= 6; ++mode) {

@@ -367,7 +367,8 @@ TEST_F(ExplorerCommandsTest, DeleteOnAnAkaiSampleRemovesItAfterYesAndArrowsMoveT
 
 TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) {
   const fs::path img = dir_.path() / "s700.img";
-  s700test::Disk d = s700test::BlankDisk(img);
+  BatchPrompter diskPrompter;
+  s700test::Disk d = s700test::BlankDisk(diskPrompter, img);
   const int unit = d.FirstFreeUnit();
   s700test::OnePatchTwoPartials(d, unit);
   d.Save(img);

@@ -42,7 +42,7 @@ Assembled Assemble(const std::function<void(ByteBuffer&, int64_t)>& patch) {
   in.targetType = ft::kFantom;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_TRUE(kurzweil::AssembleKurzweilProgram(asker, p.image, prog, body, p.grid, in, assigned, visited));
   EXPECT_TRUE(assigned);
   return p;

@@ -29,13 +29,13 @@ class S700Zone : public ::testing::Test {
 
   void SetUp() override {
     const fs::path img = dir_.path() / "disk.img";
-    s700test::Disk d = s700test::BlankDisk(img);
+    s700test::Disk d = s700test::BlankDisk(batch_, img);
     const int unit = d.FirstFreeUnit();
     d.AddSample(0, "ID0:SAMPLE A", s700test::Ramp(6000), unit, 1000, 5999, 0, 1, 48);
     d.AddPartial(0, "ID0:PARTIAL 1", {0});
     d.AddPatch(0, "ID0:PATCH ONE", std::vector<int>(88, 0));
     d.Save(img);
-    image_ = s700test::ReadObjectImage(img, roland::kS700PatchCode, s700test::kPatRec);
+    image_ = s700test::ReadObjectImage(batch_, img, roland::kS700PatchCode, s700test::kPatRec);
     l_ = roland::ReadRolandImageLayout(image_);
     patch_ = l_.PatchRecord(0);
     partial_ = l_.PartialRecord(0);

@@ -157,11 +157,12 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   PutAkaiName(b, 202, "RENAMED");
   PutAkaiName(b, dir0, "NEW KIT");
   PutAkaiName(b, program + 3, "NEW KIT");
-  PrompterAsker batch(CurrentPrompter());
+  BatchPrompter unattended;
+  PrompterAsker batch(unattended);
   ASSERT_TRUE(SaveFile(batch, std::string_view(second), b, 0, true));
   BatchPrompter prompter;
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(CopyAkaiNamesFromDrive(asker, "{" + disk + "}", "{" + second + "}"), 2);
   ByteBuffer after;
   ASSERT_EQ(LoadFile(disk, after), 0);

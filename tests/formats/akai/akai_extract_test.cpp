@@ -35,9 +35,10 @@ class AkaiExtract : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return sfio::LoadWhole(path);
   }
-  int32_t Extract(const ByteBuffer& img, SampleNameTable& table, int32_t option = 3, int32_t target = 198) {
+  int32_t Extract(Prompter& prompter, const ByteBuffer& img, SampleNameTable& table, int32_t option = 3,
+                  int32_t target = 198) {
     std::string dest = out.path().string() + "/";
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return akai::ExtractAkaiSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   // The 16-bit words of an object's sample data in the image (the data end the object).
@@ -55,12 +56,13 @@ class AkaiExtract : public ::testing::Test {
 };
 
 TEST_F(AkaiExtract, PairBecomesOneStereoFileAndDataMatchTheImage) {
+  BatchPrompter batch;
   for (const char* kind : {"extract-s1000", "extract-s3000"}) {
     SCOPED_TRACE(kind);
     const ByteBuffer img = Image(kind);
     const ByteBuffer before = img;
     SampleNameTable table(1, 3);
-    ASSERT_EQ(Extract(img, table), kExtractWritten);
+    ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
     EXPECT_EQ(img, before);  // the caller's image stays as it was
     const std::string o = out.path().string() + "/";
     EXPECT_EQ(table.Get(0, 0), o + "PIANO.wav");
@@ -94,29 +96,31 @@ TEST_F(AkaiExtract, PairBecomesOneStereoFileAndDataMatchTheImage) {
 }
 
 TEST_F(AkaiExtract, SplitStereoAndCombiningOff) {
+  BatchPrompter batch;
   const ByteBuffer img = Image("extract-s1000");
   {
     SampleNameTable table(1, 3);
-    ASSERT_EQ(Extract(img, table, 0x100 | 3), kExtractWritten);
+    ASSERT_EQ(Extract(batch, img, table, 0x100 | 3), kExtractWritten);
     EXPECT_EQ(table.Get(0, 1), "PIANO     -L");
     EXPECT_EQ(table.Get(1, 1), "PIANO     -R");
     EXPECT_EQ(testsupport::Run({"soxi", "-c", table.Get(0, 0)}).out, "1\n");
   }
   SaveSetting(SettingsRoot(), "Settings", "CombineStereo", "0");
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
   EXPECT_EQ(table.Get(4, 0), "");
   EXPECT_EQ(table.Get(3, 1), "BASS");
 }
 
 TEST_F(AkaiExtract, SecondRunKeepsEqualFilesAndReplacesChangedOnes) {
+  BatchPrompter batch;
   ByteBuffer img = Image("extract-s1000");
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
   const std::string piano = table.Get(0, 0), bass = table.Get(2, 0);
   const ino_t p0 = Inode(piano), b0 = Inode(bass);
   SampleNameTable again(1, 3);
-  ASSERT_EQ(Extract(img, again), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, again), kExtractWritten);
   EXPECT_EQ(again.Get(0, 0), piano);
   EXPECT_EQ(Inode(piano), p0);
   EXPECT_EQ(Inode(bass), b0);
@@ -124,18 +128,19 @@ TEST_F(AkaiExtract, SecondRunKeepsEqualFilesAndReplacesChangedOnes) {
   const int64_t at = 8192 + 150 + 2 * 1500;
   PutIntLE(img, at, 12345);
   SampleNameTable third(1, 3);
-  ASSERT_EQ(Extract(img, third), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, third), kExtractWritten);
   EXPECT_NE(Inode(piano), p0);
   EXPECT_EQ(Inode(bass), b0);
   EXPECT_EQ(Pcm(piano)[2 * 1500], 12345);
 }
 
 TEST_F(AkaiExtract, DamagedEntriesAreSkippedWithALogLine) {
+  BatchPrompter batch;
   ByteBuffer img = Image("extract-s1000");
   PutLE(img, 3 * 24 + 20, 999, 2);             // BASS: a cluster past the volume
   for (int i = 0; i < 12; ++i) img[2 * 24 + i] = i < 2 ? 40 : 10;  // LOOPY renamed ".."
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
   // ".." is made a legal name inside the destination.
   EXPECT_EQ(table.Get(1, 0), out.path().string() + "/__.wav");
   const std::string log = testsupport::ReadText(LogPath());
@@ -150,9 +155,10 @@ TEST_F(AkaiExtract, DamagedEntriesAreSkippedWithALogLine) {
 // A volume whose objects past its first two clusters lie in a separate file gives the same files; the file is
 // left where it is.
 TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
+  BatchPrompter batch;
   const ByteBuffer img = Image("extract-s1000");
   SampleNameTable whole(1, 3);
-  ASSERT_EQ(Extract(img, whole), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, whole), kExtractWritten);
   const std::vector<int16_t> piano = Pcm(whole.Get(0, 0)), loopy = Pcm(whole.Get(1, 0));
   std::filesystem::remove_all(out.path());
   std::filesystem::create_directories(out.path());
@@ -163,7 +169,7 @@ TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
   SampleNameTable table(1, 3);
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(akai::ExtractAkaiSamples(asker, head, 2, dest, table, target, ExtractOptions::Number(3), {file}),
             kExtractWritten);
   EXPECT_EQ(Pcm(table.Get(0, 0)), piano);
@@ -173,10 +179,11 @@ TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
 }
 
 TEST_F(AkaiExtract, VolumeWithoutSamplesWritesNothing) {
+  BatchPrompter batch;
   ByteBuffer img(16384);
   SampleNameTable table(1, 3);
   table.Set(0, 0, "EMPTY");
-  EXPECT_EQ(Extract(img, table), kExtractNothing);
+  EXPECT_EQ(Extract(batch, img, table), kExtractNothing);
   EXPECT_EQ(table.Get(0, 0), "");
 }
 

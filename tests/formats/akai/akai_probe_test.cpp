@@ -158,7 +158,8 @@ TEST_F(AkaiFixtures, FreeSpaceAndDirectorySizesFromTheMedium) {
 
   const std::string mixed = Make("disk", "mixed", "mixed.img");
   ByteBuffer header;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 3 * 16), 3000);
   EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 9 * 16), 12240);
   EXPECT_EQ(GetAkaiVolumeDirSize(asker, header, -1, mixed, 0, 4 * 16), 0);
@@ -256,6 +257,7 @@ TEST_F(AkaiFixtures, ConvertToS1000CutsSampleHeaders) {
 }
 
 TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
+  BatchPrompter batch;
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   ByteBuffer img;
   ASSERT_EQ(LoadFile(Make("image", "s1000-two", "two.ak1"), img), 0);
@@ -265,7 +267,7 @@ TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
     if (!IsAkaiProgramType(e.type)) continue;
     EXPECT_EQ(e.type, kTypeS3000Program);
     const int64_t p = e.objectOffset();
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(GetAkaiProgramType(asker, img, p), kTypeS3000Program);
     EXPECT_EQ(img[p + 1], 12);
     EXPECT_EQ(img[p + 2], 0x90);

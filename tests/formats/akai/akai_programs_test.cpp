@@ -104,7 +104,7 @@ TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStay
   ScriptedPrompter script;
   script.ExpectMessage("left whole", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_FALSE(CleanUpAkaiProgram(asker, image, true));
   EXPECT_EQ(script.remaining(), 0u);
   const std::string out = (dir / "full-out.ak1").string();
@@ -143,7 +143,7 @@ TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothin
   ScriptedPrompter script;
   script.ExpectMessage("280 keygroups", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_FALSE(ExpandAkaiKeygroups(asker, image));
   EXPECT_TRUE(image == before);
   EXPECT_EQ(script.remaining(), 0u);
@@ -196,7 +196,7 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   ScriptedPrompter script;
   script.ExpectMessage("exists", kCancel);
   ScopedPrompter scope(script);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(script);
   std::string again;
   EXPECT_EQ(WriteAkaiProgramWithReport(scripted, out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"),
             1);

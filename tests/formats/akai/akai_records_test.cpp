@@ -103,7 +103,8 @@ TEST(AkaiRecords, ProgramTypeFromKeygroupIdentifiers) {
   p[0] = 1;
   p[42] = 2;
   p[150] = p[300] = 2;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(GetAkaiProgramType(asker, p, 0), kTypeS1000Program);
   p[150] = p[300] = 0;
   p[192] = p[384] = 2;
@@ -112,7 +113,7 @@ TEST(AkaiRecords, ProgramTypeFromKeygroupIdentifiers) {
   ScriptedPrompter pr;
   pr.ExpectMessage("Akai Program Type corrupted.", kOK);
   ScopedPrompter scope(pr);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(pr);
   EXPECT_EQ(GetAkaiProgramType(scripted, p, 0), 0);
   EXPECT_EQ(pr.remaining(), 0u);
   ByteBuffer none(43);
@@ -207,7 +208,8 @@ TEST(AkaiRecords, ImageToS1000MovesKeygroupsAndRelinks) {
     EXPECT_EQ(img[p + 150 * k + 3], 30 + k);
     EXPECT_EQ(GetAkaiName(img, p + 150 * k + 34), "KICK");
   }
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(GetAkaiProgramType(asker, img, p), kTypeS1000Program);
   // Sample headers cut to 150 bytes with the words behind them; the first 150 header bytes kept.
   for (int smp = 0; smp < 2; ++smp) {

@@ -60,7 +60,7 @@ class AkaiVolumes : public ::testing::Test {
   void ExpectFatSound(const std::string& image, int index) {
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(none);
     const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, image);
     const AkaiPartition& p = t.partitions.at(static_cast<size_t>(index));
     const ByteBuffer header = ReadAkaiPartitionHeader(asker, image, p);
@@ -142,12 +142,13 @@ TEST_F(AkaiVolumes, ContiguousS1000SamplesEqualAkaiextractsWavs) {
 }
 
 TEST_F(AkaiVolumes, TestModeBlanksSampleWordsFromTheirOwnHeaderSizeAndWritesTheCaptures) {
+  BatchPrompter batch;
   const std::string disk = Fixture("disk", "reads", "reads.img");
   SaveOption("TestMode", "1");
   for (const char* volume : {"ORCH", "NEW"}) {
     AkaiItemPath item;
     ASSERT_TRUE(ParseAkaiItemPath(disk + "\\Partition A\\" + volume, item));
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     const AkaiItemPlace place = LocateAkaiItem(asker, item);
     ByteBuffer image;
     ASSERT_EQ(ReadAkai(asker, disk, image, disk + "\\Partition A\\" + volume, place.partition.start, ft::kAkaiVolume),
@@ -372,7 +373,7 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   yes.ExpectMessage("Akai partition A", kYes).ExpectMessage("extra Clusters", kOK).ExpectMessage("Done!", kOK);
   {
     ScopedPrompter scope(yes);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(yes);
     EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 2);
   }
   EXPECT_EQ(yes.remaining(), 0u);

@@ -80,7 +80,7 @@ class AkpVolume : public ::testing::Test {
   int32_t Import(const std::string& akp, ByteBuffer& image, int32_t mode = 0, bool shortNames = true) {
     std::string sampleFile;
     std::vector<std::string> files{akp};
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return S5000ToAkai(asker, akp, image, mode, sampleFile, files, shortNames);
   }
   static std::vector<AkaiImageEntry> Entries(const ByteBuffer& image) {
@@ -305,7 +305,7 @@ TEST_F(AkpVolume, GigaModeWritesOnePoolEntryPerWav) {
   ByteBuffer image;
   std::string pool;
   std::vector<std::string> files{akp, (dir / "PAD.wav").string(), (dir / "other.wav").string()};
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(S5000ToAkai(asker, akp, image, kS5000ImportGiga, pool, files, true), 2);
   EXPECT_EQ(files, (std::vector<std::string>{akp, (dir / "other.wav").string()}));
   ASSERT_FALSE(pool.empty());
@@ -372,7 +372,7 @@ TEST_F(AkpVolume, LongNamedStereoHalvesKeepTheirSidesInPulsarFiles) {
   ASSERT_EQ(Import(Akp("Long program", {{"Long stereo piano"}}), image, 0, false), 2);
   const std::string out = (dir / "pulsar").string();
   std::filesystem::create_directory(out);
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out, image), 2);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path().filename().string());
@@ -435,7 +435,7 @@ open(p, "wb").write(d)
   ByteBuffer image;
   std::string pool;
   std::vector<std::string> files;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(S5000ToAkai(asker, Akp("tuned", {{"TUNED"}}), image, kS5000ImportGiga, pool, files, true), 2);
   ByteBuffer entry;
   ASSERT_EQ(LoadFile(pool, entry), 0);

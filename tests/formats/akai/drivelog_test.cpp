@@ -173,7 +173,8 @@ TEST_F(AkaiDrive, RebuildWithLongerSampleFileTakesTheLowestFreeClusters) {
   s[0] = 3;
   PutLE(s, 26, 14000, 4);
   const std::string sfile = (sfolder / "NW PAD-L.s").string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   SaveFile(asker, sfile, s);
   const std::string shaBefore = Sha(sfile);
 
@@ -205,6 +206,7 @@ TEST_F(AkaiDrive, RebuildWithLongerSampleFileTakesTheLowestFreeClusters) {
 }
 
 TEST_F(AkaiDrive, RebuildSizeCases) {
+  BatchPrompter batch;
   // NW PAD-L: chain of 2 clusters, directory length 10192 (2 clusters).
   struct Case {
     const char* what;
@@ -226,7 +228,7 @@ TEST_F(AkaiDrive, RebuildSizeCases) {
     for (size_t i = 0; i < s.size(); ++i) s[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
     s[0] = 3;
     PutLE(s, 26, c.words, 4);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     SaveFile(asker, (sfolder / "NW PAD-L.s").string(), s);
     const std::string out = (dir / (std::string(c.what) + ".img")).string();
     const auto r = Probe({"akai-rebuild", records, out, "--samples", sfolder.string()});
@@ -285,7 +287,8 @@ TEST_F(AkaiDrive, EditAndUnconfirmedStripChangeNothing) {
   const std::string sha = Sha(img);
   akai::AkaiScanRequest edit;
   edit.mode = akai::AkaiScanMode::kEdit;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(akai::ScanAkaiDrive(asker, img, edit).code, 0);
   akai::AkaiScanRequest strip;
   strip.mode = akai::AkaiScanMode::kStrip;
@@ -327,7 +330,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     akai::AkaiScanRequest strip;
     strip.mode = akai::AkaiScanMode::kStrip;
     strip.stripConfirmed = true;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     const akai::AkaiScanResult r = akai::ScanAkaiDrive(asker, copy, strip);
     EXPECT_TRUE(sink.pressed);
     EXPECT_TRUE(r.cancelled);
@@ -347,7 +350,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     akai::AkaiRebuildRequest request;
     request.recordFolder = records;
     request.imagePath = out;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     const akai::AkaiRebuildResult r = akai::RebuildAkaiDrive(asker, request);
     EXPECT_TRUE(sink.pressed);
     EXPECT_TRUE(r.cancelled);
@@ -381,7 +384,7 @@ TEST_F(AkaiDrive, QuestionsChooseTheRecordsAndGuardTheStrip) {
     ScopedPrompter scope(script);
     akai::AkaiScanRequest req;
     req.mode = c.mode;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(akai::AskAkaiScanQuestions(asker, req), c.go);
     EXPECT_EQ(req.samples, c.samples);
     EXPECT_EQ(req.stripConfirmed, c.mode == akai::AkaiScanMode::kStrip && c.go);

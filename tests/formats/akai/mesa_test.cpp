@@ -67,7 +67,7 @@ TEST_F(Mesa, WrittenProgramHasItsRecordsAndReadsBackWithItsSamples) {
   const ByteBuffer source = Image("piano-s3000");
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(WriteMESAFiles(asker, source, out.string()), Outcome::Done);
   const auto r = testsupport::Run({"python3", "-c", kRecords, (out / "PIANO.s3p").string()});
   EXPECT_EQ(r.out, "PSYSSS30 392:F0F7 393:F0F7 393:F0F7 393:F0F7 True\n") << r.err;
@@ -90,7 +90,7 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
   const ByteBuffer source = Image("piano-s3000");
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(WriteMESAFiles(asker, source, out.string()), Outcome::Done);
   // The program's zone PIANO C3 becomes the stereo name "PIANO C3  -L", found as PIANO C3.wav (24-bit).
   ByteBuffer s3p;
@@ -125,7 +125,7 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
     if (c.lengthAt > 0) PutBE(bad, c.lengthAt, 0x7FFFFFF0);
     testsupport::WriteBytes(out / c.name, bad.vec());
     prompter.ExpectMessage("", kOK);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_EQ(ReadMESAFile(asker, (out / c.name).string(), image, 208), Outcome::Failed) << c.name;
   }
   for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().extension(), ".ak1") << e.path();

@@ -20,7 +20,7 @@ void AddRecord(ByteBuffer& img, const std::string& tag, const std::string& name,
   img.append(data);
 }
 
-ByteBuffer StereoWav(testsupport::TempDir& dir) {
+ByteBuffer StereoWav(Prompter& prompter, testsupport::TempDir& dir) {
   SampleInfo r;
   r.Channels = 2;
   r.Bits = 16;
@@ -29,7 +29,7 @@ ByteBuffer StereoWav(testsupport::TempDir& dir) {
   r.DataSize = 400;
   ByteBuffer data(400);
   for (int i = 0; i < 200; ++i) PutIntLE(data, 2 * i, i % 2 ? 1000 + i : -1000 - i);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(CreateWAV(asker, (dir / "pad.wav").string(), data, r), 0);
   return sfio::LoadWhole(dir / "pad.wav");
 }
@@ -38,16 +38,17 @@ ByteBuffer StereoWav(testsupport::TempDir& dir) {
 std::vector<int16_t> DataWords(const std::string& path) { return testsupport::WavDataWords(path); }
 
 TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   testsupport::TempDir dir, out;
   ByteBuffer img;
   AddRecord(img, "MPCP", "PROG", ByteBuffer(10));
-  AddRecord(img, "MPCS", "PAD.wav", StereoWav(dir));
+  AddRecord(img, "MPCS", "PAD.wav", StereoWav(batch, dir));
   SampleNameTable table(4, 3);
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ASSERT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)),
             kExtractWritten);
   EXPECT_TRUE(table.Get(0, 1).ends_with("-L"));
@@ -78,7 +79,8 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(akai::ExtractMPCSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
   EXPECT_EQ(table.Get(0, 0), "");
   // A sample record whose data length runs past the image: one error box, no crash.
@@ -88,7 +90,7 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   ScriptedPrompter p;
   ScopedPrompter scope(p);
   p.ExpectMessage("There was an error converting", kOK);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(p);
   EXPECT_EQ(akai::ExtractMPCSamples(scripted, bad, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
 }
 

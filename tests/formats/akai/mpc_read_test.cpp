@@ -114,6 +114,7 @@ TEST_F(MpcDisk, BulkOfOnePartitionFillsOnlyItsFolder) {
 }
 
 TEST_F(MpcDisk, DamagedDisksFailInOneLineAndWriteNothing) {
+  BatchPrompter batch;
   const ByteBuffer good = Load(img);
   const int64_t reserved = GetWordLE(good, 14), spf = GetWordLE(good, 22);
   const int64_t fat = reserved * 512, root = (reserved + 2 * spf) * 512;
@@ -136,7 +137,7 @@ TEST_F(MpcDisk, DamagedDisksFailInOneLineAndWriteNothing) {
     ByteBuffer bad = good;
     PutLE(bad, c.at, c.value, 2);
     const std::string path = (dir / (std::string(c.what) + ".img")).string();
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     SaveFile(asker, path, bad);
     const std::string out = (dir / (std::string(c.what) + ".mpc")).string();
     const auto r = Probe({"mpc-read", "{" + path + "}\\Partition A\\PROG1.PGM", out});
@@ -197,7 +198,8 @@ TEST_F(MpcFiles, ExtractionGathersTheProgramFileItself) {
 TEST_F(MpcFiles, CountPastTheFileFails) {
   const std::string pgm = (dir / "BAD.PGM").string();
   ByteBuffer p(40);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   PutLE(p, 2, 5, 2);  // five names need 89 bytes
   SaveFile(asker, pgm, p);
   const std::string out = (dir / "bad.mpc").string();

@@ -55,12 +55,12 @@ class Pulsar : public ::testing::Test {
 TEST_F(Pulsar, ProgramRoundTripKeepsTheProgramBytesAndFindsEverySample) {
   const ByteBuffer source = Image("piano");
   const fs::path out = Folder("out");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), source), 2);
   for (const char* f : {"PIANO.p", "PIANO C2.s", "PIANO C3.s", "PIANO C4.s"}) EXPECT_TRUE(fs::exists(out / f)) << f;
 
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadPulsar(asker, (out / "PIANO.p").string(), image), Outcome::Done);
   const int64_t program = 0x4000;
   ASSERT_EQ(image[16], kTypeS1000Program);
@@ -84,7 +84,7 @@ TEST_F(Pulsar, ProgramRoundTripKeepsTheProgramBytesAndFindsEverySample) {
 
 TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygroupsGo) {
   const fs::path out = Folder("out");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("pulsar")), 2);
   ByteBuffer p;
   LoadFile((out / "PULSE.p").string(), p);
@@ -98,7 +98,7 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
 
   prompter.ExpectMessage("1 sample file(s)", kYes);
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadPulsar(asker, (out / "PULSE.p").string(), image), Outcome::Done);
   EXPECT_EQ(image[0x4000 + kProgramKeygroupCount], 3);  // GONE's keygroup removed
   EXPECT_EQ(GetLE(image, 17, 3), 150 * 4);
@@ -116,11 +116,11 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
 
 TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
   const fs::path out = Folder("out");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("pulsar")), 2);
   prompter.ExpectMessage("do not exist", kNo);
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(ReadPulsar(asker, (out / "PULSE.p").string(), image), Outcome::Failed);
 
   ByteBuffer bad;
@@ -133,11 +133,11 @@ TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
 
 TEST_F(Pulsar, LoneSampleFileIsPaddedAndReadAsItIs) {
   const fs::path out = Folder("out");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer raw, image;
   LoadFile((out / "PIANO C2.s").string(), raw);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadPulsar(asker, (out / "PIANO C2.s").string(), image), Outcome::Done);
   EXPECT_EQ(image.size() % kClusterBytes, 0u);
   EXPECT_EQ(image.Slice(0, static_cast<int64_t>(raw.size())), raw);
@@ -148,7 +148,7 @@ TEST_F(Pulsar, NamesOfDotsStayInsideTheFolder) {
   PutAkaiName(image, 0, "..");
   PutAkaiName(image, GetWordLE(image, 20) * kClusterBytes + 3, "..");
   const fs::path out = Folder("out");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), image), 2);
   size_t inside = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) inside += e.is_regular_file();
@@ -193,14 +193,14 @@ TEST_F(Pulsar, TrailerNamesAreBoundedAndOnlyTheFileNamePartIsUsed) {
   // An .sts program whose trailer names a sample by a foreign path: the file of that name in the .sts
   // folder is used.
   const fs::path out = Folder("sts");
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer sts;
   LoadFile((out / "PIANO.p").string(), sts);
   sts.append(Trailer({{"D:/elsewhere/PIANO C2.s"}, {"/nowhere/PIANO C3.s"}, {"x\\PIANO C4.s"}}));
   testsupport::WriteBytes(out / "PIANO.sts", sts.vec());
   ByteBuffer image;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(ReadPulsar(asker, (out / "PIANO.sts").string(), image), Outcome::Done);
   EXPECT_EQ(CountAkaiSamples(image), 3);
 }

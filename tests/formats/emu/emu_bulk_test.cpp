@@ -61,7 +61,7 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
   ScriptedPrompter script;
   script.ExpectFile("", file);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   std::string listing;
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", "", kBulkList, &listing), 2);
   EXPECT_EQ(testsupport::ReadText(file), listing);
@@ -90,7 +90,7 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
 TEST_F(EmuBulkTest, CopiesEveryBankIntoFilesOrOntoABlankDisk) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const fs::path out = dir / "out";
   fs::create_directories(out);
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), 44, nullptr), 2);
@@ -131,7 +131,7 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
   testsupport::WriteBytes(img, b);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const fs::path inner = out / "inner";
   fs::create_directories(inner);
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", inner.string(), 44, nullptr), 2);
@@ -158,7 +158,7 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
     ScriptedPrompter script;
     script.ExpectMessage(out.string() + " already exists.", kCancel);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(script.remaining(), 0u);
@@ -170,7 +170,7 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
         .ExpectMessage((dir / "taken").string() + " already exists.", kNo)
         .ExpectInput("Please input new directory name.", "fresh");
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_NE(std::find(script.asked().begin(), script.asked().end(),
@@ -185,7 +185,7 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
     ScriptedPrompter script;
     script.ExpectMessage("Click Yes if you want to merge into this directory.", kYes);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::exists(out / "Banks" / "B.000-EOS Toc.e4b"));
   }
@@ -199,7 +199,7 @@ TEST_F(EmuBulkTest, EmaxBanksAreSavedLabelled) {
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "emax", bank}).exitCode, 0);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const fs::path out = dir / "made";  // missing: made without a question
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + emax + "}", out.string(), ft::kEmaxBank, nullptr), 2);
   const std::vector<uint8_t> got = testsupport::ReadBytes(out / "Last" / "Emax Bank.em1");

@@ -35,9 +35,10 @@ class EmuExtract : public ::testing::Test {
     img.append(sfio::LoadWhole(path));
     return img;
   }
-  int32_t Eos(const ByteBuffer& img, SampleNameTable& table, int32_t option, int32_t target = 198) {
+  int32_t Eos(Prompter& prompter, const ByteBuffer& img, SampleNameTable& table, int32_t option,
+              int32_t target = 198) {
     std::string dest = out.path().string() + "/";
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return emu::ExtractEOSSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
@@ -51,10 +52,11 @@ class EmuExtract : public ::testing::Test {
 };
 
 TEST_F(EmuExtract, StereoIsOneFileForTheFantomAndTwoNumberedHalvesForTheXv5080) {
+  BatchPrompter batch;
   const ByteBuffer img = Bank("eos");
   {
     SampleNameTable table(1, 4);
-    ASSERT_EQ(Eos(img, table, 10), kExtractWritten);
+    ASSERT_EQ(Eos(batch, img, table, 10), kExtractWritten);
     const std::string stereo = table.Get(2, 0);
     EXPECT_EQ(testsupport::Run({"soxi", "-c", stereo}).out, "2\n");
     EXPECT_EQ(table.Get(2, 3), "1");
@@ -71,7 +73,7 @@ TEST_F(EmuExtract, StereoIsOneFileForTheFantomAndTwoNumberedHalvesForTheXv5080) 
   // The XV-5080 target's emphasis filter is switched off here: the data must stay comparable.
   SaveOption("RolandFilter", "0");
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Eos(img, table, 6), kExtractWritten) << testsupport::ReadText(LogPath());
+  ASSERT_EQ(Eos(batch, img, table, 6), kExtractWritten) << testsupport::ReadText(LogPath());
   SaveOption("RolandFilter", "1");
   const std::string o = out.path().string() + "/";
   EXPECT_EQ(table.Get(2, 0), o + "0002.wav");
@@ -83,13 +85,14 @@ TEST_F(EmuExtract, StereoIsOneFileForTheFantomAndTwoNumberedHalvesForTheXv5080) 
 }
 
 TEST_F(EmuExtract, LoopsReadBackAndRightOnlyTakesTheRightChannel) {
+  BatchPrompter batch;
   ByteBuffer img = Bank("eos");
   // The right-only sample's left offsets point nowhere useful: only the right channel may be read.
   const int64_t c = Chunk(img, 3);
   PutLE(img, c + 30, 0);
   PutLE(img, c + 38, 6);
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Eos(img, table, 3), kExtractWritten);
+  ASSERT_EQ(Eos(batch, img, table, 3), kExtractWritten);
   const std::vector<int16_t> right = Pcm(table.Get(3, 0));
   ASSERT_EQ(right.size(), 120u);
   EXPECT_EQ(right[7], Tone(7, 3));
@@ -110,18 +113,20 @@ TEST_F(EmuExtract, LoopsReadBackAndRightOnlyTakesTheRightChannel) {
 }
 
 TEST_F(EmuExtract, ColonPrefixedNamesNameTheFileByTheWord) {
+  BatchPrompter batch;
   ByteBuffer img = Bank("eos");
   const int64_t e = TocEntry(img, 1);
   const std::string n = "001:PIANO";
   for (int i = 0; i < 16; ++i)
     img[e + 14 + i] = static_cast<uint8_t>(i < static_cast<int>(n.size()) ? n[static_cast<size_t>(i)] : ' ');
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Eos(img, table, 3), kExtractWritten);
+  ASSERT_EQ(Eos(batch, img, table, 3), kExtractWritten);
   EXPECT_EQ(table.Get(1, 0), out.path().string() + "/PIANO.wav");
   EXPECT_EQ(table.Get(1, 1), "001:PIANO");
 }
 
 TEST_F(EmuExtract, DamagedEntriesAreSkippedWithALogLine) {
+  BatchPrompter batch;
   ByteBuffer img = Bank("eos");
   PutBE(img, TocEntry(img, 1) + 8, 0x7FFFFF00);       // the entry points past the bank
   PutLE(img, Chunk(img, 2) + 42, 0x7FFFFFF0);         // the data run past the image end
@@ -130,7 +135,7 @@ TEST_F(EmuExtract, DamagedEntriesAreSkippedWithALogLine) {
   for (int i = 0; i < 16; ++i)
     img[TocEntry(img, 5) + 14 + i] = static_cast<uint8_t>(i < 4 ? up[static_cast<size_t>(i)] : ' ');
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Eos(img, table, 3), kExtractWritten);
+  ASSERT_EQ(Eos(batch, img, table, 3), kExtractWritten);
   EXPECT_EQ(table.Get(1, 0), "");
   EXPECT_EQ(table.Get(2, 0), "");
   EXPECT_FALSE(table.Get(3, 0).empty());
@@ -151,7 +156,8 @@ TEST_F(EmuExtract, E3SlotsFillTheirRows) {
   SampleNameTable table(1, 4);
   std::string dest = out.path().string() + "/";
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(emu::ExtractESiSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{0, 57}));
   const std::vector<int16_t> mono = Pcm(table.Get(0, 0));
@@ -164,10 +170,11 @@ TEST_F(EmuExtract, E3SlotsFillTheirRows) {
 }
 
 TEST_F(EmuExtract, BankWithoutSamplesWritesNothing) {
+  BatchPrompter batch;
   ByteBuffer img = Bank("eos");
   for (int n = 1; n <= 5; ++n) img[TocEntry(img, n)] = 'X';
   SampleNameTable table(1, 4);
-  EXPECT_EQ(Eos(img, table, 3), kExtractNothing);
+  EXPECT_EQ(Eos(batch, img, table, 3), kExtractNothing);
 }
 
 TEST_F(EmuExtract, ProbeTakesBankFiles) {

@@ -169,7 +169,7 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
   ScopedPrompter p(none);
   SaveOption("ChecksumWarn", "4");
   emu::EmuDisk disk;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(none);
   EXPECT_EQ(emu::ReadEmuDisk(asker, "{" + img + "}", disk), "");
   EXPECT_EQ(testsupport::ReadBytes(img), bytes);
   // Read to be left as it is, the header is neither mended nor asked about, whatever the setting says.
@@ -434,7 +434,8 @@ namespace {
 TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
   const std::string img = Make({"disk", File("disk.img")});
   std::string error;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(emu::DeleteEmuBank(asker, "{" + img + "}", 8 * 512, error), 2) << error;  // "Only" in Last
   const Check c = CheckDisk(img);
   EXPECT_EQ(c.exitCode, 0) << c.err;

@@ -63,13 +63,14 @@ class EmuRepairDisk : public ::testing::Test {
     ASSERT_EQ(testsupport::Probe({"format", img, "emu"}).exitCode, 0);
     const std::string eos = (dir / "b.e4b").string();
     ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "eos", eos}).exitCode, 0);
+    BatchPrompter batch;
     for (const char* name : {"First Bank", "Second Bank"}) {
       ByteBuffer bank(512);
       ByteBuffer file;
       ASSERT_EQ(LoadFile(eos, file), 0);
       bank.append(file);
       std::string why;
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(batch);
       ASSERT_EQ(WriteEmuBank(asker, "{" + img + "}", bank, "{" + img + "}\\Default Folder\\" + name, 44, &why), 2)
           << why;
     }

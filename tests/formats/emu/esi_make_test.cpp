@@ -113,7 +113,8 @@ TEST(ESiBuilder, EmptyBankAndAssembly) {
 TEST(ESiBuilder, SoundFontIsNotTranslated) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(SoundFontToESi(asker, "/usr/share/sounds/sf2/TimGM6mb.sf2", dir.path().string()), 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -139,7 +140,8 @@ class EOSToESiTest : public ::testing::Test {
 TEST_F(EOSToESiTest, ThreeVoicesBecomeTwoLinkedPresets) {
   const ByteBuffer eos = MakeEos(0);
   std::vector<std::string> written;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(EOSToESi(asker, dir.path().string(), eos, nullptr, &written), 2);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(std::filesystem::path(written[0]).filename(), "Source Bank.esi");
@@ -206,7 +208,8 @@ TEST_F(EOSToESiTest, ThreeVoicesBecomeTwoLinkedPresets) {
 TEST_F(EOSToESiTest, ALargeSourceGoesIntoSeveralBanksWithAllSamples) {
   const ByteBuffer eos = MakeEos(30);
   std::vector<std::string> written;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(EOSToESi(asker, dir.path().string(), eos, nullptr, &written), 2);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(std::filesystem::path(written[1]).filename(), "Source Bank   -2.esi");
@@ -245,7 +248,7 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
   SetStatusSink(&sink);
   std::string error;
   std::vector<std::string> written;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(EOSToESi(asker, dir.path().string(), eos, &error, &written), 1);
   EXPECT_EQ(error, "cancelled");
   EXPECT_TRUE(written.empty());
@@ -260,7 +263,8 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
 TEST_F(EOSToESiTest, BadSourcesWriteNothing) {
   ByteBuffer eos = MakeEos(0);
   ByteBuffer cut = eos.Slice(0, 700);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(EOSToESi(asker, dir.path().string(), cut), 1);
   EXPECT_EQ(EOSToESi(asker, dir.path().string(), ByteBuffer(2000)), 1);
   // A hostile bank name stays inside the folder.

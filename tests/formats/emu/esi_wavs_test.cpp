@@ -56,7 +56,7 @@ class ESiWavs : public ::testing::Test {
     int32_t kind = kWavTargetNewBank;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false, name), 2);
     EXPECT_EQ(kind, kWavTargetBank);
     return entry;
@@ -119,7 +119,7 @@ TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
   ScriptedPrompter script;
   script.ExpectInput("Please name this new ESi Bank", std::string("Wav Bank"));
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   int64_t entry = -1;
   int32_t kind = kWavTargetNewBank;
   ASSERT_EQ(WriteWavsToESiBank(asker, Folder(), {mono, stereo}, entry, kind, false), 2);
@@ -171,7 +171,7 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
     // Into the same bank again, by its entry: the chain grows by the clusters the stereo file needs.
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     ASSERT_EQ(WriteWavsToESiBank(asker, Folder(), {stereo}, entry, kind, false), 2);
   }
   EXPECT_EQ(testsupport::Run({"python3", checker, img}).err, emptyFindings);
@@ -188,7 +188,7 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
   script.ExpectMessage("65,535 Hz", kOK);
   script.ExpectMessage("16-bit", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder() + "\\Grow", {fast, wide}, entry = -1, kind = kWavTargetBank, false), 1);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(testsupport::Sha256(img), before);
@@ -232,7 +232,7 @@ TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
   const int64_t entry = NewMonoBank("Keep");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const std::vector<uint8_t> original = testsupport::ReadBytes(img);
   const auto expect = SoxChannels(mono, 1);
   int failures = 0;

@@ -31,10 +31,10 @@ class EnsoniqExtract : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return sfio::LoadWhole(path);
   }
-  int32_t Extract(const ByteBuffer& img, SampleNameTable& table, int32_t option = 3) {
+  int32_t Extract(Prompter& prompter, const ByteBuffer& img, SampleNameTable& table, int32_t option = 3) {
     std::string dest = out.path().string() + "/";
     int32_t target = ft::kWav;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return ensoniq::ExtractEnsoniqSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
@@ -44,9 +44,10 @@ class EnsoniqExtract : public ::testing::Test {
 };
 
 TEST_F(EnsoniqExtract, WavesamplesFillTheirRowsWithTheFixturesData) {
+  BatchPrompter batch;
   const ByteBuffer img = Inst("slots");
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{1, 2, 5}));
   EXPECT_EQ(table.Get(5, 1), "FIVE");
   // The fixture's wavesample 5 data: 500 big-endian words behind its 288-byte header, padded to 16 bytes.
@@ -59,15 +60,16 @@ TEST_F(EnsoniqExtract, WavesamplesFillTheirRowsWithTheFixturesData) {
   for (size_t i = 0; i < 500; i += 37) EXPECT_EQ(pcm[i], GetIntBE(img, at + 288 + 2 * static_cast<int64_t>(i))) << i;
   // A second run into the same folder numbers its files and asks nothing.
   SampleNameTable again(1, 3);
-  ASSERT_EQ(Extract(img, again), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, again), kExtractWritten);
   EXPECT_NE(again.Get(1, 0), table.Get(1, 0));
 }
 
 TEST_F(EnsoniqExtract, LayerDelayAndBackAndForthLoops) {
+  BatchPrompter batch;
   const ByteBuffer img = Inst("delay");
   {
     SampleNameTable table(1, 3);
-    ASSERT_EQ(Extract(img, table), kExtractWritten);
+    ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
     const std::string unnamed = table.Get(3, 0);
     EXPECT_TRUE(unnamed.ends_with(" delay.wav")) << unnamed;
     EXPECT_EQ(Frames(unnamed), 600 + 441);
@@ -83,15 +85,16 @@ TEST_F(EnsoniqExtract, LayerDelayAndBackAndForthLoops) {
   std::filesystem::remove_all(out.path());
   std::filesystem::create_directories(out.path());
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table, 0x800 | 3), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table, 0x800 | 3), kExtractWritten);
   EXPECT_EQ(Frames(table.Get(2, 0)), Frames(table.Get(1, 0)));  // as long as its unlooped neighbour
 }
 
 TEST_F(EnsoniqExtract, DataPastTheImageAreSkipped) {
+  BatchPrompter batch;
   ByteBuffer img = Inst("slots");
   img.resize(img.size() - 1200);  // cuts into wavesample 5
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(img, table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{1, 2}));
 }
 
@@ -134,6 +137,7 @@ namespace fs = std::filesystem;
 // With the switch "SPLITTER" the wavesamples' data go into the splitter's library, once each, and the
 // instrument is kept as a stub whose parameter texts stand where the data stood; no sample file is made.
 TEST_F(EnsoniqExtract, TheSplitterSwitchKeepsAStubAndTheLibrary) {
+  BatchPrompter batch;
   const std::string line = CommandLine();
   SetCommandLine("velunor /SPLITTER");
   const ByteBuffer img = Inst("slots");
@@ -141,7 +145,7 @@ TEST_F(EnsoniqExtract, TheSplitterSwitchKeepsAStubAndTheLibrary) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     SampleNameTable table(1, 3);
-    ASSERT_EQ(Extract(img, table), kExtractWritten);
+    ASSERT_EQ(Extract(batch, img, table), kExtractWritten);
     EXPECT_TRUE(fs::is_empty(out.path()));
     std::vector<fs::path> stubs, data;
     for (const auto& e : fs::directory_iterator(lib)) {

@@ -86,8 +86,9 @@ class EnsoniqFiles : public ::testing::Test {
     EXPECT_EQ(AddEnsoniqWavesample(image, data, info, o), 1);
     return image;
   }
-  int32_t Write(const std::string& image, ByteBuffer file, const std::string& folder, int32_t* first = nullptr) {
-  PrompterAsker asker(CurrentPrompter());
+  int32_t Write(Prompter& prompter, const std::string& image, ByteBuffer file, const std::string& folder,
+                int32_t* first = nullptr) {
+    PrompterAsker asker(prompter);
     int32_t dirBlock = 0, firstBlock = 0;
     const int32_t r = WriteEnsoniqFile(asker, Device(image), "", file, folder, 0, dirBlock, firstBlock);
     if (first) *first = firstBlock;
@@ -163,7 +164,7 @@ TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
       SilentStatusSink sink;
       BatchPrompter batch;
       ScopedPrompter scope(batch, &sink);
-      PrompterAsker asker(CurrentPrompter());
+      PrompterAsker asker(batch);
       ByteBuffer image;
       int32_t block = 0, size = 0, contiguous = 0;
       ASSERT_EQ(ReadEnsoniq(asker, Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous,
@@ -187,7 +188,7 @@ TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("Cannot support multiple files at this time.", kOK);
   ScopedPrompter scope(script, &sink);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
   EXPECT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "BIG", block, 3, kLoopsKeep, size, contiguous, "BIG"), 1);
@@ -200,6 +201,7 @@ TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
 }
 
 TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
+  BatchPrompter batch;
   const ByteBuffer multi = Load("multi.efe");
   const int64_t w3 = WavesampleOffset(multi, 3);
   ByteBuffer three = multi.Slice(w3, GetEnsoniqLength(multi, w3));
@@ -207,7 +209,7 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
   three.push_back(0);
   for (const char* item : {"MULTI\\W5 (5, Copy of 3)", "MULTI\\W5 (5)", "MULTI\\W3 (3)"}) {
     SCOPED_TRACE(item);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", item), three);
     EXPECT_EQ(ExtractEnsoniqWavesample(asker, Device("rs.img"), File("multi.efe"), item), three);
   }
@@ -216,7 +218,7 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
     int32_t n;
   } kItems[] = {{"PIANO (12)", 12}, {"A (5, Copy of 3)", 3}, {"NO NUMBER", 0}, {"X (7, Copy of 110)", 110}};
   for (const auto& c : kItems) EXPECT_EQ(EnsoniqWavesampleNumberOfItem(c.item), c.n) << c.item;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EXPECT_THROW(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", "MULTI\\NONE (9)"), Error);
   EXPECT_THROW(ExtractEnsoniqWavesample(asker, Device("rs.img"), "", "NOPE\\W1 (1)"), Error);
 }
@@ -224,10 +226,10 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
 TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const ByteBuffer inst = Built("NEW ONE");
   int32_t first = 0;
-  ASSERT_EQ(Write("rs.img", inst, "SUB", &first), 2) << (batch.asked().empty() ? "" : batch.asked().back());
+  ASSERT_EQ(Write(batch, "rs.img", inst, "SUB", &first), 2) << (batch.asked().empty() ? "" : batch.asked().back());
   ByteBuffer back;
   int32_t block = 0, size = 0, contiguous = 0;
   ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""),
@@ -244,8 +246,8 @@ TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
   EXPECT_EQ(Int(v, "dir:SUB:count"), 1);
   EXPECT_EQ(Int(v, "dir:SUB:slots"), 1);
   // Into the root: no count changes; a missing path is made with the file.
-  ASSERT_EQ(Write("rs.img", Built("ROOTED"), ""), 2);
-  ASSERT_EQ(Write("rs.img", Built("DEEP"), "NEW\\LEVEL"), 2);
+  ASSERT_EQ(Write(batch, "rs.img", Built("ROOTED"), ""), 2);
+  ASSERT_EQ(Write(batch, "rs.img", Built("DEEP"), "NEW\\LEVEL"), 2);
   const auto w = Check("rs.img", "NEW\\LEVEL\\DEEP");
   EXPECT_EQ(w.at("entry:chain_ok"), "True");
   EXPECT_EQ(Int(w, "dir:SUB:count"), 1);
@@ -282,7 +284,7 @@ TEST_F(EnsoniqFiles, RefusalsLeaveTheImageUnchanged) {
     SetEnsoniqReplaceAnswer(c.replace ? "BIG" : "");
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    EXPECT_EQ(Write(c.image, c.useHuge ? huge : Built("BIG"), c.folder), 1);
+    EXPECT_EQ(Write(batch, c.image, c.useHuge ? huge : Built("BIG"), c.folder), 1);
     ASSERT_FALSE(batch.asked().empty());
     EXPECT_NE(batch.asked().back().find(c.message), std::string::npos) << batch.asked().back();
     EXPECT_EQ(Sha(c.image), before);
@@ -295,13 +297,13 @@ TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
   SetEnsoniqReplaceAnswer("big");
   const ByteBuffer inst = Built("BIG");
   const int blocks = static_cast<int>(inst.size() / 512) - 1;
-  ASSERT_EQ(Write("rs.img", inst, ""), 2);
+  ASSERT_EQ(Write(batch, "rs.img", inst, ""), 2);
   auto v = Check("rs.img", "BIG");
   EXPECT_EQ(Int(v, "entry:size"), blocks);  // the 20-block file was replaced
   EXPECT_EQ(Int(v, "free"), 1456 + 20 - blocks);
   EXPECT_EQ(Int(v, "free"), Int(v, "free_fat"));
   SetEnsoniqReplaceAnswer("OTHER");
-  ASSERT_EQ(Write("rs.img", Built("BIG"), ""), 2);
+  ASSERT_EQ(Write(batch, "rs.img", Built("BIG"), ""), 2);
   v = Check("rs.img", "OTHER");
   EXPECT_EQ(v.at("entry:chain_ok"), "True");
   EXPECT_EQ(Int(v, "dir::slots"), 6);
@@ -310,7 +312,7 @@ TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
 TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   EnsoniqVolume before(asker, Device("rs.img"));
   const int32_t sub = before.Find(kRootBlock, "SUB", kTypeDirectory)->first;
   int32_t first = 0;
@@ -354,7 +356,7 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
 TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   const ByteBuffer inst = Built("SAVED");
   EXPECT_EQ(SaveEnsoniqInstrument(asker, dir.path().string(), inst), 0);
   EXPECT_EQ(SaveEnsoniqInstrument(asker, dir.path().string(), inst), 0);
@@ -372,7 +374,7 @@ TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
   SaveOption("TestMode", "1");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(batch);
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
   ASSERT_EQ(ReadEnsoniq(asker, Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"),

@@ -67,9 +67,10 @@ const std::vector<Row> kListing = {
 }  // namespace
 
 TEST_F(EnsoniqVolumes, EveryImageFormListsAndReadsTheSameFiles) {
+  BatchPrompter batch;
   for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
     SCOPED_TRACE(form);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EnsoniqVolume v(asker, Device(form));
     EXPECT_EQ(v.TotalBlocks(), 1600);
     const auto rows = ListEnsoniqDirectory(v, "", true);
@@ -96,7 +97,8 @@ TEST_F(EnsoniqVolumes, EveryImageFormListsAndReadsTheSameFiles) {
 }
 
 TEST_F(EnsoniqVolumes, DamagedChainsAndImagesGiveOneErrorLine) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EnsoniqVolume v(asker, Device("vol.img"));
   const EnsoniqEntry piano = v.Resolve("PIANO");
   const std::vector<int32_t> chain = v.FileBlocks(piano);
@@ -143,15 +145,17 @@ TEST_F(EnsoniqVolumes, DeletesKeepTheCountsAndRefuseWrappedImages) {
   ASSERT_EQ(Probe({"ensoniq-delete", File("vol.img"), "SET"}).exitCode, 0);
   EXPECT_EQ(Check("vol.img"),
             "{\"dirs\": {\"\": {\"slots\": 2}}, \"free\": 1563, \"free_fat\": 1563, \"total\": 1600}\n");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EnsoniqVolume v(asker, Device("vol.img"));
   EXPECT_EQ(ListEnsoniqDirectory(v, "", true).size(), 2u);
 }
 
 TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
+  BatchPrompter batch;
   testsupport::ScopedHome home;
   for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     EXPECT_EQ(GetDeviceType(asker, Device(form)), family::kEnsoniq) << form;
     AddVirtualDrive(asker, File(form), 0, family::kEnsoniq);
   }
@@ -161,7 +165,7 @@ TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
   ScriptedPrompter script;
   script.ExpectMessage("vol.ede is a corrupted Disk Image.", kOK);
   ScopedPrompter p(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   EXPECT_FALSE(AddVirtualDrive(asker, File("vol.ede"), 0, family::kEnsoniq));
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(ListVirtualDrives().size(), 4u);
@@ -203,7 +207,8 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
 
 TEST_F(EnsoniqVolumes, TargetFoldersHoldAtMost38Files) {
   const std::string pc = dir.path().string();
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   auto forty = GetEnsoniqTargetFolders(asker, pc, 0, 40, "piano");
   ASSERT_EQ(forty.size(), 40u);
   EXPECT_EQ(forty[0], pc + "/PIANO      1");

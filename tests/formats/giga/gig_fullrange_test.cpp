@@ -95,7 +95,8 @@ TEST_P(GigFullRange, OneRegionOverEveryKeyAndVelocity) {
   }
 
   FinishGigaInstrument(gig_, at, 1, 0, 0, true);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(FinishGigaFile(asker, gig_, {}, table, pool_, "", true));
 
   if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";

@@ -162,7 +162,8 @@ TEST(GigGrouping, ObjectLimitsAndManyGroups) {
 TEST_F(GigInstruments, GroupingMovesTheFileAndWritesEveryGroup) {
   const std::string sha = testsupport::Sha256(gig_);
   std::string path = gig_.string();
-  PrompterAsker targets(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker targets(batch);
   const std::vector<std::string> files = GroupGigaInstruments(targets, path, kGroupSimilar);
   EXPECT_EQ(path, (dir_ / "Many" / "Many.gig").string());
   EXPECT_FALSE(fs::exists(gig_));
@@ -197,7 +198,7 @@ TEST_F(GigInstruments, OneFilePerInstrumentAndAllInOne) {
   ScriptedPrompter script;  // a second "Pick" meets the first one's file
   script.ExpectVexaBox("Pick.gig", kCancel);
   ScopedPrompter scope(script);
-  PrompterAsker targets(CurrentPrompter());
+  PrompterAsker targets(script);
   const std::vector<std::string> files = GroupGigaInstruments(targets, path, kGroupPerInstrument);
   ASSERT_EQ(files.size(), 3u);  // Dims, Pick, Pair; Cancel at the second Pick
   EXPECT_EQ(files[2], (dir_ / "Many" / "Pair.gig").string());

@@ -54,7 +54,8 @@ class GigSampleFiles : public ::testing::Test {
 TEST_F(GigSampleFiles, SplitGivesOneInstrumentPerWaveAndImportGivesTheSameBytesBack) {
   const auto before = FromPool(gig_);
   const std::string sha = testsupport::Sha256(gig_);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   EXPECT_EQ(testsupport::Sha256(gig_), sha);
   for (int i = 0; i < 2; ++i) {
@@ -72,7 +73,8 @@ TEST_F(GigSampleFiles, SplitGivesOneInstrumentPerWaveAndImportGivesTheSameBytesB
 }
 
 TEST_F(GigSampleFiles, ImportKeepsGroupsMovesLaterWavesAndChecksFirst) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   // A missing one-sample file: a message, nothing changed.
   const fs::path second = dir_ / "Pads" / "1.gig";
@@ -108,13 +110,14 @@ TEST_F(GigSampleFiles, ImportKeepsGroupsMovesLaterWavesAndChecksFirst) {
   EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<size_t>(bytes[7]) << 24, bytes.size() - 8);
 }
 TEST_F(GigSampleFiles, CancelLeavesTheFileAsItWas) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(SplitGigaSamplesIntoFiles(asker, gig_.string()), 2);
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(script);
   const GigaEditResult r = ImportSamplesIntoGiga(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });

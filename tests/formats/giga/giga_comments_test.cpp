@@ -161,12 +161,12 @@ class GigaCommentTransfer : public ::testing::Test {
     auto r = testsupport::Run({VELUNOR_MAKE_GIG_WAVES, gig_.string(), "--comments"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  void Extract(const fs::path& dest, int32_t target, int32_t option = 3) {
+  void Extract(Prompter& prompter, const fs::path& dest, int32_t target, int32_t option = 3) {
     std::string d = dest.string() + "/";
     int32_t t = target;
     SampleNameTable table(1, 4);
     std::vector<SampleInfo> records;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     ASSERT_EQ(giga::ExtractGigaSamples(asker, gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
                                        ExtractOptions::Number(option)),
               kExtractWritten);
@@ -187,12 +187,13 @@ class GigaCommentTransfer : public ::testing::Test {
 };
 
 TEST_F(GigaCommentTransfer, EveryWavFileEndsWithTheListAndKeepsItsPcm) {
+  BatchPrompter batch;
   SaveOption("TransferGigaComments", "1", "Comment Tags");
   ASSERT_EQ(GetOption("TransferGigaComments", "0", "Comment Tags"), "1");
   const ByteBuffer list = ListOf(gig_);
   ASSERT_FALSE(list.empty());
   TempDir out;
-  Extract(out.path(), 198, 0x1000 | 3);  // split stereo: three files, each gets the list
+  Extract(batch, out.path(), 198, 0x1000 | 3);  // split stereo: three files, each gets the list
   const std::vector<fs::path> files = Files(out.path());
   ASSERT_EQ(files.size(), 3u);
   for (const auto& f : files) {
@@ -216,13 +217,14 @@ TEST_F(GigaCommentTransfer, EveryWavFileEndsWithTheListAndKeepsItsPcm) {
 }
 
 TEST_F(GigaCommentTransfer, OffByDefaultAndNeverOnNonRiffFiles) {
+  BatchPrompter batch;
   TempDir plain;
-  Extract(plain.path(), ft::kWav);
+  Extract(batch, plain.path(), ft::kWav);
   for (const auto& f : Files(plain.path())) EXPECT_FALSE(Contains(ReadBytes(f), "Ann Artist")) << f;
 
   SaveOption("TransferGigaComments", "1", "Comment Tags");
   TempDir aiff;
-  Extract(aiff.path(), ft::kAif);
+  Extract(batch, aiff.path(), ft::kAif);
   const std::vector<fs::path> files = Files(aiff.path());
   ASSERT_EQ(files.size(), 2u);
   for (const auto& f : files) {

@@ -43,11 +43,11 @@ class GigaFixture : public ::testing::Test {
     auto r = testsupport::Run({VELUNOR_MAKE_GIG_WAVES, gig_.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  int32_t Extract(const fs::path& dest, SampleNameTable& table, std::vector<SampleInfo>& records,
+  int32_t Extract(Prompter& prompter, const fs::path& dest, SampleNameTable& table, std::vector<SampleInfo>& records,
                   int32_t target = ft::kWav, int32_t option = 3) {
     std::string d = dest.string() + "/";
     int32_t t = target;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return giga::ExtractGigaSamples(asker, gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
                                     ExtractOptions::Number(option));
   }
@@ -85,9 +85,10 @@ TEST_F(GigaFixture, PoolTablesAndWavesAreFoundByTag) {
 }
 
 TEST_F(GigaFixture, WavesBecomeWavFilesWithTheirPcmNamesAndGroupFolders) {
+  BatchPrompter batch;
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
-  ASSERT_EQ(Extract(dir_.path(), table, records), kExtractWritten);
+  ASSERT_EQ(Extract(batch, dir_.path(), table, records), kExtractWritten);
   const fs::path pad = dir_ / "Pads" / "StereoPad.wav";
   const fs::path tone = dir_ / "Leads" / "LoopTone.wav";
   ASSERT_TRUE(fs::exists(pad));
@@ -116,6 +117,7 @@ TEST_F(GigaFixture, WavesBecomeWavFilesWithTheirPcmNamesAndGroupFolders) {
 }
 
 TEST_F(GigaFixture, GigextractAgrees) {
+  BatchPrompter batch;
   if (!testsupport::HaveTool("gigextract")) GTEST_FAIL() << "gigextract missing";
   TempDir theirs;
   auto r = testsupport::Run({"gigextract", gig_.string(), theirs.path().string()});
@@ -123,7 +125,7 @@ TEST_F(GigaFixture, GigextractAgrees) {
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
   TempDir ours;
-  ASSERT_EQ(Extract(ours.path(), table, records), kExtractWritten);
+  ASSERT_EQ(Extract(batch, ours.path(), table, records), kExtractWritten);
   int matched = 0;
   for (auto& e : fs::directory_iterator(theirs.path())) {
     std::string n = e.path().filename().string();
@@ -136,10 +138,11 @@ TEST_F(GigaFixture, GigextractAgrees) {
 }
 
 TEST_F(GigaFixture, SplitStereoAndExistingFiles) {
+  BatchPrompter batch;
   // Bit 0x1000: a stereo wave as two mono files -L and -R, each holding one channel.
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
-  ASSERT_EQ(Extract(dir_.path(), table, records, 198, 0x1000 | 3), kExtractWritten);
+  ASSERT_EQ(Extract(batch, dir_.path(), table, records, 198, 0x1000 | 3), kExtractWritten);
   std::vector<uint8_t> raw = ReadBytes(gig_.string() + ".0.raw");
   std::vector<uint8_t> left, right;
   for (size_t i = 0; i + 3 < raw.size(); i += 4) {
@@ -151,18 +154,19 @@ TEST_F(GigaFixture, SplitStereoAndExistingFiles) {
   // A second run finds the files and writes nothing over them.
   auto before = fs::last_write_time(dir_ / "Leads" / "LoopTone.wav");
   SampleNameTable again(1, 4);
-  ASSERT_EQ(Extract(dir_.path(), again, records, 198, 0x1000 | 3), kExtractWritten);
+  ASSERT_EQ(Extract(batch, dir_.path(), again, records, 198, 0x1000 | 3), kExtractWritten);
   EXPECT_EQ(fs::last_write_time(dir_ / "Leads" / "LoopTone.wav"), before);
 }
 
 TEST_F(GigaFixture, NamesOnlyWritesNothing) {
+  BatchPrompter batch;
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
   TempDir out;
   ExtractFlags listing;
   listing.namesOnly = true;
   ASSERT_EQ(listing.Word(), 271);  // the word the callers pass
-  ASSERT_EQ(Extract(out.path(), table, records, ft::kWav, listing.Word()), kExtractWritten);
+  ASSERT_EQ(Extract(batch, out.path(), table, records, ft::kWav, listing.Word()), kExtractWritten);
   EXPECT_EQ(table.Get(1, 1), "LoopTone");
   EXPECT_TRUE(table.Get(1, 0).ends_with("/1.quillfern"));
   EXPECT_TRUE(fs::is_empty(out.path()));
@@ -195,7 +199,7 @@ TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
     ScriptedPrompter p;
     if (c.box) p.ExpectMessage("", kOK);
     ScopedPrompter scope(p);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(p);
     const int32_t r = giga::ExtractGigaSamples(asker, bad.string(), d, 2, table, records, t, {}, {}, {}, ft::kWav,
                                                ExtractOptions::Number(3));
     EXPECT_EQ(r, c.result);

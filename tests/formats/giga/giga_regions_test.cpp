@@ -39,7 +39,7 @@ TEST(GigaRegions, OddRegionsGoAndTheirKeysMoveDown) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished decreasing regions in Giga file(s)...", kOK);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{gig.string()};
   EXPECT_EQ(giga::DecreaseGigaRegions(asker, files), 2);
   const fs::path out = dir / "waves DECREASED.gig";
@@ -63,7 +63,7 @@ TEST(GigaRegions, DamagedAndForeignFilesAreReported) {
   prompter.ExpectMessage("could not be read", kOK);
   prompter.ExpectMessage("There were no .gig files to decrease Regions in.", kOK);
   ScopedPrompter scope(prompter);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   std::vector<std::string> files{(dir / "short.gig").string()};
   giga::DecreaseGigaRegions(asker, files);
   std::vector<std::string> other{(dir / "note.txt").string()};

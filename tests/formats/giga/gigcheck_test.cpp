@@ -56,7 +56,8 @@ class GigaCheck : public ::testing::Test {
   }
 
   testsupport::ScopedHome home_;
-  velunor::PrompterAsker asker_{velunor::CurrentPrompter()};
+  velunor::BatchPrompter batch_;
+  velunor::PrompterAsker asker_{batch_};
   testsupport::TempDir dir_;
   fs::path waves_ = dir_.path() / "waves.gig";
   fs::path dims_ = dir_.path() / "dims.gig";

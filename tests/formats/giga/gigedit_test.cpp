@@ -92,7 +92,8 @@ class GigEdit : public ::testing::Test {
 TEST_F(GigEdit, CutNineShortensEveryWaveAndMovesItsLoop) {
   PatchText(gig_, "LoopTone", "Loop:one");
   const auto before = GigExtract(gig_, dir_ / "before");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = CutNineAndRenameGiga(asker, gig_.string());
   EXPECT_TRUE(r.changed) << r.message;
   const auto samples = GigDumpSamples(gig_);
@@ -116,7 +117,7 @@ TEST_F(GigEdit, CancelAfterTheFirstWaveLeavesTheFileAsItWas) {
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   const GigaEditResult r = CutNineAndRenameGiga(asker, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });
@@ -128,6 +129,7 @@ TEST_F(GigEdit, CancelAfterTheFirstWaveLeavesTheFileAsItWas) {
 }
 
 TEST_F(GigEdit, CutNineThroughTheProbeAndOnAnUnwritableFile) {
+  BatchPrompter batch;
   const auto r = testsupport::Probe({"giga-cut9", gig_.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\"changed\": true"), std::string::npos) << r.out;
@@ -137,7 +139,7 @@ TEST_F(GigEdit, CutNineThroughTheProbeAndOnAnUnwritableFile) {
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(gig_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     const GigaEditResult u = CutNineAndRenameGiga(asker, gig_.string());
     EXPECT_TRUE(!u.changed && !u.message.empty()) << u.message;
   }));
@@ -229,7 +231,8 @@ class GigDecompress : public GigEdit {
 
 TEST_F(GigDecompress, DecodesTheCompressedWaveAndKeepsTheOthersInPlace) {
   const auto before = testsupport::ReadBytes(gig_);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = DecompressGigaFile(asker, gig_.string());
   EXPECT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
@@ -263,7 +266,8 @@ TEST_F(GigDecompress, DecodesTheCompressedWaveAndKeepsTheOthersInPlace) {
 
 TEST_F(GigDecompress, PlainFileAndCancelLeaveTheBytes) {
   const std::string plainSha = testsupport::Sha256(plain_);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult plain = DecompressGigaFile(asker, plain_.string());
   EXPECT_FALSE(plain.changed);
   EXPECT_EQ(testsupport::Sha256(plain_), plainSha);
@@ -271,7 +275,7 @@ TEST_F(GigDecompress, PlainFileAndCancelLeaveTheBytes) {
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
   ScopedPrompter scope(script);
-  PrompterAsker scripted(CurrentPrompter());
+  PrompterAsker scripted(script);
   const GigaEditResult r = DecompressGigaFile(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
   });
@@ -294,7 +298,8 @@ namespace {
 TEST_F(GigEdit, ReplacingNamesTouchesOnlyTheNamesTheSettingPicks) {
   SaveOption("RenameBitmap", "4");
   const auto before = testsupport::ReadBytes(gig_);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = AdjustGigaNames(asker, gig_.string(), {"a", "4", "Tone", "Hum"}, 1);
   EXPECT_TRUE(r.changed);
   const auto after = testsupport::ReadBytes(gig_);
@@ -324,7 +329,7 @@ TEST_F(GigEdit, ShorteningAsksOnlyForNamesOverTwentySevenCharacters) {
   ScriptedPrompter script;
   script.ExpectInput("greater that 27", std::string("Short Pad"));
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   const GigaEditResult r = AdjustGigaNames(asker, gig_.string(), {}, 0);
   EXPECT_TRUE(r.changed);
   const auto samples = GigDumpSamples(gig_);
@@ -361,7 +366,8 @@ class GigTune : public ::testing::Test {
 
 TEST_F(GigTune, FineTuneMovesIntoTheWave) {
   const fs::path gig = Make(0, 100, true);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = AdjustGigaTuning(asker, gig.string());
   ASSERT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
@@ -386,7 +392,8 @@ TEST_F(GigTune, FineTuneMovesIntoTheWave) {
 
 TEST_F(GigTune, InstrumentAndSubRegionTunesAdd) {
   const fs::path gig = Make(40, 60);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(AdjustGigaTuning(asker, gig.string()).changed);
   const double ratio = std::pow(2.0, -100.0 / 1200.0);
   EXPECT_NEAR(GigDumpSamples(gig)[0].frames, 44100 * ratio, 44100 * ratio * 0.001);
@@ -414,7 +421,8 @@ TEST_F(GigTune, CutNineMovesTheSubRegionLoopsBack) {
   const fs::path gig = Make(0, 0, true);
   using Loops = std::vector<std::pair<uint32_t, uint32_t>>;
   ASSERT_EQ(SubRegionLoops(gig), (Loops{{10000, 20000}, {10000, 20000}}));
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(CutNineAndRenameGiga(asker, gig.string()).changed);
   EXPECT_EQ(SubRegionLoops(gig), (Loops{{9991, 20000}, {9991, 20000}}));
   EXPECT_EQ(GigDumpSamples(gig)[0].loopStart, 9991);
@@ -423,7 +431,8 @@ TEST_F(GigTune, CutNineMovesTheSubRegionLoopsBack) {
 TEST_F(GigTune, TotalsOfZeroLeaveTheFile) {
   const fs::path gig = Make(10, -10);
   const std::string sha = testsupport::Sha256(gig);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = AdjustGigaTuning(asker, gig.string());
   EXPECT_FALSE(r.changed);
   EXPECT_EQ(testsupport::Sha256(gig), sha);

@@ -72,7 +72,8 @@ TEST_F(GigMono, LeftChannelMatchesLibgigsOwnMonoCopy) {
   const std::string sha = testsupport::Sha256(gig_);
   const fs::path out = GigaMonoTarget(gig_.string(), "", "", "");
   EXPECT_EQ(out, dir_ / "Stereo MONO.gig");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = ConvertGigaFileToMono(asker, gig_.string(), out.string(), 1, 0);
   ASSERT_TRUE(r.changed) << r.message;
   EXPECT_EQ(r.waves, 1);
@@ -99,7 +100,8 @@ TEST_F(GigMono, LeftChannelMatchesLibgigsOwnMonoCopy) {
 
 TEST_F(GigMono, EvenWeightsAverageTheChannels) {
   const fs::path out = dir_ / "avg.gig";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), out.string(), 0.5, 0.5).changed);
   const auto raw = RawWords(gig_.string() + ".0.raw");
   std::vector<int16_t> mix;
@@ -109,7 +111,8 @@ TEST_F(GigMono, EvenWeightsAverageTheChannels) {
 
 TEST_F(GigMono, TheStereoRegionKeepsItsLeftSubRegions) {
   const fs::path out = dir_ / "regions.gig";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), out.string(), 1, 0).changed);
   // The layout readers see one velocity dimension of 1 bit at bit 0, 2 sub-regions, both on the pad, centred.
   ByteBuffer lins;
@@ -149,7 +152,8 @@ TEST_F(GigMono, TheStereoRegionKeepsItsLeftSubRegions) {
 TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
   // A file with mono samples only.
   const fs::path mono = dir_ / "Mono.gig";
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(ConvertGigaFileToMono(asker, gig_.string(), mono.string(), 1, 0).changed);
   const GigaEditResult again = ConvertGigaFileToMono(asker, mono.string(), (dir_ / "x.gig").string(), 1, 0);
   EXPECT_FALSE(again.changed);
@@ -159,7 +163,7 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("There were no stereo samples in the .gig files you chose to convert.", kOK);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::vector<std::string> files{mono.string()};
     EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
     EXPECT_TRUE(files.empty());
@@ -169,7 +173,7 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("not supported", kOK);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     std::vector<std::string> files{gig_.string()};
     EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToStereo, "", "", ""), 2);
     EXPECT_FALSE(fs::exists(dir_ / "Stereo MONO.gig"));
@@ -178,7 +182,7 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
     ScriptedPrompter script;
     script.ExpectMessage("continue", kNo);
     ScopedPrompter scope(script);
-    PrompterAsker scripted(CurrentPrompter());
+    PrompterAsker scripted(script);
     const GigaEditResult r =
         ConvertGigaFileToMono(scripted, gig_.string(), (dir_ / "c.gig").string(), 1, 0, [](int32_t done) {
           if (done == 1) SetCancelFlag(true);
@@ -204,7 +208,7 @@ TEST_F(GigMono, TheToolNamesTheFileAndFollowsTheFolderBelowTheRoot) {
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting Giga file(s) to mono.", kOK);
   ScopedPrompter scope(script);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(script);
   std::vector<std::string> files{gig_.string()};
   EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
   const auto raw = RawWords(gig_.string() + ".0.raw");
@@ -292,13 +296,14 @@ TEST_F(GigMono, NameListsGoBackIntoTheirRoom) {
     ScriptedPrompter script;
     script.ExpectMessage("The incoming names do not match this file. Names will not be written", kOK);
     ScopedPrompter scope(script);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(script);
     const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), ins, {"One"}, samples);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(testsupport::Sha256(gig_), sha);
   }
   const auto before = testsupport::ReadBytes(gig_);
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), {"Strings"}, {"Soft", "Hard"}, {"PadL", "Tone"});
   EXPECT_TRUE(r.changed);
   EXPECT_EQ(r.waves, 5);

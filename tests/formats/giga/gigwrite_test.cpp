@@ -125,7 +125,7 @@ class GigWriter : public ::testing::Test {
   }
 
   // Two instruments over a mono, a stereo and a looped mono wave.
-  void WriteStandardFile(const std::vector<WaveSpec>& waves, const std::string& alerts = "") {
+  void WriteStandardFile(Prompter& prompter, const std::vector<WaveSpec>& waves, const std::string& alerts = "") {
     GigaInfo info;
     InitGigaInfo(info, "Test Set");
     WriteGigaHeader(gig_, info);
@@ -133,7 +133,7 @@ class GigWriter : public ::testing::Test {
     Instrument("Piano", {Region(0, 59, 0, -1, false, waves[0], kNoTime, 0),
                          Region(60, 127, 1, 1, false, waves[1], kNoTime, 0)});
     Instrument("Strings", {Region(0, 127, 2, -1, true, waves[2], 0, 0)});
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     finished_ = FinishGigaFile(asker, gig_, {}, table, pool_, alerts, true);
   }
 
@@ -155,9 +155,10 @@ class GigWriter : public ::testing::Test {
 };
 
 TEST_F(GigWriter, WholeFileLayoutAndLibgigReadback) {
+  BatchPrompter batch;
   SaveOption("NonLoopedFadeOut", "0");
   const auto waves = StandardWaves();
-  WriteStandardFile(waves);
+  WriteStandardFile(batch, waves);
   ASSERT_TRUE(finished_);
   EXPECT_FALSE(fs::exists(pool_));
   const auto bytes = testsupport::ReadBytes(gig_);
@@ -188,8 +189,9 @@ TEST_F(GigWriter, WholeFileLayoutAndLibgigReadback) {
 }
 
 TEST_F(GigWriter, FadeOutTouchesOnlyUnloopedWaveEnds) {
+  BatchPrompter batch;
   const auto waves = StandardWaves();
-  WriteStandardFile(waves);
+  WriteStandardFile(batch, waves);
   ASSERT_TRUE(finished_);
   for (int i = 0; i < 3; ++i) {
     const ByteBuffer in = ToneData(waves[static_cast<size_t>(i)]);
@@ -206,7 +208,7 @@ TEST_F(GigWriter, RejectedAlertsLeaveNothingBehind) {
   ScriptedPrompter p;
   p.ExpectMessage("Too many Layers", kNo);
   ScopedPrompter scope(p);
-  WriteStandardFile(StandardWaves(), "Too many Layers: 9 at C3-C4\r\n");
+  WriteStandardFile(p, StandardWaves(), "Too many Layers: 9 at C3-C4\r\n");
   EXPECT_FALSE(finished_);
   EXPECT_FALSE(fs::exists(gig_));
   EXPECT_FALSE(fs::exists(pool_));
@@ -263,10 +265,11 @@ TEST_F(GigWriter, HeadTextsAndCommentTags) {
 }
 
 TEST_F(GigWriter, RemovingUnusedWaves) {
+  BatchPrompter batch;
   SaveOption("NonLoopedFadeOut", "0");
   auto waves = StandardWaves();
   waves.push_back({"Never Played", 1, 44100, 500});
-  WriteStandardFile(waves);
+  WriteStandardFile(batch, waves);
   ASSERT_TRUE(finished_);
   // Move the first instrument's regions onto waves 0 and 3 so that wave 1 is unused.
   {
@@ -404,7 +407,8 @@ TEST_F(GigWriter, AdjustName) {
   PutLE(b, 0, 40);
   const std::string shortName = "A name of 27 characters ok.";
   ASSERT_EQ(shortName.size(), 27u);
-  PrompterAsker batch(CurrentPrompter());
+  BatchPrompter prompter;
+  PrompterAsker batch(prompter);
   EXPECT_FALSE(AdjustGigaName(batch, b, 4, shortName, {}, 0));
   EXPECT_TRUE(AdjustGigaName(batch, b, 4, "Grand Piano", {"piano", "Pno"}, 1));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 4), "Grand Pno");
@@ -412,7 +416,7 @@ TEST_F(GigWriter, AdjustName) {
   ScriptedPrompter p;
   p.ExpectInput("greater that 27", std::string("Short"));
   ScopedPrompter scope(p);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(p);
   EXPECT_TRUE(AdjustGigaName(asker, b, 4, std::string(30, 'x'), {}, 0));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 4), "Short");
 }

@@ -29,7 +29,8 @@ TEST(TritonOptions, DefaultsAndStoredValuesReadAsTheProgramReadsThem) {
 TEST(TritonOptions, TheObjectTakesTheStoredTolerance) {
   testsupport::ScopedHome home;
   SaveOption("TritonTolerance", "3");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(CTriton(TritonOptions::Current(), asker).Tolerance(), 30);
   struct Silent final : Asker {
     Reply Put(const Question&) override { return {}; }

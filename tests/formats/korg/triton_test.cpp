@@ -113,7 +113,8 @@ TEST(TritonRates, TuneSplitIntoOctavesSemitonesAndCents) {
 }
 
 TEST_F(Triton, OscillatorRecordCarriesSampleVelocityAndWaveform) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CTriton t(TritonOptions::Current(), asker);
   const std::string a = Sample("A"), b = Sample("B");
   t.AddWave(a, "A", "A.KSF");
@@ -140,10 +141,11 @@ TEST_F(Triton, OscillatorRecordCarriesSampleVelocityAndWaveform) {
 }
 
 TEST_F(Triton, ToleranceDecidesWhetherZonesShareAnOscillator) {
+  BatchPrompter batch;
   const std::string a = Sample("A"), b = Sample("B");
   for (const auto& [setting, shared] : std::vector<std::pair<std::string, bool>>{{"0", false}, {"1", true}}) {
     SaveOption("TritonTolerance", setting);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(batch);
     CTriton t(TritonOptions::Current(), asker);
     t.AddWave(a, "A", "A.KSF");
     t.AddWave(b, "B", "B.KSF");
@@ -166,7 +168,8 @@ TEST_F(Triton, ToleranceDecidesWhetherZonesShareAnOscillator) {
 
 TEST_F(Triton, ZonesFillOscillatorsVelocityZonesAndPrograms) {
   std::vector<std::string> files;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CTriton t(TritonOptions::Current(), asker);
   for (int i = 0; i < 11; ++i) {
     files.push_back(Sample("S" + std::to_string(i)));
@@ -199,7 +202,8 @@ TEST_F(Triton, ZonesFillOscillatorsVelocityZonesAndPrograms) {
 }
 
 TEST_F(Triton, StereoZonesUseBothOscillatorsOfOneProgram) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CTriton t(TritonOptions::Current(), asker);
   const std::string l = Sample("Pad-L"), r = Sample("Pad-R");
   t.AddWave(l, "Pad-L", "Pad-L.KSF");
@@ -256,7 +260,8 @@ TEST_F(Triton, WritesBankScriptKeyMapsAndSamples) {
 }
 
 TEST_F(Triton, ASampleUsedAgainIsAShortCopyAndSeveralProgramsBringCombinations) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   CTriton t(TritonOptions::Current(), asker);
   const std::string a = Sample("Lead");
   t.AddWave(a, "Lead", "Lead.KSF");

@@ -40,10 +40,10 @@ class KrzExtract : public ::testing::Test {
     return path;
   }
   ByteBuffer File() { return sfio::LoadWhole(FilePath()); }
-  int32_t Run(const ByteBuffer& img, SampleNameTable& table, int32_t option, int32_t target = 198) {
+  int32_t Run(Prompter& prompter, const ByteBuffer& img, SampleNameTable& table, int32_t option, int32_t target = 198) {
     std::string dest = out.path().string() + "/";
     table.Set(0, 1, "pairs");
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return kurzweil::ExtractKurzweilSamples(asker, img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static int64_t Object(const ByteBuffer& img, int32_t id) { return kurzweil::FindKurzweilSample(img, id); }
@@ -60,9 +60,10 @@ class KrzExtract : public ::testing::Test {
 };
 
 TEST_F(KrzExtract, PairBecomesOneStereoFileWithItsPreRollAndLoop) {
+  BatchPrompter batch;
   const ByteBuffer img = File();
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Run(img, table, 3), kExtractWritten) << testsupport::ReadText(LogPath());
+  ASSERT_EQ(Run(batch, img, table, 3), kExtractWritten) << testsupport::ReadText(LogPath());
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{200, 201, 203, 204, 205}));
   const std::string pad = table.Get(201, 0);
   EXPECT_EQ(pad, out.path().string() + "/Pad.wav");
@@ -91,11 +92,12 @@ TEST_F(KrzExtract, PairBecomesOneStereoFileWithItsPreRollAndLoop) {
 }
 
 TEST_F(KrzExtract, LeftSampleIsTheLeftChannelWhenItComesSecond) {
+  BatchPrompter batch;
   ByteBuffer img = File();
   img[Object(img, 201) + 14] = 'R';
   img[Object(img, 202) + 14] = 'L';
   SampleNameTable table(1, 4);
-  ASSERT_EQ(Run(img, table, 3), kExtractWritten);
+  ASSERT_EQ(Run(batch, img, table, 3), kExtractWritten);
   const std::vector<int16_t> pcm = testsupport::WavDataWords(table.Get(201, 0));
   ASSERT_EQ(pcm.size(), 2u * 304);
   EXPECT_EQ(pcm[2 * 10], Tone(10, 606));
@@ -104,9 +106,10 @@ TEST_F(KrzExtract, LeftSampleIsTheLeftChannelWhenItComesSecond) {
 }
 
 TEST_F(KrzExtract, Xv5080WritesStereoAsTwoNumberedFiles) {
+  BatchPrompter batch;
   SaveOption("RolandFilter", "0");  // the emphasis filter off: the data must stay comparable
   SampleNameTable table(1, 4);
-  const int32_t result = Run(File(), table, 6);
+  const int32_t result = Run(batch, File(), table, 6);
   SaveOption("RolandFilter", "1");
   ASSERT_EQ(result, kExtractWritten);
   const std::string o = out.path().string() + "/";
@@ -122,9 +125,10 @@ TEST_F(KrzExtract, Xv5080WritesStereoAsTwoNumberedFiles) {
 // A second extraction into the same folder asks about each existing file; after Yes to All or Skip All the
 // run's answer stands for the rest without asking again.
 TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
+  BatchPrompter batch;
   const ByteBuffer img = File();
   SampleNameTable first(1, 4);
-  ASSERT_EQ(Run(img, first, 1), kExtractWritten);
+  ASSERT_EQ(Run(batch, img, first, 1), kExtractWritten);
   const std::vector<size_t> rows = first.FilledRows();
   std::vector<std::string> files;
   for (size_t row : rows)
@@ -151,7 +155,7 @@ TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
     for (int a : c.answers) p.ExpectVexaBox("exists. Overwrite?", a);
     ScopedPrompter scope(p);
     SampleNameTable table(1, 4);
-    Run(img, table, 1);
+    Run(p, img, table, 1);
     EXPECT_EQ(p.remaining(), 0u);
     ASSERT_EQ(p.vexaAsked().size(), c.answers.size());
     for (const auto& asked : p.vexaAsked()) EXPECT_EQ(asked.kind, 2);
@@ -169,6 +173,7 @@ TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
 }
 
 TEST_F(KrzExtract, DamagedObjectsAreSkippedWithALogLine) {
+  BatchPrompter batch;
   struct Case {
     const char* what;
     std::function<void(ByteBuffer&)> damage;
@@ -194,7 +199,7 @@ TEST_F(KrzExtract, DamagedObjectsAreSkippedWithALogLine) {
     ByteBuffer img = File();
     c.damage(img);
     SampleNameTable table(1, 4);
-    ASSERT_EQ(Run(img, table, 3), kExtractWritten);
+    ASSERT_EQ(Run(batch, img, table, 3), kExtractWritten);
     EXPECT_EQ(table.FilledRows(), c.rows);
     if (*c.log) {
       EXPECT_NE(testsupport::ReadText(LogPath()).find(c.log), std::string::npos);

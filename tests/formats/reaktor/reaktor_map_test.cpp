@@ -96,7 +96,8 @@ class ReaktorMaps : public ::testing::Test {
 TEST_F(ReaktorMaps, AkaiKeygroupGivesBlankSampleBlankAndReadsBack) {
   const ByteBuffer image = Akai("reaktor");
   ReaktorMapRun run;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false, &run), kMapDone) << run.error;
   ASSERT_EQ(Written(), std::vector<std::string>{"RK Layer 1.map"});
   const fs::path map = dest_ / "RK Layer 1.map";
@@ -140,7 +141,8 @@ TEST_F(ReaktorMaps, AkaiKeygroupGivesBlankSampleBlankAndReadsBack) {
 
 TEST_F(ReaktorMaps, ReaktorTypeOneWritesEveryFieldBigEndian) {
   const ByteBuffer image = Akai("reaktor");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   const MapRows little = CheckMap(dest_ / "RK Layer 1.map");
   fs::rename(dest_ / "RK Layer 1.map", dir_ / "little.map");
@@ -168,7 +170,8 @@ TEST_F(ReaktorMaps, ReaktorTypeOneWritesEveryFieldBigEndian) {
 
 TEST_F(ReaktorMaps, VelocityZonesOverTheSameKeysGiveLayers) {
   const ByteBuffer image = Akai("reaktor-layers");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   ASSERT_EQ(Written(), (std::vector<std::string>{"RKL Layer 1.map", "RKL Layer 2.map"}));
   const MapRows one = CheckMap(dest_ / "RKL Layer 1.map");
@@ -192,7 +195,8 @@ TEST_F(ReaktorMaps, VelocityZonesOverTheSameKeysGiveLayers) {
 TEST_F(ReaktorMaps, EnsoniqLayerKeysFromKey21AndUnnamedWave) {
   const ByteBuffer image = Ensoniq("reaktor");
   ReaktorMapRun run;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(EnsoniqToReaktorMap(asker, dest_.string(), image, false, &run), kMapDone) << run.error;
   ASSERT_EQ(Written(), std::vector<std::string>{"RKENS Layer 1.map"});
   const MapRows rows = CheckMap(dest_ / "RKENS Layer 1.map");
@@ -225,7 +229,8 @@ TEST_F(ReaktorMaps, DamagedSourcesFailWithoutLeavingAMap) {
   ensoniq.resize(ensoniq.size() - 1400);
   const ByteBuffer text = ByteBuffer::FromString("not a sampler file at all, just some text");
   ReaktorMapRun run;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(AkaiToReaktorMap(asker, dest_.string(), akai, false, &run), kMapFailed);
   EXPECT_FALSE(run.error.empty());
   EXPECT_EQ(EnsoniqToReaktorMap(asker, dest_.string(), ensoniq, false, &run), kMapFailed);

@@ -73,7 +73,8 @@ class RealityBankTest : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   fs::path dest_ = dir_ / "out";
-  PrompterAsker asker_{CurrentPrompter()};
+  BatchPrompter batch_;
+  PrompterAsker asker_{batch_};
 };
 
 TEST(RealityValues, PairsHoldTheValueAndItsThousandthAsASingle) {

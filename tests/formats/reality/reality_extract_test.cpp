@@ -56,7 +56,8 @@ TEST(RealityExtract, WavesamplesBecomeWavFilesInsideTheDestination) {
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
   int32_t target = ft::kWav;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(reality::ExtractRealitySamples(asker, bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Kick");
@@ -102,7 +103,8 @@ TEST(RealityExtract, OtherTargetsGetConvertedCopies) {
   SampleNameTable table(1, 2);
   std::string dest = out.path().string();
   int32_t target = ft::kAif;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(reality::ExtractRealitySamples(asker, bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   SampleInfo r;

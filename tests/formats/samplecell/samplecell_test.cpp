@@ -90,7 +90,7 @@ class SampleCellDisk : public ::testing::Test {
   }
   // The record of that name (in the root unless a folder id is given).
   HfsRecord Record(const std::string& name, uint32_t parent = 0) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     const HfsCatalogue cat = OpenHfsCatalogue(asker, img, FindHFSMasterDirectoryBlock(asker, img));
     HfsRecord out;
     ForEachHfsLeafNode(cat, [&](int64_t n) {
@@ -102,12 +102,12 @@ class SampleCellDisk : public ::testing::Test {
   }
   // The name pass over the test disk (or another image).
   std::string NamePass(const std::string& device, MacDisk& disk) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return IndexSampleCellDisk(asker, device, disk);
   }
   // Piano read off the disk by the block its catalogue record gives.
   int32_t ReadPiano(ByteBuffer& image) {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     SampleCellSource s;
     s.device = img;
     s.treePath = "{" + img + "}\\Piano";
@@ -153,7 +153,7 @@ TEST_F(SampleCellDisk, NamePassStoresTheFoldersHlsShowsOnceAndKeepsTheStoreOnASe
 
 TEST_F(SampleCellDisk, FolderPassNamesValuesByTheirPcFolder) {
   MacDisk disk;
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_TRUE(IndexSampleCellDisk2(asker, img, disk));
   EXPECT_FALSE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|" + img + "\\Sub\\|0|Tone", "").empty());
   EXPECT_FALSE(GetSetting(SettingsRoot(), disk.indexKey, "AIFF|" + img + "\\|0|Tone2", "").empty());
@@ -175,7 +175,7 @@ TEST_F(SampleCellDisk, MdbBehindAPartitionMapAndVolumesOfOneNameKeepTheirOwnInde
   bytes[64 * 512 + 1024 + 5] ^= 1;  // another creation date
   const std::string mapped = File("mapped.img");
   testsupport::WriteBytes(mapped, bytes);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(FindHFSMasterDirectoryBlock(asker, mapped), 66);
   MacDisk a, b;
   ASSERT_EQ(NamePass(img, a), "Cells");
@@ -199,14 +199,14 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
     int32_t choice = 0;
     MacSampleQuery q = Query("SCss", "Dual", 2);
     prompter.ExpectMessage("(Sd2f instead of SCss)", kYes);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), Record("Dual", 2).data.FirstBlock(disk.volume));
     EXPECT_EQ(q.type, "Sd2f");
   }
   {
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Amb", 999);  // two of the name, neither in folder A
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), 0);
   }
   struct Case {
@@ -218,7 +218,7 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
     prompter.ExpectVexaBox("Object \"Gone\", included in SampleCell", c.answer);
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Gone", 7, "Piano");
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), c.result);
     EXPECT_EQ(choice, c.answer);
   }
@@ -226,7 +226,7 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
     // Indexed by both passes, Tone2 has two values naming one file: still found by its name alone.
     SaveSetting(SettingsRoot(), disk.indexKey, "Initialize", "-1");
     MacDisk both;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     ASSERT_TRUE(IndexSampleCellDisk2(asker, img, both));
     int32_t choice = 0;
     MacSampleQuery q = Query("AIFF", "Tone2", 999, "Piano");
@@ -239,7 +239,7 @@ TEST_F(SampleCellDisk, LookupAsksOtherTypesInOrderAndHandlesMissingAndAmbiguousN
   int32_t choice = InitialMacSampleChoice();
   MacSampleQuery q = Query("AIFF", "Gone", 7, "Piano");
   const size_t asked = prompter.asked().size();
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), 1);
   EXPECT_EQ(prompter.asked().size(), asked);
 }
@@ -253,7 +253,7 @@ TEST_F(SampleCellDisk, ReindexAnswerRunsTheFolderPassAndFindsTheSampleThen) {
   int32_t choice = 0;
   MacSampleQuery q = Query("AIFF", "Tone2", 2, "Elsewhere");
   q.folderB = "Nowhere";
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(FindIndexedMacSample(asker, disk, q, choice), Record("Tone2").data.FirstBlock(disk.volume));
 }
 
@@ -320,7 +320,7 @@ TEST_F(SampleCellDisk, WriterGivesAnInsAndAiffFilesSoxiReads) {
   ASSERT_EQ(ReadPiano(image), 2);
   const fs::path dest = dir / "out";
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(WriteSampleCellFiles(asker, dest.string(), image), 2);
   EXPECT_TRUE(fs::exists(dest / "Piano.ins"));
   // Rate and frames as the fixture's own files have them.
@@ -400,7 +400,7 @@ TEST_F(SampleCellFiles, RiffFormDumpsAsTheMacintoshOneWithItsSamples) {
   Sox("kick.wav", "44100");
   Sox("snare.wav", "22050");
   Make({"riff", File("Kit.ins"), "--paths", "C:\\Samples\\kick.wav,snare.wav"});
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   const ByteBuffer image = ConvertRiffSampleCell(asker, File("Kit.ins"));
   const int64_t at = FindSampleCellSampleData(image, "SCin", kWrappedInstrumentId, "Kit");
   ASSERT_GT(at, 0);
@@ -423,7 +423,7 @@ TEST_F(SampleCellFiles, PcInstrumentFindsItsSamplesInItsFolderAndNamesStayInside
   std::string name;
   // "../x" is not a file of the folder: the read stops with the message.
   prompter.ExpectMessage("../x is referenced", kOK);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   EXPECT_EQ(ReadSampleCell(asker, s, image, name), 1);
   // Without it: Bell by "Bell.*", Pad.wav by name; the repeated identifier goes up by one.
   Make({"instrument", File("Keys.ins"), "--samples", "Bell,Pad.wav", "--ids", "3,3", "--types", "SCin,WAVE"});
@@ -444,7 +444,7 @@ TEST_F(SampleCellFiles, WriterKeepsHostileSampleNamesInsideTheFolder) {
   image.append(PrependSampleCellFileID("AIFF", 1, "../x", sfio::LoadWhole(File("a.aif"))));
   const fs::path dest = dir / "dest";
   fs::create_directories(dest);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(prompter);
   ASSERT_EQ(WriteSampleCellFiles(asker, dest.string(), image), 2);
   std::vector<std::string> inside;
   for (const auto& e : fs::directory_iterator(dest)) inside.push_back(e.path().filename().string());
@@ -457,7 +457,8 @@ TEST_F(SampleCellFiles, WriterKeepsHostileSampleNamesInsideTheFolder) {
 }
 
 TEST(HfsForks, ForkFollowsAllThreeExtentsAndRefusesOneLongerThanThem) {
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const std::string img = (dir / "forks.img").string();
   std::vector<uint8_t> bytes(64 * 512);
@@ -511,7 +512,8 @@ TEST(HfsForks, CatalogueBeyondItsThreeExtentsIsReadThroughTheOverflowFile) {
     run(type);
   }
   run({"humount"});
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const HfsVolume v = ReadHfsVolume(asker, img, 2);
   const HfsCatalogue cat = OpenHfsCatalogue(asker, img, 2);
   ASSERT_GT(cat.nodeCount * 512, [&] {

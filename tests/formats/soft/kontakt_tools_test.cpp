@@ -65,7 +65,8 @@ TEST(KontaktTools, TemplateReachesTheOtherFiles) {
   const auto tmplTime = ts::fs::last_write_time(tmpl);
   const auto tmplSize = ts::fs::file_size(tmpl);
   std::vector<std::string> files{tmpl, a, b, none};
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(ApplyKontaktTemplate(asker, files), 2);
   EXPECT_TRUE(files.empty());
   for (const std::string& f : {a, b, tmpl}) {
@@ -86,7 +87,8 @@ TEST(KontaktTools, ModWheelTurnsOnlyTheCc1VolumeTable) {
   const std::string plain = Pack(dir, "plain.nki", Program("1", ExtMod(0, "2", "0.5")));
   const std::string plainBefore = LoadKontaktXML(plain);
   std::vector<std::string> files{file, plain};
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EXPECT_EQ(ConvertKontaktModWheels(asker, files), 2);
   std::setlocale(LC_ALL, "C");
   const std::string values = ParsedValues(dir, file);

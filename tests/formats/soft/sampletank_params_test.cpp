@@ -91,7 +91,7 @@ TEST(SampleTankParams, TankNamePrompt) {
     SaveOption("SampleTankIDName", "0");
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(none);
     PromptSampleTankTankName(asker, {256});
     EXPECT_TRUE(none.asked().empty());
   }
@@ -100,7 +100,7 @@ TEST(SampleTankParams, TankNamePrompt) {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string()).ExpectInput("TankName", std::nullopt);
     ScopedPrompter scope(p);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(p);
     PromptSampleTankTankName(asker, {225, 256, 256});
     EXPECT_EQ(p.remaining(), 0u);
     EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Old Tank") << "empty and cancel keep it";
@@ -109,14 +109,14 @@ TEST(SampleTankParams, TankNamePrompt) {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string("Strings"));
     ScopedPrompter scope(p);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(p);
     PromptSampleTankTankName(asker, {206, 256});
     EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Strings");
   }
   {
     ScriptedPrompter none;
     ScopedPrompter scope(none);
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(none);
     PromptSampleTankTankName(asker, {225});
     EXPECT_TRUE(none.asked().empty()) << "no SampleTank target";
   }

@@ -95,7 +95,7 @@ class UnityExtract : public ::testing::Test {
   int32_t RunBuilt(int32_t target = ft::kWav, int32_t option = 0) {
     std::string dest = out_.string();
     target_ = target;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(*prompter_);
     return soft::ExtractUnitySamples(asker, bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option),
                                      lister_.Of(bank_.string()));
   }
@@ -168,7 +168,7 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
   std::string dest = aiff.path().string();
   int32_t target = ft::kAif;
   SampleNameTable t(1, 3);
-  PrompterAsker asker(CurrentPrompter());
+  PrompterAsker asker(*prompter_);
   ASSERT_EQ(soft::ExtractUnitySamples(asker, bank_.string(), 2, dest, t, target, ExtractOptions::Number(0),
                                       lister_.Of(bank_.string())),
             kExtractWritten);
@@ -335,7 +335,7 @@ class WaveFrameExtract : public ::testing::Test {
     found_.clear();
     soft::WaveFrameMedium medium;
     if (withLister_) medium.listItems = lister_.Lister();
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     return soft::ExtractWaveFrameSamples(asker, instrument_, text, dest, table_, target_, ExtractOptions::Number(0),
                                          medium, nullptr, &found_);
   }

@@ -136,17 +136,19 @@ TEST(SoundFontGenerators, LimitsGlobalZonesAndSampleOffsets) {
 class Sf2Extract : public ::testing::Test {
  protected:
   void SetUp() override { SaveOption("SampleRateAveraging", "0", "Setup"); }
-  int32_t Extract(const fs::path& sf2, const fs::path& dest, SampleNameTable& table, int32_t option = 3) {
+  int32_t Extract(Prompter& prompter, const fs::path& sf2, const fs::path& dest, SampleNameTable& table,
+                  int32_t option = 3) {
     ByteBuffer image;
     std::string d = dest.string() + "/";
     int32_t t = 198;
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter);
     return giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, d, table, t, ExtractOptions::Number(option));
   }
   testsupport::ScopedHome home_;
 };
 
 TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
+  BatchPrompter batch;
   const fs::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   ASSERT_TRUE(fs::exists(sf2));
   TempDir theirs, ours;
@@ -156,7 +158,7 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
   for (auto& e : fs::directory_iterator(theirs.path()))
     byIndex[std::stoi(e.path().filename().string())] = e.path();
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(sf2, ours.path(), table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, sf2, ours.path(), table), kExtractWritten);
   ByteBuffer image;
   int64_t dataPos = 0, pdta = 0;
   LoadSoundFontHeaders(sf2.string(), image, dataPos, pdta);
@@ -205,6 +207,7 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
 }
 
 TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {
+  BatchPrompter batch;
   TempDir dir;
   fs::path sf2 = MakeSf2(dir, "pair", R"({"name":"Pairs","samples":[
      {"name":"Pad-L","frames":200,"type":4,"link":1,"seed":2,"loop":[20,180]},
@@ -215,7 +218,7 @@ TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {
    "presets":[{"name":"P","zones":[{"gens":[],"instrument":0}]}]})");
   TempDir out;
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(sf2, out.path(), table), kExtractWritten);
+  ASSERT_EQ(Extract(batch, sf2, out.path(), table), kExtractWritten);
   EXPECT_EQ(table.Get(0, 0), (out / "Pad.wav").string());
   EXPECT_EQ(table.Get(1, 0), "");  // the partner's row stays empty
   SampleInfo r;
@@ -240,12 +243,13 @@ TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {
 }
 
 TEST_F(Sf2Extract, FantomTargetsNumberAfterTheFolder) {
+  BatchPrompter batch;
   TempDir dir;
   fs::path sf2 = MakeSf2(dir, "f", R"({"samples":[{"name":"A","frames":60},{"name":"B","frames":60}],
    "instruments":[{"name":"I","zones":[{"gens":[],"sample":0}]}],"presets":[{"name":"P","zones":[{"gens":[],"instrument":0}]}]})");
   TempDir out;
   SampleNameTable table(1, 3);
-  ASSERT_EQ(Extract(sf2, out.path(), table, 10), kExtractWritten);
+  ASSERT_EQ(Extract(batch, sf2, out.path(), table, 10), kExtractWritten);
   EXPECT_TRUE(fs::exists(out / "smpl0001.wav"));
   EXPECT_TRUE(fs::exists(out / "smpl0002.wav"));
 }
@@ -262,7 +266,7 @@ TEST_F(Sf2Extract, TruncatedFilesAreErrors) {
     p.ExpectMessage("There was an error converting", kOK);
     TempDir out;
     SampleNameTable table(1, 3);
-    EXPECT_EQ(Extract(bad, out.path(), table), kExtractNothing) << cut;
+    EXPECT_EQ(Extract(p, bad, out.path(), table), kExtractNothing) << cut;
   }
 }
 
@@ -310,7 +314,8 @@ TEST_F(Sf2Extract, ABankIsNoEndProductOfAnExtraction) {
   ByteBuffer image;
   std::string folder = step.path().string() + "/";
   int32_t t = ft::kSoundFont;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_EQ(giga::ExtractSoundFontSamples(asker, sf2.string(), image, 2, folder, table, t,
             ExtractOptions::Bank("Mine")),
             kExtractWritten);

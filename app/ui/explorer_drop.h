@@ -10,6 +10,10 @@
 #include "directory/cdirectory.h"
 #include "dispatch/drop.h"
 
+namespace velunor {
+class Prompter;
+}
+
 namespace velunor::ui {
 
 // The drag data's own type: one item per line, its path, a TAB and its list text.

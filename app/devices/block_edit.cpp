@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
+#include "platform/sgio.h"
 
 namespace velunor {
 
@@ -107,7 +108,7 @@ bool MediumIsWritable(std::string_view path) {
       const int64_t code = LeadingNumber(path);
       std::string name;
       uint8_t type = 0;
-      GetDiskDeviceInfo(name, uint8_t(HostAdapterOfCode(code)), uint8_t(ScsiIdOfCode(code)), type);
+      GetDiskDeviceInfo(SystemScsi(), name, uint8_t(HostAdapterOfCode(code)), uint8_t(ScsiIdOfCode(code)), type);
       return (type & 0x1F) != 5;
     }
     default:

@@ -155,7 +155,8 @@ int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int3
   return 0;
 }
 
-int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber, SmdiSampleHeader& header) {
+int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
+                                SmdiSampleHeader& header) {
   ByteBuffer m(256);
   PutSmdiHeader(m, kSampleHeaderRequest, 0, 3);
   PutBE(m, 11, sampleNumber, 3);
@@ -484,8 +485,8 @@ int32_t SendSamplesToSmdi(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
-      SendSmdiSample(asker, scsi, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
-                     sendable[i].name, objectName, caption);
+      SendSmdiSample(asker, scsi, files, devicePath, sendable[i].path, sourceCode, number, type,
+                     i + 1 == sendable.size(), sendable[i].name, objectName, caption);
     } catch (const Error& e) {
       cancelled = !HandleError(asker, e, "SendSamplesToSmdi");
     }

@@ -226,7 +226,8 @@ bool MediaMenus::SetupMenu(QTreeWidgetItem* node) {
   DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
   const std::string path = data ? data->Path : std::string();
   const int32_t image = node->data(0, CExplorer::kImageRole).toInt();
-  const menus::DiskNodeFacts facts = menus::GatherDiskNodeFacts(window_.scsi(), path, ExplorerTree::IfDrive(path), image);
+  const menus::DiskNodeFacts facts =
+      menus::GatherDiskNodeFacts(window_.scsi(), path, ExplorerTree::IfDrive(path), image);
   const bool wanted = menus::SetupDiskMenu(diskModel_, facts, GetOptionInt("AkaiPreference", 35));
   Apply(disk_, diskModel_);
   return wanted;

@@ -97,7 +97,7 @@ void BlockEdit::Commit() {
   writes_.clear();
 }
 
-bool MediumIsWritable(std::string_view path) {
+bool MediumIsWritable(ScsiCommand& scsi, std::string_view path) {
   switch (KindOfBlockPath(path)) {
     case BlockPathKind::VirtualDrive: {
       const std::string file = ImageFileOf(path);
@@ -107,7 +107,7 @@ bool MediumIsWritable(std::string_view path) {
       const int64_t code = LeadingNumber(path);
       std::string name;
       uint8_t type = 0;
-      GetDiskDeviceInfo(name, uint8_t(HostAdapterOfCode(code)), uint8_t(ScsiIdOfCode(code)), type);
+      GetDiskDeviceInfo(scsi, name, uint8_t(HostAdapterOfCode(code)), uint8_t(ScsiIdOfCode(code)), type);
       return (type & 0x1F) != 5;
     }
     default:

@@ -17,6 +17,7 @@
 namespace velunor {
 
 class Asker;
+class ScsiCommand;
 
 class BlockEdit {
  public:
@@ -42,7 +43,7 @@ class BlockEdit {
 };
 
 // True when changes to the medium of a tree path may be tried: a device that is not a CD-ROM drive (by its
-// peripheral type), or a disk image file that this user may write. PC paths give false.
-bool MediumIsWritable(std::string_view path);
+// peripheral type, asked through scsi), or a disk image file that this user may write. PC paths give false.
+bool MediumIsWritable(ScsiCommand& scsi, std::string_view path);
 
 }  // namespace velunor

@@ -66,7 +66,7 @@ std::string Str(int64_t v) { return std::to_string(v); }
 class DeviceTransfer {
  public:
   DeviceTransfer(const BlockRoutes& routes, std::string_view path, std::string_view what)
-      : scsi_(routes.scsi ? *routes.scsi : CurrentScsi()), code_(LeadingNumber(path)) {
+      : scsi_(routes.scsi ? *routes.scsi : SystemScsi()), code_(LeadingNumber(path)) {
     if (!guard_.acquired()) WriteLog("Device busy; " + std::string(what) + std::string(path) + " refused");
   }
   bool acquired() const { return guard_.acquired(); }

@@ -96,8 +96,8 @@ bool DeviceTransferBusy();
 // count * 512 bytes) -> 0 when done, else a failure status. By default the native library's RBinDLL.
 using RawBlockReader = std::function<int32_t(int, int, int32_t, int32_t, uint8_t*)>;
 
-// What one caller's transfers go through; each one left empty is the layer's own: the program's command
-// object (CurrentScsi), no progress window, the native raw reader. The forms of the reads,
+// What one caller's transfers go through; each one left empty is the layer's own: the SG_IO command
+// object (SystemScsi), no progress window, the native raw reader. The forms of the reads,
 // writes and counts without routes take ProgramBlockRoutes().
 struct BlockRoutes {
   ScsiCommand* scsi = nullptr;

@@ -40,18 +40,20 @@ bool BytesAre(const ByteBuffer& b, int64_t pos, std::initializer_list<uint8_t> w
 uint8_t ByteAt(const ByteBuffer& b, int64_t pos) { return b.Contains(pos, 1) ? b[pos] : 0; }
 
 // One read of the detection.
-uint8_t ReadBlocks(Asker& asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
-  return ReadSCSIBlocks(asker, path, block, count, buf, kNoStatusDisplay);
+uint8_t ReadBlocks(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t block, int32_t count,
+                   ByteBuffer& buf) {
+  return ReadSCSIBlocks(routes, asker, path, block, count, buf, kNoStatusDisplay);
 }
 
 // Reads blocks into buf; on failure buf keeps what it held.
-void ReadProbe(Asker& asker, std::string_view path, int32_t block, int32_t count, ByteBuffer& buf) {
+void ReadProbe(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t block, int32_t count,
+               ByteBuffer& buf) {
   ByteBuffer tmp;
-  if (ReadBlocks(asker, path, block, count, tmp) == kDone) buf = std::move(tmp);
+  if (ReadBlocks(routes, asker, path, block, count, tmp) == kDone) buf = std::move(tmp);
 }
 
 // The signature walk over the probe buffer (which steps 11 and 19 may replace).
-int WalkSignatures(Asker& asker, std::string_view path, ByteBuffer& probe) {
+int WalkSignatures(const BlockRoutes& routes, Asker& asker, std::string_view path, ByteBuffer& probe) {
   const ByteBuffer& b = probe;
   if (TextIs(b, 0, 4, "EMU3") || TextIs(b, 0, 4, "EMX2")) return family::kEmu;
   if (TextIs(b, 128, 8, ";4@AENJ[")) return family::kAkai;
@@ -66,7 +68,7 @@ int WalkSignatures(Asker& asker, std::string_view path, ByteBuffer& probe) {
   if (TextIs(b, 0, 14, "Peavey  DPM-SP")) return family::kPeavey;
   if (TextIs(b, 0, 16, "* ROLAND S-50  *") || TextIs(b, 0, 16, "* ROLAND S-550 *")) return family::kRolandS50;
   if (b.Contains(0, 2) && GetIntLE(b, 0) == 128) {
-    ReadProbe(asker, path, 128, 1, probe);
+    ReadProbe(routes, asker, path, 128, 1, probe);
     return ByteAt(probe, 0) == 'c' ? family::kSynclavier : family::kPC;
   }
   if (BytesAre(b, 0, {0x53, 0x2E, 0x53, 0x59, 0x45, 0x54, 0x00, 0x4D})) return family::kSynclavier;
@@ -79,7 +81,7 @@ int WalkSignatures(Asker& asker, std::string_view path, ByteBuffer& probe) {
       TextIs(b, 3, 8, "**Y>BIHC") || TextIs(b, 3, 8, ")bV11IHC") || TextIs(b, 3, 8, "(H+xCIHC"))
     return family::kKurzweil;
   if (BytesAre(b, 0, {0xFA, 0x33, 0xC0, 0x8E})) {
-    ReadProbe(asker, path, 32, 3, probe);
+    ReadProbe(routes, asker, path, 32, 3, probe);
     return TextIs(probe, 3, 8, "FWB, LLC") ? family::kKurzweil : family::kPC;
   }
   return family::kPC;
@@ -108,9 +110,9 @@ bool MatchesKurzweilDrive(const ByteBuffer& probe) {
   return false;
 }
 
-void WriteTestModeDump(Asker& asker, std::string_view path) {
+void WriteTestModeDump(const BlockRoutes& routes, Asker& asker, std::string_view path) {
   ByteBuffer dump;
-  ReadBlocks(asker, path, 0, 6, dump);
+  ReadBlocks(routes, asker, path, 0, 6, dump);
   const std::string target = TestModeDumpPath(path);
   std::ofstream out(target, std::ios::binary | std::ios::in | std::ios::out);
   if (!out) out.open(target, std::ios::binary | std::ios::out);
@@ -163,16 +165,16 @@ static int MappedEnsoniqFamily(Asker& asker, std::string_view path) {
 }
 
 // The detection.
-static int16_t DetectFamily(Asker& asker, std::string_view path) {
+static int16_t DetectFamily(const BlockRoutes& routes, Asker& asker, std::string_view path) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
-  if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(asker, path);
+  if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(routes, asker, path);
   if (!IsDevicePath(path)) return family::kPC;
   if (const int mapped = MappedEnsoniqFamily(asker, path); mapped != 0) return mapped;
   ByteBuffer probe;
-  const uint8_t r = ReadBlocks(asker, path, 0, 3, probe);
+  const uint8_t r = ReadBlocks(routes, asker, path, 0, 3, probe);
   WriteLog("Return value in GetDeviceType: " + std::to_string(r));
   if (r != kDone) return family::kPC;
-  int result = WalkSignatures(asker, path, probe);
+  int result = WalkSignatures(routes, asker, path, probe);
 
   ByteBuffer wave(kBlockSize);
   bool readWave = KindOfBlockPath(path) == BlockPathKind::Device;
@@ -181,7 +183,7 @@ static int16_t DetectFamily(Asker& asker, std::string_view path) {
     const auto length = std::filesystem::file_size(ImageFileOf(path), ec);
     readWave = !ec && length / kBlockSize > 4608;
   }
-  if (readWave) ReadProbe(asker, path, 4608, 1, wave);
+  if (readWave) ReadProbe(routes, asker, path, 4608, 1, wave);
   if (TextIs(wave, 2, 4, "taFD")) result = family::kWaveFrame;
   if (result != family::kPC) return static_cast<int16_t>(result);
 
@@ -190,7 +192,10 @@ static int16_t DetectFamily(Asker& asker, std::string_view path) {
   return family::kPC;
 }
 
-int16_t GetDeviceType(Asker& asker, std::string_view path) { return DetectFamily(asker, path); }
+int16_t GetDeviceType(Asker& asker, std::string_view path) { return DetectFamily(ProgramBlockRoutes(), asker, path); }
+int16_t GetDeviceType(const BlockRoutes& routes, Asker& asker, std::string_view path) {
+  return DetectFamily(routes, asker, path);
+}
 
 int32_t GetPathDeviceFamily(Asker& asker, std::string_view path) {
   if (KindOfBlockPath(path) == BlockPathKind::Device) return FamilyOfCode(LeadingNumber(path));
@@ -249,7 +254,7 @@ std::string MakeCatalogReference(std::string_view path, int32_t location) {
 int FamilyOfImage(std::string_view imagePath) {
   BatchPrompter quiet;
   PrompterAsker asker(quiet);
-  return DetectFamily(asker, imagePath);
+  return DetectFamily(ProgramBlockRoutes(), asker, imagePath);
 }
 
 std::string StripPath(std::string_view path, int nameLimit) { return StripPath(path, nameLimit, &FamilyOfImage); }

@@ -13,10 +13,13 @@
 namespace velunor {
 
 class Asker;
+struct BlockRoutes;
 
 // The family code of a device path or virtual-drive path; 1 (PC) for a PC file path, a failed probe read
 // or no signature. The probe reads put their questions to the asker.
 int16_t GetDeviceType(Asker& asker, std::string_view path);
+// The same over the caller's block routes (the form above takes ProgramBlockRoutes()).
+int16_t GetDeviceType(const BlockRoutes& routes, Asker& asker, std::string_view path);
 // (device code And 0xFFC0) / 64 for a device path, else GetDeviceType of the path.
 int32_t GetPathDeviceFamily(Asker& asker, std::string_view path);
 // The display name of a family ("Akai", "Mac HFS", ...); "" for other codes (PC included).

@@ -141,16 +141,17 @@ std::string ChooseImageFile(Asker& asker, std::string_view fileName, std::string
 
 }  // namespace
 
-int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock) {
+int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock,
+                          const BlockRoutes& routes) {
   (void)startBlock;
   (void)endBlock;
   // An E-mu medium gets its header read first, for the checksum test and repair it offers.
-  if (GetDeviceType(asker, path) == family::kEmu) {
+  if (GetDeviceType(routes, asker, path) == family::kEmu) {
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
-    fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
+    fmtsvc::ReadEmuDiskHeader(routes, asker, path, info, fat, folder);
   }
-  const double blocks = GetBlockCount(asker, path);
+  const double blocks = GetBlockCount(routes, asker, path);
   return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
 }
 
@@ -171,7 +172,8 @@ bool RemoveImageFiles(const std::string& imagePath) {
 }
 
 ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_view sourcePath,
-                                  const std::string& imagePath, int32_t blocks, std::string_view driveText) {
+                                  const std::string& imagePath, int32_t blocks, std::string_view driveText,
+                                  const BlockRoutes& routes) {
   ImageCopyResult result;
   result.blocks = blocks;
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
@@ -196,7 +198,7 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
     const int64_t first = c * chunkBlocks;
     ByteBuffer chunk;
     bool failed = false;
-    if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk,
+    if (ReadSCSIBlocks(routes, asker, sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk,
                        kNoStatusDisplay) != kDone) {
       failed = true;
       result.readErrors = true;
@@ -212,7 +214,8 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
                        "...",
                    true);
           ByteBuffer one;
-          if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first + i), 1, one, kNoStatusDisplay) != kDone) {
+          if (ReadSCSIBlocks(routes, asker, sourcePath, static_cast<int32_t>(first + i), 1, one, kNoStatusDisplay) !=
+              kDone) {
             WriteLog("Failed reading sector " + Str(i) + " in block " + Str(first) + "!", true);
             result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.";
             SetStatusText(status + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.");
@@ -286,10 +289,10 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
 }
 
 int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
-                                std::string_view driveText, VirtualDriveTree* tree) {
+                                std::string_view driveText, VirtualDriveTree* tree, const BlockRoutes& routes) {
   WriteLog("DeviceCode before Read Capacity: " + std::string(devicePath));
   int32_t s = 0, e = 0;
-  const int32_t blocks = GetCopyBlockCount(asker, devicePath, s, e);
+  const int32_t blocks = GetCopyBlockCount(asker, devicePath, s, e, routes);
   if (blocks == 0) {
     asker.Message("Your source is reporting zero capcity. Morphane cannot copy this drive.", kOKOnly);
     return 1;
@@ -313,9 +316,9 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
     if (a == kCancel) return 1;
   }
   try {
-    const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText);
+    const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText, routes);
     if (!r.kept) return 0;
-    const int fam = r.cancelled ? 0 : GetDeviceType(asker, "{" + path + "}");
+    const int fam = r.cancelled ? 0 : GetDeviceType(routes, asker, "{" + path + "}");
     AddVirtualDrive(asker, path, 1, fam, tree);
     std::error_code ec;
     const double length = static_cast<double>(fs::file_size(path, ec));
@@ -331,11 +334,12 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
   return 0;
 }
 
-bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath) {
+bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath,
+                        const BlockRoutes& routes) {
   const std::string image = "{" + imagePath + "}";
   int32_t s = 0, e = 0;
-  int64_t total = GetCopyBlockCount(asker, image, s, e);
-  const double deviceBlocks = GetBlockCount(asker, devicePath);
+  int64_t total = GetCopyBlockCount(asker, image, s, e, routes);
+  const double deviceBlocks = GetBlockCount(routes, asker, devicePath);
   if (deviceBlocks < total) {
     if (asker.Message("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
                           " blocks." + kCrLf + "Write only the blocks that fit?",
@@ -355,8 +359,8 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
     const int64_t n = std::min<int64_t>(chunkBlocks, total - written);
     const int32_t at = static_cast<int32_t>(c * chunkBlocks);
     ByteBuffer chunk;
-    bool failed = ReadSCSIBlocks(asker, image, at, static_cast<int32_t>(n), chunk, kNoStatusDisplay) != kDone;
-    if (!failed) failed = WriteSCSIBlocks(asker, devicePath, at, static_cast<int32_t>(n), chunk) != kDone;
+    bool failed = ReadSCSIBlocks(routes, asker, image, at, static_cast<int32_t>(n), chunk, kNoStatusDisplay) != kDone;
+    if (!failed) failed = WriteSCSIBlocks(routes, asker, devicePath, at, static_cast<int32_t>(n), chunk) != kDone;
     written += n;
     if (failed && asker.Message("Writing failed. Do you want to continue?", kYesNo | kQuestion) != kYes) {
       ok = false;
@@ -377,13 +381,14 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
   return ok;
 }
 
-int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption) {
+int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption,
+                                 const BlockRoutes& routes) {
   const std::string path = ChooseImageFile(asker, "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", true);
   if (path.empty()) return 0;
   if (asker.Message("Are you sure you want to overwrite what is on " + std::string(deviceCaption) + "?",
                     kOKCancel | kExclamation) != kOK)
     return 0;
-  WriteImageToDevice(asker, path, devicePath);
+  WriteImageToDevice(asker, path, devicePath, routes);
   return 0;
 }
 

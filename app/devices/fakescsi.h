@@ -3,7 +3,8 @@
 // to that file. Every command sent (apart from the inquiries, which are counted) is recorded with its
 // address, command bytes, length and outgoing data. Failures can be planted: device blocks that fail with a
 // sense error, replies cut short, and a handler for any other command (SMDI SEND/RECEIVE and the like).
-// Nothing here touches a real device.
+// Nothing here touches a real device. Tests hand it to the code under test as its command object (the
+// block routes' scsi, or the parameter of the inquiry and SMDI routines).
 #pragma once
 
 #include <cstdint>
@@ -66,18 +67,6 @@ class RecordingScsi : public ScsiCommand {
   [[noreturn]] void SenseFail();
   std::map<std::pair<int, int>, Device> devices_;
   std::vector<uint8_t> sense_;
-};
-
-// Installs a command object for the life of a scope and restores the previous one.
-class ScopedScsi {
- public:
-  explicit ScopedScsi(ScsiCommand& scsi) : old_(&CurrentScsi()) { SetScsi(&scsi); }
-  ~ScopedScsi() { SetScsi(old_); }
-  ScopedScsi(const ScopedScsi&) = delete;
-  ScopedScsi& operator=(const ScopedScsi&) = delete;
-
- private:
-  ScsiCommand* old_;
 };
 
 }  // namespace velunor

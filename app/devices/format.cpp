@@ -59,12 +59,13 @@ class StatusScope {
 // Every write of one format, checked; the first failure is remembered and reported once.
 class BlockWriter {
  public:
-  BlockWriter(Asker& asker, std::string path, std::string family)
-      : asker_(asker), path_(std::move(path)), family_(std::move(family)) {}
+  BlockWriter(const BlockRoutes& routes, Asker& asker, std::string path, std::string family)
+      : routes_(routes), asker_(asker), path_(std::move(path)), family_(std::move(family)) {}
   bool Put(int64_t block, int64_t count, const ByteBuffer& buf) {
     if (failed_) return false;
     if (block < 0 || count < 0 || block + count > 0x7fffffff ||
-        WriteSCSIBlocks(asker_, path_, static_cast<int32_t>(block), static_cast<int32_t>(count), buf) != kDone) {
+        WriteSCSIBlocks(routes_, asker_, path_, static_cast<int32_t>(block), static_cast<int32_t>(count), buf) !=
+            kDone) {
       failed_ = true;
       failedBlock_ = block;
       WriteLog(family_ + " format of " + path_ + ": writing " + std::to_string(count) + " blocks at block " +
@@ -82,6 +83,7 @@ class BlockWriter {
   }
 
  private:
+  const BlockRoutes& routes_;
   Asker& asker_;
   std::string path_, family_;
   bool failed_ = false;
@@ -110,7 +112,8 @@ std::string FindSuppliedFile(const std::string& name) {
 
 // ---- Akai -----------------------------------------------------------------------------------------------
 
-uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t partitionMB) {
+uint8_t FormatAkai(Asker& asker, const FormatRoutes& routes, const std::string& path, int32_t total,
+                   int32_t partitionMB) {
   ByteBuffer header;
   if (GetTemplate(header, kAkaiPartitionTemplateTag) < 0 || header.size() != kAkaiPartitionTemplateBytes) {
     asker.Message("The Akai partition template is missing from the template file; Akai drives cannot be formatted.",
@@ -133,7 +136,7 @@ uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t
   header[close] = (totalMB % 2) ? 128 : 0;
   header[close + 1] = static_cast<uint8_t>(std::min(totalMB / 2, 255));
 
-  BlockWriter w(asker, path, "Akai");
+  BlockWriter w(routes.blocks, asker, path, "Akai");
   for (int32_t i = 1; i < lay.partitions; ++i) {
     SetAkaiPartitionSize(header, i == lay.partitions - 1 ? lay.lastMB : lay.partitionMB);
     if (!w.Put(static_cast<int64_t>(i) * lay.partitionMB * kBlocksPerMB, kAkaiHeaderBlocks, header)) return w.Report();
@@ -145,7 +148,8 @@ uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t
 
 // ---- E-mu -----------------------------------------------------------------------------------------------
 
-uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total, std::string_view magic) {
+uint8_t RebuildEmuBootBlock(Asker& asker, const FormatRoutes& routes, const std::string& path, int32_t total,
+                            std::string_view magic) {
   if (asker.Message(
           "You have the Boot Sector Only option set in the Format Options-Emu. This option assumes that your Emu "
           "drive is intact except for the first sector, commonly called the Boot Sector.\r\n\r\nMorphane will take "
@@ -155,7 +159,7 @@ uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total
     return 0;
   const int32_t readBlocks = std::min(600, total);
   ByteBuffer area;
-  if (readBlocks < 2 || ReadSCSIBlocks(asker, path, 0, readBlocks, area, kNoStatusDisplay) != kDone) {
+  if (readBlocks < 2 || ReadSCSIBlocks(routes.blocks, asker, path, 0, readBlocks, area, kNoStatusDisplay) != kDone) {
     asker.Message("Emu Boot Sector reconstruction failed: the first blocks of the disk could not be read.",
                   kOKOnly | kCritical);
     return 0;
@@ -206,14 +210,15 @@ uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total
   PutLE(boot, 510, fmtsvc::EmuHeaderChecksum(boot), 2);
   if (asker.Message("Emu Boot Sector reconstruction completed. Write to disk?", kOKCancel | kQuestion) == kCancel)
     return 1;
-  BlockWriter w(asker, path, "Emu");
+  BlockWriter w(routes.blocks, asker, path, "Emu");
   if (!w.Put(0, 1, boot)) return w.Report();
   return 1;
 }
 
-uint8_t FormatEmu(Asker& asker, const std::string& path, int32_t total, int32_t fam) {
+uint8_t FormatEmu(Asker& asker, const FormatRoutes& routes, const std::string& path, int32_t total, int32_t fam) {
   const std::string_view magic = fam == family::kEmuEmaxII ? "EMX2" : "EMU3";
-  if (CurrentOptions<DeviceOptions>().emuFormatBootSectorOnly) return RebuildEmuBootBlock(asker, path, total, magic);
+  if (CurrentOptions<DeviceOptions>().emuFormatBootSectorOnly)
+    return RebuildEmuBootBlock(asker, routes, path, total, magic);
   const EmuGeometry g = ComputeEmuGeometry(total);
   const int64_t headBlocks = static_cast<int64_t>(g.folderStart) + g.folderBlocks;
   ByteBuffer head(static_cast<size_t>(headBlocks) * kBlockSize);
@@ -227,7 +232,7 @@ uint8_t FormatEmu(Asker& asker, const std::string& path, int32_t total, int32_t 
   head[folder + 17] = 64;
   for (int64_t i = 18; i < 32; ++i) head[folder + i] = 255;
 
-  BlockWriter w(asker, path, DisplayName(fam));
+  BlockWriter w(routes.blocks, asker, path, DisplayName(fam));
   if (!w.Put(0, headBlocks, head)) return w.Report();
   const int32_t fill = (g.folderBlocks * 10 + 101) & 0xFFFF;
   ByteBuffer bees(static_cast<size_t>(fill) * kBlockSize);
@@ -248,7 +253,7 @@ uint8_t FormatEnsoniq(Asker& asker, const FormatRoutes& routes, const std::strin
     for (char& c : label)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  BlockWriter w(asker, path, "Ensoniq");
+  BlockWriter w(routes.blocks, asker, path, "Ensoniq");
   if (!w.Put(0, 5, BuildEnsoniqSystemBlocks(total, label))) return w.Report();
   const int32_t fatBlocks = EnsoniqFatBlocks(total);
   constexpr int32_t kChunk = 128;
@@ -296,7 +301,7 @@ uint8_t FormatEnsoniq(Asker& asker, const FormatRoutes& routes, const std::strin
 
 // ---- Roland S-700 ---------------------------------------------------------------------------------------
 
-uint8_t FormatRoland(Asker& asker, const std::string& path, int32_t total) {
+uint8_t FormatRoland(Asker& asker, const FormatRoutes& routes, const std::string& path, int32_t total) {
   total = std::min(total, kRolandMaxBlocks);
   ByteBuffer tpl;
   if (GetTemplate(tpl, kRolandDiskTemplateTag) < 0 || tpl.size() < 286) {
@@ -322,7 +327,7 @@ uint8_t FormatRoland(Asker& asker, const std::string& path, int32_t total) {
   for (int64_t i = 276; i <= 285; ++i) tpl[i] = 0;
   tpl.resize((tpl.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
 
-  BlockWriter w(asker, path, "Roland");
+  BlockWriter w(routes.blocks, asker, path, "Roland");
   if (!w.Put(0, static_cast<int64_t>(tpl.size()) / kBlockSize, tpl)) return w.Report();
   StatusScope status("Formating to Roland format...\r\nClearing FAT");
   SetStatusText("Formating to Roland format...\r\nWriting FAT");
@@ -460,7 +465,7 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
                                                 kOKCancel | kQuestion) == kCancel)
     return 2;
 
-  const double deviceBlocks = GetBlockCount(asker, devicePath);
+  const double deviceBlocks = GetBlockCount(routes.blocks, asker, devicePath);
   if (deviceBlocks <= 1) return 0;
   double total = 0;
   if (size > 0 && deviceBlocks < static_cast<double>(size) * kBlocksPerMB) {
@@ -485,18 +490,18 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
   switch (familyCode) {
     case family::kAkai:
       blocks = ComputeAkaiLayout(blocks, akaiPartitionMB).totalBlocks;
-      result = FormatAkai(asker, devicePath, blocks, akaiPartitionMB);
+      result = FormatAkai(asker, routes, devicePath, blocks, akaiPartitionMB);
       break;
     case family::kEmu:
     case family::kEmuEmaxII:
-      result = FormatEmu(asker, devicePath, blocks, familyCode);
+      result = FormatEmu(asker, routes, devicePath, blocks, familyCode);
       break;
     case family::kEnsoniq:
       result = FormatEnsoniq(asker, routes, devicePath, blocks);
       break;
     case family::kRoland:
       blocks = std::min(blocks, kRolandMaxBlocks);
-      result = FormatRoland(asker, devicePath, blocks);
+      result = FormatRoland(asker, routes, devicePath, blocks);
       break;
     default:
       return 2;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/blocks.h"
 #include "devices/formatservices.h"
 #include "foundation/bytebuffer.h"
 
@@ -27,10 +28,12 @@ class Asker;
 
 // What a format takes from above the device layer: the Ensoniq operating-system file chooser (when empty
 // the choice gives no file, with a log line) and the Ensoniq file writer (when empty the device layer's
-// reduced one, operating-system files into the root only). The format hands both its own asker.
+// reduced one, operating-system files into the root only). The format hands both its own asker. The
+// format's own reads and writes go through blocks.
 struct FormatRoutes {
   fmtsvc::EnsoniqOSFileChooser chooseEnsoniqOSFile;
   fmtsvc::EnsoniqFileWriter writeEnsoniqFile;
+  BlockRoutes blocks = ProgramBlockRoutes();
 };
 
 // Flag bits of FormatDriveForFamily.

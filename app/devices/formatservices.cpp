@@ -42,18 +42,27 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0) {
 }
 
 bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer& block0) {
+  return FixEmuHeaderChecksum(ProgramBlockRoutes(), asker, devicePath, block0);
+}
+
+bool FixEmuHeaderChecksum(const BlockRoutes& routes, Asker& asker, std::string_view devicePath, ByteBuffer& block0) {
   if (block0.size() < static_cast<size_t>(kBlockSize)) block0.resize(kBlockSize);
   // Bytes 52-509 are kept: they may hold data, and the sum covers them as they are.
   PutLE(block0, 510, EmuHeaderChecksum(block0), 2);
-  const bool ok = WriteSCSIBlocks(asker, devicePath, 0, 1, block0) == kDone;
+  const bool ok = WriteSCSIBlocks(routes, asker, devicePath, 0, 1, block0) == kDone;
   if (!ok) WriteLog("Emu header checksum repair: block 0 of " + std::string(devicePath) + " was not written");
   return ok;
 }
 
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder, EmuChecksum checksum) {
+  return ReadEmuDiskHeader(ProgramBlockRoutes(), asker, devicePath, info, fat, folder, checksum);
+}
+
+int32_t ReadEmuDiskHeader(const BlockRoutes& routes, Asker& asker, std::string_view devicePath, EmuDiskInfo& info,
+                          ByteBuffer& fat, ByteBuffer& folder, EmuChecksum checksum) {
   ByteBuffer b0;
-  if (ReadSCSIBlocks(asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone ||
+  if (ReadSCSIBlocks(routes, asker, devicePath, 0, 1, b0, kNoStatusDisplay) != kDone ||
       b0.size() < static_cast<size_t>(kBlockSize)) {
     WriteLog("ReadEmuDiskHeader: block 0 of " + std::string(devicePath) + " did not read");
     return 1;
@@ -71,13 +80,14 @@ int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo
   fat.clear();
   folder.clear();
   // A header whose FAT or folder area does not read is not tested or repaired: the failure is reported.
-  if (info.FatBlocks > 0 && ReadSCSIBlocks(asker, devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay) != kDone) {
+  if (info.FatBlocks > 0 &&
+      ReadSCSIBlocks(routes, asker, devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay) != kDone) {
     WriteLog("ReadEmuDiskHeader: the FAT of " + std::string(devicePath) + " did not read");
     fat.clear();
     return 1;
   }
-  if (info.FolderBlocks > 0 &&
-      ReadSCSIBlocks(asker, devicePath, info.FolderStart, info.FolderBlocks, folder, kNoStatusDisplay) != kDone) {
+  if (info.FolderBlocks > 0 && ReadSCSIBlocks(routes, asker, devicePath, info.FolderStart, info.FolderBlocks, folder,
+                                              kNoStatusDisplay) != kDone) {
     WriteLog("ReadEmuDiskHeader: the folder area of " + std::string(devicePath) + " did not read");
     folder.clear();
     return 1;
@@ -95,7 +105,7 @@ int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo
   } else if (warn == 4) {
     fix = false;
   }
-  if (fix) FixEmuHeaderChecksum(asker, devicePath, b0);
+  if (fix) FixEmuHeaderChecksum(routes, asker, devicePath, b0);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 
 namespace velunor {
 class Asker;
+struct BlockRoutes;
 }
 
 namespace velunor::fmtsvc {
@@ -44,15 +45,19 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
 // Stores the checksum of bytes 0-509 (kept as they are) at 510 and writes the block back to block 0. True when
 // written.
 bool FixEmuHeaderChecksum(Asker& asker, std::string_view devicePath, ByteBuffer& block0);
+bool FixEmuHeaderChecksum(const BlockRoutes& routes, Asker& asker, std::string_view devicePath, ByteBuffer& block0);
 // What a read of the E-mu disk header does with a wrong checksum: Mend tests it and, as ChecksumWarn says
 // (1 or 2 ask, 4 never, anything else repair), repairs it, the question put to the asker; Leave (reports,
 // listings, staged edits) reads the header as it is, asks nothing about it and writes nothing.
 enum class EmuChecksum { Mend, Leave };
 // Reads block 0, the FAT and the folder area, then treats the checksum as checksum says. Returns 0; 1 when
 // block 0, the FAT or the folder area failed to read (that buffer is then empty, and nothing is tested or
-// written). The block reads put their questions to the asker.
+// written). The block reads put their questions to the asker. The forms without routes take
+// ProgramBlockRoutes().
 int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
                           ByteBuffer& folder, EmuChecksum checksum = EmuChecksum::Mend);
+int32_t ReadEmuDiskHeader(const BlockRoutes& routes, Asker& asker, std::string_view devicePath, EmuDiskInfo& info,
+                          ByteBuffer& fat, ByteBuffer& folder, EmuChecksum checksum = EmuChecksum::Mend);
 
 // Asks for an operating-system file through the asker; its path, or "" when the user gave up.
 using EnsoniqOSFileChooser = std::function<std::string(Asker& asker)>;

@@ -8,16 +8,15 @@
 
 namespace velunor {
 
-int32_t GetAdapterCount() { return CurrentScsi().AdapterCount(); }
+int32_t GetAdapterCount(ScsiCommand& scsi) { return scsi.AdapterCount(); }
 
-std::string GetHostAdapterName(uint8_t hostAdapter) {
-  ScsiCommand& scsi = CurrentScsi();
+std::string GetHostAdapterName(ScsiCommand& scsi, uint8_t hostAdapter) {
   scsi.HostAdapter = hostAdapter;
   return scsi.HostAdapterName();
 }
 
-int32_t GetDiskDeviceInfo(std::string& name, uint8_t hostAdapter, uint8_t scsiId, uint8_t& deviceType) {
-  ScsiCommand& scsi = CurrentScsi();
+int32_t GetDiskDeviceInfo(ScsiCommand& scsi, std::string& name, uint8_t hostAdapter, uint8_t scsiId,
+                          uint8_t& deviceType) {
   name.clear();
   auto logFailure = [&](const std::exception& ex) {
     int32_t number = err::kDeviceIO;

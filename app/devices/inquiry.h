@@ -8,11 +8,15 @@
 
 namespace velunor {
 
-int32_t GetAdapterCount();
-std::string GetHostAdapterName(uint8_t hostAdapter);
+class ScsiCommand;
+
+// Each question goes to the command object the caller hands in (the program's: SystemScsi()).
+int32_t GetAdapterCount(ScsiCommand& scsi);
+std::string GetHostAdapterName(ScsiCommand& scsi, uint8_t hostAdapter);
 // 0 when the device answered: name = INQUIRY bytes 8-31 cut at the first zero byte and trimmed, deviceType
 // = the whole first INQUIRY byte. -1 when setting the address or the inquiry failed (name stays empty).
-int32_t GetDiskDeviceInfo(std::string& name, uint8_t hostAdapter, uint8_t scsiId, uint8_t& deviceType);
+int32_t GetDiskDeviceInfo(ScsiCommand& scsi, std::string& name, uint8_t hostAdapter, uint8_t scsiId,
+                          uint8_t& deviceType);
 // "DOS-formatted Device", "Removable Disk", ... for kinds 1-7; "" for any other.
 std::string DriveTypeName(int32_t kind);
 

@@ -114,8 +114,8 @@ bool IsSmdiReply(const ByteBuffer& m, int32_t id, int32_t sub) {
          GetWordBE(m, 6) == sub;
 }
 
-int32_t ScsiMessageExchange(std::string_view devicePath, int32_t receiveLength, int32_t sendLength, ByteBuffer& message) {
-  ScsiCommand& scsi = CurrentScsi();
+int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength, int32_t sendLength,
+                            ByteBuffer& message) {
   const int64_t code = LeadingNumber(devicePath);
   scsi.SCSIID = ScsiIdOfCode(code);
   scsi.HostAdapter = HostAdapterOfCode(code);
@@ -155,11 +155,12 @@ int32_t ScsiMessageExchange(std::string_view devicePath, int32_t receiveLength, 
   return 0;
 }
 
-int32_t SmdiSampleHeaderRequest(std::string_view devicePath, int32_t sampleNumber, SmdiSampleHeader& header) {
+int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
+                                SmdiSampleHeader& header) {
   ByteBuffer m(256);
   PutSmdiHeader(m, kSampleHeaderRequest, 0, 3);
   PutBE(m, 11, sampleNumber, 3);
-  ScsiMessageExchange(devicePath, 256, 14, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 14, m);
   header = {};
   if (!IsSmdiReply(m, kSampleHeader, 0) || !m.Contains(0, 37)) return 0;
   header.HeaderFound = true;
@@ -172,13 +173,13 @@ int32_t SmdiSampleHeaderRequest(std::string_view devicePath, int32_t sampleNumbe
   return 0;
 }
 
-int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption) {
+int32_t CountSMDISamples(ScsiCommand& scsi, std::string_view devicePath, std::string_view caption) {
   const bool fromOne = caption == "E-mu    ESi-32  Sampler" || caption == "E-mu    ESi-4000Sampler" ||
                        caption == "E-mu    ESi-2000Sampler" || caption == "E-mu    Emulator IV";
   for (int32_t n = fromOne ? 1 : 0; n <= 999; ++n) {
     SetExplorerStatusText("Checking " + std::string(caption) + "; Sample #" + std::to_string(n));
     SmdiSampleHeader h;
-    SmdiSampleHeaderRequest(devicePath, n, h);
+    SmdiSampleHeaderRequest(scsi, devicePath, n, h);
     Pause(SmdiTimes().headerWait);
     if (!h.HeaderFound) {
       SetExplorerStatusText("");
@@ -197,9 +198,9 @@ bool SmdiPauseElapsed() {
   return !g_sent || std::chrono::steady_clock::now() - g_lastSend > SmdiTimes().sendPause;
 }
 
-uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
-                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess,
-                       const std::string& sampleNameIn, const std::string& displayNameIn,
+uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                       const std::string& samplePath, int32_t sourceCode, int32_t& sampleNumber, int32_t fileType,
+                       bool showSuccess, const std::string& sampleNameIn, const std::string& displayNameIn,
                        const SmdiCaption& deviceCaption) {
   const std::string ext = fileType == kSmdiAiff ? ".aif" : ".wav";
   ByteBuffer file;
@@ -217,7 +218,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   const std::string caption = Caption(deviceCaption, devicePath);
 
   while (!SmdiPauseElapsed()) Pause(std::chrono::milliseconds(10));
-  if (sampleNumber == -1) sampleNumber = CountSMDISamples(devicePath, caption);
+  if (sampleNumber == -1) sampleNumber = CountSMDISamples(scsi, devicePath, caption);
 
   SmdiSampleInfo info;
   if (!files.GetWAVInfo(file, fileType, info)) {
@@ -260,7 +261,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   PutBE(m, 32, info.RootKey, 2);
   m[36] = static_cast<uint8_t>(nameLen);
   for (int32_t i = 0; i < nameLen; ++i) m[37 + i] = static_cast<uint8_t>(nameBytes[static_cast<size_t>(i)]);
-  ScsiMessageExchange(devicePath, 256, 37 + nameLen, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 37 + nameLen, m);
   if (!IsSmdiReply(m, kBeginTransfer, 1)) {
     WriteLog("SendSmdiSample: the device answered the sample header with 0x" + Hex(ReplyCode(m)));
     return kFailed;
@@ -272,7 +273,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   PutSmdiHeader(m, kBeginTransfer, 0, 6);
   PutBE(m, 11, sampleNumber, 3);
   PutBE(m, 14, packet, 3);
-  ScsiMessageExchange(devicePath, 256, 17, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 17, m);
   const int32_t acked = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? GetBE(m, 14, 3) : 0;
   if (acked <= 0) {
     asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " +
@@ -297,7 +298,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
     p.Write(14, words.View(off, n));
     PutSmdiHeader(p, kDataPacket, 0, static_cast<int32_t>(n + 3));
     PutBE(p, 11, i, 3);
-    ScsiMessageExchange(devicePath, 256, static_cast<int32_t>(n + 14), p);
+    ScsiMessageExchange(scsi, devicePath, 256, static_cast<int32_t>(n + 14), p);
     if (!IsSmdiReply(p, kAck, 0) && !IsSmdiReply(p, kSendNextPacket, 0)) {
       ShowStatus(-1);
       asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(p)) + ": " + caption + " did not accept packet " +
@@ -309,7 +310,7 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   }
   m = ByteBuffer(256);
   PutSmdiHeader(m, kEndOfProcedure, 0, 0);
-  ScsiMessageExchange(devicePath, 256, 11, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 11, m);
   ++sampleNumber;
   MarkSmdiTransferEnd();
   ShowStatus(-1);
@@ -317,9 +318,9 @@ uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view de
   return kDone;
 }
 
-uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
-                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
-                          bool* success) {
+uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                          int32_t headerFlags, const std::string& destinationFolder, int32_t sampleNumber,
+                          const std::string& itemText, bool* success) {
   auto fail = [&]() {
     if (success) *success = false;
     return kFailed;
@@ -341,7 +342,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
   ByteBuffer m(256);
   PutSmdiHeader(m, kSampleHeaderRequest, 0, 3);
   PutBE(m, 11, sampleNumber, 3);
-  ScsiMessageExchange(devicePath, 256, 14, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 14, m);
   if (!IsSmdiReply(m, kSampleHeader, 0) || !m.Contains(0, 37)) return fail();
   SmdiSampleInfo info;
   info.Name = name;
@@ -374,7 +375,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
   PutSmdiHeader(m, kBeginTransfer, 0, 6);
   PutBE(m, 11, sampleNumber, 3);
   PutBE(m, 14, kMaxPacket, 3);
-  ScsiMessageExchange(devicePath, 256, 17, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 17, m);
   const int32_t packet = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? std::min(GetBE(m, 14, 3), kMaxPacket) : 0;
   if (packet <= 0) {
     asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)), kOKOnly | kExclamation);
@@ -399,7 +400,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
         ByteBuffer p(256);
         PutSmdiHeader(p, kSendNextPacket, 0, 3);
         PutBE(p, 11, i, 3);
-        ScsiMessageExchange(devicePath, packet + 14, 14, p);
+        ScsiMessageExchange(scsi, devicePath, packet + 14, 14, p);
         SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
         if (!IsSmdiReply(p, kDataPacket, 0)) throw TransferFailed{ReplyCode(p)};
         // The reply's own length, bounded by what arrived and by what the header promised.
@@ -426,7 +427,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view
   ShowStatus(-1);
   m = ByteBuffer(256);
   PutSmdiHeader(m, kEndOfProcedure, 0, 0);
-  ScsiMessageExchange(devicePath, 256, 11, m);
+  ScsiMessageExchange(scsi, devicePath, 256, 11, m);
   if (ok && (!success || *success)) {
     asker.Message(target + " transferred successfully as " + name + ".");
     return kDone;
@@ -455,8 +456,8 @@ int32_t SmdiTypeForSource(int32_t code) {
   }
 }
 
-int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
-                          int32_t sourceCode, int32_t unused, const std::string& sourcePath,
+int32_t SendSamplesToSmdi(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                          ByteBuffer& image, int32_t sourceCode, int32_t unused, const std::string& sourcePath,
                           const SmdiCaption& caption) {
   (void)unused;
   const int32_t type = SmdiTypeForSource(sourceCode);
@@ -484,8 +485,8 @@ int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
-      SendSmdiSample(asker, files, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
-                     sendable[i].name, objectName, caption);
+      SendSmdiSample(asker, scsi, files, devicePath, sendable[i].path, sourceCode, number, type,
+                     i + 1 == sendable.size(), sendable[i].name, objectName, caption);
     } catch (const Error& e) {
       cancelled = !HandleError(asker, e, "SendSamplesToSmdi");
     }

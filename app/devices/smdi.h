@@ -31,6 +31,7 @@
 namespace velunor {
 
 class Asker;
+class ScsiCommand;
 
 inline constexpr int32_t kSmdiWav = 198;
 inline constexpr int32_t kSmdiAiff = 199;
@@ -92,36 +93,39 @@ void PutSmdiHeader(ByteBuffer& message, int32_t id, int32_t sub, int32_t length)
 // True when message is an SMDI message with that identifier and sub-identifier.
 bool IsSmdiReply(const ByteBuffer& message, int32_t id, int32_t sub);
 
+// Every exchange goes through the command object its caller hands in (the program's: SystemScsi()).
+
 // Sends sendLength bytes of message (when above 0), then receives up to receiveLength bytes into it, with
 // the Wait and error retries. Returns 0.
-int32_t ScsiMessageExchange(std::string_view devicePath, int32_t receiveLength, int32_t sendLength,
-                            ByteBuffer& message);
+int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength,
+                            int32_t sendLength, ByteBuffer& message);
 
 struct SmdiSampleHeader {
   bool HeaderFound = false;
   int32_t LengthWords = 0;
   std::string NameText;  // right-trimmed
 };
-int32_t SmdiSampleHeaderRequest(std::string_view devicePath, int32_t sampleNumber, SmdiSampleHeader& header);
+int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
+                                SmdiSampleHeader& header);
 // The first sample number (from 1 on E-mu ESi and Emulator IV devices, else 0) without a header; 1000
 // when every number up to 999 has one.
-int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption);
+int32_t CountSMDISamples(ScsiCommand& scsi, std::string_view devicePath, std::string_view caption);
 
 // The transfers put their questions and messages to the asker.
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.
-uint8_t SendSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, const std::string& samplePath,
-                       int32_t sourceCode, int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
-                       const std::string& sampleName = {}, const std::string& displayName = {},
+uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                       const std::string& samplePath, int32_t sourceCode, int32_t& sampleNumber, int32_t fileType,
+                       bool showSuccess = true, const std::string& sampleName = {}, const std::string& displayName = {},
                        const SmdiCaption& caption = {});
 // 2 done, 1 failed or cancelled; success (when given) is cleared on a failed transfer.
-uint8_t ReceiveSmdiSample(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, int32_t headerFlags,
-                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
-                          bool* success = nullptr);
+uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                          int32_t headerFlags, const std::string& destinationFolder, int32_t sampleNumber,
+                          const std::string& itemText, bool* success = nullptr);
 // Extracts the object's samples into a private temporary folder and sends them; 0. A sample that fails
 // goes to the non-fatal error box; Cancel there ends the transfer: the status window is closed, the folder
 // removed and Cancelled thrown for the caller that ends the run.
-int32_t SendSamplesToSmdi(Asker& asker, SmdiSampleFiles& files, std::string_view devicePath, ByteBuffer& image,
-                          int32_t sourceCode, int32_t unused, const std::string& sourcePath = {},
+int32_t SendSamplesToSmdi(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, std::string_view devicePath,
+                          ByteBuffer& image, int32_t sourceCode, int32_t unused, const std::string& sourcePath = {},
                           const SmdiCaption& caption = {});
 // The file type sent for a source code (198 WAV, 199 AIFF), 0 for codes that have none.
 int32_t SmdiTypeForSource(int32_t sourceCode);

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "directory/listing.h"
 #include "foundation/log.h"
+#include "platform/sgio.h"
 
 namespace velunor {
 namespace walk {
@@ -132,7 +133,7 @@ void AddAkaiEmuAndSmallWalks(FamilyWalks& walks) {
   for (int32_t family : {17, 19, 20})
     walks.families[family] = [](Asker&, CDirectory& n, const std::string& d) {
       return WalkSmdi(n, d, [](std::string_view dev, int32_t s, SmdiSampleHeader& h) {
-        return SmdiSampleHeaderRequest(dev, s, h);
+        return SmdiSampleHeaderRequest(SystemScsi(), dev, s, h);
       });
     };
 }

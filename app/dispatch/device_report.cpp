@@ -18,6 +18,7 @@
 #include "foundation/paths.h"
 #include "foundation/question.h"
 #include "foundation/textfields.h"
+#include "platform/sgio.h"
 
 namespace velunor {
 
@@ -154,7 +155,7 @@ DeviceReport BuildDeviceReport(Asker& asker, std::string_view tagView) {
       const int64_t code = LeadingNumber(path);
       if (code < 0) return r;
       uint8_t type = 0;
-      GetDiskDeviceInfo(r.deviceName, static_cast<uint8_t>(HostAdapterOfCode(code)),
+      GetDiskDeviceInfo(SystemScsi(), r.deviceName, static_cast<uint8_t>(HostAdapterOfCode(code)),
                         static_cast<uint8_t>(ScsiIdOfCode(code)), type);
       r.kind = type == 5 ? 5 : 1;
       r.family = GetPathDeviceFamily(asker, GetDevicePart(path));

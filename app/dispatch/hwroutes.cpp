@@ -30,6 +30,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "platform/sgio.h"
 #include "samples/extract.h"
 #include "samples/smdi_files.h"
 #include "translate/bulk_routes.h"
@@ -116,7 +117,7 @@ HardwareCallees ProgramCallees() {
   c.sendSmdi = [](Asker& asker, const std::string& dest, ByteBuffer& image, int32_t sourceFamily,
                   const SmdiCaption& caption) {
     SampleLayerSmdiFiles files;
-    return SendSamplesToSmdi(asker, files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
+    return SendSamplesToSmdi(asker, SystemScsi(), files, GetDevicePart(dest), image, sourceFamily, 0, {}, caption);
   };
   FillEmuCallees(c);
   FillEnsoniqCallees(c);

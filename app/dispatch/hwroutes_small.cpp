@@ -25,6 +25,7 @@
 #include "foundation/question.h"
 #include "foundation/status.h"
 #include "platform/cdaudio.h"
+#include "platform/sgio.h"
 #include "samples/cdrip.h"
 #include "samples/extract.h"
 #include "samples/samplecell.h"
@@ -239,7 +240,7 @@ void FillSmallCallees(HardwareCallees& c) {
                      const std::string& name) {
     SampleLayerSmdiFiles files;
     return static_cast<int32_t>(
-        ReceiveSmdiSample(asker, files, device, 2, folder, static_cast<int32_t>(sample), name));
+        ReceiveSmdiSample(asker, SystemScsi(), files, device, 2, folder, static_cast<int32_t>(sample), name));
   };
   c.ripCd = [](Asker& asker, const std::string& folder, const std::string& source, int32_t target) {
     return RipAudioCD(asker, folder, source, target);

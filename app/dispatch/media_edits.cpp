@@ -24,6 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
+#include "platform/sgio.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
@@ -70,7 +71,7 @@ std::string DeviceOf(const CDirectory& node) {
 }
 
 void CheckWritable(const std::string& dev) {
-  if (!MediumIsWritable(dev)) throw Error(err::kPermissionDenied, dev + " cannot be written", kSource);
+  if (!MediumIsWritable(SystemScsi(), dev)) throw Error(err::kPermissionDenied, dev + " cannot be written", kSource);
 }
 
 // ---- Akai ---------------------------------------------------------------------------------------------
@@ -808,7 +809,7 @@ bool NodeIsDeletable(const CDirectory& n) {
 }
 
 MediaDelete DeleteMediaNode(Asker& asker, const CDirectory& node) {
-  if (!NodeIsDeletable(node) || !MediumIsWritable(DeviceOf(node))) return MediaDelete::kNotDeletable;
+  if (!NodeIsDeletable(node) || !MediumIsWritable(SystemScsi(), DeviceOf(node))) return MediaDelete::kNotDeletable;
   if (node.FileType == roland::kS700PerformanceCode || node.FileType == roland::kS700PatchCode ||
       node.FileType == roland::kS700SampleCode) {
     // Only on S-700 hard disks (floppies and S-50 objects carry the same codes).

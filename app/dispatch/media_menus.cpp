@@ -155,7 +155,7 @@ MenuModel FileOptionsDesign() {
 
 // ---- Disk Options -----------------------------------------------------------------------------------------
 
-DiskNodeFacts GatherDiskNodeFacts(Asker& asker, std::string_view path, bool root, int32_t image) {
+DiskNodeFacts GatherDiskNodeFacts(Asker& asker, ScsiCommand& scsi, std::string_view path, bool root, int32_t image) {
   DiskNodeFacts facts;
   facts.path = path;
   facts.root = root;
@@ -166,7 +166,7 @@ DiskNodeFacts GatherDiskNodeFacts(Asker& asker, std::string_view path, bool root
       const int64_t code = LeadingNumber(path);
       std::string name;
       uint8_t type = 0;
-      if (GetDiskDeviceInfo(name, static_cast<uint8_t>(HostAdapterOfCode(code)),
+      if (GetDiskDeviceInfo(scsi, name, static_cast<uint8_t>(HostAdapterOfCode(code)),
                             static_cast<uint8_t>(ScsiIdOfCode(code)), type) == 0)
         facts.deviceType = type;
     }
@@ -374,7 +374,7 @@ namespace {
 constexpr int64_t kAddressableAdapters = 8;
 }  // namespace
 
-ToolDeviceLists CollectToolDevices() {
+ToolDeviceLists CollectToolDevices(ScsiCommand& scsi) {
   ToolDeviceLists out;
   auto log = [&](const std::string& line) {
     out.log.push_back(line);
@@ -382,7 +382,7 @@ ToolDeviceLists CollectToolDevices() {
   };
   int64_t count = 0;
   try {
-    count = std::max<int64_t>(GetAdapterCount(), 0);
+    count = std::max<int64_t>(GetAdapterCount(scsi), 0);
   } catch (const std::exception& ex) {
     log(std::string("Could not count the host adapters: ") + ex.what());
   }
@@ -401,14 +401,14 @@ ToolDeviceLists CollectToolDevices() {
     if (h == exception) continue;
     std::string adapter;
     try {
-      adapter = GetHostAdapterName(static_cast<uint8_t>(h));
+      adapter = GetHostAdapterName(scsi, static_cast<uint8_t>(h));
     } catch (const std::exception&) {
     }
     for (int i = 0; i < 8; ++i) {
       std::string name;
       uint8_t type = 0;
       try {
-        if (GetDiskDeviceInfo(name, static_cast<uint8_t>(h), static_cast<uint8_t>(i), type) != 0) continue;
+        if (GetDiskDeviceInfo(scsi, name, static_cast<uint8_t>(h), static_cast<uint8_t>(i), type) != 0) continue;
       } catch (const std::exception&) {
         continue;
       }

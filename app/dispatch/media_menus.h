@@ -15,6 +15,7 @@
 
 namespace velunor {
 class Asker;
+class ScsiCommand;
 }
 
 namespace velunor::menus {
@@ -74,9 +75,9 @@ struct DiskNodeFacts {
   bool root = false;         // the path names the device or virtual drive itself
   int32_t image = 0;         // the node's tree image
 };
-// Device type and family of a path from the devices layer (inquiry and signature reads); root and image
-// come from the tree. The detection's block reads put their questions to the asker.
-DiskNodeFacts GatherDiskNodeFacts(Asker& asker, std::string_view path, bool root, int32_t image);
+// Device type and family of a path from the devices layer (the inquiry through scsi, signature reads); root
+// and image come from the tree. The detection's block reads put their questions to the asker.
+DiskNodeFacts GatherDiskNodeFacts(Asker& asker, ScsiCommand& scsi, std::string_view path, bool root, int32_t image);
 
 // Prepares "Disk Options" for the node; true when the popup should be shown. akaiPreference: the
 // AkaiPreference setting (35 S1000, anything else S3000).
@@ -119,8 +120,8 @@ struct ToolDeviceLists {
 };
 // Scans the host adapters (LimitHACount, HAException; never more than the 8 adapters a device code can
 // address; adapters skipped for that are logged) and reads the registered images. Built afresh on each call,
-// so a menu built from it never addresses a device that has gone.
-ToolDeviceLists CollectToolDevices();
+// so a menu built from it never addresses a device that has gone. The buses are asked through scsi.
+ToolDeviceLists CollectToolDevices(ScsiCommand& scsi);
 // The device code of a device item caption: h * 8 + i of the parenthesised pair at its end; -1 when the
 // caption does not end in "(h,i)".
 int64_t DeviceCodeFromCaption(std::string_view caption);

@@ -37,6 +37,7 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
+#include "platform/sgio.h"
 #include "roland/cxv.h"
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_write.h"
@@ -83,14 +84,15 @@ uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const st
     const std::string e4 = LastFour(file);
     const int32_t code = FileTypeFromExtension(e4);
     if (IsSampleFile(fs::path(file).filename().string())) {
-      if (SendSmdiSample(asker, smdiFiles, dev, file, code, number, code, singleItem, {}, {}, caption) != 2)
+      if (SendSmdiSample(asker, SystemScsi(), smdiFiles, dev, file, code, number, code, singleItem, {}, {},
+                         caption) != 2)
         return dr::kFailed;
       continue;
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(asker, smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file,
-                        caption);
+      SendSamplesToSmdi(asker, SystemScsi(), smdiFiles, dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch,
+                        singleItem, file, caption);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -108,7 +110,7 @@ uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const st
       withHead.append(image);
       image = std::move(withHead);
     }
-    SendSamplesToSmdi(asker, smdiFiles, dev, image, kind, singleItem, file, caption);
+    SendSamplesToSmdi(asker, SystemScsi(), smdiFiles, dev, image, kind, singleItem, file, caption);
   }
   return dr::kFinished;
 }

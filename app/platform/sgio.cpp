@@ -32,12 +32,6 @@ void ThrowScsiError(int32_t number, int32_t systemError) {
 
 namespace {
 
-SgioScsi& DefaultScsi() {
-  static SgioScsi scsi;
-  return scsi;
-}
-ScsiCommand* g_scsi = nullptr;
-
 // Keeps a file descriptor for the length of one command.
 struct Fd {
   int fd = -1;
@@ -48,8 +42,10 @@ struct Fd {
 
 }  // namespace
 
-ScsiCommand& CurrentScsi() { return g_scsi ? *g_scsi : DefaultScsi(); }
-void SetScsi(ScsiCommand* scsi) { g_scsi = scsi; }
+SgioScsi& SystemScsi() {
+  static SgioScsi scsi;
+  return scsi;
+}
 
 std::optional<ScsiAddress> ParseScsiAddress(const std::string& text) {
   ScsiAddress a;

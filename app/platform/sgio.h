@@ -10,7 +10,8 @@
 // errors by the number and treat "SCSI bus timeout" (nobody answers at the address) apart.
 //
 // Two implementations: SgioScsi (Linux SG_IO over /dev/sg*, every command with a time limit) and the
-// recording fake of the tests (devices/fakescsi.h). The program-wide object is CurrentScsi().
+// recording fake of the tests (devices/fakescsi.h). Callers hand the object down; the program's is
+// SystemScsi().
 #pragma once
 
 #include <cstdint>
@@ -56,9 +57,9 @@ class ScsiCommand {
   virtual std::string HostAdapterName() = 0;
 };
 
-// The program-wide command object: SG_IO unless a test installed another one. Not owned.
-ScsiCommand& CurrentScsi();
-void SetScsi(ScsiCommand* scsi);  // nullptr restores the SG_IO object
+class SgioScsi;
+// The SG_IO command object of the machine's devices (sysfs at /sys), made on first use.
+SgioScsi& SystemScsi();
 
 // "H:C:T:L" (the name of a SCSI device in sysfs) into its four numbers.
 struct ScsiAddress {

@@ -42,6 +42,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
+#include "platform/sgio.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
 #include "ui/card_locator.h"
@@ -253,10 +254,10 @@ DeviceBus& Bus() { return ExplorerDeviceBus(); }
 
 DeviceBus& ExplorerDeviceBus() {
   static DeviceBus bus;
-  if (!bus.adapterCount) bus.adapterCount = [] { return GetAdapterCount(); };
+  if (!bus.adapterCount) bus.adapterCount = [] { return GetAdapterCount(SystemScsi()); };
   if (!bus.deviceInfo)
     bus.deviceInfo = [](std::string& name, uint8_t a, uint8_t id, uint8_t& type) {
-      return GetDiskDeviceInfo(name, a, id, type);
+      return GetDiskDeviceInfo(SystemScsi(), name, a, id, type);
     };
   if (!bus.family)
     bus.family = [](Asker& asker, const std::string& unit) { return int32_t(GetDeviceType(asker, unit)); };

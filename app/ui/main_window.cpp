@@ -41,6 +41,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "platform/sgio.h"
 #include "platform/waveout.h"
 #include "ui/about_box.h"
 #include "ui/explorer.h"
@@ -607,6 +608,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- The load routine -----------------------------------------------------------------------------------
+
+ScsiCommand& MainWindow::scsi() const { return options_.scsi ? *options_.scsi : SystemScsi(); }
 
 bool MainWindow::Load(const LoadOptions& options) {
   options_ = options;

@@ -21,6 +21,10 @@
 #include "ui/list_context_menu.h"
 #include "ui/status_window.h"
 
+namespace velunor {
+class ScsiCommand;
+}
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -61,6 +65,8 @@ struct LoadOptions {
   std::function<std::vector<std::string>()> soundDevices = platform::WaveOutDevices;
   // What the explorer tree does for the window (the program: ExplorerTreeHooks); empty, nothing happens.
   ExplorerHooks explorer;
+  // The SCSI command object of the window's device menus (tests hand a fake); null: the SG_IO object.
+  ScsiCommand* scsi = nullptr;
 };
 
 class MainWindow : public QMainWindow {
@@ -90,6 +96,8 @@ class MainWindow : public QMainWindow {
   // The explorer tree's handlers the window runs: those of the load options (tests set them before Load,
   // or here on a window they do not load).
   ExplorerHooks& explorerHooks() { return options_.explorer; }
+  // The SCSI command object of the load options (the SG_IO object when they name none).
+  ScsiCommand& scsi() const;
 
   // Layout.
   void ArrangeWindow();       // the resize handler

@@ -227,7 +227,8 @@ bool MediaMenus::SetupMenu(QTreeWidgetItem* node) {
   const std::string path = data ? data->Path : std::string();
   const int32_t image = node->data(0, CExplorer::kImageRole).toInt();
   PrompterAsker asker(window_.prompter());
-  const menus::DiskNodeFacts facts = menus::GatherDiskNodeFacts(asker, path, ExplorerTree::IfDrive(path), image);
+  const menus::DiskNodeFacts facts =
+      menus::GatherDiskNodeFacts(asker, window_.scsi(), path, ExplorerTree::IfDrive(path), image);
   const bool wanted = menus::SetupDiskMenu(diskModel_, facts, GetOptionInt("AkaiPreference", 35));
   Apply(disk_, diskModel_);
   return wanted;
@@ -276,7 +277,7 @@ void MediaMenus::RebuildToolsMenu() {
         .Message("Creating a new empty image is not offered: choose a device to copy, or format an image file.",
                  kOKOnly | kInformation);
   });
-  const menus::ToolDeviceLists lists = menus::CollectToolDevices();
+  const menus::ToolDeviceLists lists = menus::CollectToolDevices(window_.scsi());
   int f = 0, i = 1, r = 0;
   for (const auto& d : lists.devices) {
     const QString caption = Q(d.caption);

@@ -100,16 +100,12 @@ class SgIo : public Transport {
   }
 };
 
-Transport* g_transport = nullptr;
-
 }  // namespace
 
 Transport& SgTransport() {
   static SgIo sg;
   return sg;
 }
-Transport& CurrentTransport() { return g_transport ? *g_transport : SgTransport(); }
-void SetTransport(Transport* t) { g_transport = t; }
 
 int32_t ReadBlocks(Transport& t, int32_t ha, int32_t id, int32_t block, int32_t count, uint8_t* buffer,
                    int32_t bufferBytes) {

@@ -30,10 +30,8 @@ class Transport {
 
 // SG_IO over /dev/sg* (sysfs maps host and target to the device node); every command has a 30 s limit and
 // a command that runs out of it is reported as aborted.
+// The exports' transport.
 Transport& SgTransport();
-// The transport the exports use; tests install a fake (nullptr restores SG_IO).
-Transport& CurrentTransport();
-void SetTransport(Transport* t);
 
 int32_t ReadBlocks(Transport& t, int32_t hostAdapter, int32_t targetId, int32_t block, int32_t count,
                    uint8_t* buffer, int32_t bufferBytes);

@@ -56,7 +56,7 @@ class BlockDevice : public ::testing::Test {
   testsupport::ScopedHome home_;
   TempDir dir_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
+  BlockRoutes routes_{&scsi_};  // the fake's transfers
   BatchPrompter batch_;
   std::vector<uint8_t> data_;
   BlockSettings saved_;
@@ -97,7 +97,7 @@ TEST(BlockPaths, OnlyDigitsUpToABackslashOrTheEndNameADevice) {
 TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641\\VOLUME 1", 5, 2, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641\\VOLUME 1", 5, 2, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(scsi_.sent[0].cdb, (std::vector<uint8_t>{0x28, 0, 0, 0, 0, 5, 0, 0, 2, 0}));
   EXPECT_EQ(scsi_.sent[0].length, 1024u);
@@ -109,7 +109,7 @@ TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
 TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 3, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 3, 2, buf, {}, 1), kDone);
   ASSERT_EQ(buf.size(), 3 * 512u);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 3 * 512, 1024));
@@ -118,7 +118,7 @@ TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
 TEST_F(BlockDevice, LongReadGoesInChunksOfTheBufferSize) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 10, 150, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 10, 150, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 3u);  // 64 + 64 + 22 blocks
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[1].cdb), 74u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[2].cdb), 22u);
@@ -136,7 +136,7 @@ TEST_P(CdRomRead, ReadsWholeSectorsAndCutsOutTheBlocks) {
   const CdCase c = GetParam();
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 32 * 2048), 2048, 5);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "642", c.start, c.count, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "642", c.start, c.count, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[0].cdb), c.sector);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[0].cdb), c.sectors);
@@ -151,10 +151,10 @@ TEST_F(BlockDevice, DriveOverrideReadsBigSectorsOnlyWhenTheMasterSwitchAllowsIt)
   scsi_.AddDevice(0, 4, MakeImage("mo.img", 16 * 2048), 2048, 7);
   SaveOption("04", "4", "Drive Overrides");
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 6u);  // master switch on: 512-byte addressing
   BlockOptions().masterDriveOverride = false;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 1u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent.back().cdb), 2u);
   EXPECT_EQ(buf.vec(), Slice(data_, 6 * 512, 3 * 512));
@@ -165,13 +165,13 @@ TEST_F(BlockDevice, ShortReplyIsRetriedAndThenFails) {
   ScopedPrompter p(batch_);
   dev.shortReplies = 2;
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 4, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 4, buf), kDone);
   EXPECT_EQ(scsi_.sent.size(), 3u);
   EXPECT_EQ(buf.vec(), Slice(data_, 0, 2048));
 
   dev.shortReplies = 100;
   scsi_.sent.clear();
-  EXPECT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 4, buf), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 6u);  // the sixth failure ends the read
 }
 
@@ -182,11 +182,11 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   script.ExpectMessage("Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error", kOK);
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 0, 40, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 0, 40, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
   BlockOptions().readFailNoAlert = true;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 0, 40, buf), kFailed);  // no further question
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
+  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 0, 40, buf), kFailed);  // no further question
+  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
 }
 
 // The forms with an asker put the device messages to it, never to the program's prompter (a scripted one
@@ -209,14 +209,15 @@ TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
   };
   const std::vector<Row> rows = {
       {"failed long read",
-       [](Asker& a) {
+       [this](Asker& a) {
          ByteBuffer b;
-         return static_cast<int32_t>(ReadSCSIBlocks(a, "641", 0, 40, b));
+         return static_cast<int32_t>(ReadSCSIBlocks(routes_, a, "641", 0, 40, b));
        },
        "Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error"},
-      {"write to a CD-ROM", [](Asker& a) { return WriteSCSIBlocks(a, "642", 0, 2, ByteBuffer(1024)); },
+      {"write to a CD-ROM", [this](Asker& a) { return WriteSCSIBlocks(routes_, a, "642", 0, 2, ByteBuffer(1024)); },
        "Is CD-ROM; is read-only and cannot write..."},
-      {"write to 2048-byte sectors", [](Asker& a) { return WriteSCSIBlocks(a, "644", 0, 2, ByteBuffer(1024)); },
+      {"write to 2048-byte sectors",
+       [this](Asker& a) { return WriteSCSIBlocks(routes_, a, "644", 0, 2, ByteBuffer(1024)); },
        "This drive uses 2048-byte sectors; writing to it is not supported."},
   };
   ScriptedPrompter nobody;
@@ -233,16 +234,16 @@ TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
   ScriptedPrompter script;
   ScopedPrompter p(script);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "643", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "643", 0, 4, buf), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
-  EXPECT_EQ(GetBlockCount(InForce(script), "643"), 1);
+  EXPECT_EQ(GetBlockCount(routes_, InForce(script), "643"), 1);
 }
 
 TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   BlockOptions().advancedEngine = true;
   int calls = 0;
-  BlockRoutes routes;
+  BlockRoutes routes = routes_;
   routes.rawReader = [&](int ha, int id, int32_t block, int32_t count, uint8_t* p) {
     ++calls;
     EXPECT_EQ(ha, 0);
@@ -265,7 +266,7 @@ TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer out(100 * 512);
   for (size_t i = 0; i < out.size(); ++i) out[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
-  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 20, 100, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 20, 100, out), kDone);
   std::vector<RecordingScsi::Sent> writes;
   for (const auto& s : scsi_.sent)
     if (s.out) writes.push_back(s);
@@ -283,7 +284,7 @@ TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {
   ScriptedPrompter script;
   script.ExpectMessage("Is CD-ROM; is read-only and cannot write...", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -293,7 +294,7 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
   ScriptedPrompter script;
   script.ExpectMessage("2048-byte sectors", kOK);
   ScopedPrompter p(script);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "mo.img"), data_);
 }
@@ -301,49 +302,51 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
 TEST_F(BlockDevice, WriteRetriesDeviceErrorsThenFails) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   dev.failWrites = 2;
-  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 1, ByteBuffer(512)), kDone);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 1, ByteBuffer(512)), kDone);
   dev.failWrites = 100;
-  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 1, ByteBuffer(512)), kFailed);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(batch_), "641", 0, 2, ByteBuffer(512)), kFailed);  // buffer shorter than the blocks
+  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 1, ByteBuffer(512)), kFailed);
+  // A buffer shorter than the blocks.
+  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 2, ByteBuffer(512)), kFailed);
 }
 
 TEST_F(BlockDevice, BlockCountIsLastAddressPlusOneInTheReportedBlockLength) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 1001 * 512));
-  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 1001);
+  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 1001);
   // A CD-ROM of 400,001 2048-byte sectors (sparse): no cap.
   std::ofstream(dir_ / "big.iso").close();
   fs::resize_file(dir_ / "big.iso", 400001ull * 2048);
   scsi_.AddDevice(0, 2, dir_ / "big.iso", 2048, 5);
-  EXPECT_EQ(GetBlockCount(InForce(batch_), "642"), 1600004);
+  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "642"), 1600004);
 }
 
 TEST_F(BlockDevice, BlockCountRetriesThenGivesOne) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 10 * 512));
   dev.failCapacity = 3;
-  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 10);
+  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 10);
   dev.failCapacity = 100;
-  EXPECT_EQ(GetBlockCount(InForce(batch_), "641"), 1);
+  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 1);
 }
 
 // A status sink whose event pump starts a second transfer, as a window handler could mid-transfer.
 struct ReentrantSink : SilentStatusSink {
-  explicit ReentrantSink(Prompter& p) : prompter(p) {}
+  ReentrantSink(Prompter& p, const BlockRoutes& routes) : prompter(p), routes_(routes) {}
   Prompter& prompter;  // the one installed with the sink
   std::vector<int> results;
   void PumpEvents() override {
     ByteBuffer b;
-    results.push_back(ReadSCSIBlocks(InForce(prompter), "641", 0, 1, b));
-    results.push_back(static_cast<int>(GetBlockCount(InForce(prompter), "641")));
-    results.push_back(WriteSCSIBlocks(InForce(prompter), "641", 0, 1, ByteBuffer(512)));
+    results.push_back(ReadSCSIBlocks(routes_, InForce(prompter), "641", 0, 1, b));
+    results.push_back(static_cast<int>(GetBlockCount(routes_, InForce(prompter), "641")));
+    results.push_back(WriteSCSIBlocks(routes_, InForce(prompter), "641", 0, 1, ByteBuffer(512)));
   }
+  const BlockRoutes& routes_;
 };
 
 TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 256 * 512));
-  ReentrantSink sink(batch_);
+  ReentrantSink sink(batch_, routes_);
   ScopedPrompter p(batch_, &sink);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "641", 0, 128, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 128, buf), kDone);
   ASSERT_FALSE(sink.results.empty());
   for (size_t i = 0; i < sink.results.size(); i += 3) {
     EXPECT_EQ(sink.results[i], kFailed);

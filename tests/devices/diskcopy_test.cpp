@@ -66,7 +66,7 @@ class DiskCopy : public ::testing::Test {
   testsupport::ScopedHome home_;
   TempDir dir_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
+  BlockRoutes routes_{&scsi_};  // the fake's transfers
   RecordingScsi::Device* dev_ = nullptr;
   std::vector<uint8_t> data_;
   BlockSettings saved_;
@@ -82,8 +82,8 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   ScopedPrompter p(script);
   PrompterAsker asker(script);
   int32_t s = 0, e = 0;
-  ASSERT_EQ(GetCopyBlockCount(asker, "641", s, e), 1001);
-  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
+  ASSERT_EQ(GetCopyBlockCount(asker, "641", s, e, routes_), 1001);
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.readErrors);
   EXPECT_FALSE(r.cancelled);
@@ -121,7 +121,7 @@ TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
     ScopedPrompter p(inForce);
     PrompterAsker asker(inForce);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "batch.img").string(),
-                                     1001, "Fake disk");
+                                     1001, "Fake disk", routes_);
     EXPECT_TRUE(r.readErrors);
     EXPECT_TRUE(r.kept);
     EXPECT_TRUE(batchPrompter.asked().empty());
@@ -149,7 +149,7 @@ TEST_F(DiskCopy, ReadErrorsShownOnRequestStartTheViewer) {
     ScopedPrompter p(script);
     PrompterAsker asker(script);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "shown.img").string(),
-                                     1001, "Fake disk");
+                                     1001, "Fake disk", routes_);
     EXPECT_TRUE(r.readErrors);
   }
   ::setenv("PATH", saved.c_str(), 1);
@@ -167,7 +167,7 @@ TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
   PrompterAsker asker(script);
-  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.kept);
@@ -181,7 +181,7 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   CancellingSink sink;
   ScopedPrompter p(script, &sink);
   PrompterAsker asker(script);
-  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk");
+  const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(r.kept);
   const auto got = testsupport::ReadBytes(image);
@@ -197,7 +197,7 @@ TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
   ScopedPrompter p(nobody, &sink);
   QueueAsker asker;
   asker.buttons = {kYes, kNo};
-  const auto r = CopyBlocksToImage(asker, false, "641", (dir_ / "asked.img").string(), 1001, "Fake disk");
+  const auto r = CopyBlocksToImage(asker, false, "641", (dir_ / "asked.img").string(), 1001, "Fake disk", routes_);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.kept);
   ASSERT_EQ(asker.asked.size(), 2u);
@@ -219,9 +219,10 @@ TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
     bool open;
   };
   const std::vector<Row> rows = {
-      {"copy to an image", [&] { return CopyDriveToVirtualDrive(asker, false, "641", "Fake disk"); }, "Fake disk.*",
+      {"copy to an image", [&] { return CopyDriveToVirtualDrive(asker, false, "641", "Fake disk", nullptr, routes_); },
+       "Fake disk.*",
        "Virtual Drives|*.img|Nero Extension (*.nrg)|*.nrg|ISO Extension (*.iso)|*.iso", "Save File As", false},
-      {"image onto the device", [&] { return WriteVirtualDriveToDrive(asker, "641", "Fake disk"); },
+      {"image onto the device", [&] { return WriteVirtualDriveToDrive(asker, "641", "Fake disk", routes_); },
        "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", "Open File", true},
   };
   for (const auto& row : rows) {
@@ -250,7 +251,7 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   testsupport::WriteBytes(image, img);
   BatchPrompter batch;
   PrompterAsker program(batch);
-  ASSERT_TRUE(WriteImageToDevice(program, image, "641"));
+  ASSERT_TRUE(WriteImageToDevice(program, image, "641", routes_));
   auto dev = testsupport::ReadBytes(dir_ / "device.img");
   EXPECT_TRUE(std::equal(img.begin(), img.end(), dev.begin()));
   EXPECT_EQ(dev.size(), data_.size());
@@ -262,7 +263,7 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   script.ExpectMessage("but the device holds only 1001 blocks", kCancel);
   ScopedPrompter p(script);
   PrompterAsker asker(script);
-  EXPECT_FALSE(WriteImageToDevice(asker, image, "641"));
+  EXPECT_FALSE(WriteImageToDevice(asker, image, "641", routes_));
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
 }
 

@@ -117,16 +117,22 @@ TEST_F(Progress, ProgramRoutesShowTheStatusSinksWindow) {
     DiskProgress* window = nullptr;
     DiskProgress* DiskProgressWindow() override { return window; }
   } sink;
-  ScopedScsi scsi(scsi_);
+  // The program's routes over the fake device.
+  auto program = [this] {
+    BlockRoutes routes = ProgramBlockRoutes();
+    EXPECT_EQ(routes.scsi, nullptr);  // the SG_IO object
+    routes.scsi = &scsi_;
+    return routes;
+  };
   PrompterAsker asker(batch_);
   ByteBuffer buffer;
   {
     ScopedPrompter p(batch_, &sink);
     EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
-    ASSERT_EQ(ReadSCSIBlocks(asker, "641", 0, 2000, buffer), kDone);
+    ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
     sink.window = &progress_;
     EXPECT_EQ(ProgramBlockRoutes().progress, &progress_);
-    ASSERT_EQ(ReadSCSIBlocks(asker, "641", 0, 2000, buffer), kDone);
+    ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
   }
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.closed, 1);

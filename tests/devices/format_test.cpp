@@ -374,7 +374,8 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   testsupport::WriteBytes(d / "dev.img", {});
   fs::resize_file(d / "dev.img", 204800u * 512);
   RecordingScsi scsi;
-  ScopedScsi scoped(scsi);
+  FormatRoutes routes;
+  routes.blocks.scsi = &scsi;
   auto& dev = scsi.AddDevice(0, 3, d / "dev.img");
   std::string path = "67";  // family 1, host adapter 0, ID 3
   int32_t size = 0;
@@ -383,7 +384,7 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
     script.ExpectMessage("Emu format complete!", kOK);
     ScopedPrompter p(script);
     PrompterAsker asker(script);
-    ASSERT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 1);
+    ASSERT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone, routes), 1);
   }
   EXPECT_EQ(path, "707");  // (67 And 63) Or 704
   EXPECT_EQ(size, 204800);
@@ -396,7 +397,7 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   ScopedPrompter p(script);
   path = "67";
   PrompterAsker asker(script);
-  EXPECT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone), 0);
+  EXPECT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone, routes), 0);
   EXPECT_EQ(path, "67");
   bool reported = false;
   for (const auto& q : script.asked()) reported = reported || q.find("Emu format failed") != std::string::npos;

@@ -181,7 +181,6 @@ class Smdi : public ::testing::Test {
   testsupport::ScopedHome home_;
   TempDir dir_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
   FakeSmdi dev_;
   SampleFilesAdapter files_;
   const std::string path_ = "1090";  // family 17, host adapter 0, ID 2
@@ -198,7 +197,7 @@ TEST_F(Smdi, ReceivesAStereoSampleIntoAWavFile) {
   ScopedPrompter p(script);
   bool ok = true;
   PrompterAsker asker(script);
-  ASSERT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
+  ASSERT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
   EXPECT_TRUE(ok);
   const fs::path wav = dir_ / "PIANO C3.wav";
   ASSERT_TRUE(fs::exists(wav));
@@ -240,7 +239,8 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     ScopedPrompter p(script);
     bool ok = true;
     PrompterAsker asker(script);
-    EXPECT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1) << r.name;
+    EXPECT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1)
+        << r.name;
     EXPECT_FALSE(ok) << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;
     for (const auto& f : fs::directory_iterator(dir_.path()))
@@ -267,7 +267,7 @@ TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
   ScriptedPrompter nobody;
   ScopedPrompter p(nobody);
   bool ok = true;
-  EXPECT_EQ(ReceiveSmdiSample(asker, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
+  EXPECT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
   EXPECT_FALSE(ok);
   ASSERT_EQ(asker.asked.size(), 2u);
   EXPECT_EQ(asker.asked[0].kind, QuestionKind::Message);
@@ -293,7 +293,7 @@ TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {
   ScopedPrompter p(script);
   int32_t number = 7;
   PrompterAsker asker(script);
-  ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
+  ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
   EXPECT_EQ(number, 8);
   const Bytes& h = dev_.lastHeader;
   EXPECT_EQ(BE(h, 11, 3), 7u);
@@ -328,7 +328,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
     ScopedPrompter p(script);
     int32_t number = 0;
     PrompterAsker asker(script);
-    ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
+    ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
     ASSERT_EQ(dev_.packets.size(), 7u);
     EXPECT_EQ(dev_.packets[0].size(), 16014u);
     EXPECT_EQ(dev_.packets[6].size(), 4000u + 14);
@@ -340,7 +340,7 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   ScopedPrompter p(script);
   int32_t number = 0;
   PrompterAsker asker(script);
-  EXPECT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
+  EXPECT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
   EXPECT_EQ(dev_.packets.size(), 2u);
   EXPECT_EQ(dev_.endOfProcedure, 1);  // only the first send's
   EXPECT_EQ(number, 0);
@@ -352,7 +352,7 @@ TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
   ScopedPrompter p(script);
   int32_t number = 0;
   PrompterAsker asker(script);
-  ASSERT_EQ(SendSmdiSample(asker, files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
+  ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
   EXPECT_EQ(dev_.lastHeader[14], 16);
   EXPECT_EQ(BE(dev_.lastHeader, 19, 4), 4u);
   ASSERT_EQ(dev_.packets.size(), 1u);
@@ -364,12 +364,12 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   for (uint32_t n = 1; n <= 5; ++n) dev_.samples[n].data.assign(4, 0);
   SmdiSampleHeader h;
   dev_.waits = 21;
-  SmdiSampleHeaderRequest(path_, 3, h);
+  SmdiSampleHeaderRequest(scsi_, path_, 3, h);
   EXPECT_TRUE(h.HeaderFound);
   EXPECT_EQ(h.NameText, "PIANO C3");
   EXPECT_EQ(h.LengthWords, 1);
   dev_.waits = 22;
-  SmdiSampleHeaderRequest(path_, 3, h);
+  SmdiSampleHeaderRequest(scsi_, path_, 3, h);
   EXPECT_FALSE(h.HeaderFound);
   dev_.waits = 0;
   // The count shows each number it checks in the window's status panel and clears the panel at the end.
@@ -379,16 +379,16 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   } sink;
   const std::vector<std::string>& panel = sink.shown;
   SetStatusSink(&sink);
-  EXPECT_EQ(CountSMDISamples(path_, "E-mu    Emulator IV"), 6);
+  EXPECT_EQ(CountSMDISamples(scsi_, path_, "E-mu    Emulator IV"), 6);
   SetStatusSink(nullptr);
   ASSERT_EQ(panel.size(), 7u);
   EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
   EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");
   EXPECT_EQ(panel.back(), "");
-  EXPECT_EQ(CountSMDISamples(path_, "ENSONIQ ASR-X SAMPLER"), 0);
+  EXPECT_EQ(CountSMDISamples(scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 0);
   dev_.samples[0].data.assign(4, 0);
   dev_.samples.erase(5);
-  EXPECT_EQ(CountSMDISamples(path_, "ENSONIQ ASR-X SAMPLER"), 5);
+  EXPECT_EQ(CountSMDISamples(scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 5);
 }
 
 // The caller names the device: its caption is in the messages and decides the numbering (from 1 on E-mu ESi
@@ -409,7 +409,8 @@ TEST_F(Smdi, SendNamesTheDeviceByTheCallersCaption) {
     int32_t number = -1;
     PrompterAsker asker(script);
     ASSERT_EQ(
-        SendSmdiSample(asker, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {}, c.caption),
+        SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, true, {}, {},
+                       c.caption),
         2)
         << c.named;
     EXPECT_EQ(BE(dev_.lastHeader, 11, 3), c.number) << c.named;
@@ -424,7 +425,7 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   ScopedPrompter p(script);
   ByteBuffer image;
   PrompterAsker asker(script);
-  EXPECT_EQ(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
+  EXPECT_EQ(SendSamplesToSmdi(asker, scsi_, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
   EXPECT_EQ(files_.extractFolder.rfind(GetTempFolder(), 0), 0u) << files_.extractFolder;
   EXPECT_FALSE(fs::exists(files_.extractFolder));
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "S0.wav"), (Bytes{1, 2, 3}));
@@ -442,7 +443,7 @@ TEST_F(Smdi, CancelAtTheErrorBoxClosesTheStatusAndRemovesTheFolder) {
   ScopedPrompter p(script);
   ByteBuffer image;
   PrompterAsker asker(script);
-  EXPECT_THROW(SendSamplesToSmdi(asker, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
+  EXPECT_THROW(SendSamplesToSmdi(asker, scsi_, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(script.asked().size(), 1u);
   EXPECT_EQ(StatusNestingCount(), 0);

@@ -108,23 +108,22 @@ TEST(Inquiry, NameTypeAndEmptyAddress) {
   TempDir dir;
   testsupport::WriteBytes(dir / "d.img", std::vector<uint8_t>(512));
   RecordingScsi scsi;
-  ScopedScsi scoped(scsi);
   auto& dev = scsi.AddDevice(0, 2, dir / "d.img", 512, 5, "  CDROM DRIVE");
   dev.inquiry[8 + 13] = 0;  // zero bytes after the product text
   std::string name = "x";
   uint8_t type = 0;
-  EXPECT_EQ(GetDiskDeviceInfo(name, 0, 2, type), 0);
+  EXPECT_EQ(GetDiskDeviceInfo(scsi, name, 0, 2, type), 0);
   EXPECT_EQ(name, "CDROM DRIVE");
   EXPECT_EQ(type, 5);
-  EXPECT_EQ(GetDiskDeviceInfo(name, 0, 3, type), -1);
+  EXPECT_EQ(GetDiskDeviceInfo(scsi, name, 0, 3, type), -1);
   EXPECT_EQ(name, "");
   const std::string log = testsupport::ReadText(LogPath());
   EXPECT_NE(log.find("Error 1000 in GetDiskDeviceInfo routine... (0, 3)"), std::string::npos);
   EXPECT_NE(log.find("Description: SCSI bus timeout"), std::string::npos);
   EXPECT_EQ(DriveTypeName(5), "CD-ROM Disc");
   EXPECT_EQ(DriveTypeName(8), "");
-  EXPECT_EQ(GetAdapterCount(), 1);
-  EXPECT_EQ(GetHostAdapterName(3), "fake3");
+  EXPECT_EQ(GetAdapterCount(scsi), 1);
+  EXPECT_EQ(GetHostAdapterName(scsi, 3), "fake3");
 }
 
 }  // namespace

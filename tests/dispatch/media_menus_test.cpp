@@ -102,13 +102,13 @@ TEST(DiskMenu, DeviceFactsComeFromTheInquiry) {
   const auto image = dir / "cd.img";
   std::ofstream(image, std::ios::binary) << std::string(64 * 512, '\0');
   RecordingScsi scsi;
-  ScopedScsi scoped(scsi);
   scsi.AddDevice(0, 3, image, 2048, 5, "VELUNOR FAKE CD");
-  PrompterAsker asker(CurrentPrompter());
-  const DiskNodeFacts facts = GatherDiskNodeFacts(asker, "643\\", true, 0);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const DiskNodeFacts facts = GatherDiskNodeFacts(asker, scsi, "643\\", true, 0);
   EXPECT_EQ(facts.deviceType, kCdRomDevice);
   EXPECT_EQ(facts.family, 10);
-  const DiskNodeFacts pc = GatherDiskNodeFacts(asker, "/tmp", false, 1);
+  const DiskNodeFacts pc = GatherDiskNodeFacts(asker, scsi, "/tmp", false, 1);
   EXPECT_EQ(pc.deviceType, 0);
   EXPECT_EQ(pc.family, 0);
 }
@@ -179,7 +179,6 @@ TEST(ToolsMenu, DeviceListsFollowTheBusesAndSettings) {
   const auto disk = dir / "disk.img";
   std::ofstream(disk, std::ios::binary) << std::string(64 * 512, '\0');
   RecordingScsi scsi;
-  ScopedScsi scoped(scsi);
   scsi.adapterCount = 10;
   scsi.AddDevice(0, 1, disk, 512, 0, "ACME (NEW) DISK");
   scsi.AddDevice(1, 2, disk, 2048, 5, "ACME CD");
@@ -193,7 +192,7 @@ TEST(ToolsMenu, DeviceListsFollowTheBusesAndSettings) {
   AddVirtualDrive(asker, image.string(), 0);
   AddVirtualDrive(asker, (dir / "gone.img").string(), 0);
 
-  const ToolDeviceLists lists = CollectToolDevices();
+  const ToolDeviceLists lists = CollectToolDevices(scsi);
   ASSERT_EQ(lists.devices.size(), 2u);
   EXPECT_EQ(lists.devices[0].caption, "ACME (NEW) DISK on fake0 (0,1)");
   EXPECT_EQ(lists.devices[0].code, 1);
@@ -210,7 +209,7 @@ TEST(ToolsMenu, DeviceListsFollowTheBusesAndSettings) {
   EXPECT_TRUE(logged);
 
   SaveOption("LimitHACount", "1");
-  EXPECT_EQ(CollectToolDevices().devices.size(), 1u);
+  EXPECT_EQ(CollectToolDevices(scsi).devices.size(), 1u);
 }
 
 TEST(ToolsMenu, DeviceCodeFromTheFinalPair) {

@@ -180,8 +180,8 @@ TEST_F(MediaMenusTest, ToolsDeviceItemsAreRebuiltOnEachOpening) {
   const auto disk = dir_.path() / "disk.img";
   std::ofstream(disk, std::ios::binary) << std::string(64 * 512, '\0');
   RecordingScsi scsi;
-  ScopedScsi scoped(scsi);
   scsi.AddDevice(0, 1, disk, 512, 0, "ACME DISK");
+  options_.scsi = &scsi;
   MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   MediaMenus* menus = MediaMenus::Of(w);
@@ -193,8 +193,7 @@ TEST_F(MediaMenusTest, ToolsDeviceItemsAreRebuiltOnEachOpening) {
   EXPECT_TRUE(w.findChild<QAction*>("mnuSFormat")->isEnabled());
 
   // The device goes: its items go with it on the next opening.
-  RecordingScsi empty;
-  ScopedScsi none(empty);
+  scsi = RecordingScsi();
   menus->RebuildToolsMenu();
   EXPECT_TRUE(Shown(format).isEmpty());
   EXPECT_EQ(Shown(image), QStringList{"New..."});

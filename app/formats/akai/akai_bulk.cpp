@@ -281,18 +281,19 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
   return 2;
 }
 
-int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath) {
+int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath,
+                               const BlockRoutes& routes) {
   ShowStatus(1, "Copying Akai names...");
   int32_t result = 2;
   try {
-    const AkaiPartitionTable to = ReadAkaiPartitionTable(asker, devicePath),
-                             from = ReadAkaiPartitionTable(asker, secondPath);
+    const AkaiPartitionTable to = ReadAkaiPartitionTable(asker, devicePath, routes),
+                             from = ReadAkaiPartitionTable(asker, secondPath, routes);
     const size_t count = std::min(to.partitions.size(), from.partitions.size());
     for (size_t p = 0; p < count; ++p) {
       const AkaiPartition &tp = to.partitions[p], &fp = from.partitions[p];
       if (tp.pastEnd || fp.pastEnd) continue;
-      ByteBuffer th = ReadAkaiPartitionHeader(asker, devicePath, tp);
-      const ByteBuffer fh = ReadAkaiPartitionHeader(asker, secondPath, fp);
+      ByteBuffer th = ReadAkaiPartitionHeader(asker, devicePath, tp, routes);
+      const ByteBuffer fh = ReadAkaiPartitionHeader(asker, secondPath, fp, routes);
       bool headerChanged = false;
       for (int slot = 0; slot < kSlotCount; ++slot) {
         SetStatusPercent(slot * 100 / 99);
@@ -305,8 +306,10 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
         const int64_t fDir = fp.start + int64_t{GetWordLE(fh, at + 14)} * kBlocksPerCluster;
         ByteBuffer td, fd;
         const int32_t tBlocks = (tSize + 511) / 512, fBlocks = (fSize + 511) / 512;
-        if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone ||
-            ReadSCSIBlocks(asker, secondPath, static_cast<int32_t>(fDir), fBlocks, fd, kNoStatusDisplay) != kDone)
+        if (ReadSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) !=
+                kDone ||
+            ReadSCSIBlocks(routes, asker, secondPath, static_cast<int32_t>(fDir), fBlocks, fd, kNoStatusDisplay) !=
+                kDone)
           throw Error(err::kDeviceIO, "cannot read a volume directory");
         const int64_t entries = std::min<int64_t>(tSize, fSize) / kEntrySize;
         for (int64_t e = 0; e < entries; ++e) {
@@ -318,19 +321,21 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
           const int64_t fBlock = fp.start + int64_t{GetWordLE(fd, o + 20)} * kBlocksPerCluster;
           ByteBuffer tb, fb;
           if (tBlock + 1 > tp.start + tp.blocks || fBlock + 1 > fp.start + fp.blocks) continue;
-          if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone ||
-              ReadSCSIBlocks(asker, secondPath, static_cast<int32_t>(fBlock), 1, fb, kNoStatusDisplay) != kDone)
+          if (ReadSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) !=
+                  kDone ||
+              ReadSCSIBlocks(routes, asker, secondPath, static_cast<int32_t>(fBlock), 1, fb, kNoStatusDisplay) != kDone)
             throw Error(err::kDeviceIO, "cannot read a program");
           tb.Write(3, fb.View(3, kAkaiNameLength));
-          if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) != kDone)
+          if (WriteSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(tBlock), 1, tb, kNoStatusDisplay) !=
+              kDone)
             throw Error(err::kDeviceIO, "cannot write a program");
         }
-        if (WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) != kDone)
+        if (WriteSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(tDir), tBlocks, td, kNoStatusDisplay) !=
+            kDone)
           throw Error(err::kDeviceIO, "cannot write a volume directory");
       }
-      if (headerChanged &&
-          WriteSCSIBlocks(asker, devicePath, static_cast<int32_t>(tp.start), 4, th.Slice(0, 2048), kNoStatusDisplay) !=
-              kDone)
+      if (headerChanged && WriteSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(tp.start), 4,
+                                           th.Slice(0, 2048), kNoStatusDisplay) != kDone)
         throw Error(err::kDeviceIO, "cannot write a partition header");
     }
     asker.Message("DONE    ", kOKOnly);

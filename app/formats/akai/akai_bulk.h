@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "devices/blocks.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
@@ -50,6 +51,7 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
 
 // Copies the volume names, program entry names and program header names of every partition and volume
 // present on both drives from the second to the first. 2 done, 1 failed.
-int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath);
+int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath,
+                               const BlockRoutes& routes = ProgramBlockRoutes());
 
 }  // namespace velunor::akai

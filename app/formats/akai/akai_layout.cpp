@@ -67,13 +67,13 @@ AkaiPartitionTable ParseAkaiPartitionTable(const ByteBuffer& block34, int64_t me
   return table;
 }
 
-AkaiPartitionTable ReadAkaiPartitionTable(Asker& asker, std::string_view devicePath) {
-  const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, devicePath));
+AkaiPartitionTable ReadAkaiPartitionTable(Asker& asker, std::string_view devicePath, const BlockRoutes& routes) {
+  const int64_t medium = static_cast<int64_t>(GetBlockCount(routes, asker, devicePath));
   if (medium <= kPartitionTableBlock)
     ThrowFormat("the medium (" + std::to_string(medium) + " blocks) is too small for an Akai partition table",
                 "ReadAkaiPartitionTable");
   ByteBuffer block;
-  if (ReadSCSIBlocks(asker, devicePath, kPartitionTableBlock, 1, block, kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(routes, asker, devicePath, kPartitionTableBlock, 1, block, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read the Akai partition table (block 34)", "ReadAkaiPartitionTable");
   return ParseAkaiPartitionTable(block, medium);
 }
@@ -86,13 +86,14 @@ const AkaiPartition* FindAkaiPartition(const AkaiPartitionTable& table, int64_t 
   return nullptr;
 }
 
-int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath) {
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath);
+int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, const BlockRoutes& routes) {
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath, routes);
   return t.partitions.front().blocks;
 }
 
-int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath);
+int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, int64_t partitionStart,
+                             const BlockRoutes& routes) {
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath, routes);
   const AkaiPartition* p = FindAkaiPartition(t, partitionStart);
   return p ? p->blocks : 0;
 }
@@ -101,14 +102,15 @@ int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, int64_t 
 
 bool IsAkaiVolumeType(int32_t type) { return type == 1 || type == 3 || type == 7; }
 
-ByteBuffer ReadAkaiPartitionHeader(Asker& asker, std::string_view devicePath, const AkaiPartition& part) {
+ByteBuffer ReadAkaiPartitionHeader(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
+                                   const BlockRoutes& routes) {
   if (part.pastEnd)
     ThrowFormat("Akai partition " + Letter(part.index) + " runs past the end of the medium", "ReadAkaiPartitionHeader");
   const int64_t clusters = part.blocks / kBlocksPerCluster;
   const int64_t bytes = kFatBase + 2 * clusters;
   const int64_t blocks = std::min<int64_t>((bytes + kBlockSize - 1) / kBlockSize, part.blocks);
   ByteBuffer header;
-  if (ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(part.start), static_cast<int32_t>(blocks), header,
+  if (ReadSCSIBlocks(routes, asker, devicePath, static_cast<int32_t>(part.start), static_cast<int32_t>(blocks), header,
                      kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read the header of Akai partition " + Letter(part.index),
                 "ReadAkaiPartitionHeader");
@@ -178,11 +180,11 @@ bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters
   return chain.contiguous;
 }
 
-int64_t GetAkaiFreeSpace(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
-  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath);
+int64_t GetAkaiFreeSpace(Asker& asker, std::string_view devicePath, int64_t partitionStart, const BlockRoutes& routes) {
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, devicePath, routes);
   const AkaiPartition* p = FindAkaiPartition(t, partitionStart);
   if (!p) return 0;
-  const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *p);
+  const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *p, routes);
   const int64_t clusters = p->blocks / kBlocksPerCluster;
   int64_t free = 0;
   for (int64_t c = 0; c < clusters && header.Contains(kFatBase + 2 * c, 2); ++c)

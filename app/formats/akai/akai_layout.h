@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "devices/akaifat.h"  // IsAkaiDirEntry, GetAkaiVolumeDirSize
+#include "devices/blocks.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
@@ -62,17 +63,21 @@ int64_t AkaiPartitionBlocks(int32_t sizeWord);
 AkaiPartitionTable ParseAkaiPartitionTable(const ByteBuffer& block34, int64_t mediumBlocks);
 // Reads block 34 of a device or image and parses it against the medium's block count. Here and below, the
 // asker is where a device's read and block-count questions go.
-AkaiPartitionTable ReadAkaiPartitionTable(Asker& asker, std::string_view devicePath);
+AkaiPartitionTable ReadAkaiPartitionTable(Asker& asker, std::string_view devicePath,
+                                          const BlockRoutes& routes = ProgramBlockRoutes());
 // The usable partition that starts at block start (or holds block start with holding), else nullptr.
 const AkaiPartition* FindAkaiPartition(const AkaiPartitionTable& table, int64_t block, bool holding = false);
 // Size in blocks: of the first partition, or of the partition that starts at partitionStart (0 when none).
-int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath);
-int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, int64_t partitionStart);
+int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath,
+                             const BlockRoutes& routes = ProgramBlockRoutes());
+int64_t GetAkaiPartitionSize(Asker& asker, std::string_view devicePath, int64_t partitionStart,
+                             const BlockRoutes& routes = ProgramBlockRoutes());
 
 // ---- Partition headers and chains ---------------------------------------------------------------------
 bool IsAkaiVolumeType(int32_t type);
 // Reads the header and allocation table of a partition (as many blocks as its clusters' entries need).
-ByteBuffer ReadAkaiPartitionHeader(Asker& asker, std::string_view devicePath, const AkaiPartition& part);
+ByteBuffer ReadAkaiPartitionHeader(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
+                                   const BlockRoutes& routes = ProgramBlockRoutes());
 
 enum class ChainFault { kNone, kFreeCluster, kMarker, kOutOfRange, kTooLong };
 struct AkaiChain {
@@ -89,7 +94,8 @@ AkaiChain WalkAkaiFatChain(const ByteBuffer& header, int32_t first, int32_t clus
 // The chain of an object into clusters; true when contiguous. A damaged chain throws a format error.
 bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters, int32_t first, int32_t clusterCount);
 // Free bytes of a partition: the free entries among its clusters * 8192.
-int64_t GetAkaiFreeSpace(Asker& asker, std::string_view devicePath, int64_t partitionStart);
+int64_t GetAkaiFreeSpace(Asker& asker, std::string_view devicePath, int64_t partitionStart,
+                         const BlockRoutes& routes = ProgramBlockRoutes());
 
 // ---- Directories and volume images --------------------------------------------------------------------
 // 3000 for S1000 images, 12240 for S3000 ones, found from where the first object starts; 0 when none.

@@ -33,18 +33,20 @@ bool SameName(std::string_view a, std::string_view b) { return Upper(Trim(a)) ==
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string Letter(int i) { return std::string(1, static_cast<char>('A' + i)); }
 
-ByteBuffer ReadBlocks(Asker& asker, std::string_view dev, int64_t start, int64_t count, const std::string& what) {
+ByteBuffer ReadBlocks(Asker& asker, std::string_view dev, int64_t start, int64_t count, const std::string& what,
+                      const BlockRoutes& routes) {
   ByteBuffer b;
-  if (ReadSCSIBlocks(asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), b, kNoStatusDisplay) !=
-      kDone)
+  if (ReadSCSIBlocks(routes, asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), b,
+                     kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read " + what, "ReadAkai");
   return b;
 }
-void WriteBlocks(Asker& asker, std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what) {
+void WriteBlocks(Asker& asker, std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what,
+                 const BlockRoutes& routes) {
   const int64_t count = static_cast<int64_t>(buf.size()) / kBlockSize;
   NoteReportedError("");
-  if (WriteSCSIBlocks(asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) !=
-      kDone) {
+  if (WriteSCSIBlocks(routes, asker, dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf,
+                      kNoStatusDisplay) != kDone) {
     const std::string why = LastReportedError();  // the block layer's reason, when it gave one
     throw Error(err::kDeviceIO, "cannot write " + what + (why.empty() ? "" : " (" + why + ")"), "WriteAkai");
   }
@@ -61,8 +63,9 @@ int64_t EntryLength(const ByteBuffer& d, int64_t e) { return static_cast<int64_t
 int32_t EntryFirst(const ByteBuffer& d, int64_t e) { return GetWordLE(d, e + 20); }
 
 // The header (slots and allocation table) covers whole blocks; written back in one piece.
-void WriteHeader(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header) {
-  WriteBlocks(asker, dev, p.start, header, "the header of Akai partition " + Letter(p.index));
+void WriteHeader(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header,
+                 const BlockRoutes& routes) {
+  WriteBlocks(asker, dev, p.start, header, "the header of Akai partition " + Letter(p.index), routes);
 }
 
 struct VolumeDir {
@@ -72,7 +75,8 @@ struct VolumeDir {
   ByteBuffer data;
 };
 // The directory of slot k, its clusters checked against the partition and the allocation table.
-VolumeDir ReadVolumeDir(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header, int k) {
+VolumeDir ReadVolumeDir(Asker& asker, std::string_view dev, const AkaiPartition& p, const ByteBuffer& header, int k,
+                        const BlockRoutes& routes) {
   VolumeDir d;
   d.s3000 = SlotType(header, k) != 1;
   d.entries = d.s3000 ? 510 : 125;
@@ -85,7 +89,7 @@ VolumeDir ReadVolumeDir(Asker& asker, std::string_view dev, const AkaiPartition&
                     " (cluster " + std::to_string(first) + ")",
                 "ReadAkai");
   d.data = ReadBlocks(asker, dev, p.start + first * kBlocksPerCluster, d.bytes / kBlockSize,
-                      "the directory of Akai volume " + Quoted(volume));
+                      "the directory of Akai volume " + Quoted(volume), routes);
   return d;
 }
 
@@ -94,7 +98,8 @@ VolumeDir ReadVolumeDir(Asker& asker, std::string_view dev, const AkaiPartition&
 // edit never leaves an entry pointing into free space). Changes only the header in memory; the caller writes
 // it. Anything it cannot account for (a slot or an entry of an unknown kind, a damaged chain, a directory that
 // does not read) leaves the table as it is. The number of clusters freed.
-int32_t ReclaimLostClusters(Asker& asker, std::string_view dev, const AkaiPartition& p, ByteBuffer& header) {
+int32_t ReclaimLostClusters(Asker& asker, std::string_view dev, const AkaiPartition& p, ByteBuffer& header,
+                            const BlockRoutes& routes) {
   const int32_t clusters = Clusters(p);
   std::vector<uint8_t> named(static_cast<size_t>(std::max(clusters, 0)), 0);
   auto claim = [&](const AkaiChain& chain) {
@@ -107,7 +112,7 @@ int32_t ReclaimLostClusters(Asker& asker, std::string_view dev, const AkaiPartit
       const int32_t type = SlotType(header, k);
       if (type == 0 || (IsAkaiVolumeType(type) && SlotCluster(header, k) == 0)) continue;
       if (!SlotInUse(header, k)) return 0;
-      const VolumeDir d = ReadVolumeDir(asker, dev, p, header, k);
+      const VolumeDir d = ReadVolumeDir(asker, dev, p, header, k, routes);
       if (!claim(WalkAkaiFatChain(header, SlotCluster(header, k), clusters,
                                   d.s3000 ? kFatEndS3000Dir : kFatEndS1000Dir)))
         return 0;
@@ -153,18 +158,21 @@ AkaiChain CheckedChain(const ByteBuffer& header, const AkaiPartition& p, const B
 
 // The object's bytes, padded to whole blocks.
 ByteBuffer ReadObject(Asker& asker, std::string_view dev, const AkaiPartition& p, const AkaiChain& chain,
-                      int64_t length, const std::string& name) {
+                      int64_t length, const std::string& name, const BlockRoutes& routes) {
   const int64_t blocks = std::max<int64_t>(1, (length + kBlockSize - 1) / kBlockSize);
   if (chain.contiguous) {
     WriteLog("Contiguous: True", true);
     return ReadBlocks(asker, dev, p.start + chain.clusters.front() * kBlocksPerCluster, blocks,
-                      "Akai object " + Quoted(name));
+                      "Akai object " + Quoted(name), routes);
   }
   WriteLog("Contiguous: False", true);
   ByteBuffer out;
   int32_t firstBlock = static_cast<int32_t>(p.start);
   int32_t clusterSize = static_cast<int32_t>(kClusterBytes);
-  if (ReadDeviceBlockList(asker, dev, out, chain.clusters, 2, firstBlock, clusterSize) != 2)
+  const BlockRangeReader reader = [&](std::string_view d, int32_t first, int32_t count, ByteBuffer& b) {
+    return ReadSCSIBlocks(routes, asker, d, first, count, b);
+  };
+  if (ReadDeviceBlockList(asker, dev, out, chain.clusters, 2, firstBlock, clusterSize, reader) != 2)
     throw Error(err::kDeviceIO, "cannot read the clusters of Akai object " + Quoted(name), "ReadAkai");
   out.resize(static_cast<size_t>(blocks * kBlockSize));
   return out;
@@ -200,6 +208,7 @@ int64_t SampleHeaderSize(const ByteBuffer& s, int64_t length, uint8_t type) {
 
 struct ReadState {
   Asker* asker = nullptr;  // the cancel question of a fragmented object's read
+  const BlockRoutes* routes = nullptr;
   std::string_view dev;
   const AkaiPartition* part = nullptr;
   const ByteBuffer* header = nullptr;
@@ -228,7 +237,7 @@ void GetAkaiSample(ReadState& st, const ByteBuffer& dir, int64_t e) {
   const std::string name = GetAkaiName(dir, e);
   const int64_t length = EntryLength(dir, e);
   const AkaiChain chain = CheckedChain(*st.header, *st.part, dir, e);
-  ByteBuffer s = ReadObject(*st.asker, st.dev, *st.part, chain, length, name);
+  ByteBuffer s = ReadObject(*st.asker, st.dev, *st.part, chain, length, name, *st.routes);
   WriteLog("Got Data: " + std::to_string(chain.clusters.size() - 1), true);
   if (st.blank) {
     const int64_t from = SampleHeaderSize(s, length, dir[e + 16]);
@@ -245,7 +254,7 @@ void ReadNonSampleEntry(ReadState& st, const ByteBuffer& dir, int64_t e) {
   const std::string name = GetAkaiName(dir, e);
   const int64_t length = EntryLength(dir, e);
   const AkaiChain chain = CheckedChain(*st.header, *st.part, dir, e);
-  ByteBuffer o = ReadObject(*st.asker, st.dev, *st.part, chain, length, name);
+  ByteBuffer o = ReadObject(*st.asker, st.dev, *st.part, chain, length, name, *st.routes);
   o.resize(static_cast<size_t>(length));
   CopyEntry(st, dir, e, static_cast<int64_t>(st.image->size()));
   st.image->append(o);
@@ -293,8 +302,8 @@ bool ParseAkaiItemPath(std::string_view path, AkaiItemPath& out) {
   return true;
 }
 
-AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item) {
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device);
+AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item, const BlockRoutes& routes) {
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device, routes);
   if (item.partition < 0 || item.partition >= static_cast<int>(table.partitions.size()))
     ThrowFormat("the medium has no Akai partition " + Letter(std::max(item.partition, 0)), "LocateAkaiItem");
   AkaiItemPlace place;
@@ -302,7 +311,7 @@ AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item) {
   if (place.partition.pastEnd)
     ThrowFormat("Akai partition " + Letter(item.partition) + " runs past the end of the medium", "LocateAkaiItem");
   if (item.volume.empty()) return place;
-  const ByteBuffer header = ReadAkaiPartitionHeader(asker, item.device, place.partition);
+  const ByteBuffer header = ReadAkaiPartitionHeader(asker, item.device, place.partition, routes);
   for (int k = 0; k < kSlotCount; ++k) {
     if (SlotInUse(header, k) && SameName(GetAkaiName(header, SlotAt(k)), item.volume)) {
       place.slot = k;
@@ -314,7 +323,7 @@ AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item) {
   place.directoryBlock = place.partition.start + SlotCluster(header, place.slot) * kBlocksPerCluster;
   place.fileType = ft::kAkaiVolume;
   if (item.object.empty()) return place;
-  const VolumeDir d = ReadVolumeDir(asker, item.device, place.partition, header, place.slot);
+  const VolumeDir d = ReadVolumeDir(asker, item.device, place.partition, header, place.slot, routes);
   for (int32_t i = 0; i < d.entries; ++i) {
     const int64_t e = i * kEntrySize;
     if (!IsAkaiDirEntry(d.data, e) || !SameName(GetAkaiName(d.data, e), item.object)) continue;
@@ -331,7 +340,7 @@ AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item) {
 // ---- Reading ------------------------------------------------------------------------------------------
 
 Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
-                 int64_t location, int32_t fileType, bool programsOnly) {
+                 int64_t location, int32_t fileType, bool programsOnly, const BlockRoutes& routes) {
   WriteLog("Entering ReadAkai");
   WriteLog("  Path: " + std::string(itemPath), true);
   WriteLog("  DirLoc: " + std::to_string(location), true);
@@ -342,11 +351,11 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
   Outcome result = Outcome::Done;
   ShowStatus(1, "Reading Akai...");
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath, routes);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "ReadAkai");
     WriteLog("FileType: " + std::to_string(fileType), true);
-    const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
+    const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part, routes);
     const bool volumeItem = fileType == ft::kAkaiVolume;
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k) {
@@ -360,10 +369,11 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
                              : "no Akai volume directory at block " + std::to_string(location),
                   "ReadAkai");
     const std::string volume = GetAkaiName(header, SlotAt(slot));
-    const VolumeDir d = ReadVolumeDir(asker, devicePath, *part, header, slot);
+    const VolumeDir d = ReadVolumeDir(asker, devicePath, *part, header, slot, routes);
     image = ByteBuffer(static_cast<size_t>(d.s3000 ? 16384 : 8192));
     ReadState st;
     st.asker = &asker;
+    st.routes = &routes;
     st.dev = devicePath;
     st.part = part;
     st.header = &header;
@@ -568,11 +578,12 @@ int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, Byte
   return 0;
 }
 
-int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
+int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name,
+                       const BlockRoutes& routes) {
   try {
-    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition);
-    ReclaimLostClusters(asker, devicePath, place.partition, header);
-    VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition, routes);
+    ReclaimLostClusters(asker, devicePath, place.partition, header, routes);
+    VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot, routes);
     int64_t e = -1;
     for (int32_t i = 0; i < d.entries && e < 0; ++i)
       if (IsAkaiDirEntry(d.data, i * kEntrySize) && SameName(GetAkaiName(d.data, i * kEntrySize), name))
@@ -584,8 +595,8 @@ int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItem
     if (DeleteAkaiObject(asker, GetAkaiName(d.data, e), d.data[e + 16], header, Clusters(place.partition), d.data,
                          d.entries) != 0)
       return 1;
-    WriteBlocks(asker, devicePath, place.directoryBlock, d.data, "the directory of the Akai volume");
-    WriteHeader(asker, devicePath, place.partition, header);
+    WriteBlocks(asker, devicePath, place.directoryBlock, d.data, "the directory of the Akai volume", routes);
+    WriteHeader(asker, devicePath, place.partition, header, routes);
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
@@ -608,10 +619,10 @@ void DefaultSlot(ByteBuffer& header, int k) {
 }  // namespace
 
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
-                         int64_t directoryBlock) {
+                         int64_t directoryBlock, const BlockRoutes& routes) {
   try {
-    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, partition);
-    ReclaimLostClusters(asker, devicePath, partition, header);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, partition, routes);
+    ReclaimLostClusters(asker, devicePath, partition, header, routes);
     const int32_t clusters = Clusters(partition);
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k)
@@ -621,7 +632,7 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
       asker.Message("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
       return 1;
     }
-    const VolumeDir d = ReadVolumeDir(asker, devicePath, partition, header, slot);
+    const VolumeDir d = ReadVolumeDir(asker, devicePath, partition, header, slot, routes);
     const int64_t dirBytes = d.s3000 ? kS3000DirSize : kS1000DirSize;
     for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize)
       if (IsAkaiDirEntry(d.data, e)) FreeObjectChain(header, clusters, d.data, e);
@@ -643,7 +654,7 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
       else
         DefaultSlot(header, k);
     }
-    WriteHeader(asker, devicePath, partition, header);
+    WriteHeader(asker, devicePath, partition, header, routes);
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
@@ -655,13 +666,14 @@ int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPa
 // ---- Volumes ------------------------------------------------------------------------------------------
 
 int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut,
+                         const BlockRoutes& routes) {
   AkaiItemPath item;
   if (!ParseAkaiItemPath(itemPath, item)) {
     asker.Message("Not an Akai partition path: " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device);
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, item.device, routes);
   const bool own = partitionStart < 0;
   const AkaiPartition* part = own ? (item.partition < static_cast<int>(table.partitions.size())
                                          ? &table.partitions[static_cast<size_t>(item.partition)]
@@ -671,7 +683,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     asker.Message("No usable Akai partition for " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
-  if (own) header = ReadAkaiPartitionHeader(asker, item.device, *part);
+  if (own) header = ReadAkaiPartitionHeader(asker, item.device, *part, routes);
   const bool s3000 = CurrentOptions<SampleOptions>().akaiPreference != "35";
   int slot = -1;
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
@@ -717,8 +729,8 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     *directoryOut = std::move(dir);
     return 2;
   }
-  WriteBlocks(asker, item.device, directoryBlock, dir, "the new directory");
-  if (own) WriteHeader(asker, item.device, *part, header);
+  WriteBlocks(asker, item.device, directoryBlock, dir, "the new directory", routes);
+  if (own) WriteHeader(asker, item.device, *part, header, routes);
   return 2;
 }
 
@@ -735,7 +747,8 @@ struct NewObject {
 // The directory of the volume at location: the new volume's (not yet on the medium) or the one read from
 // the medium.
 VolumeDir TargetVolumeDir(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
-                          const ByteBuffer& header, int64_t location, ByteBuffer& newDirectory) {
+                          const ByteBuffer& header, int64_t location, ByteBuffer& newDirectory,
+                          const BlockRoutes& routes) {
   int slot = -1;
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
     if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == location - part.start) slot = k;
@@ -746,7 +759,7 @@ VolumeDir TargetVolumeDir(Asker& asker, std::string_view devicePath, const AkaiP
     d.bytes = static_cast<int64_t>(newDirectory.size());
     d.data = std::move(newDirectory);
   } else if (slot >= 0) {
-    d = ReadVolumeDir(asker, devicePath, part, header, slot);
+    d = ReadVolumeDir(asker, devicePath, part, header, slot, routes);
   } else {
     ThrowFormat("no Akai volume directory at block " + std::to_string(location), "WriteAkai");
   }
@@ -853,14 +866,14 @@ int32_t ReserveEntries(std::vector<NewObject>& objects, int32_t room, AkaiWriteR
 
 // The program numbers the volume's programs use.
 std::vector<int> UsedProgramNumbers(Asker& asker, std::string_view devicePath, const AkaiPartition& part,
-                                    const VolumeDir& d, int32_t clusters) {
+                                    const VolumeDir& d, int32_t clusters, const BlockRoutes& routes) {
   std::vector<int> usedNumbers;
   for (int32_t i = 0; i < d.entries; ++i) {
     const int64_t e = i * kEntrySize;
     if (!IsAkaiDirEntry(d.data, e) || !IsAkaiProgramType(d.data[e + 16])) continue;
     const int32_t first = EntryFirst(d.data, e);
     if (first < kHeaderClusters || first >= clusters) continue;
-    const ByteBuffer b = ReadBlocks(asker, devicePath, part.start + first * kBlocksPerCluster, 1, "a program");
+    const ByteBuffer b = ReadBlocks(asker, devicePath, part.start + first * kBlocksPerCluster, 1, "a program", routes);
     usedNumbers.push_back(b[15]);
   }
   return usedNumbers;
@@ -885,16 +898,18 @@ ByteBuffer NewDirEntry(const ByteBuffer& image, const NewObject& o, int32_t firs
 // Writes the object's bytes into its clusters, in one transfer when they are contiguous.
 void WriteObjectBody(Asker& asker, std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& image,
                      int64_t at, const NewObject& o, const std::vector<int32_t>& got, bool contiguous,
-                     const std::string& name) {
+                     const std::string& name, const BlockRoutes& routes) {
   ByteBuffer body(static_cast<size_t>(o.clusters * kClusterBytes));
   const int64_t avail = std::min<int64_t>(static_cast<int64_t>(image.size()) - at, body.size());
   if (avail > 0) body.Write(0, image.View(at, avail));
   if (contiguous) {
-    WriteBlocks(asker, devicePath, part.start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name));
+    WriteBlocks(asker, devicePath, part.start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name),
+                routes);
   } else {
     for (size_t k = 0; k < got.size(); ++k)
       WriteBlocks(asker, devicePath, part.start + got[k] * kBlocksPerCluster,
-                  body.Slice(static_cast<int64_t>(k) * kClusterBytes, kClusterBytes), "Akai object " + Quoted(name));
+                  body.Slice(static_cast<int64_t>(k) * kClusterBytes, kClusterBytes), "Akai object " + Quoted(name),
+                  routes);
   }
 }
 
@@ -902,7 +917,7 @@ void WriteObjectBody(Asker& asker, std::string_view devicePath, const AkaiPartit
 
 Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType, std::string newVolumeName,
-                  bool keepProgramNumbers, AkaiWriteReport* report) {
+                  bool keepProgramNumbers, AkaiWriteReport* report, const BlockRoutes& routes) {
   AkaiWriteReport local;
   AkaiWriteReport& rep = report ? *report : local;
   Outcome result = Outcome::Done;
@@ -910,12 +925,12 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
   try {
     if (!filePath.empty() && (LoadFile(std::string(filePath), image) != 0 || image.empty()))
       throw Error(err::kFileNotFound, "cannot read " + std::string(filePath), "WriteAkai");
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath, routes);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "WriteAkai");
     const int32_t clusters = Clusters(*part);
-    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
-    ReclaimLostClusters(asker, devicePath, *part, header);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part, routes);
+    ReclaimLostClusters(asker, devicePath, *part, header, routes);
     bool anyVolume = false;
     for (int k = 0; k < kSlotCount; ++k) anyVolume = anyVolume || IsAkaiVolumeType(SlotType(header, k));
     // A new volume's directory and slot reach the medium only with the objects, at the end.
@@ -923,11 +938,11 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     const bool newVolume = destFileType == ft::kAkaiPartition;
     if (newVolume) {
       int64_t block = 0;
-      if (CreateAkaiVolume(asker, itemPath, part->start, header, newVolumeName, block, &newDirectory) != 2)
+      if (CreateAkaiVolume(asker, itemPath, part->start, header, newVolumeName, block, &newDirectory, routes) != 2)
         return Outcome::Failed;
       location = block;
     }
-    VolumeDir d = TargetVolumeDir(asker, devicePath, *part, header, location, newDirectory);
+    VolumeDir d = TargetVolumeDir(asker, devicePath, *part, header, location, newDirectory, routes);
     if (!MatchImageToVolume(asker, image, d, anyVolume)) return Outcome::Failed;
     const int32_t imageDir = GetAkaiDirSize(image);
     if (imageDir == 0) ThrowFormat("the Akai image holds no objects after its directory", "WriteAkai");
@@ -947,7 +962,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     statusOpen = true;
     const bool numbering = !keepProgramNumbers && AkaiOptions::Current().akaiWriteUniquePNum;
     std::vector<int> usedNumbers;
-    if (numbering) usedNumbers = UsedProgramNumbers(asker, devicePath, *part, d, clusters);
+    if (numbering) usedNumbers = UsedProgramNumbers(asker, devicePath, *part, d, clusters, routes);
     for (size_t i = 0; i < objects.size(); ++i) {
       NewObject& o = objects[i];
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
@@ -982,7 +997,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
             break;
           }
       }
-      WriteObjectBody(asker, devicePath, *part, image, at, o, got, contiguous, name);
+      WriteObjectBody(asker, devicePath, *part, image, at, o, got, contiguous, name, routes);
       for (size_t k = 0; k + 1 < got.size(); ++k) SetFatEntry(header, got[k], got[k + 1]);
       SetFatEntry(header, got.back(), kFatEndObject);
       for (int32_t j = 0; j < d.entries; ++j) {
@@ -997,9 +1012,9 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
       WriteLog(std::to_string(rep.leftOut) + " Akai objects were left out: the volume has no free entry for them");
     // A new volume's directory lies in clusters nothing names yet: it goes first. An existing one names the
     // new clusters: the table that claims them goes first.
-    if (newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume");
-    WriteHeader(asker, devicePath, *part, header);
-    if (!newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume");
+    if (newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume", routes);
+    WriteHeader(asker, devicePath, *part, header, routes);
+    if (!newVolume) WriteBlocks(asker, devicePath, location, d.data, "the directory of the Akai volume", routes);
   } catch (const Cancelled&) {
     result = Outcome::Failed;
   } catch (const std::exception& e) {
@@ -1014,13 +1029,14 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
 
 // ---- Partition shift ----------------------------------------------------------------------------------
 
-int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
+int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart,
+                                   const BlockRoutes& routes) {
   bool statusOpen = false;
   try {
-    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath, routes);
     const AkaiPartition* part = FindAkaiPartition(table, partitionStart);
     if (!part) ThrowFormat("no Akai partition starts at block " + std::to_string(partitionStart), "ShiftAkaiPartition");
-    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part);
+    ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, *part, routes);
     // The table's size follows from the partition's cluster count.
     const int32_t clusters = Clusters(*part);
     int32_t n = 0;
@@ -1051,8 +1067,8 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
     for (int32_t c = lastUsed; c >= kHeaderClusters; --c) {
       SetStatusText("Moving Cluster " + std::to_string(c) + "...");
       const ByteBuffer data =
-          ReadBlocks(asker, devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster");
-      WriteBlocks(asker, devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster");
+          ReadBlocks(asker, devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster", routes);
+      WriteBlocks(asker, devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster", routes);
     }
     SetStatusText("Updating Volume and Object Locations...");
     for (int k : slots) {
@@ -1060,11 +1076,11 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
       PutIntLE(header, SlotAt(k) + 14, first);
       const bool s3000 = SlotType(header, k) != 1;
       const int64_t dirBytes = s3000 ? kS3000DirSize : kS1000DirSize;
-      ByteBuffer dir =
-          ReadBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, s3000 ? 24 : 16, "a directory");
+      ByteBuffer dir = ReadBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, s3000 ? 24 : 16,
+                                  "a directory", routes);
       for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize)
         if (dir[e + 16] != 0) PutIntLE(dir, e + 20, EntryFirst(dir, e) + n);
-      WriteBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, dir, "a directory");
+      WriteBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, dir, "a directory", routes);
     }
     SetStatusText("Updating FAT...");
     std::vector<int32_t> words(static_cast<size_t>(clusters), 0);
@@ -1074,7 +1090,7 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
       words[static_cast<size_t>(c + n)] = v >= 1 && v <= 16382 ? v + n : v;
     }
     for (int32_t c = 0; c < clusters; ++c) SetFatEntry(header, c, words[static_cast<size_t>(c)]);
-    WriteHeader(asker, devicePath, *part, header);
+    WriteHeader(asker, devicePath, *part, header, routes);
     ShowStatus(-1);
     asker.Message("Done!", kOKOnly | kInformation, "Akai");
     return 2;
@@ -1086,12 +1102,11 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
   }
 }
 
-
 ByteBuffer ReadAkaiVolumeDirectory(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place,
-                                   int32_t& entries) {
+                                   int32_t& entries, const BlockRoutes& routes) {
   if (place.slot < 0) ThrowFormat("not an Akai volume", "ReadAkaiVolumeDirectory");
-  const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition);
-  VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot);
+  const ByteBuffer header = ReadAkaiPartitionHeader(asker, devicePath, place.partition, routes);
+  VolumeDir d = ReadVolumeDir(asker, devicePath, place.partition, header, place.slot, routes);
   entries = d.entries;
   return std::move(d.data);
 }

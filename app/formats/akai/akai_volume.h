@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/blocks.h"
 #include "formats/akai/akai_layout.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetype_codes.h"
@@ -56,7 +57,7 @@ struct AkaiItemPlace {
   int64_t directoryBlock = 0;  // absolute block of the volume directory
   int32_t fileType = ft::kAkaiPartition;
 };
-AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item);
+AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item, const BlockRoutes& routes = ProgramBlockRoutes());
 
 // Reads the selected object as a volume image: a volume (fileType 33, location = its partition's first
 // block; every program and multi, then every sample), a program (34, 35; location = its volume's directory
@@ -64,7 +65,8 @@ AkaiItemPlace LocateAkaiItem(Asker& asker, const AkaiItemPath& item);
 // Every entry's first cluster is its object's image offset / 8192. Done, Failed (one message) or
 // Cancelled.
 Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
-                 int64_t location, int32_t fileType, bool programsOnly = false);
+                 int64_t location, int32_t fileType, bool programsOnly = false,
+                 const BlockRoutes& routes = ProgramBlockRoutes());
 
 // Cluster allocation: the earliest run of n free clusters, else the first n free clusters. The clusters go
 // into out; the result is the first one, or -1 (out empty) when fewer than n are free. The contiguous
@@ -90,14 +92,16 @@ struct AkaiWriteReport {
 // message; nothing of the volume changed).
 Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType = ft::kAkaiVolume,
-                  std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
+                  std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr,
+                  const BlockRoutes& routes = ProgramBlockRoutes());
 
 // Makes a volume in the partition that starts at partitionStart, in the caller's header buffer (written by
 // the caller), or with partitionStart -1 in the partition of itemPath (header read and written here). The
 // new directory goes to directoryOut when given (the caller writes it), else it is written at once, before
 // the header that names it. 2 done, 1 failed.
 int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr,
+                         const BlockRoutes& routes = ProgramBlockRoutes());
 
 // Deletes one object (by name and type byte) from a directory buffer, freeing its chain in the header's
 // allocation table; the caller writes both. 0 done, 1 not found or a damaged chain (message given, buffers
@@ -106,22 +110,24 @@ int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, Byte
                          int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries);
 // Deletes the object name of the item's volume from the medium: the directory is written first, then the
 // allocation table. 0 done, 1 not found or damaged (message given, nothing written).
-int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
+int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name,
+                       const BlockRoutes& routes = ProgramBlockRoutes());
 // Deletes the volume whose directory lies at directoryBlock (absolute) with every object in it, compacts
 // the volume slots and writes the header. 0 done, 1 not found or damaged (nothing written).
 int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
-                         int64_t directoryBlock);
+                         int64_t directoryBlock, const BlockRoutes& routes = ProgramBlockRoutes());
 
 // Moves the free clusters at the end of the partition to its start: every used cluster from 3 on moves up
 // by the number of free clusters at the end, and the volume slots, directories and allocation table follow.
 // Asks first, naming the partition; No changes nothing. The move rewrites the partition in place: an
 // interruption part-way leaves it damaged, which the question says. 2 done, 1 refused, failed or nothing
 // to move.
-int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart);
+int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart,
+                                   const BlockRoutes& routes = ProgramBlockRoutes());
 
 // The directory of the volume of a located item as it lies on the medium (8192 bytes for S1000, 12288 for
 // S3000, from place.directoryBlock), with its entry count; the clusters are checked as ReadAkai checks them.
 ByteBuffer ReadAkaiVolumeDirectory(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place,
-                                   int32_t& entries);
+                                   int32_t& entries, const BlockRoutes& routes = ProgramBlockRoutes());
 
 }  // namespace velunor::akai

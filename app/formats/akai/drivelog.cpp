@@ -51,8 +51,9 @@ std::string MakeFreshRecordFolder(const std::string& parent) {
 
 class Scan {
  public:
-  Scan(Asker& asker, std::string_view device, const AkaiScanRequest& req, AkaiScanResult& out)
-      : asker_(asker), dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
+  Scan(Asker& asker, const BlockRoutes& routes, std::string_view device, const AkaiScanRequest& req,
+       AkaiScanResult& out)
+      : asker_(asker), routes_(routes), dev_(device), req_(req), out_(out), log_(req.mode == AkaiScanMode::kLog) {}
 
   void Run();
 
@@ -85,6 +86,7 @@ class Scan {
   }
 
   Asker& asker_;  // the Cancel check between steps, a failed record save's error box and the drive's questions
+  const BlockRoutes& routes_;
   std::string dev_;
   const AkaiScanRequest& req_;
   AkaiScanResult& out_;
@@ -95,7 +97,7 @@ class Scan {
 
 ByteBuffer Scan::Read(int64_t block, int64_t count, const std::string& what) {
   ByteBuffer b;
-  if (count <= 0 || ReadSCSIBlocks(asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), b,
+  if (count <= 0 || ReadSCSIBlocks(routes_, asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), b,
                                    kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read " + what, "ScanAkaiDrive");
   return b;
@@ -105,7 +107,7 @@ void Scan::Fill(int64_t block, int64_t count) {
   if (count <= 0) return;
   ByteBuffer fill(static_cast<size_t>(count * kBlockSize));
   std::fill(fill.begin(), fill.end(), kFill);
-  if (WriteSCSIBlocks(asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), fill,
+  if (WriteSCSIBlocks(routes_, asker_, dev_, static_cast<int32_t>(block), static_cast<int32_t>(count), fill,
                       kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot write blocks " + std::to_string(block) + " + " + std::to_string(count),
                 "ScanAkaiDrive");
@@ -124,7 +126,7 @@ void Scan::SaveRecord(const std::string& name, const ByteBuffer& data) {
 
 void Scan::Run() {
   virtualDrive_ = IsVirtualDrivePath(dev_) || !IsDevicePath(dev_);
-  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker_, dev_);
+  const AkaiPartitionTable table = ReadAkaiPartitionTable(asker_, dev_, routes_);
   if (log_) {
     out_.recordFolder = MakeFreshRecordFolder(req_.recordParent);
     ShowStatus(1, "Logging Akai Drive...");
@@ -153,7 +155,7 @@ void Scan::Run() {
 
 void Scan::Partition(const AkaiPartition& p) {
   const std::string label = PartitionLabel(p.index);
-  const DriveView view = ReadDriveView(asker_, dev_, p, kMinFatRecordBlocks);
+  const DriveView view = ReadDriveView(asker_, dev_, p, kMinFatRecordBlocks, routes_);
   if (log_) {
     out_.logText += "\r\n" + label + "\r\n";
     SaveRecord(AkaiRecordName(p.index), view.head.Slice(0, 4 * kBlockSize));
@@ -276,7 +278,7 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
   ByteBuffer object;
   std::string fault;
   if (!ReadObject(asker_, dev_, p, view, GetWordLE(dir, e + 20),
-                  RoundUpToMultiple(static_cast<double>(length), kBlockSize), object, fault)) {
+                  RoundUpToMultiple(static_cast<double>(length), kBlockSize), object, fault, routes_)) {
     Problem(what + ": " + fault);
     return;
   }
@@ -315,8 +317,8 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
                                       ? CeilDiv(static_cast<double>(sl), kClusterBytes) * kClusterBytes
                                       : kBlockSize;
             ByteBuffer data;
-            if (ReadObject(asker_, dev_, p, view, GetWordLE(dir, s + 20), std::max<int64_t>(bytes, kBlockSize),
-                           data, fault)) {
+            if (ReadObject(asker_, dev_, p, view, GetWordLE(dir, s + 20), std::max<int64_t>(bytes, kBlockSize), data,
+                           fault, routes_)) {
               if (virtualDrive_) RepairAkaiSampleHeader(data);
               SaveRecord(rec, data);
             } else {
@@ -388,7 +390,7 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   ByteBuffer block = Read(first, 1, "sample " + name);
   const int64_t header = SampleHeaderSize(dir[e + 16], length, block);
   for (int64_t i = header; i < kBlockSize; ++i) block[i] = kFill;
-  if (WriteSCSIBlocks(asker_, dev_, static_cast<int32_t>(first), 1, block, kNoStatusDisplay) != kDone)
+  if (WriteSCSIBlocks(routes_, asker_, dev_, static_cast<int32_t>(first), 1, block, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot write the header of sample " + name, "ScanAkaiDrive");
   out_.bytesStripped += kBlockSize - header;
   Fill(first + 1, kBlocksPerCluster - 1);
@@ -433,11 +435,12 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& req) {
   return true;
 }
 
-AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request) {
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request,
+                             const BlockRoutes& routes) {
   AkaiScanResult out;
   if (request.mode == AkaiScanMode::kEdit) return out;  // no edit parameters exist
   if (request.mode == AkaiScanMode::kStrip && !request.stripConfirmed) return out;
-  Scan(asker, devicePath, request, out).Run();
+  Scan(asker, routes, devicePath, request, out).Run();
   return out;
 }
 

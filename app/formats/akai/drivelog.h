@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/blocks.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
@@ -60,7 +61,8 @@ bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& request);
 // Runs the scan on a device or drive image. Throws velunor::Error when the drive has no readable Akai
 // partition table or the record folder cannot be made; damage inside a partition is reported in problems
 // and the scan goes on. The Cancel check between steps asks asker.
-AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request);
+AkaiScanResult ScanAkaiDrive(Asker& asker, std::string_view devicePath, const AkaiScanRequest& request,
+                             const BlockRoutes& routes = ProgramBlockRoutes());
 
 // The record file name of an object (kind "Program", "Multi", "Sample"; empty volume: the partition
 // header; volume "FAT" with empty kind: not used - see AkaiFatRecordName).

@@ -15,21 +15,22 @@ int64_t FatRecordBlocks(int64_t clusters, int64_t partitionBlocks, int64_t minFa
   return std::max<int64_t>(0, std::min(std::max(needed, minFatBlocks), partitionBlocks - 3));
 }
 
-DriveView ReadDriveView(Asker& asker, std::string_view device, const AkaiPartition& part, int64_t minFatBlocks) {
+DriveView ReadDriveView(Asker& asker, std::string_view device, const AkaiPartition& part, int64_t minFatBlocks,
+                        const BlockRoutes& routes) {
   DriveView v;
   v.clusters = static_cast<int32_t>(part.blocks / kBlocksPerCluster);
   v.fatBlocks = FatRecordBlocks(v.clusters, part.blocks, minFatBlocks);
   if (v.fatBlocks <= 1)
     throw Error(err::kBadFormat, "partition of " + std::to_string(part.blocks) + " blocks is too small",
                 "ReadDriveView");
-  if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(part.start), static_cast<int32_t>(3 + v.fatBlocks), v.head,
-                     kNoStatusDisplay) != kDone)
+  if (ReadSCSIBlocks(routes, asker, device, static_cast<int32_t>(part.start), static_cast<int32_t>(3 + v.fatBlocks),
+                     v.head, kNoStatusDisplay) != kDone)
     throw Error(err::kDeviceIO, "cannot read the partition header", "ReadDriveView");
   return v;
 }
 
-bool ReadObject(Asker& asker, std::string_view device, const AkaiPartition& part, const DriveView& view,
-                int32_t first, int64_t bytes, ByteBuffer& out, std::string& fault) {
+bool ReadObject(Asker& asker, std::string_view device, const AkaiPartition& part, const DriveView& view, int32_t first,
+                int64_t bytes, ByteBuffer& out, std::string& fault, const BlockRoutes& routes) {
   out = ByteBuffer();
   if (bytes <= 0) return true;
   const AkaiChain chain = WalkAkaiFatChain(view.head, first, view.clusters);
@@ -47,7 +48,7 @@ bool ReadObject(Asker& asker, std::string_view device, const AkaiPartition& part
   for (int64_t i = 0; i < need; ++i) {
     const int64_t take = std::min<int64_t>(kClusterBytes, bytes - i * kClusterBytes);
     ByteBuffer part_;
-    if (ReadSCSIBlocks(asker, device, static_cast<int32_t>(part.start + kBlocksPerCluster * chain.clusters[i]),
+    if (ReadSCSIBlocks(routes, asker, device, static_cast<int32_t>(part.start + kBlocksPerCluster * chain.clusters[i]),
                        static_cast<int32_t>(CeilDiv(static_cast<double>(take), kBlockSize)), part_,
                        kNoStatusDisplay) != kDone) {
       fault = "cannot read cluster " + std::to_string(chain.clusters[i]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/blocks.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_records.h"
 #include "foundation/bytebuffer.h"
@@ -30,7 +31,8 @@ struct DriveView {
 // Blocks of the FAT record of a partition of the given clusters and blocks.
 int64_t FatRecordBlocks(int64_t clusters, int64_t partitionBlocks, int64_t minFatBlocks);
 // Reads the view of a partition. A device's read questions, here and in ReadObject, go to the asker.
-DriveView ReadDriveView(Asker& asker, std::string_view device, const AkaiPartition& part, int64_t minFatBlocks);
+DriveView ReadDriveView(Asker& asker, std::string_view device, const AkaiPartition& part, int64_t minFatBlocks,
+                        const BlockRoutes& routes = ProgramBlockRoutes());
 
 inline bool IsProgramOrMulti(uint8_t t) {
   return t == kTypeS1000Program || t == kTypeS3000Program || t == kTypeS3000Multi;
@@ -39,8 +41,8 @@ inline int64_t EntryLength(const ByteBuffer& dir, int64_t e) { return GetLE(dir,
 
 // Reads bytes (whole blocks) of the object whose chain starts at first, cluster by cluster along its chain.
 // False with the fault when the chain is damaged or too short.
-bool ReadObject(Asker& asker, std::string_view device, const AkaiPartition& part, const DriveView& view,
-                int32_t first, int64_t bytes, ByteBuffer& out, std::string& fault);
+bool ReadObject(Asker& asker, std::string_view device, const AkaiPartition& part, const DriveView& view, int32_t first,
+                int64_t bytes, ByteBuffer& out, std::string& fault, const BlockRoutes& routes = ProgramBlockRoutes());
 
 // The header size of a sample: 150 for an S1000 sample; for an S3000 one 192, or 150 when the entry's length
 // less the header's word count says so.

@@ -49,7 +49,7 @@ class AkaiDevice : public ::testing::Test {
   testsupport::TempDir dir_;
   QuickRetries retries_;
   RecordingScsi scsi_;
-  ScopedScsi scoped_{scsi_};
+  BlockRoutes routes_{&scsi_};  // the fake's transfers
 };
 
 TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
@@ -69,29 +69,32 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
   };
   const std::vector<Row> rows = {
       {"a volume read across a bad block",
-       [](Asker& a) {
+       [this](Asker& a) {
          ByteBuffer image;
-         EXPECT_EQ(ReadAkai(a, "641", image, "641\\Partition A\\NEW", 0, ft::kAkaiVolume), Outcome::Failed);
+         EXPECT_EQ(ReadAkai(a, "641", image, "641\\Partition A\\NEW", 0, ft::kAkaiVolume, false, routes_),
+                   Outcome::Failed);
        },
        {readFailed + "1", "Cannot read the Akai item: cannot read the directory of Akai volume \"NEW"}},
       {"objects written onto a CD-ROM",
        [&](Asker& a) {
          AkaiItemPath item;
          ASSERT_TRUE(ParseAkaiItemPath("642\\Partition A\\OLD", item));
-         int64_t location = LocateAkaiItem(a, item).directoryBlock;
+         int64_t location = LocateAkaiItem(a, item, routes_).directoryBlock;
          ByteBuffer image;
-         EXPECT_EQ(WriteAkai(a, "642", piano, image, "642\\Partition A\\OLD", location), Outcome::Failed);
+         EXPECT_EQ(WriteAkai(a, "642", piano, image, "642\\Partition A\\OLD", location, ft::kAkaiVolume, {}, false,
+                             nullptr, routes_),
+                   Outcome::Failed);
        },
        {cdRom, "Cannot write to the Akai volume: cannot write Akai object"}},
       {"program names copied onto a CD-ROM",
-       [&](Asker& a) { EXPECT_EQ(CopyAkaiNamesFromDrive(a, "642", disk), 1); },
+       [&](Asker& a) { EXPECT_EQ(CopyAkaiNamesFromDrive(a, "642", disk, routes_), 1); },
        {cdRom, "Copying Akai names failed: cannot write a program"}},
       {"a drive strip on a CD-ROM",
-       [](Asker& a) {
+       [this](Asker& a) {
          AkaiScanRequest strip;
          strip.mode = AkaiScanMode::kStrip;
          strip.stripConfirmed = true;
-         const AkaiScanResult r = ScanAkaiDrive(a, "642", strip);
+         const AkaiScanResult r = ScanAkaiDrive(a, "642", strip, routes_);
          EXPECT_EQ(r.problems.size(), 1u);
          EXPECT_EQ(r.bytesStripped, 0);
        },
@@ -100,7 +103,7 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
        [&](Asker& a) {
          AkaiScanRequest log;
          log.recordParent = (dir_ / "records").string();
-         const AkaiScanResult r = ScanAkaiDrive(a, "643", log);
+         const AkaiScanResult r = ScanAkaiDrive(a, "643", log, routes_);
          EXPECT_EQ(r.problems.size(), 1u);
          EXPECT_TRUE(r.records.empty());
        },

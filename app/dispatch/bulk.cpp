@@ -127,7 +127,8 @@ std::string BulkSummaryText(const BulkSummary& s, size_t fileCount) {
 int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
                            const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
-  return RunBulkTranslation(ProgramDriverServices(), files, target, destination, sourceRoot, summaryOut, afterFile);
+  return RunBulkTranslation(ProgramDriverServicesWithoutAsker(), files, target, destination, sourceRoot, summaryOut,
+                            afterFile);
 }
 
 int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::string>& files, int32_t target,
@@ -171,7 +172,7 @@ int32_t RunBulkTranslation(const DriverServices& services, std::vector<std::stri
         bool failedOnly = false;  // counted as failed, and the run goes on
         (void)TakeNothingConverted();  // a note of an earlier call is not this file's
         try {
-          r = TranslatePCFile(services, list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
+          r = TranslatePCFile(services.For(asker), list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
                               CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, single);
         } catch (const Error& e) {
           // One unreadable file does not end the run; the summary counts it.
@@ -244,9 +245,11 @@ SampleSearch::Hooks ProgramSampleSearch() {
           }};
 }
 
-DriverServices ProgramDriverServices() {
+DriverServices ProgramDriverServicesWithoutAsker() {
   return {ProgramOutputWriters().AsOutputWriter(), ProgramSampleSearch()};
 }
+
+DriverServices ProgramDriverServices(Asker& asker) { return ProgramDriverServicesWithoutAsker().For(asker); }
 
 DispatchServices ProgramDispatchServices() {
   DispatchServices services;

@@ -896,7 +896,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
     return result;
   }
   std::unique_ptr<OutputObject> out;
-  return MapSingleSamples(ProgramDriverServices(), RemoveBackslash(destination), files,
+  return MapSingleSamples(ProgramDriverServices(asker), RemoveBackslash(destination), files,
                           LooseSampleObjectName(files.front()), target, out, singleItem);
 }
 
@@ -931,7 +931,8 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
                         std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
                         std::unique_ptr<OutputObject>& outputObject, std::string& machFiveBankPath,
                         bool machFiveSingleBank, bool& singleItem) {
-  return TranslatePCFile(ProgramDriverServices(), files, sourcePath, destination, targetType, templatePath, listGiven,
+  PrompterAsker asker(CurrentPrompter());
+  return TranslatePCFile(ProgramDriverServices(asker), files, sourcePath, destination, targetType, templatePath, listGiven,
                          sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath, machFiveSingleBank,
                          singleItem);
 }

@@ -54,7 +54,7 @@ struct Recorded {
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
   testsupport::ScopedDrivers drivers{DriverServices{
-      {[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
+      {[this](velunor::Asker&) { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
   int32_t Run(const fs::path& bank) {
     std::unique_ptr<OutputObject> out;
     std::string dest = this->dest.path().string();

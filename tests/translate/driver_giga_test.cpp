@@ -29,7 +29,7 @@ struct Recorder {
   testsupport::ScopedDrivers drivers;
   explicit Recorder(int32_t type)
       : drivers(DriverServices{
-            {[this, type] { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }, {}},
+            {[this, type](velunor::Asker&) { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }, {}},
             {}}) {}
   struct Keep : drivertest::ZoneRecorder {
     Keep(Log& log, int32_t type) : ZoneRecorder(log), type_(type) {}

@@ -66,7 +66,7 @@ struct DriverFixture {
   std::vector<std::string> log;
   // What the drivers are handed: the recorder for the Fantom family, unless a test sets its own writer.
   testsupport::ScopedDrivers drivers{DriverServices{
-      {[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
+      {[this](velunor::Asker&) { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
   int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
@@ -184,7 +184,7 @@ class RoomRecorder : public Recorder {
 // writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<RoomRecorder>(f.log, 1); },
+  testsupport::Drivers().writer = OutputWriter{[&f](velunor::Asker&) { return std::make_unique<RoomRecorder>(f.log, 1); },
                                                [](int32_t t) { return t == ft::kFantom; }};
   const fs::path sf2 = f.src / "two.sf2";
   testsupport::WriteText(f.src / "two.json", R"json({"name":"Two","samples":[
@@ -221,7 +221,7 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
 TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   DriverFixture f;
   testsupport::Drivers().writer =
-      OutputWriter{[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }};
+      OutputWriter{[&f](velunor::Asker&) { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }};
   std::string zones;
   for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
   testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
@@ -293,7 +293,7 @@ std::vector<std::string> WavFilesUnder(const fs::path& root) {
 // leaves no sample file that no written object names.
 TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancellingRecorder>(f.log); },
+  testsupport::Drivers().writer = OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancellingRecorder>(f.log); },
                                                [](int32_t t) { return t == ft::kExs24; }};
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
@@ -330,7 +330,7 @@ class CancelAtSecondZone : public Recorder {
 // callers end as a cancel.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancelAtSecondZone>(f.log); },
+  testsupport::Drivers().writer = OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancelAtSecondZone>(f.log); },
                                                [](int32_t t) { return t == ft::kFantom; }};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);

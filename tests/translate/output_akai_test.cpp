@@ -60,7 +60,7 @@ class AkaiWriter : public ::testing::Test {
     return {Zone(Wav("LOW", 1000), 36, 47, 40), Zone(Wav("MID", 2000), 48, 59, 52), Zone(Wav("HIGH", 3000), 60, 72, 66)};
   }
   int32_t Write(int32_t target, const std::vector<CKontaktStruct>& zones, const std::string& dirPath) {
-    std::unique_ptr<OutputObject> out = MakeOutputObject(DefaultOutputWriter());
+    std::unique_ptr<OutputObject> out = MakeOutputObject(DefaultOutputWriter(), testsupport::InstalledPrompter());
     int32_t t = target;
     EXPECT_TRUE(out->SetType(t, dirPath, -1, ByteBuffer()));
     for (CKontaktStruct z : zones) out->AddSample(z);
@@ -297,7 +297,7 @@ TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
                         {".gig", true, ft::kGig, false}};
   for (const Case& c : cases) {
     const OutputWriter writer = c.gigaInFront ? GigaOutputWriterBefore(DefaultOutputWriter()) : DefaultOutputWriter();
-    std::unique_ptr<OutputObject> out = MakeOutputObject(writer);
+    std::unique_ptr<OutputObject> out = MakeOutputObject(writer, testsupport::InstalledPrompter());
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;  // no object yet: no facet
@@ -323,7 +323,7 @@ TEST_F(AkaiWriter, TheTraceWritesTheRolandCallsAndPassesThemOn) {
   };
   {
     std::ostringstream lines;
-    TraceOutput trace(MakeGigaOutputObject(), lines);
+    TraceOutput trace(MakeGigaOutputObject(testsupport::InstalledPrompter()), lines);
     ASSERT_NE(trace.AsRoland(), nullptr);
     EXPECT_EQ(drive(*trace.AsRoland()), 1);
     EXPECT_EQ(lines.str(), expected + "1}\n");

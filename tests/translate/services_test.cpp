@@ -33,7 +33,7 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
   const ts::ScopedDrivers outer{
-      DriverServices{{[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
+      DriverServices{{[](velunor::Asker&) { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
   {
     const ts::ScopedTranslateServices services;
     EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, ft::kGig));

@@ -433,7 +433,8 @@ void FillRolandCallees(HardwareCallees& c) {
     roland::RolandExtractRun run;
     PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return RolandToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
+    return RolandToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), image, dest, 0, target, run, out,
+                       singleItem);
   };
   c.rolandToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     togiga::GigaConversionRun run(asker);

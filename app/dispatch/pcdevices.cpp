@@ -144,7 +144,8 @@ uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files,
       r = !image.empty() && roland::WriteRoland(device, image, asker) ? dr::kFinished : dr::kFailed;
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{file};
-      r = SFZToEXS(ProgramDriverServices(asker), file, device, selection, loc, roland::kCxvS700, nullptr, out, singleItem);
+      r = SFZToEXS(ProgramDriverServices(asker), file, device, selection, loc, roland::kCxvS700, nullptr, out,
+                   singleItem);
     } else if (ext == ".sf2") {
       r = SoundFontToEXS(ProgramDriverServices(asker), file, device, loc, 0, roland::kCxvS700, out, singleItem);
     } else if (IsSampleFile(ext)) {
@@ -239,8 +240,8 @@ uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, c
       if (samplesMapped) continue;
       samplesMapped = true;
       const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
-      r = MapSingleSamples(ProgramDriverServices(asker), dest, list, StripExtension(StripPath(file, 100000)), target, out,
-                           single);
+      r = MapSingleSamples(ProgramDriverServices(asker), dest, list, StripExtension(StripPath(file, 100000)), target,
+                           out, single);
     } else {
       std::vector<std::string> list{file}, catalogue;
       std::string bank;

@@ -932,9 +932,9 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
                         std::unique_ptr<OutputObject>& outputObject, std::string& machFiveBankPath,
                         bool machFiveSingleBank, bool& singleItem) {
   PrompterAsker asker(CurrentPrompter());
-  return TranslatePCFile(ProgramDriverServices(asker), files, sourcePath, destination, targetType, templatePath, listGiven,
-                         sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath, machFiveSingleBank,
-                         singleItem);
+  return TranslatePCFile(ProgramDriverServices(asker), files, sourcePath, destination, targetType, templatePath,
+                         listGiven, sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath,
+                         machFiveSingleBank, singleItem);
 }
 
 int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,

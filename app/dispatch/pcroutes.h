@@ -69,7 +69,8 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
                         std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem);
-// The same with the services the drivers are handed (the one above hands ProgramDriverServices over the prompter in force).
+// The same with the services the drivers are handed (the one above hands ProgramDriverServices, its questions
+// going to the prompter in force).
 int32_t TranslatePCFile(const DriverServices& services, std::vector<std::string>& files, const std::string& sourcePath,
                         const std::string& destination, int32_t& targetType, const std::string& templatePath,
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,

@@ -63,7 +63,8 @@ class CxvOutput : public OutputObject, public RolandOutput {
 
  private:
   std::shared_ptr<const roland::CxvServices> services_;  // before cxv_, which holds on to them
-  roland::CXV cxv_;  // asks through the asker of the run that made the object
+  // Asks through the asker of the run that made the object.
+  roland::CXV cxv_;
 };
 
 }  // namespace

@@ -269,8 +269,8 @@ class ExsDriver final : public DropObjectSteps {
     ExsRun& run = *run_;
     PrepareExsRunSamples(run);
     if (!frame.out)
-      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, ft::kExs24, frame.fileLocation, run.name,
-                                     run.destFolder, run.image);
+      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, ft::kExs24, frame.fileLocation,
+                                     run.name, run.destFolder, run.image);
     if (!frame.out) {
       // The output object has told the user why; what the sample pass wrote goes.
       RemoveRunMade(frame);

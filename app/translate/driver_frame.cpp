@@ -337,8 +337,8 @@ bool PrepareDriverFolders(Asker& asker, const OutputWriter& writer, const std::s
                                                          targetType, uniqueMode, destPath));
   if (settledName) *settledName = folderName;
   if (!out) {
-    out = CreateOutputObject(asker, writer, targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
-                             createImage ? *createImage : image);
+    out = CreateOutputObject(asker, writer, targetType, createType, fileLocation, settledName ? *settledName : name,
+                             f.out, createImage ? *createImage : image);
     if (!out) return false;
   }
   if (!f.device) {
@@ -388,9 +388,10 @@ std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<s
   return made;
 }
 
-void FinishObjectHandOver(Asker& asker, OutputObject& out, int32_t targetType, bool km, bool mm, const std::string& sampleFolder,
-                          const std::string& outFolder, const std::string& masterName, const WaveMap& waveMap,
-                          const std::set<std::string>& before, bool anyAccepted, bool showFinished) {
+void FinishObjectHandOver(Asker& asker, OutputObject& out, int32_t targetType, bool km, bool mm,
+                          const std::string& sampleFolder, const std::string& outFolder, const std::string& masterName,
+                          const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
+                          bool showFinished) {
   SyncFolderFileSystem(sampleFolder);
   if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
     out.WriteFiles(outFolder, masterName);
@@ -545,9 +546,9 @@ DriverEnd DriverSteps::HandOver(DriverRun& run) {
 }
 
 void DriverSteps::Finish(DriverRun& run) {
-  FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, run.sampleDir,
-                       run.folders.out, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
-                       run.showFinished);
+  FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                       run.sampleDir, run.folders.out, run.Decorated(run.name), run.waveMap, run.before,
+                       run.anyAccepted, run.showFinished);
 }
 
 DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {

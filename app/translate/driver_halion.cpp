@@ -238,8 +238,9 @@ class HalionDriver final : public DriverSteps {
     if (Handing(frame)) {
       const TranslateOptions& opt = frame.options;
       const std::string master = opt.prefix + run.firstName + opt.suffix;
-      FinishSharedObjectRun(frame.asker, *frame.out, {frame.target, opt.kontaktMultis, opt.motifMultis, frame.anyAccepted,
-                                         run.lastHanded, frame.folders.out, master, master},
+      FinishSharedObjectRun(frame.asker, *frame.out,
+                            {frame.target, opt.kontaktMultis, opt.motifMultis, frame.anyAccepted, run.lastHanded,
+                             frame.folders.out, master, master},
                             run.waveMap, run.before, selection_, run.indexes, run.objects.size(), frame.showFinished);
     }
     RemoveMade(frame);

@@ -73,8 +73,9 @@ void SharedObjectSteps::FinishObjects(DriverRun& run, bool lastReturned, const s
                                       const std::string& writeName, const std::string& finishedName,
                                       const std::vector<size_t>& indexes, size_t objectCount) {
   const TranslateOptions& opt = run.options;
-  FinishSharedObjectRun(run.asker, *run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned,
-                                   outFolder, run.Decorated(writeName), run.Decorated(finishedName)},
+  FinishSharedObjectRun(run.asker, *run.out,
+                        {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned, outFolder,
+                         run.Decorated(writeName), run.Decorated(finishedName)},
                         waveMap_, before_, selection_, indexes, objectCount, run.showFinished);
 }
 

@@ -245,10 +245,11 @@ class KontaktSteps final : public FileDriverSteps {
         if (!TranslateKontaktInstrument(st, i, asker)) return Stopped(run);
       }
       if (run.out)
-        FinishSharedObjectRun(run.asker, *run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,
-                                         st.outFolder, opt.prefix + st.folderName + opt.suffix,
-                                         opt.prefix + st.name + opt.suffix},
-                              st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
+        FinishSharedObjectRun(
+            run.asker, *run.out,
+            {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded, st.outFolder,
+             opt.prefix + st.folderName + opt.suffix, opt.prefix + st.name + opt.suffix},
+            st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
     } catch (const Cancelled&) {
       return Stopped(run);
     }
@@ -266,8 +267,8 @@ class KontaktSteps final : public FileDriverSteps {
 
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(run.asker, "KontaktToEXS", TargetDisplayName(run.target), state_ ? state_->objectPath : sourcePath_,
-                           state_ ? state_->name : run.name, e);
+    ReportTranslationError(run.asker, "KontaktToEXS", TargetDisplayName(run.target),
+                           state_ ? state_->objectPath : sourcePath_, state_ ? state_->name : run.name, e);
     EndWell(run);
     return DriverEnd::Done();
   }

@@ -240,8 +240,8 @@ class ReaktorSteps final : public FileDriverSteps {
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
     End(run);
-    ReportTranslationError(run.asker, "ReaktorToEXS", TargetDisplayName(run.target), sourcePath_, state_ ? state_->name : run.name,
-                           e);
+    ReportTranslationError(run.asker, "ReaktorToEXS", TargetDisplayName(run.target), sourcePath_,
+                           state_ ? state_->name : run.name, e);
     return DriverEnd::Failed();
   }
 

@@ -128,8 +128,8 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
                              opt.UniqueMode(3), base, opt.folders);
   frame.folders.madeOut = run.destFolder;
   if (!frame.out) {
-    frame.out = CreateOutputObject(frame.asker, frame.services.writer, run.targetType, ft::kReasonPatch, frame.fileLocation,
-                                   run.name, run.destFolder, image);
+    frame.out = CreateOutputObject(frame.asker, frame.services.writer, run.targetType, ft::kReasonPatch,
+                                   frame.fileLocation, run.name, run.destFolder, image);
     if (!frame.out) return DriverEnd::Failed();
   }
   if (o == 0) {

@@ -339,8 +339,8 @@ class SampleCellDriver final : public DriverSteps {
   }
 
   void Finish(DriverRun& run) override {
-    FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, sampleFolder_,
-                         outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
+    FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                         sampleFolder_, outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
                          run.showFinished);
   }
 

@@ -96,7 +96,8 @@ class SfzDriver final : public DropObjectSteps {
     BlankTaken();
     // A refused object has had its own message; "Finished converting" would report it as done.
     if (anyAccepted_)
-      ShowTranslationFinished(frame.asker, frame.target, frame.options.prefix + name_ + frame.options.suffix, frame.showFinished);
+      ShowTranslationFinished(frame.asker, frame.target, frame.options.prefix + name_ + frame.options.suffix,
+                              frame.showFinished);
     DropNotes(frame);
   }
 
@@ -134,8 +135,8 @@ class SfzDriver final : public DropObjectSteps {
     folders.madeSamples.clear();
     frame.written.clear();
     if (!frame.out) {
-      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, kSourceType, frame.fileLocation, name_,
-                                     destFolder, sourceBuffer);
+      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, kSourceType, frame.fileLocation,
+                                     name_, destFolder, sourceBuffer);
       // The output object has told the user why (no free slot); nothing more to say.
       if (!frame.out) return DriverEnd::Failed();
     }

@@ -113,9 +113,8 @@ void MediaMenus::BuildPopups() {
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
     const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
     PrompterAsker asker(CurrentPrompter());
-    if (!path.empty() &&
-        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).emu, asker, path, "",
-                              emu::kBulkList) == 2)
+    if (!path.empty() && emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).emu, asker, path,
+                                               "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
   // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.

@@ -18,7 +18,9 @@ namespace testsupport {
 // installed (ScopedPrompter) when it is asked, as the tests' scripted and batch prompters expect.
 class InstalledPrompterAsker final : public velunor::Asker {
  public:
-  velunor::Reply Put(const velunor::Question& q) override { return velunor::PrompterAsker(velunor::CurrentPrompter()).Put(q); }
+  velunor::Reply Put(const velunor::Question& q) override {
+    return velunor::PrompterAsker(velunor::CurrentPrompter()).Put(q);
+  }
 };
 inline velunor::Asker& InstalledPrompter() {
   static InstalledPrompterAsker asker;

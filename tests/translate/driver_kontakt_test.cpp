@@ -40,8 +40,10 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   drivertest::ZoneRecorder::Log log;
-  const DriverServices services{
-      {[&log](velunor::Asker&) { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}};
+  const DriverServices services{{[&log](velunor::Asker&) { return std::make_unique<CancelAtWaves>(log); },
+                                 [](int32_t t) { return t == ft::kFantom; },
+                                 {}},
+                                {}};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);

@@ -64,7 +64,9 @@ struct ScopedTypedRecorder {
   ZoneRecorder::Log log;
   testsupport::ScopedDrivers drivers;
   explicit ScopedTypedRecorder(int32_t type)
-      : drivers({{[this](velunor::Asker&) { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }, {}},
+      : drivers({{[this](velunor::Asker&) { return std::make_unique<TypedRecorder>(log); },
+                  [type](int32_t t) { return t == type; },
+                  {}},
                  {}}) {}
 };
 

@@ -23,13 +23,14 @@ class NullOutput : public OutputObject {
   void WriteFiles(const std::string&, const std::string&) override {}
 };
 
-// What the targets hand the drivers: NullOutput as the writer of the Fantom and XV-5080 targets, and no
-// sample search (a sample is found where its path says).
+// What the targets hand the drivers: NullOutput as the writer of the Fantom and XV-5080 targets, no
+// sample search (a sample is found where its path says), and the targets' asker (Questions).
 inline const DriverServices& NullServices() {
-  static const DriverServices services{{[] { return std::make_unique<NullOutput>(); },
+  static const DriverServices services{{[](Asker&) { return std::make_unique<NullOutput>(); },
                                         [](int32_t t) { return t == ft::kFantom || t == ft::kXv5080; },
                                         {}},
-                                       {}};
+                                       {},
+                                       &Questions()};
   return services;
 }
 

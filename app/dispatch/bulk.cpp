@@ -128,8 +128,8 @@ std::string BulkSummaryText(const BulkSummary& s, size_t fileCount) {
 int32_t RunBulkTranslation(Asker& asker, std::vector<std::string>& files, int32_t target,
                            const std::string& destination, const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
-  return RunBulkTranslation(asker, ProgramDriverServices(), files, target, destination, sourceRoot, summaryOut,
-                            afterFile);
+  return RunBulkTranslation(asker, ProgramDriverServicesWithoutAsker(), files, target, destination, sourceRoot,
+                            summaryOut, afterFile);
 }
 
 int32_t RunBulkTranslation(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
@@ -245,9 +245,11 @@ SampleSearch::Hooks ProgramSampleSearch() {
           }};
 }
 
-DriverServices ProgramDriverServices() {
+DriverServices ProgramDriverServicesWithoutAsker() {
   return {ProgramOutputWriters().AsOutputWriter(), ProgramSampleSearch()};
 }
+
+DriverServices ProgramDriverServices(Asker& asker) { return ProgramDriverServicesWithoutAsker().For(asker); }
 
 DispatchServices ProgramDispatchServices() {
   DispatchServices services;

@@ -51,8 +51,8 @@ struct BulkSummary {
 // the file and the percentage, polls the cancel flag after each file (afterFile runs first, with the
 // number of files done), and ends with one summary box. A file whose translation stops (1) or is
 // cancelled (3) ends the run. Returns 2 finished, 3 cancelled, 1 stopped, 0 when there was no file.
-// The drivers are handed services (the overload without them hands ProgramDriverServices()). The run's
-// questions, the files' and the summary go to the asker.
+// The drivers are handed services with the run's asker (the overload without them hands the program's,
+// ProgramDriverServicesWithoutAsker). The run's questions, the files' and the summary go to the asker.
 int32_t RunBulkTranslation(Asker& asker, std::vector<std::string>& files, int32_t target,
                            const std::string& destination, const std::string& sourceRoot,
                            BulkSummary* summary = nullptr, const std::function<void(size_t done)>& afterFile = {});

@@ -22,8 +22,12 @@ namespace velunor::dispatch {
 // The drivers' search for missing samples: the directory model's search, with the sample catalogue the
 // driver call passes or one of its own (dispatch/bulk.cpp).
 SampleSearch::Hooks ProgramSampleSearch();
-// What the dispatcher hands the translation drivers: the program's output writers and ProgramSampleSearch.
-DriverServices ProgramDriverServices();
+// What the dispatcher hands the translation drivers: the program's output writers and ProgramSampleSearch,
+// the run's questions going to asker (the caller keeps it for as long as it keeps the services).
+DriverServices ProgramDriverServices(Asker& asker);
+// The same without an asker, for a record that outlives one call (DispatchServices::drivers) or where only the
+// writer is wanted; whoever runs a driver with it gives it the asker of that call (DriverServices::For).
+DriverServices ProgramDriverServicesWithoutAsker();
 
 struct DispatchServices {
   // Runs a "Convert to" or tool command over files the user picks: target type or tool code (2054..2100),
@@ -37,8 +41,9 @@ struct DispatchServices {
   // The name an SMDI device goes by in the transfer's messages (the window's: the device's tree caption);
   // empty, the device path.
   SmdiCaption smdiCaption;
-  // What the translations a command runs hand their drivers (by default the program's).
-  DriverServices drivers = ProgramDriverServices();
+  // What the translations a command runs hand their drivers (by default the program's), without an asker:
+  // the command hands them its own.
+  DriverServices drivers = ProgramDriverServicesWithoutAsker();
 
   int32_t RunBulkConversion(Asker& asker, int32_t& code, const std::vector<std::string>& extensions,
                             std::string_view title) const {

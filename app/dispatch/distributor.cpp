@@ -105,7 +105,7 @@ std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExt
   if (folder || sourceExtension.empty()) return offered;
   const PcRouteSettings settings = ReadPcRouteSettings();
   std::vector<int32_t> written;
-  const OutputWriter writer = ProgramDriverServices().writer;
+  const OutputWriter writer = ProgramDriverServicesWithoutAsker().writer;
   for (int32_t t : offered) {
     const std::string routine =
         kind == 1 ? SampleFileRoutine(t, settings.gigaAdvanced) : PcFileRoutine(LowerAscii(sourceExtension), t, settings);

@@ -68,7 +68,7 @@ HardwareCallees ProgramCallees() {
   };
   c.bulkAkai = [](Asker& asker, const std::string& device, std::string& folder, const std::string& sourcePath,
                   int32_t target) {
-    return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, folder,
+    return BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices(asker)).akai, asker, device, folder,
                              RemoveBackslash(sourcePath), target);
   };
   c.akaiToESi = [](Asker& asker, const std::string& dest, const ByteBuffer& image, const std::string& name) {
@@ -100,8 +100,10 @@ HardwareCallees ProgramCallees() {
                           const std::string& name) {
     std::string dest = folder;
     ByteBuffer volume = image;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return AkaiToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
+    return AkaiToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), dest, volume, 0, target, out, name,
+                     singleItem);
   };
   c.akaiToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
     togiga::GigaConversionRun run(asker);

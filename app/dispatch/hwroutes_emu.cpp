@@ -322,7 +322,7 @@ void FillEmuCallees(HardwareCallees& c) {
     return code;
   };
   c.bulkEmu = [](Asker& asker, const std::string& source, const std::string& dest, int32_t target) {
-    return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices()).emu, asker, source, dest, target);
+    return emu::BulkTranslateEmu(BuildBulkRoutes(ProgramDriverServices(asker)).emu, asker, source, dest, target);
   };
   c.writeEmuBank = [](Asker& asker, const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;
@@ -348,19 +348,21 @@ void FillEmuCallees(HardwareCallees& c) {
   };
   c.emuToInstrument = [](const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos) {
     std::string dest = folder;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     const std::string source = RemoveBackslash(folder);
-    return eos ? EOStoEXS(ProgramDriverServices(), source, dest, image, 0, target, out, singleItem)
-               : ESitoEXS(ProgramDriverServices(), source, dest, image, 0, target, out, singleItem);
+    return eos ? EOStoEXS(ProgramDriverServices(asker), source, dest, image, 0, target, out, singleItem)
+               : ESitoEXS(ProgramDriverServices(asker), source, dest, image, 0, target, out, singleItem);
   };
   // Onto an Akai partition or volume: the driver's output object writes the programs there.
   c.emuToAkai = [](const std::string& dest, const ByteBuffer& image, bool eos) {
     std::string d = RemoveBackslash(dest);
     ByteBuffer bank = image;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     const int32_t target = AkaiProgramTarget();
-    return eos ? EOStoEXS(ProgramDriverServices(), d, d, bank, -1, target, out, false)
-               : ESitoEXS(ProgramDriverServices(), d, d, bank, -1, target, out, false);
+    return eos ? EOStoEXS(ProgramDriverServices(asker), d, d, bank, -1, target, out, false)
+               : ESitoEXS(ProgramDriverServices(asker), d, d, bank, -1, target, out, false);
   };
   c.saveFile = [](const std::string& file, const ByteBuffer& bytes) {
     WriteFileReplacing(file, [&](int fd) { WriteInNumberedPasses(fd, bytes, 0, file, true); });

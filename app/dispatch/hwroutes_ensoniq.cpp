@@ -227,8 +227,9 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
     std::string source = folder;
     int32_t location = 0;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return EnsoniqToEXS(ProgramDriverServices(), source, folder, image, location, target, out, singleItem);
+    return EnsoniqToEXS(ProgramDriverServices(asker), source, folder, image, location, target, out, singleItem);
   };
   c.writeEnsoniqFile = [](Asker& asker, const std::string& dest, ByteBuffer& image) {
     const std::string device = GetDevicePart(dest);
@@ -242,8 +243,9 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     return [target](const std::string& dest, const ByteBuffer& image) {
       std::string source = RemoveBackslash(dest);
       int32_t location = -1;
+      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
-      return EnsoniqToEXS(ProgramDriverServices(), source, RemoveBackslash(dest), image, location,
+      return EnsoniqToEXS(ProgramDriverServices(asker), source, RemoveBackslash(dest), image, location,
                           target ? target : AkaiProgramTarget(), out, false);
     };
   };
@@ -252,7 +254,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   // volume made for its directory.
   c.ensoniqDirectory = [onto](Asker& asker, const std::string& device, const std::string& sourcePath,
                               int32_t destFamily, const std::string& dest, const std::vector<int32_t>& targets) {
-    ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes(ProgramDriverServices()).ensoniq;
+    ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes(ProgramDriverServices(asker)).ensoniq;
     routes.ontoAkai = onto(0);
     return ensoniq::TranslateEnsoniqDirectory(routes, asker, AddBackslash(device), sourcePath, 0, destFamily, dest,
                                               targets);

@@ -403,12 +403,12 @@ void FillRolandCallees(HardwareCallees& c) {
   };
   c.rolandReCur = [](Asker& asker, const std::string& device, std::string& dest, int32_t kind, int32_t target) {
     return roland::RolandReCur(device, dest, kind, target, roland::RolandOptions::Current(), asker,
-                               RolandImageTranslation(ProgramDriverServices()));
+                               RolandImageTranslation(ProgramDriverServices(asker)));
   };
   c.translateRolandDisk = [](Asker& asker, const std::string& device, std::string& dest, int64_t record, int32_t kind,
                              int32_t target) {
     return roland::TranslateRolandDisk(device, dest, record, kind, target, roland::RolandOptions::Current(), asker,
-                                       RolandImageTranslation(ProgramDriverServices()));
+                                       RolandImageTranslation(ProgramDriverServices(asker)));
   };
   c.groupRoland = GroupRolandObjects;
   c.rolandDiskName = [](Asker& asker, const std::string& device) {
@@ -431,8 +431,10 @@ void FillRolandCallees(HardwareCallees& c) {
   c.rolandToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
     std::string dest = folder;
     roland::RolandExtractRun run;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return RolandToEXS(ProgramDriverServices(), RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
+    return RolandToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), image, dest, 0, target, run, out,
+                       singleItem);
   };
   c.rolandToGiga = [](Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem) {
     togiga::GigaConversionRun run(asker);
@@ -443,8 +445,9 @@ void FillRolandCallees(HardwareCallees& c) {
     return [target](const std::string& dest, const ByteBuffer& image) {
       std::string d = RemoveBackslash(dest);
       roland::RolandExtractRun run;
+      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
-      return RolandToEXS(ProgramDriverServices(), d, image, d, -1, target ? target : AkaiProgramTarget(), run, out,
+      return RolandToEXS(ProgramDriverServices(asker), d, image, d, -1, target ? target : AkaiProgramTarget(), run, out,
                          false);
     };
   };
@@ -487,11 +490,11 @@ void FillKurzweilCallees(HardwareCallees& c) {
     const std::string device = GetDevicePart(r.sourcePath);
     Asker& asker = *r.asker;
     if (r.itemKind == ft::kKurzweilFolder)
-      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device,
+      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes(ProgramDriverServices(asker)).kurzweil, asker, device,
                                              RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
                                              static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
     return kurzweil::BulkTranslateKurzweil(
-        BuildBulkRoutes(ProgramDriverServices()).kurzweil, asker, device, MakeLegalName(r.itemText), r.destPath,
+        BuildBulkRoutes(ProgramDriverServices(asker)).kurzweil, asker, device, MakeLegalName(r.itemText), r.destPath,
         r.destPath, static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
@@ -501,9 +504,10 @@ void FillKurzweilCallees(HardwareCallees& c) {
     return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {
       std::string d = RemoveBackslash(dest);
       ByteBuffer file = image;
+      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
-      return KurzweilToEXS(ProgramDriverServices(), d, d, file, program, -1, target ? target : AkaiProgramTarget(), out,
-                           false);
+      return KurzweilToEXS(ProgramDriverServices(asker), d, d, file, program, -1, target ? target : AkaiProgramTarget(),
+                           out, false);
     };
   };
   c.kurzweilToAkai = onto(0);
@@ -511,8 +515,9 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
                               bool singleItem) {
     std::string dest = folder;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return KurzweilToEXS(ProgramDriverServices(), RemoveBackslash(folder), dest, image, program, 0, target, out,
+    return KurzweilToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), dest, image, program, 0, target, out,
                          singleItem);
   };
 }

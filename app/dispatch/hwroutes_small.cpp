@@ -190,7 +190,7 @@ void FillSmallCallees(HardwareCallees& c) {
     int32_t location = -1;
     bool show = true;
     std::unique_ptr<OutputObject> out;
-    return SampleCellToEXS(ProgramDriverServices(), r.sourcePath, image, dest, location, target, out, show);
+    return SampleCellToEXS(ProgramDriverServices(*r.asker), r.sourcePath, image, dest, location, target, out, show);
   };
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
@@ -225,8 +225,9 @@ void FillSmallCallees(HardwareCallees& c) {
     // The program image the read gathered (its samples follow it); the driver names the object after it.
     ByteBuffer program = image;
     std::string dest = folder;
+    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
-    return MPCToEXS(ProgramDriverServices(), std::string(), program, dest, -1, target, out, true);
+    return MPCToEXS(ProgramDriverServices(asker), std::string(), program, dest, -1, target, out, true);
   };
   c.synclavierDisk = [](Asker& asker, const std::string& device, const std::string& dest, const std::string& item,
                         int32_t target) {

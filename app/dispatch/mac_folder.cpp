@@ -174,7 +174,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
   int32_t location = -1;
   bool show = false;
   std::unique_ptr<OutputObject> out;
-  return SampleCellToEXS(ProgramDriverServices(), o.sourcePath, o.image, into, location, target, out, show);
+  return SampleCellToEXS(ProgramDriverServices(asker), o.sourcePath, o.image, into, location, target, out, show);
 }
 
 // The continue question after a failed step: false when the user said No.

@@ -146,16 +146,17 @@ uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files,
       r = !image.empty() && roland::WriteRoland(device, image, asker) ? dr::kFinished : dr::kFailed;
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{file};
-      r = SFZToEXS(ProgramDriverServices(), file, device, selection, loc, roland::kCxvS700, nullptr, out, singleItem);
+      r = SFZToEXS(ProgramDriverServices(asker), file, device, selection, loc, roland::kCxvS700, nullptr, out,
+                   singleItem);
     } else if (ext == ".sf2") {
-      r = SoundFontToEXS(ProgramDriverServices(), file, device, loc, 0, roland::kCxvS700, out, singleItem);
+      r = SoundFontToEXS(ProgramDriverServices(asker), file, device, loc, 0, roland::kCxvS700, out, singleItem);
     } else if (IsSampleFile(ext)) {
       // The sample files of the drop (one file, or all of a folder's) map once, as one instrument.
       if (samplesMapped) continue;
       samplesMapped = true;
       const std::vector<std::string> list =
           SampleFilesAmong(files, [](const std::string& f) { return GetExtension(f); });
-      r = MapSingleSamples(ProgramDriverServices(), device, list, StripExtension(StripPath(file, 100000)),
+      r = MapSingleSamples(ProgramDriverServices(asker), device, list, StripExtension(StripPath(file, 100000)),
                            roland::kCxvS700, out, singleItem);
     } else {
       if (i + 1 == files.size()) return NotSupportedHere(asker);
@@ -241,8 +242,8 @@ uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, c
       if (samplesMapped) continue;
       samplesMapped = true;
       const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
-      r = MapSingleSamples(ProgramDriverServices(), dest, list, StripExtension(StripPath(file, 100000)), target, out,
-                           single);
+      r = MapSingleSamples(ProgramDriverServices(asker), dest, list, StripExtension(StripPath(file, 100000)), target,
+                           out, single);
     } else {
       std::vector<std::string> list{file}, catalogue;
       std::string bank;

@@ -895,7 +895,7 @@ int32_t RunSampleFileRoutine(Asker& asker, int32_t target, bool gigaAdvanced, st
     return result;
   }
   std::unique_ptr<OutputObject> out;
-  return MapSingleSamples(ProgramDriverServices(), RemoveBackslash(destination), files,
+  return MapSingleSamples(ProgramDriverServices(asker), RemoveBackslash(destination), files,
                           LooseSampleObjectName(files.front()), target, out, singleItem);
 }
 
@@ -930,17 +930,18 @@ int32_t TranslatePCFile(Asker& asker, std::vector<std::string>& files, const std
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
                         std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem) {
-  return TranslatePCFile(asker, ProgramDriverServices(), files, sourcePath, destination, targetType, templatePath,
-                         listGiven, sourceKind, sampleCatalogue, sourceRoot, outputObject, machFiveBankPath,
-                         machFiveSingleBank, singleItem);
+  return TranslatePCFile(asker, ProgramDriverServicesWithoutAsker(), files, sourcePath, destination, targetType,
+                         templatePath, listGiven, sourceKind, sampleCatalogue, sourceRoot, outputObject,
+                         machFiveBankPath, machFiveSingleBank, singleItem);
 }
 
-int32_t TranslatePCFile(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
+int32_t TranslatePCFile(Asker& asker, const DriverServices& given, std::vector<std::string>& files,
                         const std::string& sourcePath, const std::string& destination, int32_t& targetType,
                         const std::string& /*templatePath*/, int32_t listGiven, int32_t /*sourceKind*/,
                         std::vector<std::string>& sampleCatalogue, const std::string& sourceRoot,
                         std::unique_ptr<OutputObject>& outputObject, std::string& /*machFiveBankPath*/,
                         bool /*machFiveSingleBank*/, bool& singleItem) {
+  const DriverServices services = given.For(asker);  // the drivers ask where the file's questions go
   const std::string ext = RoutingExtension(sourcePath);
   const DispatchOptions options = CurrentOptions<DispatchOptions>();
   const bool relocation = options.bulkDosRelocation;

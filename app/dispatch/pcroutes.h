@@ -74,7 +74,8 @@ int32_t TranslatePCFile(Asker& asker, std::vector<std::string>& files, const std
                         int32_t listGiven, int32_t sourceKind, std::vector<std::string>& sampleCatalogue,
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
                         std::string& machFiveBankPath, bool machFiveSingleBank, bool& singleItem);
-// The same with the services the drivers are handed (the one above hands ProgramDriverServices()).
+// The same with the services the drivers are handed (the one above hands the program's); the drivers ask
+// the asker too.
 int32_t TranslatePCFile(Asker& asker, const DriverServices& services, std::vector<std::string>& files,
                         const std::string& sourcePath, const std::string& destination, int32_t& targetType,
                         const std::string& templatePath, int32_t listGiven, int32_t sourceKind,

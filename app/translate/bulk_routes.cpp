@@ -43,7 +43,8 @@ std::string NoWriter(const OutputWriter& writer, int32_t target) {
                                                                             : std::string();
 }
 
-// The services the routes hand their drivers, shared by the routes of one BuildBulkRoutes.
+// The services the routes hand their drivers (with the walk's asker), shared by the routes of one
+// BuildBulkRoutes.
 using RouteServices = std::shared_ptr<const DriverServices>;
 
 kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
@@ -66,7 +67,7 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes(const RouteServices& services) {
     }
     std::unique_ptr<OutputObject> out;
     std::string to = dest;
-    const int32_t r = KurzweilToEXS(*services, dest, to, image, 0, -1, target, out, false);
+    const int32_t r = KurzweilToEXS(services->For(asker), dest, to, image, 0, -1, target, out, false);
     return r == kDriverDone || r == 3 ? r : 1;
   };
   return r;
@@ -93,7 +94,7 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes(const RouteServices& services) {
     std::unique_ptr<OutputObject> out;
     std::string to = WithSlash(dest);
     int32_t location = 0;
-    const int32_t r = EnsoniqToEXS(*services, to, root, image, location, target, out, false);
+    const int32_t r = EnsoniqToEXS(services->For(asker), to, root, image, location, target, out, false);
     return r == kDriverDone || r == 3 ? r : 1;
   };
   return r;
@@ -126,7 +127,7 @@ akai::AkaiBulkHooks AkaiRoutes(const RouteServices& services) {
     if (target != akai::kBulkOntoEnsoniq) {
       std::unique_ptr<OutputObject> out;
       std::string dest = folder;
-      return AkaiToEXS(*services, folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
+      return AkaiToEXS(services->For(asker), folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
     return ToBulkResult(ensoniq::AkaiToEnsoniq(asker, folder, image, folderBlock, false));
@@ -148,8 +149,8 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
       ByteBuffer image = bank;
       std::unique_ptr<OutputObject> out;
       std::string to = dest;
-      const int32_t r = eos ? EOStoEXS(*services, dest, to, image, -1, target, out, false)
-                            : ESitoEXS(*services, dest, to, image, -1, target, out, false);
+      const int32_t r = eos ? EOStoEXS(services->For(asker), dest, to, image, -1, target, out, false)
+                            : ESitoEXS(services->For(asker), dest, to, image, -1, target, out, false);
       return r == kDriverDone || r == 3 ? r : 1;
     }
     if (target == ft::kGig) {
@@ -172,7 +173,10 @@ emu::EmuBulkHooks EmuRoutes(const RouteServices& services) {
 }  // namespace
 
 BulkRoutes BuildBulkRoutes(const DriverServices& services) {
-  const RouteServices shared = std::make_shared<const DriverServices>(services);
+  // The routes outlive the call: they keep no asker and hand the drivers the walk's.
+  DriverServices kept = services;
+  kept.asker = nullptr;
+  const RouteServices shared = std::make_shared<const DriverServices>(std::move(kept));
   BulkRoutes routes;
   routes.akai = AkaiRoutes(shared);
   routes.emu = EmuRoutes(shared);

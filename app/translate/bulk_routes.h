@@ -20,7 +20,7 @@ struct BulkRoutes {
 
 // The program's routes: Reality (204) and Reaktor map targets first where a family has them, then the
 // direct .gig converters while the advanced conversion is off, then the family's translation driver, which
-// the routes hand the services given.
+// the routes hand the services given, their questions going to the walk's asker (the routes keep none).
 BulkRoutes BuildBulkRoutes(const DriverServices& services);
 
 }  // namespace velunor

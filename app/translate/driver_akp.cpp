@@ -231,10 +231,10 @@ class AkpDriver final : public DriverSteps {
   FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
 
   // Only programs and multis (their extension says which).
-  bool Accepts(const DriverRun&) const override {
+  bool Accepts(const DriverRun& run) const override {
     if (ext_ == ".akp" || ext_ == ".akm") return true;
-    Ask("\"" + fs::path(first_).filename().string() + "\" is no S5000/S6000 program or multi.", kOKOnly | kCritical,
-        "Translation Error");
+    run.asker.Message("\"" + fs::path(first_).filename().string() + "\" is no S5000/S6000 program or multi.",
+                      kOKOnly | kCritical, "Translation Error");
     return false;
   }
 
@@ -296,11 +296,11 @@ class AkpDriver final : public DriverSteps {
     if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
         (run.target == ft::kXv5080 && run.anyAccepted))
       run.out->WriteFiles(run.folders.out, run.Decorated(run.name));
-    if (run.anyAccepted) ShowTranslationFinished(run.target, run.Decorated(run.name), run.showFinished);
+    if (run.anyAccepted) ShowTranslationFinished(run.asker, run.target, run.Decorated(run.name), run.showFinished);
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
     return DriverEnd::Failed();
   }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "foundation/identify.h"
-#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "roland/cxv.h"
 #include "translate/tolerance.h"
 #include "zones/driver_output.h"
@@ -16,10 +16,8 @@ namespace {
 
 class CxvOutput : public OutputObject, public RolandOutput {
  public:
-  explicit CxvOutput(std::shared_ptr<const roland::CxvServices> services)
-      : services_(std::move(services)),
-        asker_(CurrentPrompter()),
-        cxv_(roland::RolandOptions::Current(), asker_, *services_) {}
+  CxvOutput(std::shared_ptr<const roland::CxvServices> services, Asker& asker)
+      : services_(std::move(services)), cxv_(roland::RolandOptions::Current(), asker, *services_) {}
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                const ByteBuffer& source) override {
     std::string dir = DestDir;
@@ -65,7 +63,7 @@ class CxvOutput : public OutputObject, public RolandOutput {
 
  private:
   std::shared_ptr<const roland::CxvServices> services_;  // before cxv_, which holds on to them
-  PrompterAsker asker_;  // the prompter in force when the object is made; before cxv_ too
+  // Asks through the asker of the run that made the object.
   roland::CXV cxv_;
 };
 
@@ -74,7 +72,7 @@ class CxvOutput : public OutputObject, public RolandOutput {
 OutputWriter RolandOutputWriter() {
   OutputWriter w;
   auto services = std::make_shared<const roland::CxvServices>(ProgramCxvServices());
-  w.create = [services] { return std::make_unique<CxvOutput>(services); };
+  w.create = [services](Asker& asker) { return std::make_unique<CxvOutput>(services, asker); };
   w.writes = [](int32_t t) { return IsFantomFile(t) || t == roland::kCxvXV5080 || t == roland::kCxvS700; };
   return w;
 }

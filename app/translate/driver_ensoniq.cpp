@@ -220,7 +220,7 @@ class EnsoniqDriver final : public DriverSteps {
       WriteLog("EnsoniqToEXS: " + note);
       NoteLeftOut(note);
     }
-    if (run.anyAccepted) ShowTranslationFinished(run.target, run.name, run.showFinished, note);
+    if (run.anyAccepted) ShowTranslationFinished(run.asker, run.target, run.name, run.showFinished, note);
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {

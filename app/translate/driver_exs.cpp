@@ -269,8 +269,8 @@ class ExsDriver final : public DropObjectSteps {
     ExsRun& run = *run_;
     PrepareExsRunSamples(run);
     if (!frame.out)
-      frame.out = CreateOutputObject(frame.services.writer, frame.target, ft::kExs24, frame.fileLocation, run.name,
-                                     run.destFolder, run.image);
+      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, ft::kExs24, frame.fileLocation,
+                                     run.name, run.destFolder, run.image);
     if (!frame.out) {
       // The output object has told the user why; what the sample pass wrote goes.
       RemoveRunMade(frame);
@@ -298,7 +298,7 @@ class ExsDriver final : public DropObjectSteps {
   // The error box names the instrument at hand; the drop goes on.
   DriverEnd ReportError(DriverRun& frame, const Error& e) override {
     RemoveRunMade(frame);
-    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    ReportTranslationError(frame.asker, Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
     return {Outcome::Failed, true};
   }
 

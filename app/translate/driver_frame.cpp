@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "foundation/identify.h"
 #include "foundation/files.h"
@@ -225,7 +226,8 @@ std::optional<std::string> TranslationFinishedLabel(int32_t t) {
   return row->label.Make();
 }
 
-void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
+void ShowTranslationFinished(Asker& asker, int32_t targetType, const std::string& name, bool show,
+                             const std::string& note) {
   if (!note.empty()) WriteLog(note);
   if (!show) return;
   // What the run left out or changed, gathered from every step, closes the message of every target the
@@ -235,10 +237,12 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
   if (!note.empty()) notes = notes.empty() ? note : note + "\r\n\r\n" + notes;
   const auto label = TranslationFinishedLabel(targetType);
   if (!label) {
-    if (!notes.empty()) Ask("\"" + name + "\" to " + TargetDisplayName(targetType) + ": " + notes, kOKOnly, "Velunor");
+    if (!notes.empty())
+      asker.Message("\"" + name + "\" to " + TargetDisplayName(targetType) + ": " + notes, kOKOnly, "Velunor");
     return;
   }
-  Ask("Finished converting \"" + name + "\" to " + *label + " format." + (notes.empty() ? "" : "\r\n\r\n" + notes),
+  asker.Message(
+      "Finished converting \"" + name + "\" to " + *label + " format." + (notes.empty() ? "" : "\r\n\r\n" + notes),
       kOKOnly, "Velunor");
 }
 
@@ -256,18 +260,18 @@ std::string NotSupportedMessage(int32_t targetType) {
          " is not supported: this program has no writer for that target. Nothing was translated.";
 }
 
-bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType) {
+bool RefuseUnsupportedTarget(Asker& asker, const OutputWriter& writer, int32_t targetType) {
   if (TargetHasWriter(writer, targetType)) return false;
   const std::string text = NotSupportedMessage(targetType);
   WriteLog(text);
-  Ask(text, kOKOnly | kExclamation, "Translation");
+  asker.Message(text, kOKOnly | kExclamation, "Translation");
   return true;
 }
 
-std::unique_ptr<OutputObject> CreateOutputObject(const OutputWriter& writer, int32_t& targetType, int32_t sourceType,
-                                                 int32_t fileLocation, const std::string& /*name*/,
+std::unique_ptr<OutputObject> CreateOutputObject(Asker& asker, const OutputWriter& writer, int32_t& targetType,
+                                                 int32_t sourceType, int32_t fileLocation, const std::string& /*name*/,
                                                  const std::string& destFolder, const ByteBuffer& sourceBuffer) {
-  auto object = MakeOutputObject(writer);
+  auto object = MakeOutputObject(writer, asker);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
   if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A') {
@@ -282,23 +286,23 @@ std::string ErrorReportText(const std::string& objectName) {
   return GetErrorReportText(objectName);
 }
 
-void ReportNothingConverted(const std::string& objectName) {
+void ReportNothingConverted(Asker& asker, const std::string& objectName) {
   WriteLog("\"" + objectName + "\" has no zone that could be converted");
   const std::string text = "Nothing was converted from \"" + objectName +
                            "\": none of its zones could be read with a sample that can be used.";
   NoteNothingConverted(text);
-  Ask(text, kOKOnly | kCritical, "Translation Error");
+  asker.Message(text, kOKOnly | kCritical, "Translation Error");
 }
 
-void ReportTranslationError(const std::string& driverName, const std::string& formatName,
+void ReportTranslationError(Asker& asker, const std::string& driverName, const std::string& formatName,
                             const std::string& objectPath, const std::string& objectName, const Error& e) {
   WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +
            "  Description: " + e.description());
   NoteReportedError(e.description());
   (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
-  Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
-          ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
-      kOKOnly | kCritical, "Translation Error");
+  asker.Message("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
+                    ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
+                kOKOnly | kCritical, "Translation Error");
 }
 
 int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
@@ -333,8 +337,8 @@ bool PrepareDriverFolders(Asker& asker, const OutputWriter& writer, const std::s
                                                          targetType, uniqueMode, destPath));
   if (settledName) *settledName = folderName;
   if (!out) {
-    out = CreateOutputObject(writer, targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
-                             createImage ? *createImage : image);
+    out = CreateOutputObject(asker, writer, targetType, createType, fileLocation, settledName ? *settledName : name,
+                             f.out, createImage ? *createImage : image);
     if (!out) return false;
   }
   if (!f.device) {
@@ -384,14 +388,20 @@ std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<s
   return made;
 }
 
-void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool km, bool mm, const std::string& sampleFolder,
-                          const std::string& outFolder, const std::string& masterName, const WaveMap& waveMap,
-                          const std::set<std::string>& before, bool anyAccepted, bool showFinished) {
+void FinishObjectHandOver(Asker& asker, OutputObject& out, int32_t targetType, bool km, bool mm,
+                          const std::string& sampleFolder, const std::string& outFolder, const std::string& masterName,
+                          const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
+                          bool showFinished) {
   SyncFolderFileSystem(sampleFolder);
   if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
     out.WriteFiles(outFolder, masterName);
   RemoveUnusedSampleFiles(out, waveMap, 0, targetType, before);
-  if (anyAccepted) ShowTranslationFinished(targetType, masterName, showFinished);
+  if (anyAccepted) ShowTranslationFinished(asker, targetType, masterName, showFinished);
+}
+
+Asker& RunAsker(const DriverServices& services) {
+  if (!services.asker) throw std::logic_error("a translation driver was run without an asker");
+  return *services.asker;
 }
 
 // The frame of every driver run (translate/driver_steps.h).
@@ -536,20 +546,20 @@ DriverEnd DriverSteps::HandOver(DriverRun& run) {
 }
 
 void DriverSteps::Finish(DriverRun& run) {
-  FinishObjectHandOver(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, run.sampleDir,
-                       run.folders.out, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
-                       run.showFinished);
+  FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                       run.sampleDir, run.folders.out, run.Decorated(run.name), run.waveMap, run.before,
+                       run.anyAccepted, run.showFinished);
 }
 
 DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
-  ReportTranslationError(Name(), TargetDisplayName(run.target), run.folders.out, run.name, e);
+  ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), run.folders.out, run.name, e);
   return DriverEnd::Failed();
 }
 
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
   const RunLayerOptions options;
   const RunZoneOptions zoneOptions;
-  if (RefuseUnsupportedTarget(run.services.writer, run.target)) {
+  if (RefuseUnsupportedTarget(run.asker, run.services.writer, run.target)) {
     run.out.reset();
     return DriverEnd::Failed();
   }

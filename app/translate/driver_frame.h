@@ -56,19 +56,22 @@ void GetTargetExtensionAndStatus(int32_t targetType, std::string& extension, std
 // The closing message's label of a target; nullopt for types that show no closing message.
 std::optional<std::string> TranslationFinishedLabel(int32_t targetType);
 // "Finished converting "name" to <label> format." when show is set and the target has a label; a note
-// (what was left out) follows on its own paragraph.
-void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note = {});
+// (what was left out) follows on its own paragraph. The message goes to the run's asker.
+void ShowTranslationFinished(Asker& asker, int32_t targetType, const std::string& name, bool show,
+                             const std::string& note = {});
 // A name for the target in messages: its closing label, else its extension, else "file type N".
 std::string TargetDisplayName(int32_t targetType);
 
-// When no output object of the system writes the target: tells the user and the log, and returns true. Called before any folder, sample or question.
-bool RefuseUnsupportedTarget(const OutputWriter& writer, int32_t targetType);
+// When no output object of the system writes the target: tells the user (through asker) and the log, and
+// returns true. Called before any folder, sample or question.
+bool RefuseUnsupportedTarget(Asker& asker, const OutputWriter& writer, int32_t targetType);
 std::string NotSupportedMessage(int32_t targetType);
 
-// Creates the output object with the run's writer and sets its type. nullptr when SetType refused (the
-// object has told the user) or no writer exists. targetType becomes 305 for the Fantom family.
-std::unique_ptr<OutputObject> CreateOutputObject(const OutputWriter& writer, int32_t& targetType, int32_t sourceType,
-                                                 int32_t fileLocation, const std::string& name,
+// Creates the output object with the run's writer and sets its type; the object asks through the run's
+// asker. nullptr when SetType refused (the object has told the user) or no writer exists. targetType becomes
+// 305 for the Fantom family.
+std::unique_ptr<OutputObject> CreateOutputObject(Asker& asker, const OutputWriter& writer, int32_t& targetType,
+                                                 int32_t sourceType, int32_t fileLocation, const std::string& name,
                                                  const std::string& destFolder, const ByteBuffer& sourceBuffer);
 
 // The "<region>" blocks of an SFZ text (each trimmed; a text without "<region>" is one block).
@@ -77,9 +80,10 @@ std::vector<std::string> SplitSfzRegions(const std::string& text);
 // The error path of a driver: the "Translation Error" box ("There was an error converting <path> to
 // <format> format." with the report text and the number) and the log line "<driver> Error; Last Error: ...".
 // An object of which no zone could be read or has a usable sample: logged and told once, as a failure
-// ("Nothing was converted from ..."), so that the run does not look like a success.
-void ReportNothingConverted(const std::string& objectName);
-void ReportTranslationError(const std::string& driverName, const std::string& formatName,
+// ("Nothing was converted from ..."), so that the run does not look like a success. Both boxes go to the
+// run's asker.
+void ReportNothingConverted(Asker& asker, const std::string& objectName);
+void ReportTranslationError(Asker& asker, const std::string& driverName, const std::string& formatName,
                             const std::string& objectPath, const std::string& objectName, const Error& e);
 
 // The folders of one driver run: where the output object writes, where the samples go, and what the
@@ -125,8 +129,8 @@ std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<s
 
 // The end of a driver that handed its objects over: the samples made durable, the files of the embedding
 // targets (and the XV-5080) written, the sample files no object uses removed, and the closing message when
-// an object was taken.
-void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
+// an object was taken (to asker).
+void FinishObjectHandOver(Asker& asker, OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
                           const std::string& sampleFolder, const std::string& outFolder, const std::string& masterName,
                           const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
                           bool showFinished);

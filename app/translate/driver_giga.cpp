@@ -615,7 +615,7 @@ void FinishGigaRun(GigaDriver& d) {
       (run.target == ft::kXv5080 && run.anyAccepted))
     run.out->WriteFiles(run.folders.out, objectName);
   RemoveUnusedSampleFiles(*run.out, d.waveMap, 0, run.target, d.before);
-  if (run.anyAccepted) ShowTranslationFinished(run.target, objectName, run.showFinished);
+  if (run.anyAccepted) ShowTranslationFinished(run.asker, run.target, objectName, run.showFinished);
 }
 
 // The Giga driver's steps in the driver frame: the instruments of a .gig (or of an articulation file

@@ -138,7 +138,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i, Asker& asker) {
     run.readable[i] = true;
   } catch (const Error& e) {
     // This program cannot be read; the others of the drop go on.
-    ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+    ReportTranslationError(asker, "HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
   }
   return DriverEnd::Done();
 }
@@ -178,11 +178,11 @@ void HandOverHalionProgram(HalionRun& run, size_t i, Asker& asker) {
   try {
     records = ReadHalionZones(run, i, status, asker);
   } catch (const Error& e) {
-    ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+    ReportTranslationError(asker, "HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
     return;
   }
   if (records.empty()) {
-    ReportNothingConverted(run.name);
+    ReportNothingConverted(asker, run.name);
     return;
   }
   const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
@@ -238,8 +238,9 @@ class HalionDriver final : public DriverSteps {
     if (Handing(frame)) {
       const TranslateOptions& opt = frame.options;
       const std::string master = opt.prefix + run.firstName + opt.suffix;
-      FinishSharedObjectRun(*frame.out, {frame.target, opt.kontaktMultis, opt.motifMultis, frame.anyAccepted,
-                                         run.lastHanded, frame.folders.out, master, master},
+      FinishSharedObjectRun(frame.asker, *frame.out,
+                            {frame.target, opt.kontaktMultis, opt.motifMultis, frame.anyAccepted, run.lastHanded,
+                             frame.folders.out, master, master},
                             run.waveMap, run.before, selection_, run.indexes, run.objects.size(), frame.showFinished);
     }
     RemoveMade(frame);
@@ -247,7 +248,7 @@ class HalionDriver final : public DriverSteps {
 
   // The error box names the program at hand; the drop goes on.
   DriverEnd ReportError(DriverRun& frame, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    ReportTranslationError(frame.asker, Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
     RemoveMade(frame);
     return {Outcome::Failed, true};
   }

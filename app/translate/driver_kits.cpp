@@ -24,14 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 }  // namespace
 
-void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
+void FinishSharedObjectRun(Asker& asker, OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
                            const std::set<std::string>& before, std::vector<std::string>& selection,
                            const std::vector<size_t>& indexes, size_t objectCount, bool showFinished) {
   if (run.anyAccepted && !run.lastReturned && WritesEmbeddedSamples(run.targetType, run.kontaktMultis, run.motifMultis))
     out.WriteFiles(run.outFolder, run.writeName);
   RemoveUnusedSampleFiles(out, waveMap, 3, run.targetType, before);
   BlankTakenSelection(selection, indexes, objectCount);
-  if (run.anyAccepted) ShowTranslationFinished(run.targetType, run.finishedName, showFinished);
+  if (run.anyAccepted) ShowTranslationFinished(asker, run.targetType, run.finishedName, showFinished);
 }
 
 std::string LaterObjectFolder(Asker& asker, const DriverFolders& first, const std::string& objectPath,
@@ -73,14 +73,15 @@ void SharedObjectSteps::FinishObjects(DriverRun& run, bool lastReturned, const s
                                       const std::string& writeName, const std::string& finishedName,
                                       const std::vector<size_t>& indexes, size_t objectCount) {
   const TranslateOptions& opt = run.options;
-  FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned,
-                                   outFolder, run.Decorated(writeName), run.Decorated(finishedName)},
+  FinishSharedObjectRun(run.asker, *run.out,
+                        {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned, outFolder,
+                         run.Decorated(writeName), run.Decorated(finishedName)},
                         waveMap_, before_, selection_, indexes, objectCount, run.showFinished);
 }
 
 DriverEnd SharedObjectSteps::ReportEndingWell(DriverRun& run, const std::string& path, const std::string& name,
                                               const Error& e) {
-  ReportTranslationError(Name(), TargetDisplayName(run.target), path, name, e);
+  ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), path, name, e);
   EndWell(run);
   return DriverEnd::Done();
 }
@@ -138,7 +139,7 @@ class KitSteps final : public SharedObjectSteps {
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(format_.driverName, TargetDisplayName(run.target), kitPath_, name_, e);
+    ReportTranslationError(run.asker, format_.driverName, TargetDisplayName(run.target), kitPath_, name_, e);
     run.written = NewConvertedSampleFiles(waveMap_, before_);
     return DriverEnd::Failed();
   }
@@ -206,7 +207,7 @@ class KitSteps final : public SharedObjectSteps {
     }
     const bool last = i + 1 == kits_.size();
     if (format_.zones(*run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
-      ReportNothingConverted(name_);
+      ReportNothingConverted(asker, name_);
       return true;
     }
     const bool writeNow = last || !WritesEmbeddedSamples(run.target, opt.kontaktMultis, opt.motifMultis);

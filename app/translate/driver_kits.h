@@ -41,7 +41,7 @@ struct SharedObjectRun {
   bool anyAccepted = false, lastReturned = false;
   std::string outFolder, writeName, finishedName;
 };
-void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
+void FinishSharedObjectRun(Asker& asker, OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
                            const std::set<std::string>& before, std::vector<std::string>& selection,
                            const std::vector<size_t>& indexes, size_t objectCount, bool showFinished);
 

@@ -182,7 +182,7 @@ bool TranslateKontaktInstrument(KontaktRun& run, size_t i, Asker& asker) {
     if (!read) return false;
     std::vector<CKontaktStruct>& records = *read;
     if (records.empty()) {
-      ReportNothingConverted(run.name);
+      ReportNothingConverted(asker, run.name);
       return true;
     }
     const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
@@ -192,7 +192,7 @@ bool TranslateKontaktInstrument(KontaktRun& run, size_t i, Asker& asker) {
     run.lastHanded = index == last;
   } catch (const Error& e) {
     // This instrument cannot be read; the others of the drop go on.
-    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+    ReportTranslationError(asker, "KontaktToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
   }
   return true;
 }
@@ -245,10 +245,11 @@ class KontaktSteps final : public FileDriverSteps {
         if (!TranslateKontaktInstrument(st, i, asker)) return Stopped(run);
       }
       if (run.out)
-        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,
-                                         st.outFolder, opt.prefix + st.folderName + opt.suffix,
-                                         opt.prefix + st.name + opt.suffix},
-                              st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
+        FinishSharedObjectRun(
+            run.asker, *run.out,
+            {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded, st.outFolder,
+             opt.prefix + st.folderName + opt.suffix, opt.prefix + st.name + opt.suffix},
+            st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
     } catch (const Cancelled&) {
       return Stopped(run);
     }
@@ -266,8 +267,8 @@ class KontaktSteps final : public FileDriverSteps {
 
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.target), state_ ? state_->objectPath : sourcePath_,
-                           state_ ? state_->name : run.name, e);
+    ReportTranslationError(run.asker, "KontaktToEXS", TargetDisplayName(run.target),
+                           state_ ? state_->objectPath : sourcePath_, state_ ? state_->name : run.name, e);
     EndWell(run);
     return DriverEnd::Done();
   }

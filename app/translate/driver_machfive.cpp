@@ -299,7 +299,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
           if (i > first_ && !LoadLater(run, i)) continue;
           if (!HandOverFile(run, asker)) return Stop(run);
         } catch (const Error& e) {
-          ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+          ReportTranslationError(run.asker, "ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
         }
       }
       if (run.out)
@@ -329,7 +329,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
       Load(i);
       return true;
     } catch (const Error& e) {
-      ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+      ReportTranslationError(run.asker, "ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
       return false;
     }
   }

@@ -169,7 +169,7 @@ class MPCDriver final : public DriverSteps {
 
   // The drop goes on after an error (the box has told the user), but what this run made goes.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
     return {Outcome::Failed, true};
   }
 

@@ -131,7 +131,7 @@ bool PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search
 
 // Zone pass: an older entry plays from its low key to one below the next entry's; the map is returned
 // when an entry gave a zone.
-void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
+void HandOverReaktorMap(Asker& asker, ReaktorRun& run, OutputObject& out, bool showFinished) {
   const DriverOptions& opt = run.opt;
   const std::vector<reaktor::ReaktorMapEntry>& entries = run.map.entries;
   size_t handed = 0;
@@ -150,7 +150,7 @@ void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
   if (run.anyAccepted && WritesEmbeddedSamples(run.targetType, opt.kontaktMultis, opt.motifMultis))
     out.WriteFiles(run.folders.out, objectName);
   RemoveUnusedSampleFiles(out, run.waveMap, 3, run.targetType, run.before);
-  if (run.anyAccepted) ShowTranslationFinished(run.targetType, objectName, showFinished);
+  if (run.anyAccepted) ShowTranslationFinished(asker, run.targetType, objectName, showFinished);
 }
 
 // A Reaktor map in the driver frame: the map read (its byte order in force for this translation only,
@@ -227,7 +227,7 @@ class ReaktorSteps final : public FileDriverSteps {
 
   DriverEnd HandOver(DriverRun& run) override {
     try {
-      HandOverReaktorMap(*state_, *run.out, run.showFinished);
+      HandOverReaktorMap(run.asker, *state_, *run.out, run.showFinished);
     } catch (const Cancelled&) {
       return Stop(run);
     }
@@ -240,8 +240,8 @@ class ReaktorSteps final : public FileDriverSteps {
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
     End(run);
-    ReportTranslationError("ReaktorToEXS", TargetDisplayName(run.target), sourcePath_, state_ ? state_->name : run.name,
-                           e);
+    ReportTranslationError(run.asker, "ReaktorToEXS", TargetDisplayName(run.target), sourcePath_,
+                           state_ ? state_->name : run.name, e);
     return DriverEnd::Failed();
   }
 

@@ -128,8 +128,8 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
                              opt.UniqueMode(3), base, opt.folders);
   frame.folders.madeOut = run.destFolder;
   if (!frame.out) {
-    frame.out = CreateOutputObject(frame.services.writer, run.targetType, ft::kReasonPatch, frame.fileLocation,
-                                   run.name, run.destFolder, image);
+    frame.out = CreateOutputObject(frame.asker, frame.services.writer, run.targetType, ft::kReasonPatch,
+                                   frame.fileLocation, run.name, run.destFolder, image);
     if (!frame.out) return DriverEnd::Failed();
   }
   if (o == 0) {
@@ -192,7 +192,7 @@ class ReasonDriver final : public DropObjectSteps {
     BlankTaken();
     const TranslateOptions& opt = frame.options;
     if (frame.out)
-      FinishObjectHandOver(*frame.out, frame.target, opt.kontaktMultis, opt.motifMultis, run.sampleFolder,
+      FinishObjectHandOver(frame.asker, *frame.out, frame.target, opt.kontaktMultis, opt.motifMultis, run.sampleFolder,
                            run.destFolder, opt.prefix + run.name + opt.suffix, run.waveMap, run.before,
                            frame.anyAccepted, frame.showFinished);
   }
@@ -200,7 +200,7 @@ class ReasonDriver final : public DropObjectSteps {
   // The error box names the patch at hand; what the run made goes first.
   DriverEnd ReportError(DriverRun& frame, const Error& e) override {
     RemoveRunMade(frame);
-    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    ReportTranslationError(frame.asker, Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
     return DriverEnd::Failed();
   }
 

@@ -226,11 +226,11 @@ class RolandObjectDriver final : public DriverSteps {
     if (Embedded(run)) run.out->WriteFiles(run.HandOverFolder(), master);
     SyncFolderFileSystem(run.sampleDir);
     RemoveUnusedSampleFiles(*run.out, run.waveMap, 0, run.target, run.before);
-    if (run.anyAccepted) ShowTranslationFinished(run.target, master, run.showFinished);
+    if (run.anyAccepted) ShowTranslationFinished(run.asker, run.target, master, run.showFinished);
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(run.target), "Roland Patch " + run.name, run.name, e);
+    ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), "Roland Patch " + run.name, run.name, e);
     return DriverEnd::Failed();
   }
 

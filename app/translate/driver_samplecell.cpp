@@ -177,12 +177,12 @@ int32_t WriteSampleCellBack(Asker& asker, const std::string& sourcePath, const s
   try {
     folder = GetEXSDir(asker, source, image, name, kType, kType, uniqueMode, destPath);
   } catch (const Error& e) {
-    ReportTranslationError("SampleCellToEXS", TargetDisplayName(kType), sourcePath, name, e);
+    ReportTranslationError(asker, "SampleCellToEXS", TargetDisplayName(kType), sourcePath, name, e);
     return kDriverStop;
   }
   out.reset();
   if (WriteSampleCellFiles(asker, folder, image) != 2) return 3;
-  ShowTranslationFinished(kType, name, showFinished);
+  ShowTranslationFinished(asker, kType, name, showFinished);
   return kDriverDone;
 }
 
@@ -339,13 +339,13 @@ class SampleCellDriver final : public DriverSteps {
   }
 
   void Finish(DriverRun& run) override {
-    FinishObjectHandOver(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, sampleFolder_,
-                         outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
+    FinishObjectHandOver(run.asker, *run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                         sampleFolder_, outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
                          run.showFinished);
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
     return DriverEnd::Failed();
   }
 
@@ -414,9 +414,9 @@ int32_t SampleCellToEXS(const DriverServices& services, const std::string& sourc
     const DriverEnd end = RunDriverFrame(driver, run);
     return driver.ReadNumber().value_or(DriverEndNumber(end));
   }
-  // The driver's own type: the image written back as an instrument file with its samples. No driver run
-  // holds an asker here: one is made for the read and the write.
-  PrompterAsker asker(CurrentPrompter());
+  // The driver's own type: the image written back as an instrument file with its samples, read and written
+  // with the caller's asker.
+  Asker& asker = RunAsker(services);
   const int32_t uniqueMode = ReadDriverOptions(targetType).UniqueMode(3);
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;

@@ -351,7 +351,8 @@ void FinishSoundFontRun(SoundFontDriver& d) {
   // After the temporary sample files went: the flush writes the .gig files, not files about to go.
   if (d.intoGig && run.anyAccepted) SyncFolderFileSystem(run.folders.out);
   // When every object was refused (each with its own message) nothing was converted.
-  if (run.anyAccepted) ShowTranslationFinished(run.target, run.Decorated(run.name), run.showFinished);
+  if (run.anyAccepted)
+    ShowTranslationFinished(run.asker, run.target, run.Decorated(run.name), run.showFinished);
   else if (run.showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
 }
 

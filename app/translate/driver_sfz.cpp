@@ -96,7 +96,8 @@ class SfzDriver final : public DropObjectSteps {
     BlankTaken();
     // A refused object has had its own message; "Finished converting" would report it as done.
     if (anyAccepted_)
-      ShowTranslationFinished(frame.target, frame.options.prefix + name_ + frame.options.suffix, frame.showFinished);
+      ShowTranslationFinished(frame.asker, frame.target, frame.options.prefix + name_ + frame.options.suffix,
+                              frame.showFinished);
     DropNotes(frame);
   }
 
@@ -104,7 +105,7 @@ class SfzDriver final : public DropObjectSteps {
   // when they are left empty; the drop goes on.
   DriverEnd ReportError(DriverRun& frame, const Error& e) override {
     RemoveRunMade(frame);
-    ReportTranslationError(Name(), TargetDisplayName(frame.target), objectPath_, name_, e);
+    ReportTranslationError(frame.asker, Name(), TargetDisplayName(frame.target), objectPath_, name_, e);
     return {Outcome::Failed, true};
   }
 
@@ -134,8 +135,8 @@ class SfzDriver final : public DropObjectSteps {
     folders.madeSamples.clear();
     frame.written.clear();
     if (!frame.out) {
-      frame.out = CreateOutputObject(frame.services.writer, frame.target, kSourceType, frame.fileLocation, name_,
-                                     destFolder, sourceBuffer);
+      frame.out = CreateOutputObject(frame.asker, frame.services.writer, frame.target, kSourceType, frame.fileLocation,
+                                     name_, destFolder, sourceBuffer);
       // The output object has told the user why (no free slot); nothing more to say.
       if (!frame.out) return DriverEnd::Failed();
     }

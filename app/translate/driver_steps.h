@@ -28,7 +28,6 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/outcome.h"
-#include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
@@ -91,11 +90,16 @@ struct FrameShape {
   CancelEnd cancel = CancelEnd::kKept;
 };
 
+// The asker of the services a driver is run with; services without one are a programming error
+// (std::logic_error).
+Asker& RunAsker(const DriverServices& services);
+
 // What the frame and the steps share during one run.
 struct DriverRun {
   DriverRun(const DriverServices& services, int32_t target, std::string dest, int32_t fileLocation, bool showFinished,
             std::unique_ptr<OutputObject>& out)
       : services(services),
+        asker(RunAsker(services)),
         target(target),
         dest(std::move(dest)),
         fileLocation(fileLocation),
@@ -104,13 +108,12 @@ struct DriverRun {
 
   // What the caller gave.
   const DriverServices& services;  // the output objects' writer and the sample search
+  Asker& asker;                    // where the run's questions go: the caller's (services.asker)
   int32_t target;
   std::string dest;  // the destination folder or device path
   int32_t fileLocation;
   bool showFinished;
   std::unique_ptr<OutputObject>& out;
-  // Where the run's questions go: the prompter in force when the run began.
-  PrompterAsker asker{CurrentPrompter()};
 
   TranslateOptions options;
 

@@ -158,7 +158,7 @@ class UnityDriver final : public DriverSteps {
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    ReportTranslationError(run.asker, Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
     return DriverEnd::Failed();
   }
 

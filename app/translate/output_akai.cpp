@@ -17,7 +17,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
-#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "model/cutoffscales.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -304,6 +304,7 @@ namespace {
 
 class AkaiOutput : public OutputObject {
  public:
+  explicit AkaiOutput(Asker& asker) : asker_(asker) {}
   bool SetType(int32_t& type, const std::string& DestDir, int32_t, const ByteBuffer&) override {
     type_ = type;
     if (!IsAkaiWriterTarget(type)) return false;
@@ -319,7 +320,7 @@ class AkaiOutput : public OutputObject {
       WriteLog(text);
       NoteReportedError(text);
       NoteNothingConverted(text);
-      Ask(text, kOKOnly | kExclamation, "Translation");
+      asker_.Message(text, kOKOnly | kExclamation, "Translation");
       return false;
     }
     return true;
@@ -341,8 +342,7 @@ class AkaiOutput : public OutputObject {
     if (name != MasterName)
       WriteLog("\"" + MasterName + "\" is written as " + akai::MakeAkaiName(name) +
                ": an object of this run already has its Akai name");
-    // The output object outlives a run: its questions go to the prompter in force at the return.
-    PrompterAsker asker(CurrentPrompter());
+    Asker& asker = asker_;
     ByteBuffer image = BuildAkaiObjectImage(asker, zones, name, type_);
     // An object not written (no room on the partition, an answer not to replace a file) is named in the
     // closing message with the rest of what the run left out.
@@ -369,6 +369,7 @@ class AkaiOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override { return files; }
 
  private:
+  Asker& asker_;  // the asker of the run that made the object
   int32_t type_ = 0;
   std::vector<CKontaktStruct> zones_;
   std::set<std::string> used_;  // the Akai names of the objects this output object wrote
@@ -377,22 +378,24 @@ class AkaiOutput : public OutputObject {
 // Picks the object of the writer that takes the target at SetType and passes every call on to it.
 class TargetSwitchOutput : public ForwardingOutput {
  public:
-  TargetSwitchOutput(OutputWriter first, OutputWriter second) : first_(std::move(first)), second_(std::move(second)) {}
+  TargetSwitchOutput(OutputWriter first, OutputWriter second, Asker& asker)
+      : first_(std::move(first)), second_(std::move(second)), asker_(asker) {}
   bool SetType(int32_t& type, const std::string& DestDir, int32_t EnterPatchNum, const ByteBuffer& source) override {
     const OutputWriter& w = second_.writes && second_.writes(type) ? second_ : first_;
-    chosen_ = w.create ? w.create() : nullptr;
+    chosen_ = w.create ? w.create(asker_) : nullptr;
     return chosen_ && chosen_->SetType(type, DestDir, EnterPatchNum, source);
   }
 
  private:
   OutputWriter first_, second_;
+  Asker& asker_;
 };
 
 }  // namespace
 
 OutputWriter AkaiOutputWriter() {
   OutputWriter w;
-  w.create = [] { return std::make_unique<AkaiOutput>(); };
+  w.create = [](Asker& asker) { return std::make_unique<AkaiOutput>(asker); };
   w.writes = IsAkaiWriterTarget;
   return w;
 }
@@ -400,7 +403,7 @@ OutputWriter AkaiOutputWriter() {
 OutputWriter DefaultOutputWriter() {
   const OutputWriter roland = RolandOutputWriter(), akai = AkaiOutputWriter();
   OutputWriter w;
-  w.create = [roland, akai] { return std::make_unique<TargetSwitchOutput>(roland, akai); };
+  w.create = [roland, akai](Asker& asker) { return std::make_unique<TargetSwitchOutput>(roland, akai, asker); };
   w.writes = [roland, akai](int32_t t) { return roland.writes(t) || akai.writes(t); };
   return w;
 }

@@ -161,6 +161,7 @@ void FillSubRegion(const GigaZone& z, ByteBuffer& sub) {
 
 class GigaOutput : public OutputObject {
  public:
+  explicit GigaOutput(Asker& asker) : asker_(asker) {}
   bool SetType(int32_t& type, const std::string& destDir, int32_t, const ByteBuffer&) override {
     type = ft::kGig;
     dest_ = destDir;
@@ -201,6 +202,7 @@ class GigaOutput : public OutputObject {
   bool WriteFile(Asker& asker, const std::string& target, const std::string& name,
                  const std::vector<Instrument>& instruments);
 
+  Asker& asker_;  // the asker of the run that made the object
   std::string dest_;
   std::vector<GigaZone> current_;
   std::vector<Instrument> pending_;
@@ -260,7 +262,7 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
   std::vector<Instrument> all = std::move(pending_);
   pending_.clear();
   bool ok = true;
-  PrompterAsker asker(CurrentPrompter());
+  Asker& asker = asker_;
   for (size_t first = 0, part = 1; first < all.size(); first += kInstrumentsPerFile, ++part) {
     const std::vector<Instrument> some(
         std::make_move_iterator(all.begin() + static_cast<long>(first)),
@@ -294,25 +296,27 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
 // Target 202 to the .gig object, every other target to the other writer.
 class GigaSwitchOutput : public ForwardingOutput {
  public:
-  explicit GigaSwitchOutput(OutputWriter inner) : inner_(std::move(inner)) {}
+  GigaSwitchOutput(OutputWriter inner, Asker& asker) : inner_(std::move(inner)), asker_(asker) {}
   bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
-    if (!chosen_) chosen_ = type == ft::kGig ? MakeGigaOutputObject() : (inner_.create ? inner_.create() : nullptr);
+    if (!chosen_)
+      chosen_ = type == ft::kGig ? MakeGigaOutputObject(asker_) : (inner_.create ? inner_.create(asker_) : nullptr);
     return chosen_ && chosen_->SetType(type, destDir, patch, source);
   }
 
  private:
   OutputWriter inner_;
+  Asker& asker_;
 };
 
 }  // namespace
 
-std::unique_ptr<OutputObject> MakeGigaOutputObject() { return std::make_unique<GigaOutput>(); }
+std::unique_ptr<OutputObject> MakeGigaOutputObject(Asker& asker) { return std::make_unique<GigaOutput>(asker); }
 
 OutputWriter GigaOutputWriterBefore(OutputWriter rest) {
   OutputWriter w;
   w.writes = [rest](int32_t t) { return t == ft::kGig || (rest.writes && rest.writes(t)); };
   w.wrap = rest.wrap;
-  w.create = [inner = std::move(rest)] { return std::make_unique<GigaSwitchOutput>(inner); };
+  w.create = [inner = std::move(rest)](Asker& asker) { return std::make_unique<GigaSwitchOutput>(inner, asker); };
   return w;
 }
 

@@ -10,7 +10,8 @@
 
 namespace velunor {
 
-std::unique_ptr<OutputObject> MakeGigaOutputObject();
+// Its questions go to asker (the run's; see OutputWriter).
+std::unique_ptr<OutputObject> MakeGigaOutputObject(Asker& asker);
 // The .gig object in front of another writer: target 202 gets it, every other target the other writer's
 // own object (chosen at the object's first SetType).
 OutputWriter GigaOutputWriterBefore(OutputWriter rest);

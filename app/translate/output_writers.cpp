@@ -13,8 +13,8 @@ namespace {
 // Picks the writer at SetType and passes every call on to that writer's object.
 class ListedOutput : public ForwardingOutput {
  public:
-  explicit ListedOutput(std::shared_ptr<const std::vector<OutputWriters::Entry>> writers)
-      : writers_(std::move(writers)) {}
+  ListedOutput(std::shared_ptr<const std::vector<OutputWriters::Entry>> writers, Asker& asker)
+      : writers_(std::move(writers)), asker_(asker) {}
 
   bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
     if (!chosen_ || !kept_) Choose(type);
@@ -33,11 +33,12 @@ class ListedOutput : public ForwardingOutput {
     }
     if (!pick) pick = last;
     chosenOnce_ = true;
-    chosen_ = pick && pick->create ? pick->create() : nullptr;
+    chosen_ = pick && pick->create ? pick->create(asker_) : nullptr;
     kept_ = pick && pick->wholeRun;
   }
 
   std::shared_ptr<const std::vector<OutputWriters::Entry>> writers_;
+  Asker& asker_;  // the run's, handed to every object chosen
   bool chosenOnce_ = false;
   bool kept_ = false;
 };
@@ -54,12 +55,14 @@ bool OutputWriters::Writes(int32_t targetType) const {
   return false;
 }
 
-std::unique_ptr<OutputObject> OutputWriters::Create() const { return std::make_unique<ListedOutput>(writers_); }
+std::unique_ptr<OutputObject> OutputWriters::Create(Asker& asker) const {
+  return std::make_unique<ListedOutput>(writers_, asker);
+}
 
 OutputWriter OutputWriters::AsOutputWriter() const {
   OutputWriter w;
   const OutputWriters self = *this;
-  w.create = [self] { return self.Create(); };
+  w.create = [self](Asker& asker) { return self.Create(asker); };
   w.writes = [self](int32_t t) { return self.Writes(t); };
   return w;
 }

@@ -14,7 +14,7 @@ namespace velunor {
 
 class OutputWriters {
  public:
-  using Factory = std::function<std::unique_ptr<OutputObject>()>;
+  using Factory = std::function<std::unique_ptr<OutputObject>(Asker& asker)>;
   using Takes = std::function<bool(int32_t targetType)>;
 
   // Appends a writer. A writer added with wholeRun is chosen only for the object's first target type and then
@@ -25,8 +25,8 @@ class OutputWriters {
   bool Writes(int32_t targetType) const;
   bool empty() const { return writers_->empty(); }
 
-  // An output object that picks its writer from this list at SetType.
-  std::unique_ptr<OutputObject> Create() const;
+  // An output object that picks its writer from this list at SetType; the objects it picks ask through asker.
+  std::unique_ptr<OutputObject> Create(Asker& asker) const;
 
   // The list as one output writer, as the drivers are handed it (DriverServices::writer).
   OutputWriter AsOutputWriter() const;

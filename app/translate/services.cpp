@@ -52,10 +52,11 @@ int32_t TranslateRolandImage(Asker& asker, const DriverServices& services, ByteB
     return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
   }
   std::unique_ptr<OutputObject> out;
-  return RolandToEXS(services, dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
+  return RolandToEXS(services.For(asker), dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
 }
 
 roland::RolandImageTranslator RolandImageTranslation(DriverServices services) {
+  services.asker = nullptr;  // each call's is the walk's
   return [services = std::move(services)](Asker& asker, ByteBuffer& image, std::string& dest, int32_t target,
                                           roland::RolandExtractRun& run) {
     return TranslateRolandImage(asker, services, image, dest, target, run);
@@ -67,15 +68,15 @@ togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& hooks) 
   return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
 }
 
-DriverServices TranslateServices::Drivers() const {
-  return {writers.AsOutputWriter(), sampleSearch};
+DriverServices TranslateServices::Drivers(Asker& asker) const {
+  return {writers.AsOutputWriter(), sampleSearch, &asker};
 }
 
 TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch) {
   TranslateServices services;
   services.writers = ProgramOutputWriters();
   services.sampleSearch = std::move(sampleSearch);
-  services.bulk = BuildBulkRoutes(services.Drivers());
+  services.bulk = BuildBulkRoutes({services.writers.AsOutputWriter(), services.sampleSearch});
   services.kontaktXml = [](const std::string& path) { return LoadKontaktXML(path); };
   return services;
 }

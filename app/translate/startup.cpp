@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/notes.h"
@@ -106,7 +107,7 @@ std::string MissingFilesMessage(const std::string& missingLines) {
          missingLines + "\r\nThis program will now shut down.";
 }
 
-bool CheckInstalledFiles(const fs::path& programFolder) {
+bool CheckInstalledFiles(Asker& asker, const fs::path& programFolder) {
   std::string missing;
   WriteLog("", true);
   // The SCSI generic driver takes the place of the ASPI layer; a missing one is logged only.
@@ -140,11 +141,11 @@ bool CheckInstalledFiles(const fs::path& programFolder) {
   if (missing.empty()) return true;
   const std::string message = MissingFilesMessage(missing);
   std::cerr << message << "\n";
-  Ask(message, kOKOnly, "Velunor");
+  asker.Message(message, kOKOnly, "Velunor");
   return false;
 }
 
-bool RunStartup(const StartupEnvironment& env) {
+bool RunStartup(Asker& asker, const StartupEnvironment& env) {
   const fs::path folder = env.programFolder.empty() ? env.programPath.parent_path() : env.programFolder;
   ProgramGlobals& g = Globals();
   const auto Step = [](std::string_view name, const std::function<void()>& step) { RunStartupStep(name, step); };
@@ -165,7 +166,7 @@ bool RunStartup(const StartupEnvironment& env) {
   Step("start-up settings", [&] { options = StartupOptions::Load(); });
   Step("session line", [&] {
     if (options.testMode) {
-      const int answer = Ask(
+      const int answer = asker.Message(
           "You are in Test Mode. Click OK to continue in Test Mode, or click Cancel to exit out of Test Mode.",
           kOKCancel | kQuestion, "Velunor");
       if (answer == kOK) {
@@ -183,7 +184,7 @@ bool RunStartup(const StartupEnvironment& env) {
   Step("command line", [] { WriteLog("Command String: " + CommandLine()); });
   // No version line under the program's shipped name; the operating-system line always.
   Step("system line", [] { WriteLog("Linux " + KernelRelease(), true); });
-  if (!CheckInstalledFiles(folder)) return false;
+  if (!CheckInstalledFiles(asker, folder)) return false;
   Step("channel names", [&] {
     g.ChannelSuffixes = {"-L", "-R"};
     g.ChannelCountNames = {"", "Mono", "Stereo"};

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/question.h"
+
 namespace velunor {
 
 struct ProgramGlobals {
@@ -35,11 +37,11 @@ struct StartupEnvironment {
 bool RunStartupStep(std::string_view name, const std::function<void()>& step);
 
 // Steps of start-up in order; false when a critical file is missing (the user has been told, and the caller
-// ends the process with a failure status).
-bool RunStartup(const StartupEnvironment& env);
+// ends the process with a failure status). Its questions (test mode, the missing files) go to asker.
+bool RunStartup(Asker& asker, const StartupEnvironment& env);
 
-// Logs what it finds; false (after telling the user) when a critical file is missing.
-bool CheckInstalledFiles(const std::filesystem::path& programFolder);
+// Logs what it finds; false (after telling the user through asker) when a critical file is missing.
+bool CheckInstalledFiles(Asker& asker, const std::filesystem::path& programFolder);
 
 // The text of the missing-files box for a list of missing-file lines.
 std::string MissingFilesMessage(const std::string& missingLines);

@@ -158,7 +158,6 @@ roland::CxvServices ProgramCxvServices() {
     }
     return ok;
   };
-  hooks.ShowVexaMsgBox = [](const std::string& text, int kind) { return ShowVexaMsgBox(text, kind); };
   hooks.CheckTargetFile = roland::DefaultCheckTargetFile;
   return hooks;
 }

@@ -22,8 +22,9 @@ struct TranslateServices {
   // What a text read of a Kontakt file is given, to read the XML inside it (ReadTextFile).
   KontaktXmlLoader kontaktXml;
 
-  // What the drivers are handed: the writers as one output writer, and the sample search.
-  DriverServices Drivers() const;
+  // What the drivers are handed: the writers as one output writer, the sample search, and the caller's
+  // asker for the run's questions (kept by the caller as long as it keeps what this returns).
+  DriverServices Drivers(Asker& asker) const;
 };
 
 // The program's services over the drivers' sample search the caller gives.
@@ -31,11 +32,12 @@ TranslateServices BuildTranslateServices(SampleSearch::Hooks sampleSearch);
 
 // One object image of a Roland disk walk (roland::RolandImageTranslator) translated into the target: a .gig
 // through the Roland-to-Giga conversion unless advanced conversion is set, any other instrument target
-// through the S-700 driver with the services given. 2 done, 1 failed. The conversion's questions go to the
-// walk's asker.
+// through the S-700 driver with the services given. 2 done, 1 failed. The conversion's and the driver's
+// questions go to the walk's asker (whatever asker the services hold).
 int32_t TranslateRolandImage(Asker& asker, const DriverServices& services, ByteBuffer& image, std::string& dest,
                              int32_t target, roland::RolandExtractRun& run);
-// TranslateRolandImage with these services, as the disk walks take it.
+// TranslateRolandImage with these services' writer and search, as the disk walks take it: the translator
+// outlives the call that makes it, so it keeps no asker and each image asks through the walk's.
 roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 
 // One .gig conversion's search for the samples a software instrument names, as the drivers search with

@@ -114,7 +114,7 @@ void MediaMenus::BuildPopups() {
     const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
     PrompterAsker asker(window_.prompter());
     if (!path.empty() &&
-        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, path, "",
+        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).emu, asker, path, "",
                               emu::kBulkList) == 2)
       asker.Message("Finished logging Emu Drive.", kOKOnly | kInformation);
   });

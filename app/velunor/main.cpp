@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   velunor::StartupEnvironment env;
   env.programPath = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
-  if (!velunor::RunStartup(env)) return 1;
+  velunor::PrompterAsker startupAsker(velunor::CurrentPrompter());
+  if (!velunor::RunStartup(startupAsker, env)) return 1;
   const auto services = velunor::compose::BuildProgramServices();
 
   velunor::WriteLog("Starting load of frmExplorer...");

@@ -7,9 +7,9 @@
 
 namespace velunor {
 
-std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer) {
+std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer, Asker& asker) {
   if (!writer.create) return nullptr;
-  auto object = writer.create();
+  auto object = writer.create(asker);
   if (object && writer.wrap) object = writer.wrap(std::move(object));
   return object;
 }

@@ -22,6 +22,8 @@
 
 namespace velunor {
 
+class Asker;
+
 using WaveMap = SampleNameTable;
 
 inline constexpr int32_t kReturnRefused = 1;
@@ -95,17 +97,19 @@ class ForwardingOutput : public OutputObject {
 // What makes a translation's output objects, and the target types its objects write; the caller of a
 // translation builds it and hands it down (the program: the translation layer's output writers). wrap, when
 // set, wraps every object made for the run (the probe's trace).
+// An object is made with the asker of the run that makes it and puts its questions to it in every later
+// call; whoever keeps the object after the run (the driver's caller) keeps that asker at least as long.
 using OutputWrap = std::function<std::unique_ptr<OutputObject>(std::unique_ptr<OutputObject>)>;
 struct OutputWriter {
-  std::function<std::unique_ptr<OutputObject>()> create;
+  std::function<std::unique_ptr<OutputObject>(Asker& asker)> create;
   std::function<bool(int32_t targetType)> writes;
   OutputWrap wrap;
 };
 // The Roland output object (Fantom family and XV-5080).
 OutputWriter RolandOutputWriter();
 
-// An object of the writer, wrapped; nullptr when the writer makes none.
-std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer);
+// An object of the writer asking through asker, wrapped; nullptr when the writer makes none.
+std::unique_ptr<OutputObject> MakeOutputObject(const OutputWriter& writer, Asker& asker);
 
 // True when the writer makes objects and they write the target type.
 bool TargetHasWriter(const OutputWriter& writer, int32_t targetType);

@@ -9,6 +9,8 @@
 #include "formats/kurzweil/krz_bulk.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "translate/driver_registry.h"
 #include "zones/driver_output.h"
@@ -19,12 +21,14 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   const testsupport::ScopedHome home;
   const auto services = compose::BuildProgramServices();
   ASSERT_NE(services, nullptr);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // The output objects: the .gig object beside the Roland and Akai ones, as the services' own list says.
   for (int32_t t : {ft::kGig, ft::kFantom, ft::kAkaiS3000Image}) {
     EXPECT_TRUE(services->translate.writers.Writes(t)) << t;
-    EXPECT_TRUE(TargetHasWriter(services->translate.Drivers().writer, t)) << t;
+    EXPECT_TRUE(TargetHasWriter(services->translate.Drivers(asker).writer, t)) << t;
   }
-  EXPECT_FALSE(TargetHasWriter(services->translate.Drivers().writer, ft::kExs24));
+  EXPECT_FALSE(TargetHasWriter(services->translate.Drivers(asker).writer, ft::kExs24));
   // The bulk walks' routes, Reality and Reaktor map targets among them.
   const BulkRoutes& bulk = services->translate.bulk;
   EXPECT_TRUE(bulk.akai.handles(ft::kRealityPatch));
@@ -38,5 +42,5 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   // A second build hands back the same services and registers nothing twice.
   const auto again = compose::BuildProgramServices();
   EXPECT_TRUE(again->translate.writers.Writes(ft::kGig));
-  EXPECT_TRUE(TargetHasWriter(again->translate.Drivers().writer, ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(again->translate.Drivers(asker).writer, ft::kGig));
 }

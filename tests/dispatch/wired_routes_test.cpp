@@ -337,7 +337,7 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
   PrompterAsker asker(batch);
-  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices()).akai, asker, device, dest, device,
+  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes(ProgramDriverServices(asker)).akai, asker, device, dest, device,
                                     ft::kXv5080),
             2);
   EXPECT_FALSE(AskedFor(batch, "not supported"));

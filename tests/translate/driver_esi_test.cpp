@@ -53,8 +53,11 @@ struct Recorded {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
-  testsupport::ScopedDrivers drivers{DriverServices{
-      {[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
+  testsupport::ScopedDrivers drivers{
+      DriverServices{{[this](velunor::Asker&) { return std::make_unique<ZoneRecorder>(log); },
+                      [](int32_t t) { return t == ft::kFantom; },
+                      {}},
+                     {}}};
   int32_t Run(const fs::path& bank) {
     std::unique_ptr<OutputObject> out;
     std::string dest = this->dest.path().string();

@@ -28,9 +28,10 @@ struct Recorder {
   drivertest::ZoneRecorder::Log log;
   testsupport::ScopedDrivers drivers;
   explicit Recorder(int32_t type)
-      : drivers(DriverServices{
-            {[this, type] { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }, {}},
-            {}}) {}
+      : drivers(DriverServices{{[this, type](velunor::Asker&) { return std::make_unique<Keep>(log, type); },
+                                [type](int32_t t) { return t == type; },
+                                {}},
+                               {}}) {}
   struct Keep : drivertest::ZoneRecorder {
     Keep(Log& log, int32_t type) : ZoneRecorder(log), type_(type) {}
     bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {

@@ -40,17 +40,20 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   drivertest::ZoneRecorder::Log log;
-  const DriverServices services{
-      {[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}};
+  const DriverServices services{{[&log](velunor::Asker&) { return std::make_unique<CancelAtWaves>(log); },
+                                 [](int32_t t) { return t == ft::kFantom; },
+                                 {}},
+                                {}};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest.path().string();
   std::vector<std::string> selection{(src / "i.nki").string()};
   int32_t location = -1;
   bool show = true;
-  EXPECT_EQ(KontaktToEXS(services, selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
+  EXPECT_EQ(KontaktToEXS(services.For(asker), selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
   SetCancelFlag(false);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_FALSE(out);

@@ -48,7 +48,7 @@ class ZoneRecorder : public velunor::OutputObject {
 // The recorder as the writer of the Fantom family, handed to the drivers the test calls for the scope.
 struct ScopedRecorder {
   ZoneRecorder::Log log;
-  testsupport::ScopedDrivers drivers{{{[this] { return std::make_unique<ZoneRecorder>(log); },
+  testsupport::ScopedDrivers drivers{{{[this](velunor::Asker&) { return std::make_unique<ZoneRecorder>(log); },
                                        [](int32_t t) { return t == velunor::ft::kFantom; },
                                        {}},
                                       {}}};
@@ -64,7 +64,9 @@ struct ScopedTypedRecorder {
   ZoneRecorder::Log log;
   testsupport::ScopedDrivers drivers;
   explicit ScopedTypedRecorder(int32_t type)
-      : drivers({{[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }, {}},
+      : drivers({{[this](velunor::Asker&) { return std::make_unique<TypedRecorder>(log); },
+                  [type](int32_t t) { return t == type; },
+                  {}},
                  {}}) {}
 };
 

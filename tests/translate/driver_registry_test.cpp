@@ -154,7 +154,7 @@ TEST(DriverRegistry, TheRunsWriterMakesTheObjectsOfATargetItWrites) {
   std::ofstream(zones) << "Low.wav 36 47 40\n";
   drivertest::ZoneRecorder::Log log;
   DriverServices services = testsupport::Drivers();
-  services.writer.create = [&log] { return std::make_unique<drivertest::TypedRecorder>(log); };
+  services.writer.create = [&log](velunor::Asker&) { return std::make_unique<drivertest::TypedRecorder>(log); };
   services.writer.writes = [](int32_t t) { return t == kTestTarget; };
   EXPECT_TRUE(TargetHasWriter(services.writer, kTestTarget));
   EXPECT_EQ(RunOnZoneList(*FindDriver(kTestType), services, zones, dir / "out", kTestTarget), kDriverDone);

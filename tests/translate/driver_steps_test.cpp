@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "translate/driver_frame.h"
@@ -95,8 +97,9 @@ struct FrameFixture {
   ScriptSteps steps{log, src.path().string()};
   std::unique_ptr<OutputObject> out;
 
-  DriverEnd Run(int32_t target = ft::kFantom) {
-    DriverRun run(testsupport::Drivers(), target, dest.path().string(), -1, false, out);
+  DriverEnd Run(int32_t target = ft::kFantom) { return Run(testsupport::Drivers(), target); }
+  DriverEnd Run(const DriverServices& services, int32_t target = ft::kFantom) {
+    DriverRun run(services, target, dest.path().string(), -1, false, out);
     return RunDriverFrame(steps, run);
   }
 };
@@ -195,6 +198,46 @@ TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritt
   EXPECT_EQ(f.recorder.log.returned, (std::vector<std::string>{"one"}));
   EXPECT_TRUE(fs::exists(f.steps.samplePath)) << "an object was taken: nothing is removed";
   EXPECT_EQ(script.remaining(), 0u);
+}
+
+// The run's boxes go to the asker its caller hands it in the services, never to the prompter installed, and
+// the output object is made with that asker; services without one are refused before any step runs.
+TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
+  struct Case {
+    const char* what;
+    int32_t target;
+    bool error;
+    const char* question;
+    size_t objectsMade;
+  };
+  const Case cases[] = {
+      {"a target without writer", ft::kExs24, false, "is not supported", 0},
+      {"an error in an object", ft::kFantom, true, "There was an error converting", 1},
+  };
+  for (const Case& c : cases) {
+    FrameFixture f;
+    f.steps.errorInSecondObject = c.error;
+    ScriptedPrompter installed;  // expects nothing
+    ScopedPrompter scope(installed);
+    ScriptedPrompter callers;
+    callers.ExpectMessage(c.question, kOK);
+    PrompterAsker asker(callers);
+    DriverServices services = testsupport::Drivers().For(asker);
+    std::vector<const Asker*> made;
+    services.writer.create = [&made, inner = services.writer.create](Asker& a) {
+      made.push_back(&a);
+      return inner(a);
+    };
+    EXPECT_EQ(DriverEndNumber(f.Run(services, c.target)), kDriverStop) << c.what;
+    EXPECT_EQ(callers.remaining(), 0u) << c.what;
+    EXPECT_TRUE(installed.asked().empty()) << c.what;
+    EXPECT_EQ(made, std::vector<const Asker*>(c.objectsMade, &asker)) << c.what;
+  }
+  FrameFixture f;
+  DriverServices none = testsupport::Drivers();
+  none.asker = nullptr;
+  EXPECT_THROW(f.Run(none), std::logic_error);
+  EXPECT_TRUE(f.log.empty());
 }
 
 TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {

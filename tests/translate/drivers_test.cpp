@@ -65,8 +65,11 @@ struct DriverFixture {
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
   // What the drivers are handed: the recorder for the Fantom family, unless a test sets its own writer.
-  testsupport::ScopedDrivers drivers{DriverServices{
-      {[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }, {}}, {}}};
+  testsupport::ScopedDrivers drivers{
+      DriverServices{{[this](velunor::Asker&) { return std::make_unique<Recorder>(log); },
+                      [](int32_t t) { return t == ft::kFantom; },
+                      {}},
+                     {}}};
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
   int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
@@ -185,8 +188,9 @@ class RoomRecorder : public Recorder {
 // writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<RoomRecorder>(f.log, 1); },
-                                               [](int32_t t) { return t == ft::kFantom; }};
+  testsupport::Drivers().writer =
+      OutputWriter{[&f](velunor::Asker&) { return std::make_unique<RoomRecorder>(f.log, 1); },
+                   [](int32_t t) { return t == ft::kFantom; }};
   const fs::path sf2 = f.src / "two.sf2";
   testsupport::WriteText(f.src / "two.json", R"json({"name":"Two","samples":[
      {"name":"Tone","frames":300,"seed":1},
@@ -221,8 +225,8 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
 // leaves that preset out and the next one is translated.
 TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   DriverFixture f;
-  testsupport::Drivers().writer =
-      OutputWriter{[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }};
+  testsupport::Drivers().writer = OutputWriter{[&f](velunor::Asker&) { return std::make_unique<Recorder>(f.log); },
+                                               [](int32_t t) { return t == ft::kExs24; }};
   std::string zones;
   for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
   testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
@@ -294,8 +298,9 @@ std::vector<std::string> WavFilesUnder(const fs::path& root) {
 // leaves no sample file that no written object names.
 TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancellingRecorder>(f.log); },
-                                               [](int32_t t) { return t == ft::kExs24; }};
+  testsupport::Drivers().writer =
+      OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancellingRecorder>(f.log); },
+                   [](int32_t t) { return t == ft::kExs24; }};
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
@@ -331,8 +336,9 @@ class CancelAtSecondZone : public Recorder {
 // callers end as a cancel.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f] { return std::make_unique<CancelAtSecondZone>(f.log); },
-                                               [](int32_t t) { return t == ft::kFantom; }};
+  testsupport::Drivers().writer =
+      OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancelAtSecondZone>(f.log); },
+                   [](int32_t t) { return t == ft::kFantom; }};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);

@@ -60,7 +60,7 @@ class AkaiWriter : public ::testing::Test {
     return {Zone(Wav("LOW", 1000), 36, 47, 40), Zone(Wav("MID", 2000), 48, 59, 52), Zone(Wav("HIGH", 3000), 60, 72, 66)};
   }
   int32_t Write(int32_t target, const std::vector<CKontaktStruct>& zones, const std::string& dirPath) {
-    std::unique_ptr<OutputObject> out = MakeOutputObject(DefaultOutputWriter());
+    std::unique_ptr<OutputObject> out = MakeOutputObject(DefaultOutputWriter(), asker_);
     int32_t t = target;
     EXPECT_TRUE(out->SetType(t, dirPath, -1, ByteBuffer()));
     for (CKontaktStruct z : zones) out->AddSample(z);
@@ -297,7 +297,7 @@ TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
                         {".gig", true, ft::kGig, false}};
   for (const Case& c : cases) {
     const OutputWriter writer = c.gigaInFront ? GigaOutputWriterBefore(DefaultOutputWriter()) : DefaultOutputWriter();
-    std::unique_ptr<OutputObject> out = MakeOutputObject(writer);
+    std::unique_ptr<OutputObject> out = MakeOutputObject(writer, asker_);
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;  // no object yet: no facet
@@ -305,6 +305,22 @@ TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
     ASSERT_TRUE(out->SetType(t, dir_.path().string(), -1, ByteBuffer())) << c.name;
     EXPECT_EQ(out->AsRoland() != nullptr, c.roland) << c.name;
   }
+}
+
+// An output object asks through the asker it was made with (the run's), not the prompter installed: here
+// the box of an image target whose destination is a file.
+TEST_F(AkaiWriter, AnObjectAsksThroughTheAskerItWasMadeWith) {
+  const fs::path file = dir_ / "taken.img";
+  testsupport::WriteText(file, "x");
+  ScriptedPrompter callers;
+  callers.ExpectMessage("is a file: an Akai image is written into a folder", kOK);
+  PrompterAsker asker(callers);
+  std::unique_ptr<OutputObject> out = MakeOutputObject(AkaiOutputWriter(), asker);
+  ASSERT_NE(out, nullptr);
+  int32_t t = ft::kAkaiS3000Image;
+  EXPECT_FALSE(out->SetType(t, file.string(), -1, ByteBuffer()));
+  EXPECT_EQ(callers.remaining(), 0u);
+  EXPECT_TRUE(batch_.asked().empty());
 }
 
 // The probe's trace answers the Roland calls whatever it wraps: it writes the lines it always wrote
@@ -323,7 +339,7 @@ TEST_F(AkaiWriter, TheTraceWritesTheRolandCallsAndPassesThemOn) {
   };
   {
     std::ostringstream lines;
-    TraceOutput trace(MakeGigaOutputObject(), lines);
+    TraceOutput trace(MakeGigaOutputObject(asker_), lines);
     ASSERT_NE(trace.AsRoland(), nullptr);
     EXPECT_EQ(drive(*trace.AsRoland()), 1);
     EXPECT_EQ(lines.str(), expected + "1}\n");

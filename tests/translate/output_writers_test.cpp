@@ -6,6 +6,8 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "translate/output_writers.h"
 
 using namespace velunor;
@@ -34,11 +36,13 @@ class Named : public OutputObject {
 struct Three {
   std::vector<std::string> log;
   int made = 0;
+  std::vector<const Asker*> askers;  // the asker each object was made with
   OutputWriters writers;
   Three() {
     auto make = [this](const char* name) {
-      return [this, name] {
+      return [this, name](Asker& asker) {
         ++made;
+        askers.push_back(&asker);
         return std::make_unique<Named>(name, log);
       };
     };
@@ -52,7 +56,7 @@ struct Three {
 
 // One output object set to several target types in a row: the whole-run writer keeps it once chosen and is
 // passed over after another writer was chosen first; the others make a fresh object at each SetType; a type
-// nobody takes goes to the last writer.
+// nobody takes goes to the last writer. Every object chosen asks through the asker the object was made with.
 TEST(OutputWriters, ChoosesByListOrderAtEachSetType) {
   struct Case {
     std::vector<int32_t> types;
@@ -67,25 +71,30 @@ TEST(OutputWriters, ChoosesByListOrderAtEachSetType) {
       {{ft::kFantom, 34}, {"roland:305", "akai:34"}, 2},
       {{ft::kExs24}, {"roland:" + std::to_string(ft::kExs24)}, 1},
   };
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   for (const Case& c : cases) {
     Three t;
-    auto object = t.writers.Create();
+    auto object = t.writers.Create(asker);
     for (int32_t type : c.types) {
       int32_t set = type;
       EXPECT_TRUE(object->SetType(set, "/tmp/", 0, ByteBuffer()));
     }
     EXPECT_EQ(t.log, c.calls);
     EXPECT_EQ(t.made, c.made);
+    EXPECT_EQ(t.askers, std::vector<const Asker*>(static_cast<size_t>(c.made), &asker));
   }
 }
 
 TEST(OutputWriters, AnObjectBeforeSetTypeRefusesAndAnEmptyListMakesNothing) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   Three t;
-  auto object = t.writers.Create();
+  auto object = t.writers.Create(asker);
   EXPECT_EQ(object->ReturnObject("/tmp/", "x", true), kReturnRefused);
   EXPECT_EQ(t.made, 0);
   OutputWriters none;
-  auto empty = none.Create();
+  auto empty = none.Create(asker);
   int32_t type = ft::kGig;
   EXPECT_FALSE(empty->SetType(type, "/tmp/", 0, ByteBuffer()));
   EXPECT_FALSE(none.Writes(ft::kGig));
@@ -99,5 +108,7 @@ TEST(OutputWriters, TheProgramListWritesGigaAkaiAndRolandTargets) {
   const OutputWriter asWriter = list.AsOutputWriter();
   EXPECT_TRUE(asWriter.writes(ft::kGig));
   EXPECT_FALSE(asWriter.writes(ft::kWav));
-  EXPECT_NE(asWriter.create(), nullptr);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_NE(asWriter.create(asker), nullptr);
 }

@@ -32,8 +32,8 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
 // The services of one test replace the drivers' services for its length only.
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
-  const ts::ScopedDrivers outer{
-      DriverServices{{[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
+  const ts::ScopedDrivers outer{DriverServices{
+      {[](velunor::Asker&) { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
   {
     const ts::ScopedTranslateServices services;
     EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, ft::kGig));

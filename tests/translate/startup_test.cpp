@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "translate/startup.h"
@@ -24,6 +25,11 @@ struct StartupFixture {
   }
   ~StartupFixture() { SetCommandLine(oldLine); }
   StartupEnvironment Env() { return {programFolder / "velunor", programFolder.path()}; }
+  // Start-up with its questions put to prompter.
+  bool Run(Prompter& prompter) {
+    PrompterAsker asker(prompter);
+    return RunStartup(asker, Env());
+  }
 };
 }  // namespace
 
@@ -33,7 +39,7 @@ TEST(Startup, LogStartsFreshWithTheRunLines) {
   testsupport::WriteText(DataFolder() / "URL.txt", "old");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  ASSERT_TRUE(RunStartup(f.Env()));
+  ASSERT_TRUE(f.Run(batch));
   EXPECT_FALSE(std::filesystem::exists(DataFolder() / "URL.txt"));
   const std::string log = testsupport::ReadText(LogPath());
   EXPECT_EQ(log.find("left over"), std::string::npos);
@@ -57,13 +63,13 @@ TEST(Startup, TestModeCancelStoresZeroSoTheNextStartAsksNothing) {
   script.ExpectMessage("You are in Test Mode.", kCancel);
   {
     ScopedPrompter scope(script);
-    ASSERT_TRUE(RunStartup(f.Env()));
+    ASSERT_TRUE(f.Run(script));
   }
   EXPECT_EQ(GetOption("TestMode", "?"), "0");
   EXPECT_EQ(testsupport::ReadText(LogPath()).find("in Test Mode"), std::string::npos);
   ScriptedPrompter none;
   ScopedPrompter scope(none);
-  ASSERT_TRUE(RunStartup(f.Env()));
+  ASSERT_TRUE(f.Run(none));
 }
 
 TEST(Startup, TestModeOkIsLogged) {
@@ -72,7 +78,7 @@ TEST(Startup, TestModeOkIsLogged) {
   ScriptedPrompter script;
   script.ExpectMessage("Test Mode", kOK);
   ScopedPrompter scope(script);
-  ASSERT_TRUE(RunStartup(f.Env()));
+  ASSERT_TRUE(f.Run(script));
   EXPECT_NE(testsupport::ReadText(LogPath()).find("; in Test Mode."), std::string::npos);
   EXPECT_EQ(GetOption("TestMode", "?"), "1");
 }
@@ -83,7 +89,7 @@ TEST(Startup, MissingTemplateFileEndsStartupWithOneLine) {
   ScriptedPrompter script;
   script.ExpectMessage("This program will now shut down.", kOK);
   ScopedPrompter scope(script);
-  EXPECT_FALSE(RunStartup(f.Env()));
+  EXPECT_FALSE(f.Run(script));
   const std::string& box = script.asked().at(0);
   EXPECT_NE(box.find("     \"sampler.dat\" - in the folder you're running this program from, which is "),
             std::string::npos);
@@ -97,10 +103,10 @@ TEST(Startup, MachineSettingsAreCopiedOnce) {
   testsupport::WriteText(machine / "Roland.Velunor.ini", "[Settings]\nSCSIBufferSize=65536\n");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  ASSERT_TRUE(RunStartup(f.Env()));
+  ASSERT_TRUE(f.Run(batch));
   EXPECT_EQ(Globals().ScsiBufferSize, 65536);
   SaveOption("SCSIBufferSize", "4096");  // the user's own choice is kept from now on
-  ASSERT_TRUE(RunStartup(f.Env()));
+  ASSERT_TRUE(f.Run(batch));
   EXPECT_EQ(Globals().ScsiBufferSize, 4096);
   unsetenv("VELUNOR_MACHINE_SETTINGS");
 }
@@ -151,7 +157,7 @@ TEST(Startup, StoredNumbersAreReadUpToTheirDigitsAndBadOnesKeepTheValueHeld) {
     Globals().FixRefParentNamePrefer = true;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    ASSERT_TRUE(RunStartup(f.Env()));
+    ASSERT_TRUE(f.Run(batch));
     EXPECT_EQ(Globals().ScsiBufferSize, c.wantSize) << c.size;
     EXPECT_EQ(Globals().FixRefParentNamePrefer, c.wantPrefer) << c.prefer;
   }

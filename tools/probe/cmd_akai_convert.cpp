@@ -193,9 +193,9 @@ int AkaiBulkCommand(const probe::Args& a) {
                       const size_t cut = source.find("\\Partition ");
                       const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
-                      return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices()).akai, asker, device,
-                                               dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
-                                               target);
+                      return BulkTranslateAkai(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).akai, asker,
+                                               device, dest,
+                                               device + (cut == std::string::npos ? "" : source.substr(cut)), target);
                     });
 }
 

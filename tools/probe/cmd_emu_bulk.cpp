@@ -45,7 +45,8 @@ int EmuBulkCommand(const probe::Args& args) {
   int32_t result = 1;
   try {
     PrompterAsker asker(*prompts.chosen);
-    result = emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices()).emu, asker, source, dest, target);
+    result =
+        emu::BulkTranslateEmu(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).emu, asker, source, dest, target);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

@@ -50,7 +50,7 @@ int EnsoniqBulk(const probe::Args& args) {
   try {
     PrompterAsker asker(*prompts.chosen);
     result = ensoniq::TranslateEnsoniqDirectory(
-        BuildBulkRoutes(dispatch::ProgramDriverServices()).ensoniq, asker, source, source, directory,
+        BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).ensoniq, asker, source, source, directory,
         volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC, dest, targets, &written);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

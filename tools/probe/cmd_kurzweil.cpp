@@ -280,7 +280,7 @@ int KrzBulk(const probe::Args& args) {
   int32_t result = 1;
   try {
     PrompterAsker asker(*prompts.chosen);
-    result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices()).kurzweil, asker, device,
+    result = BulkTranslateKurzweil(BuildBulkRoutes(dispatch::ProgramDriverServices(asker)).kurzweil, asker, device,
                                    whole ? device : path, "", probe::PcPath(dest), block, target, state,
                                    whole ? kSourceDisk : kSourceFolder);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {

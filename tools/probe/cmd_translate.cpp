@@ -590,8 +590,9 @@ int Translate(const probe::Args& args) {
   if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
+  PrompterAsker asker(*prompts.chosen);  // the prompter the run installs below
   DriverCall call;
-  call.services = dispatch::ProgramDriverServices();
+  call.services = dispatch::ProgramDriverServices(asker);
   std::ofstream traceOut;
   if (!run.trace.empty()) {
     traceOut.open(run.trace, std::ios::trunc);

@@ -590,7 +590,7 @@ int Translate(const probe::Args& args) {
   if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
-  PrompterAsker asker(*prompts.chosen);  // the prompter the run installs below
+  PrompterAsker asker(*prompts.chosen);
   DriverCall call;
   call.services = dispatch::ProgramDriverServices(asker);
   std::ofstream traceOut;
@@ -602,7 +602,6 @@ int Translate(const probe::Args& args) {
     };
   }
   ScopedPrompter scope(*prompts.chosen);
-  PrompterAsker asker(*prompts.chosen);
   const RunLayerOptions options;  // after --set: the run reads the settings as they are now
   const auto destBefore = DestinationPicture(run.dest);
   call.destPath = run.dest;

@@ -231,17 +231,18 @@ SampleSearch::Hooks ProgramSampleSearch() {
   struct SearchState {
     std::vector<std::string> ownCatalog;
     SampleSearchRun run;
-    explicit SearchState(std::vector<std::string>* catalog) : run(catalog ? *catalog : ownCatalog) {}
+    Asker& asker;  // the driver run's, which outlives the search
+    SearchState(std::vector<std::string>* catalog, Asker& a) : run(catalog ? *catalog : ownCatalog), asker(a) {}
   };
-  return {[](SampleCatalogue* catalogue, bool caseSensitive) -> std::shared_ptr<void> {
-            auto state = std::make_shared<SearchState>(catalogue);
+  return {[](Asker& asker, SampleCatalogue* catalogue, bool caseSensitive) -> std::shared_ptr<void> {
+            auto state = std::make_shared<SearchState>(catalogue, asker);
             state->run.prefs = ReadSampleSearchPrefs();
             state->run.caseSensitive = caseSensitive;
             return state;
           },
           [](void* state, const std::string& path, const std::string& instrument) {
-            PrompterAsker asker(CurrentPrompter());
-            return FindSample(asker, path, {}, static_cast<SearchState*>(state)->run, instrument);
+            auto* search = static_cast<SearchState*>(state);
+            return FindSample(search->asker, path, {}, search->run, instrument);
           }};
 }
 

@@ -146,7 +146,7 @@ int32_t TranslateObject(Asker& asker, MacObject& o, int32_t target, const std::s
   }
   if (target == ft::kGig) {
     togiga::GigaConversionRun run(asker);
-    run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
+    run.openSampleSearch = [&asker] { return OpenGigaSampleSearch(ProgramSampleSearch(), asker); };
     // A Cancel pressed in a software instrument's conversion ends the walk as a driver's does.
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};

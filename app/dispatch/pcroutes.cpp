@@ -383,7 +383,8 @@ int32_t RunRecycleToGiga(PcJob& j) {
 int32_t RunConvertToGiga(PcJob& j) {
   const std::string folder = WithSlash(j.outFolder);
   const togiga::GigaConversionRun run = togiga::ConvertToGiga(
-      j.asker, j.sourcePath, folder, j.singleItem, [] { return OpenGigaSampleSearch(ProgramSampleSearch()); });
+      j.asker, j.sourcePath, folder, j.singleItem,
+      [&asker = j.asker] { return OpenGigaSampleSearch(ProgramSampleSearch(), asker); });
   return run.cancelPressed ? kDriverCancelPressed : GigaCode(run.result);
 }
 
@@ -408,7 +409,7 @@ int32_t RunRolandToGiga(PcJob& j) {
 
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run(j.asker);
-  run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
+  run.openSampleSearch = [&asker = j.asker] { return OpenGigaSampleSearch(ProgramSampleSearch(), asker); };
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }
@@ -421,7 +422,7 @@ int32_t RunHalionToGiga(PcJob& j) {
 
 int32_t RunKontaktToGiga(PcJob& j) {
   togiga::GigaConversionRun run(j.asker);
-  run.openSampleSearch = [] { return OpenGigaSampleSearch(ProgramSampleSearch()); };
+  run.openSampleSearch = [&asker = j.asker] { return OpenGigaSampleSearch(ProgramSampleSearch(), asker); };
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
   return SoftGigaNumber(run);
 }

@@ -40,7 +40,7 @@ struct HalionRun {
         selection(sel),
         targetType(frameRun.target),
         opt(frameRun.options),
-        search(frameRun.services.search, catalogue, frameRun.options.searchCaseSensitive) {}
+        search(frameRun.services.search, frameRun.asker, catalogue, frameRun.options.searchCaseSensitive) {}
   DriverRun& frame;
   const std::string& destPath;
   std::vector<std::string>& selection;

@@ -104,7 +104,7 @@ class KitSteps final : public SharedObjectSteps {
     opt.relocateSamples = !opt.RequireSamples;
     opt.uniqueMode = opt.UniqueMode(3);
     lookUp_ = !opt.RequireSamples;
-    search_.emplace(run.services.search, catalogue_, opt.searchCaseSensitive);
+    search_.emplace(run.services.search, run.asker, catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
                         opt.motifMultis, opt.bankByFolder);
     std::string extension;

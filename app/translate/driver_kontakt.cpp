@@ -210,7 +210,7 @@ class KontaktSteps final : public FileDriverSteps {
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.uniqueMode = opt.UniqueMode(3);
-    search_.emplace(run.services.search, catalogue_, opt.searchCaseSensitive);
+    search_.emplace(run.services.search, run.asker, catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
                         opt.kontaktMultis, opt.motifMultis, opt.bankByFolder);
     std::string extension;

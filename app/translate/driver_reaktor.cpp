@@ -211,7 +211,7 @@ class ReaktorSteps final : public FileDriverSteps {
                                                       st.folders.samples, destPath_, st.name, run.target,
                                                       ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0,
                                                       {}});
-      SampleSearch search(run.services.search, catalogue_, opt.searchCaseSensitive);
+      SampleSearch search(run.services.search, run.asker, catalogue_, opt.searchCaseSensitive);
       Asker& asker = run.asker;
       st.rowOfEntry.assign(st.map.entries.size(), -1);
       for (size_t i = 0; i < st.map.entries.size(); ++i)

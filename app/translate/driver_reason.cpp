@@ -176,7 +176,7 @@ class ReasonDriver final : public DropObjectSteps {
 
   DriverEnd PrepareSamples(DriverRun& frame) override {
     SetStatusText("Converting Reason Program(s) " + frame.statusText);
-    run_->search.emplace(frame.services.search, catalogue_, frame.options.searchCaseSensitive);
+    run_->search.emplace(frame.services.search, frame.asker, catalogue_, frame.options.searchCaseSensitive);
     return DriverEnd::Done();
   }
 

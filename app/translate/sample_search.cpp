@@ -4,8 +4,9 @@
 
 namespace velunor {
 
-SampleSearch::SampleSearch(const Hooks& hooks, SampleCatalogue* catalogue, bool caseSensitive) : find_(hooks.find) {
-  if (hooks.open) state_ = hooks.open(catalogue, caseSensitive);
+SampleSearch::SampleSearch(const Hooks& hooks, Asker& asker, SampleCatalogue* catalogue, bool caseSensitive)
+    : find_(hooks.find) {
+  if (hooks.open) state_ = hooks.open(asker, catalogue, caseSensitive);
 }
 
 SampleSearch::~SampleSearch() = default;

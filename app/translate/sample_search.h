@@ -12,18 +12,22 @@
 
 namespace velunor {
 
+class Asker;
+
 // One driver call's search: what it learnt (catalogue, recent folders) serves the following samples.
 class SampleSearch {
  public:
   // The routines of the search: one that makes one call's search state, and the search.
   struct Hooks {
-    std::function<std::shared_ptr<void>(SampleCatalogue* catalogue, bool caseSensitive)> open;
+    // The state may keep the asker: it lives no longer than the search, which its caller's asker outlives.
+    std::function<std::shared_ptr<void>(Asker& asker, SampleCatalogue* catalogue, bool caseSensitive)> open;
     std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find;
   };
 
-  // hooks: the caller's search (empty: a sample is found only where its path says); catalogue: the caller's
-  // sample catalogue, or nullptr (the call keeps its own); caseSensitive: the ReplaceCharCaseSensitive setting.
-  SampleSearch(const Hooks& hooks, SampleCatalogue* catalogue, bool caseSensitive);
+  // hooks: the caller's search (empty: a sample is found only where its path says); asker: where the search's
+  // questions go (the driver run's); catalogue: the caller's sample catalogue, or nullptr (the call keeps its
+  // own); caseSensitive: the ReplaceCharCaseSensitive setting.
+  SampleSearch(const Hooks& hooks, Asker& asker, SampleCatalogue* catalogue, bool caseSensitive);
   ~SampleSearch();
   SampleSearch(const SampleSearch&) = delete;
   SampleSearch& operator=(const SampleSearch&) = delete;

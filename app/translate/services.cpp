@@ -63,8 +63,8 @@ roland::RolandImageTranslator RolandImageTranslation(DriverServices services) {
   };
 }
 
-togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& hooks) {
-  auto search = std::make_shared<SampleSearch>(hooks, nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
+togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& hooks, Asker& asker) {
+  auto search = std::make_shared<SampleSearch>(hooks, asker, nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
   return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
 }
 

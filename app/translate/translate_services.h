@@ -42,7 +42,7 @@ roland::RolandImageTranslator RolandImageTranslation(DriverServices services);
 
 // One .gig conversion's search for the samples a software instrument names, as the drivers search with
 // this search (togiga::GigaConversionRun::openSampleSearch; case as the .gig target's options say).
-togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& search);
+togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& search, Asker& asker);
 
 // Registers the folders' entry points, at the first call only (their tables refuse a second entry). The
 // services are not part of it: callers hand them down.

@@ -76,7 +76,7 @@ int GigaConvert(const probe::Args& args) {
     const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
       run = togiga::ConvertToGiga(asker, probe::PcPath(source), folder, false,
-                                  [] { return OpenGigaSampleSearch(dispatch::ProgramSampleSearch()); });
+                                  [&asker] { return OpenGigaSampleSearch(dispatch::ProgramSampleSearch(), asker); });
     } else if (probe::ReadKurzweilItem(asker, source, item, dir)) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);

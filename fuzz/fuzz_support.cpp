@@ -91,7 +91,7 @@ Asker& Questions() {
   return asker;
 }
 
-InputScope::InputScope() : scope_(prompter_, &sink_), outer_(InnermostInput()) {
+InputScope::InputScope() : scope_(&sink_), outer_(InnermostInput()) {
   InnermostInput() = this;
   InitOnce();
   std::error_code ec;

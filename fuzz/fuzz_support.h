@@ -46,7 +46,7 @@ class InputScope {
  private:
   BatchPrompter prompter_;
   SilentStatusSink sink_;
-  ScopedPrompter scope_;
+  ScopedStatusSink scope_;
   PrompterAsker asker_{prompter_};
   InputScope* outer_ = nullptr;  // the input scope this one is nested in, if any
 };

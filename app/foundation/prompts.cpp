@@ -7,15 +7,10 @@
 namespace velunor {
 
 namespace {
-BatchPrompter& BatchInstance() {
-  static BatchPrompter batch;
-  return batch;
-}
 SilentStatusSink& SilentInstance() {
   static SilentStatusSink silent;
   return silent;
 }
-Prompter* g_prompter = nullptr;
 StatusSink* g_sink = nullptr;
 }  // namespace
 
@@ -37,18 +32,8 @@ int DefaultAnswer(int flags) {
   return buttons[index];
 }
 
-Prompter& CurrentPrompter() { return g_prompter ? *g_prompter : BatchInstance(); }
-void SetPrompter(Prompter* p) { g_prompter = p; }
 StatusSink& CurrentStatusSink() { return g_sink ? *g_sink : SilentInstance(); }
 void SetStatusSink(StatusSink* s) { g_sink = s; }
-
-int Ask(std::string_view text, int flags, std::string_view title) {
-  return CurrentPrompter().Message(text, flags, title);
-}
-
-int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) {
-  return CurrentPrompter().ShowVexaMsgBox(text, kind, showCheckBox);
-}
 
 int Prompter::ShowVexaMsgBox(std::string_view, int kind, bool) { return VexaDefaultAnswer(kind); }
 
@@ -160,14 +145,7 @@ int ScriptedPrompter::ShowVexaMsgBox(std::string_view text, int kind, bool showC
   return Take(Step::kVexa, "Velunor: " + std::string(text)).answer;
 }
 
-ScopedPrompter::ScopedPrompter(Prompter& p, StatusSink* s)
-    : oldPrompter_(g_prompter), oldSink_(g_sink), sinkSet_(s != nullptr) {
-  g_prompter = &p;
-  if (s) g_sink = s;
-}
-ScopedPrompter::~ScopedPrompter() {
-  g_prompter = oldPrompter_;
-  if (sinkSet_) g_sink = oldSink_;
-}
+ScopedStatusSink::ScopedStatusSink(StatusSink* s) : old_(g_sink) { g_sink = s; }
+ScopedStatusSink::~ScopedStatusSink() { g_sink = old_; }
 
 }  // namespace velunor

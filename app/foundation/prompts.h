@@ -1,9 +1,11 @@
 // How code below the window asks the user something or shows progress. The window implements these
 // interfaces with Qt; tests use ScriptedPrompter; command-line and batch runs use BatchPrompter, which
-// answers every question with its default button.
+// answers every question with its default button. The program, the probe and each test make their prompter
+// and hand it down (a run asks through an Asker over it, foundation/question.h); there is no prompter in
+// force.
 //
 // Message flags and answers keep the classic message-box codes, so that a routine can be written the way
-// the system describes it: Ask("... Overwrite?", kYesNoCancel | kQuestion) == kYes.
+// the system describes it: asker.Message("... Overwrite?", kYesNoCancel | kQuestion) == kYes.
 #pragma once
 
 #include <deque>
@@ -101,17 +103,10 @@ class StatusSink {
   virtual DiskProgress* DiskProgressWindow() { return nullptr; }
 };
 
-// The program-wide prompter and status sink. Both default to the batch implementations; the window installs
-// its own at start-up and tests install scripted ones. The pointers are not owned.
-Prompter& CurrentPrompter();
-void SetPrompter(Prompter* p);  // nullptr restores the batch prompter
+// The program-wide status sink. It defaults to the silent sink; the window installs its own at start-up and
+// tests install recording ones. The pointer is not owned.
 StatusSink& CurrentStatusSink();
 void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
-
-// Shorthand used all over the program: a message box through the current prompter.
-int Ask(std::string_view text, int flags = kOKOnly, std::string_view title = "Velunor");
-// The program's own message box through the current prompter.
-int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox = false);
 
 // Answers every question with its default: the default button, the default text, the default list entry,
 // and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests). It never
@@ -210,18 +205,16 @@ class ScriptedPrompter : public Prompter {
   std::vector<VexaAsked> vexaAsked_;
 };
 
-// Installs a prompter (and optionally a status sink) for the life of a scope; restores the previous ones.
-class ScopedPrompter {
+// Installs a status sink for the life of a scope; restores the previous one.
+class ScopedStatusSink {
  public:
-  explicit ScopedPrompter(Prompter& p, StatusSink* s = nullptr);
-  ~ScopedPrompter();
-  ScopedPrompter(const ScopedPrompter&) = delete;
-  ScopedPrompter& operator=(const ScopedPrompter&) = delete;
+  explicit ScopedStatusSink(StatusSink* s);
+  ~ScopedStatusSink();
+  ScopedStatusSink(const ScopedStatusSink&) = delete;
+  ScopedStatusSink& operator=(const ScopedStatusSink&) = delete;
 
  private:
-  Prompter* oldPrompter_;
-  StatusSink* oldSink_;
-  bool sinkSet_;
+  StatusSink* old_;
 };
 
 }  // namespace velunor

@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
   velunor::Prompter& asks = headless ? static_cast<velunor::Prompter&>(batch) : prompter;
-  velunor::SetPrompter(&asks);
   velunor::SetStatusSink(&status);
   velunor::ui::DiskStatus diskStatus(nullptr, &status);
   status.SetDiskProgressWindow(&diskStatus);
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
   velunor::StartupEnvironment env;
   env.programPath = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
-  velunor::PrompterAsker startupAsker(velunor::CurrentPrompter());
+  velunor::PrompterAsker startupAsker(asks);
   if (!velunor::RunStartup(startupAsker, env)) return 1;
   const auto services = velunor::compose::BuildProgramServices();
 
@@ -70,7 +69,6 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   velunor::ExitProgram();
-  velunor::SetPrompter(nullptr);
   velunor::SetStatusSink(nullptr);
   return rc;
 }

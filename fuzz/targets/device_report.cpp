@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::InputFile image({data, size}, "disk.img");
   try {
-    PrompterAsker asker(CurrentPrompter());
-    BuildDeviceReport(asker, "{" + image.path() + "}");
+    BuildDeviceReport(fuzz::Questions(), "{" + image.path() + "}");
   } catch (const Error&) {
   }
   return 0;

@@ -145,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fuzz::InputFile file(rest, "patch.sxt");
         std::vector<std::string> files{file.path()};
         std::string rules("60\0" "72\0x", 7);
-        PrompterAsker asker(CurrentPrompter());
-        RemapSamples(asker, files, rules);
+        RemapSamples(fuzz::Questions(), files, rules);
         break;
       }
       default: ParseRemapRules(text); break;

@@ -60,7 +60,6 @@ TEST_F(AkaiEnsoniq, ProgramsBecomeInstrumentsWithSharedSamples) {
   int32_t folder = 0;
   std::vector<std::string> written;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   ASSERT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false, &written), 2);
   ASSERT_EQ(written.size(), 2u);
@@ -100,7 +99,6 @@ TEST_F(AkaiEnsoniq, CancelAtAnOverwriteStops) {
   testsupport::WriteBytes(out / "PIANO.efa", {1, 2, 3});
   ScriptedPrompter script;
   script.ExpectMessage("PIANO.efa", kCancel);
-  ScopedPrompter scope(script);
   int32_t folder = 0;
   PrompterAsker asker(script);
   EXPECT_EQ(AkaiToEnsoniq(asker, out.string(), volume, folder, false), 1);

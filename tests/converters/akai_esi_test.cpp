@@ -119,7 +119,6 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   ASSERT_EQ(LoadFile(volumePath, volume), 0);
   ScriptedPrompter script;
   script.ExpectMessage("only writes to ESi", kCancel);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_EQ(AkaiToESi(asker, dir.path().string(), volume), 1);
   EXPECT_FALSE(fs::exists(dir / "ONE.esi"));
@@ -133,7 +132,6 @@ TEST_F(AkaiESi, TheBankKindQuestionGoesToTheCallersAsker) {
   ByteBuffer volume;
   ASSERT_EQ(LoadFile(volumePath, volume), 0);
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   for (const int answer : {kCancel, kOK}) {
     rolandtest::RecordingAsker asker;
     asker.Answer(answer);

@@ -131,7 +131,7 @@ TEST_F(AkaiCancel, NoAtThePauseStopsEveryTargetAndWritesNothing) {
     script.ExpectMessage("Bulk translation paused", kNo);
     Ended ended{};
     {
-      ScopedPrompter scope(script, &sink);
+      ScopedStatusSink scope(&sink);
       ended = c.run(script, volume_, dest);
     }
     SetCancelFlag(false);
@@ -160,7 +160,7 @@ TEST_F(AkaiCancel, YesAtThePauseGoesOn) {
     for (int i = 0; i < 4; ++i) script.ExpectMessage("", kOK);  // the closing messages
     Ended ended{};
     {
-      ScopedPrompter scope(script, &sink);
+      ScopedStatusSink scope(&sink);
       ended = c.run(script, volume_, dest);
     }
     SetCancelFlag(false);

@@ -148,9 +148,9 @@ TEST_F(EmuToGiga, CancelKeepsThePresetsSoFar) {
   SetStatusSink(&sink);
   ScriptedPrompter prompts;
   prompts.ExpectMessage("", kNo);
-  SetPrompter(&prompts);
+ 
   const GigaConversionRun run = Convert(prompts, bank);
-  SetPrompter(nullptr);
+ 
   SetStatusSink(nullptr);
   SetCancelFlag(false);
   ASSERT_EQ(run.result, kGigaCancelled) << run.error;

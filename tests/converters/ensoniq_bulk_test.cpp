@@ -54,7 +54,6 @@ class EnsoniqBulkTest : public ::testing::Test {
 
 TEST_F(EnsoniqBulkTest, DirectoryTreeBecomesFoldersOfEfeFiles) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path out = dir / "out";
   fs::create_directories(out);
   std::vector<std::string> written;
@@ -83,7 +82,6 @@ TEST_F(EnsoniqBulkTest, DirectoryTreeBecomesFoldersOfEfeFiles) {
 
 TEST_F(EnsoniqBulkTest, OntoAVolumeEveryFileIsCopied) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   // A second volume from the same builder, its SET directory removed first.
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "build",
                                    (dir / "dst").string()});
@@ -131,7 +129,6 @@ TEST_F(EnsoniqBulkTest, RefusedDestinationsAndTargetsMakeNothing) {
     SCOPED_TRACE(c.message);
     ScriptedPrompter script;
     script.ExpectMessage(c.message, kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     EXPECT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, c.family,
                                         out.string(), c.targets),

@@ -538,12 +538,12 @@ TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
   SetStatusSink(&sink);
   ScriptedPrompter prompts;
   prompts.ExpectMessage("", kNo);
-  SetPrompter(&prompts);
+ 
   ShowStatus(1, "Converting");
   const std::string poolPath =
       FinishOneFileWaveThrows<Cancelled>(prompts, source, static_cast<int64_t>(data.size()), target);
   ShowStatus(-1);
-  SetPrompter(nullptr);
+ 
   SetStatusSink(nullptr);
   SetCancelFlag(false);
   EXPECT_EQ(sink.percents, 1);

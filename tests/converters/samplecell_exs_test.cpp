@@ -29,8 +29,6 @@ class MacExs : public ::testing::Test {
   ScriptedPrompter prompter;
   std::string img;
 
-  void SetUp() override { SetPrompter(&prompter); }
-  void TearDown() override { SetPrompter(nullptr); }
 
   std::string File(const std::string& n) const { return (dir / n).string(); }
   void Run(const std::vector<std::string>& argv) {

@@ -277,11 +277,11 @@ TEST_F(SampleCellToGiga, CancelStopsAndLeavesNothing) {
   SetStatusSink(&sink);
   ScriptedPrompter prompts;
   prompts.ExpectMessage("Bulk translation paused", kNo);
-  SetPrompter(&prompts);
+ 
   const GigaConversionRun run =
       Convert(prompts, Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 0)}},
                              {{"Tone", 5, Tone("tone")}}));
-  SetPrompter(nullptr);
+ 
   SetStatusSink(nullptr);
   SetCancelFlag(false);
   EXPECT_EQ(prompts.remaining(), 0u);

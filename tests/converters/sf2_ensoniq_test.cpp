@@ -190,7 +190,6 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
   {
     ScriptedPrompter prompts;
     prompts.ExpectFolder("folder", target.path().string());
-    ScopedPrompter scope(prompts);
     int32_t block = 0;
     PrompterAsker asker(prompts);
     ASSERT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 2);
@@ -200,7 +199,6 @@ TEST_F(SoundFontEnsoniq, ASoundFontOnACdRomAsksForTheFolder) {
   {
     ScriptedPrompter prompts;
     prompts.ExpectFolder("folder", std::nullopt);
-    ScopedPrompter scope(prompts);
     int32_t block = 0;
     PrompterAsker asker(prompts);
     EXPECT_EQ(giga::SoundFontToEnsoniq(asker, onCdRom, "", sf2.string(), block, false), 1);
@@ -251,7 +249,6 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
     SCOPED_TRACE(answer);
     ScriptedPrompter prompts;
     prompts.ExpectMessage("The Preset \"Stack\" uses more than 8 layers of sound on a particular note", answer);
-    ScopedPrompter scope(prompts);
     giga::SoundFontZoneGrid grid(8);
     giga::LayerLimitState state;
     PrompterAsker asker(prompts);
@@ -265,7 +262,6 @@ TEST_F(SoundFontEnsoniq, MoreZonesOnANoteThanLayersAsksOnce) {
   // Through the translation: Cancel leaves "Stack" out, "Fine" (its window misses key 60) is written.
   ScriptedPrompter prompts;
   prompts.ExpectMessage("uses more than 8 layers", kCancel);
-  ScopedPrompter scope(prompts);
   const fs::path out = dir / "out";
   fs::create_directory(out);
   int32_t block = 0;

@@ -108,7 +108,6 @@ class SoundFontToGiga : public ::testing::Test {
 TEST_F(SoundFontToGiga, GeneratorsBecomeSubRegionValues) {
   const fs::path sf2 = Make(kBank);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const GigaConversionRun run = Convert(batch, sf2);
   ASSERT_EQ(run.result, kGigaDone) << run.error;
   ASSERT_EQ(run.written, std::vector<std::string>{(src_ / "bank.gig").string()});
@@ -208,7 +207,6 @@ TEST_F(SoundFontToGiga, FolderThatCannotBeWrittenAsksForOne) {
     ScriptedPrompter script;
     script.ExpectFolder("Choose a folder", chosen.string());
     script.ExpectMessage("left out", kOK);  // the alerts of the rate-0 sample
-    ScopedPrompter scope(script);
     const GigaConversionRun run = Convert(script, sf2, dir_.path().string());
     ASSERT_EQ(run.result, kGigaDone) << run.error;
     EXPECT_EQ(run.written, std::vector<std::string>{(chosen / "bank.gig").string()});
@@ -216,14 +214,12 @@ TEST_F(SoundFontToGiga, FolderThatCannotBeWrittenAsksForOne) {
   {
     ScriptedPrompter script;
     script.ExpectFolder("Choose a folder", std::nullopt);
-    ScopedPrompter scope(script);
     EXPECT_EQ(Convert(script, sf2).result, kGigaFailed);
   }
   {
     // Sent into a folder that cannot be written (here the same one): the same question.
     ScriptedPrompter script;
     script.ExpectFolder("Choose a folder", std::nullopt);
-    ScopedPrompter scope(script);
     EXPECT_EQ(Convert(script, sf2, src_.string(), true).result, kGigaFailed);
   }
   int files = 0;

@@ -153,7 +153,6 @@ TEST_F(SoftToGiga, AMovedSampleIsRelinkedOnceWithYesToAllAndOnlyItsChunksChange)
 
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced in the original file", kRefYesToAll);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), inst.string(), run, false), kGigaDone) << run.error;
@@ -181,7 +180,6 @@ TEST_F(SoftToGiga, SkipLeavesTheInstrumentAsItWas) {
   for (const char* n : {"Kick.wav", "Snare.wav"}) fs::rename(old / n, inst / n);
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefSkip).ExpectVexaBox("\"Snare.wav\"", kRefSkipAll);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler((inst / "kit.exs").string(), inst.string(), run, false), kGigaDone);
@@ -193,7 +191,6 @@ TEST_F(SoftToGiga, AnUnfoundSampleLeavesItsZonesOutAndAnAlert) {
   fs::remove(dir_ / "src" / "Snare.wav");
   ScriptedPrompter script;
   script.ExpectMessage("\"Snare.wav\" of \"kit.exs\" was not found", kYes);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(EXSToGigasampler(exs.string(), (dir_ / "src").string(), run, false), kGigaDone) << run.error;
@@ -267,7 +264,6 @@ TEST_F(SoftToGiga, HALionZonesOnOneFileShareAWaveAndFineTuneFoldsIntoTheUnityNot
   const fs::path fxp = dir_ / "prog.fxp";
   { std::ofstream(fxp, std::ios::binary).write(reinterpret_cast<const char*>(p.image.data()), static_cast<long>(p.image.size())); }
   ScriptedPrompter script;  // no alerts
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaDone) << run.error;
@@ -290,7 +286,6 @@ TEST_F(SoftToGiga, AFileThatIsNoHALionProgramIsRefused) {
   ts::WriteText(fxp, std::string(200, 'x'));
   ScriptedPrompter script;
   script.ExpectMessage("This may be a corrupted HALion file", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   EXPECT_EQ(HALionToGigasampler(fxp.string(), dir_.path().string(), run, false), kGigaFailed);
@@ -344,7 +339,6 @@ TEST_F(SoftToGiga, OnlyAStereoSampleGivesAChannelSplitAndOtherKindsAreLeftOut) {
                      (src / "i.xml").string(), "7FA89012", "le"}).exitCode, 0);
   ScriptedPrompter script;
   script.ExpectMessage("\"other.ogg\" is not a WAV or AIFF file", kYes);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   ASSERT_EQ(KontaktToGigasampler((src / "i.nki").string(), src.string(), run, false), kGigaDone) << run.error;
@@ -370,7 +364,6 @@ TEST_F(SoftToGiga, KontaktYesToAllRewritesTheMovedReferences) {
   // Found by the conversion's search in the folder beside the instrument.
   ScriptedPrompter script;
   script.ExpectVexaBox("improperly referenced", kRefYesToAll);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   GigaConversionRun run(asker);
   run.openSampleSearch = [&]() -> GigaSampleFinder {
@@ -483,7 +476,7 @@ TEST_F(SoftToGiga, TheCancelButtonWhileTheSamplesArePooledEndsTheConversionAsCan
     GigaConversionRun run(asker);
     int32_t result = 0;
     {
-      ScopedPrompter scope(script, &sink);
+      ScopedStatusSink scope(&sink);
       try {
         result = row.convert(source.string(), out.string() + "/", run, true);
       } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
@@ -576,7 +569,6 @@ TEST_F(SoftToGiga, TheBoxesOfAFailedConversionGoToTheRunsAsker) {
   const fs::path fxp = dir_ / "src" / "odd.fxp";
   ts::WriteBytes(fxp, std::vector<uint8_t>(512, 7));
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   struct Case {
     fs::path source;
     bool exs;

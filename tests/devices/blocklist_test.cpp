@@ -37,7 +37,6 @@ uint8_t Expected(int64_t block, int64_t inBlock) { return static_cast<uint8_t>((
 
 TEST(BlockList, RunsOfConsecutiveClustersAreOneRequest) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   FakeMedium medium;
   ByteBuffer out;
   int32_t first = 100, cluster = 1024;
@@ -55,7 +54,6 @@ TEST(BlockList, RunsOfConsecutiveClustersAreOneRequest) {
 
 TEST(BlockList, FormatsFixTheirLayout) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   struct Case {
     int32_t format, first, cluster;
     size_t size;
@@ -84,7 +82,6 @@ TEST(BlockList, FormatsFixTheirLayout) {
 
 TEST(BlockList, FailedReadsAndBadLayoutsReturnOne) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   FakeMedium medium;
   medium.failAt = 30;
   ByteBuffer out;
@@ -108,7 +105,7 @@ TEST(BlockList, CancelAsksBeforeTheNextRun) {
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kNo)
       .ExpectMessage("Do you want to cancel this operation?", kYes);
-  ScopedPrompter scope(script, &sink);
+  ScopedStatusSink scope(&sink);
   FakeMedium medium;
   BlockRangeReader reader = medium.Reader();
   int reads = 0;

@@ -162,7 +162,6 @@ TEST_F(BlockDevice, DriveOverrideReadsBigSectorsOnlyWhenTheMasterSwitchAllowsIt)
 
 TEST_F(BlockDevice, ShortReplyIsRetriedAndThenFails) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
-  ScopedPrompter p(batch_);
   dev.shortReplies = 2;
   ByteBuffer buf;
   ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 4, buf), kDone);
@@ -180,7 +179,6 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   dev.badBlocks = {30};
   ScriptedPrompter script;
   script.ExpectMessage("Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error", kOK);
-  ScopedPrompter p(script);
   ByteBuffer buf;
   EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 0, 40, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
@@ -221,7 +219,6 @@ TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
        "This drive uses 2048-byte sectors; writing to it is not supported."},
   };
   ScriptedPrompter nobody;
-  ScopedPrompter p(nobody);
   for (const auto& r : rows) {
     Recorder asker;
     EXPECT_EQ(r.run(asker), kFailed) << r.name;
@@ -232,7 +229,6 @@ TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
 
 TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
   ScriptedPrompter script;
-  ScopedPrompter p(script);
   ByteBuffer buf;
   EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "643", 0, 4, buf), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
@@ -251,7 +247,6 @@ TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
     std::copy_n(data_.begin() + block * 512, count * 512, p);
     return 0;
   };
-  ScopedPrompter p(batch_);
   PrompterAsker asker(batch_);
   ByteBuffer buf;
   ASSERT_EQ(ReadSCSIBlocks(routes, asker, "641", 2, 3, buf, {}, 1), kDone);
@@ -283,7 +278,6 @@ TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
   ScriptedPrompter script;
   script.ExpectMessage("Is CD-ROM; is read-only and cannot write...", kOK);
-  ScopedPrompter p(script);
   EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
   EXPECT_EQ(script.remaining(), 0u);
@@ -293,7 +287,6 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
   scsi_.AddDevice(0, 4, MakeImage("mo.img", 8 * 2048), 2048, 7);
   ScriptedPrompter script;
   script.ExpectMessage("2048-byte sectors", kOK);
-  ScopedPrompter p(script);
   EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "mo.img"), data_);
@@ -344,7 +337,7 @@ struct ReentrantSink : SilentStatusSink {
 TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 256 * 512));
   ReentrantSink sink(batch_, routes_);
-  ScopedPrompter p(batch_, &sink);
+  ScopedStatusSink p(&sink);
   ByteBuffer buf;
   ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 128, buf), kDone);
   ASSERT_FALSE(sink.results.empty());
@@ -369,7 +362,6 @@ TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
 
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
-  ScopedPrompter p(script);
   EXPECT_EQ(ReadSCSIBlocks(InForce(script), img.string(), 1, 3, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -380,7 +372,6 @@ TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
   const auto img = MakeImage("far.img", 4 * 512);
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
-  ScopedPrompter p(script);
   ByteBuffer buf(16);
   EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
   EXPECT_EQ(buf.size(), 0u);
@@ -407,7 +398,6 @@ TEST_F(BlockDevice, ImageWriteStaysInsideTheFile) {
 
   ScriptedPrompter script;
   script.ExpectMessage("Disk Write out of range", kOK);
-  ScopedPrompter p(script);
   EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + img.string() + "}", 7, 2, out), kFailed);
   EXPECT_EQ(testsupport::ReadBytes(img).size(), 8 * 512u);
 }
@@ -451,7 +441,6 @@ TEST_F(SplitImage, PartFilesCountOnlyBehindAFullBase) {
   EXPECT_EQ(GetBlockCount(InForce(batch_), path), kSplitBlocks - 1.0);
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
-  ScopedPrompter p(script);
   ByteBuffer buf;
   EXPECT_EQ(ReadSCSIBlocks(InForce(script), path, kSplitBlocks + 2, 1, buf), kFailed);
 }
@@ -460,7 +449,6 @@ TEST_F(SplitImage, MissingPartIsReported) {
   fs::remove(base_.string() + "1");
   ScriptedPrompter script;
   script.ExpectMessage("Multi Disk not available; Read out of range", kOK);
-  ScopedPrompter p(script);
   ByteBuffer buf;
   EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
   EXPECT_EQ(GetBlockCount(InForce(script), "{" + base_.string() + "}"), kSplitBlocks);
@@ -479,7 +467,6 @@ TEST_F(SplitImage, WritesThePartsCannotHoldAreRefused) {
   for (const auto& r : rows) {
     ScriptedPrompter script;
     script.ExpectMessage("Disk Write out of range", kOK);
-    ScopedPrompter p(script);
     ByteBuffer out(1024);
     std::fill(out.begin(), out.end(), 0x5A);
     EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out),

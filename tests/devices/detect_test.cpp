@@ -21,7 +21,6 @@ class Detect : public ::testing::Test {
   testsupport::ScopedHome home_;
   TempDir dir_;
   BatchPrompter batch_;
-  ScopedPrompter scoped_{batch_};
   PrompterAsker asker_{batch_};
 
   // Images from the fixture script, as (expected family, path).
@@ -123,7 +122,6 @@ TEST_F(Detect, NamesInsideEmuImagesKeepTheirBackslashes) {
 TEST_F(Detect, NamingAPathInsideAMissingOrShortImageAsksNothing) {
   testsupport::WriteBytes(dir_ / "short.img", std::vector<uint8_t>(100, 0));
   ScriptedPrompter strict;  // any question fails the test
-  ScopedPrompter scope(strict);
   for (const char* image : {"missing.img", "short.img"}) {
     const std::string inside = "{" + (dir_ / image).string() + "}\\a\\b\\c\\N\\x";
     EXPECT_EQ(StripPath(inside), "x") << image;

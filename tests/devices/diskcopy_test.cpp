@@ -79,7 +79,6 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   testsupport::WriteBytes(image + "1", std::vector<uint8_t>(512, 9));
   InteractiveScript script;
   script.ExpectMessage("There were errors reading this device", kNo);
-  ScopedPrompter p(script);
   PrompterAsker asker(script);
   int32_t s = 0, e = 0;
   ASSERT_EQ(GetCopyBlockCount(asker, "641", s, e, routes_), 1001);
@@ -118,7 +117,6 @@ TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
     BatchPrompter batchPrompter;
     ScriptedPrompter script;  // no question expected: one would throw
     Prompter& inForce = batch ? static_cast<Prompter&>(batchPrompter) : script;
-    ScopedPrompter p(inForce);
     PrompterAsker asker(inForce);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "batch.img").string(),
                                      1001, "Fake disk", routes_);
@@ -146,7 +144,6 @@ TEST_F(DiskCopy, ReadErrorsShownOnRequestStartTheViewer) {
   InteractiveScript script;
   script.ExpectMessage("Click Yes to view it.", kYes);
   {
-    ScopedPrompter p(script);
     PrompterAsker asker(script);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "shown.img").string(),
                                      1001, "Fake disk", routes_);
@@ -165,7 +162,7 @@ TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
   script.ExpectMessage("Do you want to cancel this operation?", kYes)
       .ExpectMessage("Do you want to keep this Virtual Drive?", kNo);
   CancellingSink sink;
-  ScopedPrompter p(script, &sink);
+  ScopedStatusSink p(&sink);
   PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
@@ -179,7 +176,7 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   ScriptedPrompter script;
   script.ExpectMessage("cancel", kYes).ExpectMessage("keep", kYes);
   CancellingSink sink;
-  ScopedPrompter p(script, &sink);
+  ScopedStatusSink p(&sink);
   PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
@@ -194,7 +191,7 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
 TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
   ScriptedPrompter nobody;
   CancellingSink sink;
-  ScopedPrompter p(nobody, &sink);
+  ScopedStatusSink p(&sink);
   QueueAsker asker;
   asker.buttons = {kYes, kNo};
   const auto r = CopyBlocksToImage(asker, false, "641", (dir_ / "asked.img").string(), 1001, "Fake disk", routes_);
@@ -261,7 +258,6 @@ TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
   scsi_.sent.clear();
   ScriptedPrompter script;
   script.ExpectMessage("but the device holds only 1001 blocks", kCancel);
-  ScopedPrompter p(script);
   PrompterAsker asker(script);
   EXPECT_FALSE(WriteImageToDevice(asker, image, "641", routes_));
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);

@@ -82,7 +82,6 @@ class ReadProgress : public Progress, public ::testing::WithParamInterface<ShowC
 TEST_P(ReadProgress, ShowsOnlyForLongReadsUnderAKnownName) {
   const ShowCase c = GetParam();
   SetKnownProgramNameOverride(c.knownName);
-  ScopedPrompter p(batch_);
   ByteBuffer buffer;
   ASSERT_EQ(Read(batch_, c.count, buffer, c.statusText), kDone);
   EXPECT_EQ(progress_.opened, c.shown ? 1 : 0);
@@ -97,7 +96,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadProgress,
                                            ShowCase{2000, "", false, false}));
 
 TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
-  ScopedPrompter p(batch_);
   ByteBuffer buffer;
   ASSERT_EQ(Read(batch_, 2000, buffer), kDone);
   EXPECT_EQ(progress_.caption, "Reading...");
@@ -127,7 +125,7 @@ TEST_F(Progress, ProgramRoutesShowTheStatusSinksWindow) {
   PrompterAsker asker(batch_);
   ByteBuffer buffer;
   {
-    ScopedPrompter p(batch_, &sink);
+    ScopedStatusSink p(&sink);
     EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
     ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
     sink.window = &progress_;
@@ -143,7 +141,6 @@ TEST_F(Progress, FailedReadClosesTheWindowToo) {
   scsi_.Find(0, 1)->badBlocks = {1000};
   BlockOptions().readFailNoAlert = true;
   BlockOptions().retryDelay = std::chrono::milliseconds(0);
-  ScopedPrompter p(batch_);
   ByteBuffer buffer;
   EXPECT_EQ(Read(batch_, 2000, buffer), kFailed);
   EXPECT_EQ(progress_.opened, 1);
@@ -151,7 +148,6 @@ TEST_F(Progress, FailedReadClosesTheWindowToo) {
 }
 
 TEST_F(Progress, WriteKeepsTheDesignCaptionAndShowsBeyondThirtyChunks) {
-  ScopedPrompter p(batch_);
   ASSERT_EQ(Write(batch_, 1920), kDone);  // last chunk index 29
   EXPECT_EQ(progress_.opened, 0);
   ASSERT_EQ(Write(batch_, 2000), kDone);
@@ -167,7 +163,7 @@ TEST_F(Progress, CancelDuringAWriteAsksAndYesStopsIt) {
   sink.pauseAt = 3;
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kYes);
-  ScopedPrompter p(script, &sink);
+  ScopedStatusSink p(&sink);
   EXPECT_EQ(Write(script, 2000), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 3u + 1u);  // the capacity query and three chunks
   EXPECT_EQ(progress_.closed, 1);

@@ -146,7 +146,6 @@ TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
 
   // The image copy reads the header of an E-mu medium: its checksum is right, so nothing is asked.
   ScriptedPrompter none;
-  ScopedPrompter p(none);
   fmtsvc::EmuDiskInfo info;
   ByteBuffer fat, folder;
   PrompterAsker asker(none);
@@ -198,7 +197,6 @@ TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
     testsupport::WriteBytes(file, img);
     ScriptedPrompter script;
     if (stored != 0x809B) script.ExpectMessage("Fix Emu disk?", kNo);
-    ScopedPrompter p(script);
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
     PrompterAsker asker(script);
@@ -228,7 +226,6 @@ TEST_F(Format, EmuBootBlockRebuiltFromWhatTheDiskHolds) {
   SaveOption("EmuFormatBootSectorOnly", "1");
   ScriptedPrompter script;
   script.ExpectMessage("Boot Sector Only option", kOK).ExpectMessage("reconstruction completed", kOK);
-  ScopedPrompter p(script);
   size = 0;
   ASSERT_EQ(Run(script, path, family::kEmu, size), 1);
   const auto got = testsupport::ReadBytes(file);
@@ -257,7 +254,6 @@ TEST_F(Format, EnsoniqImageOf1600BlocksWithOperatingSystem) {
   std::string path = "{" + Image("ens.img", 1600) + "}";
   ScriptedPrompter script;
   script.ExpectMessage("write the Ensoniq Operating System on this Virtual Drive", kYes);
-  ScopedPrompter p(script);
   int32_t size = 0;
   ASSERT_EQ(Run(script, path, family::kEnsoniq, size), 1);
   EXPECT_EQ(script.remaining(), 0u);
@@ -299,7 +295,6 @@ TEST_F(Format, EnsoniqOperatingSystemThatDoesNotFitIsReported) {
   std::string path = "{" + Image("ens.img", 1600) + "}";
   ScriptedPrompter script;
   script.ExpectMessage("Virtual Drive", kYes).ExpectMessage("could not be written", kOK);
-  ScopedPrompter p(script);
   int32_t size = 0;
   EXPECT_EQ(Run(script, path, family::kEnsoniq, size), 0);
   EXPECT_EQ(script.remaining(), 0u);
@@ -310,7 +305,6 @@ TEST_F(Format, RolandImageBlockZeroAndUnitTable) {
   std::string path = "{" + Image("rol.img", 100 * 2048) + "}";
   ScriptedPrompter script;
   script.ExpectInput("Drive Label (12 characters max)", std::string("MY DISK"));
-  ScopedPrompter p(script);
   int32_t size = 0;
   ASSERT_EQ(Run(script, path, family::kRoland, size), 1);
   const auto img = testsupport::ReadBytes(ImageFileOf(path));
@@ -341,14 +335,12 @@ TEST_F(Format, RefusalsWriteNothing) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Are you sure you want to format this drive to Akai format?", kCancel);
-    ScopedPrompter p(script);
     PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, kFormatConfirm), 2);
   }
   {
     ScriptedPrompter script;
     script.ExpectMessage("approximately 10.00mb, and the drive's maximum capacity is 2.00mb.", kCancel);
-    ScopedPrompter p(script);
     size = 10;
     PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kAkai, size, 60, 0), 2);
@@ -357,7 +349,6 @@ TEST_F(Format, RefusalsWriteNothing) {
     SaveOption("PromptDriveLabel", "1");
     ScriptedPrompter script;
     script.ExpectInput("Roland Drive Label", std::nullopt);
-    ScopedPrompter p(script);
     size = 0;
     PrompterAsker asker(script);
     EXPECT_EQ(FormatDriveForFamily(asker, path, family::kRoland, size, 60, 0), 2);
@@ -382,7 +373,6 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Emu format complete!", kOK);
-    ScopedPrompter p(script);
     PrompterAsker asker(script);
     ASSERT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone, routes), 1);
   }
@@ -394,7 +384,6 @@ TEST_F(Format, DeviceFormatRewritesTheCodeAndFailedWritesAreReported) {
   dev.failWrites = 1000;
   ScriptedPrompter script;
   for (int i = 0; i < 20; ++i) script.ExpectMessage("", kOK);
-  ScopedPrompter p(script);
   path = "67";
   PrompterAsker asker(script);
   EXPECT_EQ(FormatDriveForFamily(asker, path, family::kEmu, size, 0, kFormatReportDone, routes), 0);

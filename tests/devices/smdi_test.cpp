@@ -194,7 +194,6 @@ TEST_F(Smdi, ReceivesAStereoSampleIntoAWavFile) {
   SaveOption("SampleRateAveraging", "0", "Setup");  // the WAV writer keeps the rate as received
   ScriptedPrompter script;
   script.ExpectMessage("transferred successfully as PIANO C3.", kOK);
-  ScopedPrompter p(script);
   bool ok = true;
   PrompterAsker asker(script);
   ASSERT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 3, "PIANO C3 (3)", &ok), 2);
@@ -236,7 +235,6 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     ScriptedPrompter script;
     script.ExpectMessage(r.message, kOK);
     if (r.reject >= 0) script.ExpectMessage("SMDI transfer error #0x0", kOK);
-    ScopedPrompter p(script);
     bool ok = true;
     PrompterAsker asker(script);
     EXPECT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1)
@@ -265,7 +263,6 @@ TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
     std::vector<Question> asked;
   } asker;
   ScriptedPrompter nobody;
-  ScopedPrompter p(nobody);
   bool ok = true;
   EXPECT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
   EXPECT_FALSE(ok);
@@ -290,7 +287,6 @@ TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {
   testsupport::WriteBytes(dir_ / "kick.wav", MakeWav(2, 16, 44100, data));
   ScriptedPrompter script;
   script.ExpectMessage("\"kick\" transferred successfully", kOK);
-  ScopedPrompter p(script);
   int32_t number = 7;
   PrompterAsker asker(script);
   ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "kick.wav").string(), 1, number, kSmdiWav), 2);
@@ -325,7 +321,6 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   {
     dev_.devicePacket = 16000;
     ScriptedPrompter script;
-    ScopedPrompter p(script);
     int32_t number = 0;
     PrompterAsker asker(script);
     ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav, false), 2);
@@ -337,7 +332,6 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
   dev_.rejectPacket = 1;
   ScriptedPrompter script;
   script.ExpectMessage("did not accept packet 1", kOK);
-  ScopedPrompter p(script);
   int32_t number = 0;
   PrompterAsker asker(script);
   EXPECT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "s.wav").string(), 1, number, kSmdiWav), 1);
@@ -349,7 +343,6 @@ TEST_F(Smdi, SendHonoursTheAcknowledgedLengthAndStopsOnReject) {
 TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
   testsupport::WriteBytes(dir_ / "e.wav", MakeWav(1, 8, 22050, Bytes{0x80, 0xFF, 0x00, 0x81}));
   ScriptedPrompter script;
-  ScopedPrompter p(script);
   int32_t number = 0;
   PrompterAsker asker(script);
   ASSERT_EQ(SendSmdiSample(asker, scsi_, files_, path_, (dir_ / "e.wav").string(), 1, number, kSmdiWav, false), 2);
@@ -405,7 +398,6 @@ TEST_F(Smdi, SendNamesTheDeviceByTheCallersCaption) {
   for (const Case& c : {Case{tree, emu, 1}, Case{{}, std::string(path_), 0}}) {
     ScriptedPrompter script;
     script.ExpectMessage("\"s\" transferred successfully to " + c.named + ".", kOK);
-    ScopedPrompter p(script);
     int32_t number = -1;
     PrompterAsker asker(script);
     ASSERT_EQ(
@@ -422,7 +414,6 @@ TEST_F(Smdi, SendSamplesExtractsIntoThePrivateTemporaryFolder) {
   testsupport::WriteBytes(dir_ / "S0.wav", Bytes{1, 2, 3});  // a user's file of the same name
   ScriptedPrompter script;
   script.ExpectMessage("transferred successfully", kOK);
-  ScopedPrompter p(script);
   ByteBuffer image;
   PrompterAsker asker(script);
   EXPECT_EQ(SendSamplesToSmdi(asker, scsi_, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), 0);
@@ -440,7 +431,6 @@ TEST_F(Smdi, CancelAtTheErrorBoxClosesTheStatusAndRemovesTheFolder) {
   files_.wav = Bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'};
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kCancel);
-  ScopedPrompter p(script);
   ByteBuffer image;
   PrompterAsker asker(script);
   EXPECT_THROW(SendSamplesToSmdi(asker, scsi_, files_, path_, image, 202, 0, (dir_ / "bank.gig").string()), Cancelled);

@@ -11,7 +11,7 @@ TEST(TestModeFile, CaptureGoesToTheDataFolderUnderTheFamilyName) {
   testsupport::ScopedHome home;
   SilentStatusSink sink;
   BatchPrompter batch;
-  ScopedPrompter scope(batch, &sink);
+  ScopedStatusSink scope(&sink);
   ByteBuffer image(20000);
   for (int i = 0; i < 512; ++i) image[i] = static_cast<uint8_t>(i * 13);
   for (size_t i = 512; i < image.size(); ++i) image[static_cast<int64_t>(i)] = kCaptureFillByte;

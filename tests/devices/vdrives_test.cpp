@@ -78,7 +78,6 @@ TEST_F(VirtualDrives, EnsoniqImageIsCheckedAgainstItsBlockMap) {
   WriteEnsoniq(bad, 1200, 1600, 400, 96);
   ScriptedPrompter script;
   script.ExpectMessage("bad.eda is a corrupted Disk Image.", kOK);
-  ScopedPrompter p(script);
   PrompterAsker asker(script);
   EXPECT_TRUE(AddVirtualDrive(asker, good, 1, family::kAkai, &tree_));
   EXPECT_FALSE(AddVirtualDrive(asker, bad, 1, family::kAkai, &tree_));
@@ -97,7 +96,6 @@ TEST_F(VirtualDrives, LargeEnsoniqImagesMustHoldEveryBlock) {
   WriteEnsoniq(short1, 5000, 5000, 8, 160);
   ScriptedPrompter script;
   script.ExpectMessage("corrupted", kOK);
-  ScopedPrompter p(script);
   PrompterAsker scripted(script);
   AddVirtualDrive(scripted, short1, 0);
   EXPECT_EQ(ListVirtualDrives().size(), 1u);

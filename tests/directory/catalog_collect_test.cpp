@@ -209,12 +209,12 @@ TEST(CatalogCollect, CancelEndsAfterTheFolderInProgress) {
   Tree t;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("continue", kNo);
-  SetPrompter(&prompter);
+ 
   SetCancelFlag(true);
   bool cancelled = false;
   const std::vector<std::string> got =
       Collect(prompter, *t.Node(), {Item("banks"), Item("banks/piano.gig")}, 3, &cancelled);
-  SetPrompter(nullptr);
+ 
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(got.size(), 2u) << "the first folder's files, not the file after it";
 }

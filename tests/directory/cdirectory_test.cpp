@@ -73,7 +73,6 @@ TEST(CDirectory, NameByDepth) {
 TEST(CDirectory, DevicePartAndFamily) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   testsupport::TempDir dir;
   const fs::path image = AkaiImage(dir);

@@ -170,7 +170,6 @@ TEST(FixReferences, BatteryKitAndImageMode) {
   ByteBuffer image;
   ScriptedPrompter p;
   p.ExpectMessage("Could not find sample \"gone.wav\"", kCancel);
-  ScopedPrompter scope(p);
   SaveOption("CatalogDisk", "0");
   PrompterAsker asker(p);
   FixReferences(asker, files, image, catalog, rules);
@@ -203,7 +202,6 @@ TEST(FixReferences, RenameWithoutRulesTouchesNothing) {
   std::string rules;
   ByteBuffer image;
   ScriptedPrompter p;  // any question fails the test
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), 2);
   EXPECT_TRUE(files.empty());
@@ -329,7 +327,6 @@ TEST(FixReferences, ReasonPatchReferencesAndZones) {
     script.ExpectMessage("synch up with the Data and Loop info", kYes)
         .ExpectMessage("Still could not find sample \"Gone.wav\"", kCancel)
         .ExpectMessage("Continue fixing references?", c.goOn);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     EXPECT_EQ(FixReferences(asker, files, image, catalog, rules), c.result);
     EXPECT_EQ(script.remaining(), 0u);

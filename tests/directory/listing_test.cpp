@@ -294,7 +294,6 @@ TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
   ScriptedPrompter prompts;
   prompts.ExpectMessage("Device unavailable.", kOK);
   {
-    ScopedPrompter scope(prompts);
     PrompterAsker scoped(prompts);
     EXPECT_TRUE(node->SubDirs(scoped, &media).empty());
   }
@@ -313,7 +312,6 @@ TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
 TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
   rolandtest::RecordingAsker recording;
   ScriptedPrompter inForce;  // expects nothing: a question put to it fails the test
-  ScopedPrompter scope(inForce);
   FakeTree media;
   auto node = CDirectory::Create();
   node->Path = "650\\";  // family 10

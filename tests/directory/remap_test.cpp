@@ -55,7 +55,6 @@ TEST(RemapSamples, ShiftsZonesByRule) {
   testsupport::TempDir dir;
   ScriptedPrompter p;
   p.ExpectMessage("Finished remapping samples.", kOK).ExpectMessage("Finished remapping samples.", kOK);
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   const auto original = Patch({{36, 47, 40, true}, {48, 59, 50, false}, {120, 127, 124, true}, {0, 3, 1, false}});
   testsupport::WriteBytes(dir / "a.sxt", original);

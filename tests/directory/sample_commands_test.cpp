@@ -45,9 +45,9 @@ struct EditorSetup {
   EditorSetup() {
     testsupport::WriteText(editor, "#!/bin/sh\n");
     SaveOption("SampleEditorPath", editor.string());
-    SetPrompter(&prompter);
+   
   }
-  ~EditorSetup() { SetPrompter(nullptr); }
+  ~EditorSetup() {}
 };
 
 // The editor command with its questions put to the prompter given (the one the setup installs).
@@ -228,7 +228,8 @@ TEST(SampleOperations, PlayerFileIsProcessedWithoutTouchingSiblings) {
   const fs::path sibling = MakeSample(dir / "mph1.wav", 22050);
   const std::vector<uint8_t> siblingBytes = ReadBytes(sibling);
   const std::vector<uint8_t> before = ReadBytes(dir / "mph1.tmp");
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ASSERT_TRUE(RunSampleOperation(asker, (dir / "mph1.tmp").string(), dspop::kInvert));
   EXPECT_NE(ReadBytes(dir / "mph1.tmp"), before);
   EXPECT_EQ(ReadBytes(dir / "mph1.tmp").size(), before.size());
@@ -244,10 +245,10 @@ TEST(SampleOperations, NoPlayerFileIsReported) {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("no sample", kOK);
-  SetPrompter(&prompter);
+ 
   PrompterAsker asker(prompter);
   EXPECT_FALSE(RunSampleOperation(asker, "", dspop::kNormalize));
-  SetPrompter(nullptr);
+ 
 }
 
 TEST(GigaCommands, GroupModesAndTheEditorCommandLine) {
@@ -263,7 +264,8 @@ TEST(GigaCommands, GroupModesAndTheEditorCommandLine) {
   }
   testsupport::ScopedHome home;
   std::vector<std::vector<std::string>> runs;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   RunGigaEditor(asker, {"/x/a \"quoted\".gig", "/x/b.gig"}, [&](const std::vector<std::string>& argv) {
     runs.push_back(argv);
     return 0;
@@ -320,10 +322,10 @@ TEST(MachFiveCombiner, AsksForTheRootAndAgain) {
   ScriptedPrompter prompter;
   prompter.ExpectFolder("MachFive", (dir / "r").string()).ExpectMessage("Again?", kOK);
   prompter.ExpectFolder("MachFive", std::nullopt);
-  SetPrompter(&prompter);
+ 
   PrompterAsker asker(prompter);
   RunMachFiveCombiner(asker);
-  SetPrompter(nullptr);
+ 
   EXPECT_TRUE(fs::exists(dir / "r/Samples/x.wav"));
 }
 
@@ -333,7 +335,6 @@ TEST(SampleCommands, MessagesGoToTheAskerTheyAreHanded) {
   testsupport::ScopedHome home;  // no sample editor set
   testsupport::TempDir dir;
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   const EditorRunner cannotStart = [](const std::vector<std::string>&) { return -1; };
   struct Row {
     const char* name;

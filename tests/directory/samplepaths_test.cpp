@@ -198,7 +198,6 @@ TEST(ResolveSamplePath, HalionSampleMissingOffersTheFix) {
   const CDirectory node = Node((dir / "p.fxp").string(), 251);
   ScriptedPrompter prompts;
   prompts.ExpectMessage("The reference on \"gone.wav\" does not exist; do you want to fix all references in p.fxp?", kNo);
-  ScopedPrompter scope(prompts);
   SampleLocation out;
   PrompterAsker asker(prompts);
   EXPECT_FALSE(ResolveSamplePath(asker, Query(19, "gone.wav", "60", node, {}, "p.fxp"), out));
@@ -230,7 +229,6 @@ TEST(ResolveSamplePath, ExsSampleFoundElsewhereAsksBeforeRewriting) {
     SCOPED_TRACE(answer == kYes ? "Yes" : "No");
     ScriptedPrompter prompts;
     prompts.ExpectMessage("This sample is improperly referenced", answer);
-    ScopedPrompter scope(prompts);
     SampleLocation out;
     PrompterAsker asker(prompts);
     EXPECT_TRUE(ResolveSamplePath(asker, Query(19, "kick.wav", "0", node, {}, "kit.exs"), out));
@@ -287,7 +285,6 @@ TEST(ResolveSamplePath, ReasonSampleByItsReferenceChunk) {
   fs::remove(dir / "Samples" / "Kick.wav");
   ScriptedPrompter prompts;
   prompts.ExpectMessage("The reference on \"Kick.wav\" does not exist; do you want to fix all references in kit.sxt?", kNo);
-  ScopedPrompter scope(prompts);
   PrompterAsker scoped(prompts);
   EXPECT_FALSE(ResolveSamplePath(scoped, Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));
   EXPECT_EQ(prompts.remaining(), 0u);

@@ -153,7 +153,6 @@ TEST(FindSample, PromptsWhenNothingIsFound) {
     // The first miss goes straight to the folder dialog; the chosen folder finds the sample.
     ScriptedPrompter p;
     p.ExpectFolder("Can't find \"gone.wav\"", (dir / "later").string());
-    ScopedPrompter scope(p);
     Search s;
     s.run.catalogState = 1;
     EXPECT_EQ(FindSampleAsked(p, "c:\\x\\gone.wav", "", s.run, ""), (dir / "later/gone.wav").string());
@@ -165,14 +164,12 @@ TEST(FindSample, PromptsWhenNothingIsFound) {
     p.ExpectMessage("Could not find sample \"lost.wav\".", kNo)
         .ExpectFile("Locate or Replace lost.wav", (dir / "manual/none.wav").string())
         .ExpectFile("Locate or Replace lost.wav", (dir / "manual/other.wav").string());
-    ScopedPrompter scope(p);
     Search s;
     EXPECT_EQ(FindSampleAsked(p, "c:\\x\\lost.wav", "", s.run, ""), (dir / "manual/other.wav").string());
     EXPECT_EQ(s.catalog, std::vector<std::string>{(dir / "manual/").string()});
     // Now the catalogue holds a folder: "Still could not find"; Cancel gives up.
     ScriptedPrompter q;
     q.ExpectMessage("Still could not find sample \"lost2.wav\".", kCancel);
-    ScopedPrompter scope2(q);
     EXPECT_EQ(FindSampleAsked(q, "c:\\x\\lost2.wav", "", s.run, ""), "");
     EXPECT_NE(q.asked().at(0).find("add to the current catalog"), std::string::npos);
   }

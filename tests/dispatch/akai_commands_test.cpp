@@ -68,7 +68,6 @@ class AkaiCommands : public ::testing::Test {
   ScopedHome home_;
   TempDir dir_;
   ScriptedPrompter script_;
-  ScopedPrompter scope_{script_};
   PrompterAsker asker_{script_};  // the asker each command is handed
 };
 
@@ -300,7 +299,7 @@ TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
     }
     bool pressed = false;
   } sink;
-  const ScopedPrompter withSink(script_, &sink);
+  const ScopedStatusSink withSink(&sink);
   const std::string img = Make("disk", "equal3");
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("Bulk translation paused", kNo);

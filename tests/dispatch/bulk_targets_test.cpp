@@ -112,7 +112,6 @@ class BulkTargets : public ::testing::Test {
     State().DragFileType = kind;
     State().TargetTypes = {target};
     State().TargetTypesKept = true;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     return TranslateDrop(asker, source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
   }

@@ -61,7 +61,6 @@ TEST(ListFiles, OneTabSeparatedLinePerFileInTheDataFolder) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("in your Velunor data folder", kOK);
   prompter.ExpectMessage("There were no files listed.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files = {"/music/a/one.wav", "/music/a/two.aif", "/music/b/three.nki"};
   EXPECT_EQ(RunFileListJob(asker, kToolListFiles, files), 2);
@@ -78,7 +77,6 @@ TEST(ListFiles, TranslatePCFileHandsTheJobTheWholeList) {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished listing files", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files = {"/music/a/one.wav", "/music/b/two.wav"};
   std::vector<std::string> catalogue;
@@ -121,7 +119,6 @@ TEST_F(ZipUp, ArchiveHoldsTheInstrumentAndItsSamples) {
   prompter.ExpectFolder("Please select folder", out_.path().string());
   prompter.ExpectFile("", archive);
   prompter.ExpectMessage("Finished zipping up Multi Files.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{nki_};
   EXPECT_EQ(RunFileListJob(asker, kToolZipUpMultiFiles, files), 2);
@@ -139,7 +136,6 @@ TEST_F(ZipUp, WithoutZipTheFailureIsReportedAndTheCopiesStay) {
   prompter.ExpectFolder("", out_.path().string());
   prompter.ExpectFile("", archive);
   prompter.ExpectMessage("Zipping failed for:", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{nki_};
   {
@@ -156,7 +152,6 @@ TEST_F(ZipUp, WithoutZipTheFailureIsReportedAndTheCopiesStay) {
   ScriptedPrompter second;
   second.ExpectMessage("There were no multi files.", kOK);
   second.ExpectFolder("", std::nullopt);
-  ScopedPrompter scope2(second);
   PrompterAsker secondAsker(second);
   EXPECT_EQ(ZipUpMultiFiles(secondAsker, none), 2);
   std::vector<std::string> one{nki_};
@@ -220,7 +215,6 @@ TEST(KontaktEnvelopeMods, ThroughAFile) {
   ASSERT_EQ(SaveKontaktXML(nki, KontaktText("10", "0")), 0);
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished converting Kontakt file(s) to Add Dranvel.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{nki};
   EXPECT_EQ(RunBulkTranslation(asker, files, kToolAddKontaktEnvelopeMods, "", ""), 2);
@@ -251,7 +245,6 @@ TEST(KontaktBulkTools, MenuCommandsRunTheTools) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished converting Kontakt file(s) to converse ModWheel settings.", kOK);
   prompter.ExpectMessage("No Kontakt Template file is chosen.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   EXPECT_EQ(RunMenuCommand(asker, *wheel, {dir.path().string()}), 2);
   EXPECT_EQ(GetXMLValue(LoadKontaktXML(nki), 0, "t0", true), "0.75");
@@ -302,7 +295,6 @@ TEST(SampleTankPresets, IdsAreCopiedUnlessOnePairMatches) {
   prompter.ExpectFile("Find \"one\"", inst.string());
   prompter.ExpectFile("Find \"two\"", same.string());
   prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{one.string(), two.string()};
   EXPECT_EQ(RunFileListJob(asker, kToolConnectSampleTankPresets, files), 2);
@@ -327,7 +319,6 @@ TEST(SampleTankPresets, SeveralInstrumentsAskForTheNextPreset) {
   prompter.ExpectMessage("connect the next Preset (two.stip.", kOK);
   prompter.ExpectFile("Find \"two\"", std::nullopt);  // the last preset: no question follows
   prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{one.string(), two.string()};
   ConnectSampleTankPresets(asker, files);
@@ -365,7 +356,6 @@ TEST(JobRoutines, KeyedCommaListPaddedTextLayoutAndDuplicateNames) {
   EXPECT_EQ(GetSampleTankLayout(st), (std::vector<int64_t>{256, 128, 32, 9, 8, 7}));
 
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   DuplicateSampleList() = {{"/s/Kick.wav", 3}};
   prompter.ExpectMessage("GOT ONE", kOK);

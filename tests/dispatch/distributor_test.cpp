@@ -41,7 +41,8 @@ TEST(Distributor, SourcePathsAndFamilies) {
       {"/home/u/kit.sfz", "/home/u/kit.sfz", 1},
       {"1024\\x", "1024\\x", 16},
   };
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   for (const Case& c : cases) {
     EXPECT_EQ(SourcePathOf(c.treePath, ""), c.sourcePath) << c.treePath;
     EXPECT_EQ(SourceFamilyOf(asker, c.sourcePath), c.family) << c.treePath;
@@ -65,7 +66,6 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
   dest.Path = card.path().string();
   dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom));
   std::vector<std::string> paths, names;
   for (const char* n : {"a.sfz", "b.sfz", "c.sfz"}) {
@@ -95,7 +95,6 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   source.Path = src.path().string();
   dest.Path = card.path().string();
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   // A single sample mapped into an instrument target that no output object writes here fails first.
   const int exs = ChooserIndexOf(".wav", ft::kExs24);
   ASSERT_GE(exs, 0);
@@ -129,7 +128,6 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
   for (const Case& c : cases) {
     const FreshDrop freshDrop;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
     CDirectory source, dest;
     source.Path = c.source;
@@ -148,7 +146,6 @@ TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
   const FreshDrop freshDrop;
   TempDir dest;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   for (const char* tree : {"1024\\VOICE", "22528\\x"}) {  // Yamaha (16), WaveFrame (352)
     CDirectory s, d;
@@ -169,7 +166,6 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   State().TargetTypesKept = true;
   State().view.selectedNodeFullPath = "Desktop\\Giga Folder";
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   CDirectory s, d;
   s.Path = src.path().string();
   d.Path = dest.path().string();
@@ -188,7 +184,6 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
   MakeCard(card.path());
   MakeSfz(src.path(), "kit");
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectList("Translate into which format?", -1);
   CDirectory s, d;
   s.Path = src.path().string();
@@ -207,7 +202,6 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
 // Drops the folder src/Kits on dest, the questions answered as a batch run answers them.
 uint8_t DropKits(const TempDir& src, const TempDir& dest, DispatchServices& services) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   CDirectory s, d;
   s.Path = src.path().string();
   d.Path = dest.path().string();
@@ -304,7 +298,6 @@ TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
   EXPECT_EQ(none.RunBulkConversion(asker, code, {".wav"}, "Akai format"), 0);
 
   const DispatchServices program = ProgramDispatchServices();
-  ScopedPrompter scope(prompter);
   prompter.ExpectMessage("The following 2 files will be translated:\r\n\r\n/a.wav\r\n/b.wav\r\n", kCancel);
   EXPECT_EQ(program.ConfirmBulkFileList(asker, files), 0);
   prompter.ExpectMessage("The following 2 files will be translated:", kOK);
@@ -327,7 +320,6 @@ TEST(DispatchAskers, EntryPointsAskTheAskerTheyAreHanded) {
   MakeSfz(src.path(), "kit");
   testsupport::WriteText(src / "kick.wav", "not read");
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   const auto node = [](const std::string& path) {
     CDirectory d;
     d.Path = path;

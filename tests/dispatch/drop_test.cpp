@@ -51,7 +51,6 @@ TEST(DropPaths, EmptyDropCallsNothing) {
   testsupport::ScopedHome home;
   const FreshDrop freshDrop;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   const DropOutcome out = TranslateDrop(asker, Node("/a"), Node("/b"), {}, {});
   EXPECT_EQ(out.calls, 0);
@@ -64,7 +63,6 @@ TEST(DoubleClick, CancelledFolderTranslatesNothing) {
   TempDir src;
   MakeSfz(src.path(), "kit");
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectFolder(kDoubleClickFolderPrompt, std::nullopt);
   uint8_t result = 99;
   PrompterAsker asker(prompter);
@@ -84,7 +82,6 @@ TEST(DoubleClick, TranslatesIntoTheChosenFolder) {
   State().TargetTypes = {ft::kExs24};
   State().TargetTypesKept = true;  // a list left by an earlier drop is not reused
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectFolder(kDoubleClickFolderPrompt, card.path().string())
       .ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom))
       .ExpectMessage("Finished converting", kOK);

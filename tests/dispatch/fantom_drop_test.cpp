@@ -51,7 +51,6 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   dest.Path = (Snd() / "fans.svd").string();
   dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   std::string tree = DragPathOf(source, "012:STRINGS", ""), text = "012:STRINGS";
   bool single = true;
   PrompterAsker asker(prompter);

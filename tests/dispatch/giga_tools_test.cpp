@@ -27,7 +27,6 @@ TEST(GigaToolJobs, ToStereoIsRefusedAndAnUnreadableFileIsReported) {
   script.ExpectMessage("not supported", kOK);
   script.ExpectMessage("could not be converted", kOK);
   script.ExpectMessage("Some files were left as they were", kOK).ExpectMessage("Finished decompressing", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::vector<std::string> files{(dir / "broken.gig").string()};
   EXPECT_EQ(RunFileListJob(asker, 2077, files), 2);
@@ -53,7 +52,6 @@ TEST(GigaToolJobs, EachInPlaceToolClosesWithItsOwnMessageAndLeavesABrokenFileAlo
     testsupport::WriteText(dir / "broken.gig", "RIFF");
     ScriptedPrompter script;
     script.ExpectMessage("", kOK).ExpectMessage("", kOK).ExpectMessage("", kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> files{(dir / "broken.gig").string()};
     EXPECT_EQ(RunFileListJob(asker, c.code, files), 2);

@@ -45,7 +45,6 @@ TEST(HalionMove, SampleMovesUnderAProgramBehindIt) {
   dest.FileType = ft::kHalionFolder;
   dest.FileLoc = 2236;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   std::string tree = (file / "Sample 1").string(), text = "Sample 1";
   bool single = true;
   PrompterAsker asker(prompter);

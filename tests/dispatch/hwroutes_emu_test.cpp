@@ -93,8 +93,7 @@ TEST(EmuRoutes, TargetListsReachTheirRoutinesInOrder) {
     TempDir out;
     Fakes f(NamedBank("eos3", "Piano", 7));
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("704\\Banks\\Piano", kIconEosBank, out.path().string(), 0, c.targets), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "704\\Banks\\Piano", kIconEosBank, out.path().string(), 0, c.targets), dr::kFinished);
     EXPECT_EQ(f.calls, c.calls);
     EXPECT_EQ(fs::exists(out / "Piano.eos"), c.eosFile);
   }
@@ -121,8 +120,7 @@ TEST(EmuRoutes, BankFilesKeepOrDropTheNameBlock) {
     const ByteBuffer image = NamedBank(c.kind, "NAME", 7, &bank);
     Fakes f(image);
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("704\\Banks\\NAME", c.icon, out.path().string(), 0, {c.target}), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "704\\Banks\\NAME", c.icon, out.path().string(), 0, {c.target}), dr::kFinished);
     const fs::path written = out / c.file;
     ASSERT_TRUE(fs::exists(written));
     TempDir ref;
@@ -164,9 +162,8 @@ TEST(EmuRoutes, AnEosBankOntoAnEmuDiskByTheChosenFormat) {
     Fakes f(NamedBank("eos3", "Piano", 1));
     SaveOption("EmuPreference", c.preference);
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     if (c.expect) prompter.ExpectMessage(c.expect, c.answer);
-    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, kEmuDisk, kEmuFolder, {}), c.result);
+    EXPECT_EQ(Drop(prompter, "705\\Banks\\Piano", kIconEosBank, kEmuDisk, kEmuFolder, {}), c.result);
     std::vector<std::string> calls{"read 705 44"};
     calls.insert(calls.end(), c.after.begin(), c.after.end());
     EXPECT_EQ(f.calls, calls);
@@ -178,8 +175,7 @@ TEST(EmuRoutes, AnEosBankOntoAnEmuDiskByTheChosenFormat) {
     Fakes f(NamedBank("esilayers", "Layers", 1));
     SaveOption("EmuPreference", "2");
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("705\\Banks\\Layers", kIconE3Bank, kEmuDisk, kEmuFolder, {}), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "705\\Banks\\Layers", kIconE3Bank, kEmuDisk, kEmuFolder, {}), dr::kFinished);
     EXPECT_EQ(f.calls.size(), 1u);
     SaveOption("EmuPreference", "12");
   }
@@ -211,8 +207,7 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
     Fakes f(NamedBank("eos3", "Piano", 1));
     f.readResult = 1;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, c.dest, c.destType, c.targets), dr::kFailed) << c.dest;
+    EXPECT_EQ(Drop(prompter, "705\\Banks\\Piano", kIconEosBank, c.dest, c.destType, c.targets), dr::kFailed) << c.dest;
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read 705 44"})) << c.dest;
     EXPECT_FALSE(fs::exists(out / "Piano.eos"));
   }
@@ -225,8 +220,7 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
     };
     SaveOption("GigaAdvancedConversion", "0");
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {ft::kGig}), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {ft::kGig}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read 705 44", "giga eos"}));
     SaveOption("GigaAdvancedConversion", "1");
   }

@@ -89,8 +89,7 @@ TEST(EnsoniqRoutes, TargetListsOntoAFolder) {
     Fakes f;
     f.byte573 = c.byte573;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, c.targets), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", kInstrument, out.path().string(), 0, c.targets), dr::kFinished);
     // Loops as stored for an Ensoniq file, converted for the other targets.
     std::vector<std::string> calls{std::string("read 768 DISK\\PIANO ") +
                                    (c.targets.front() == ft::kEnsoniqEfe ? "1" : "2")};
@@ -127,8 +126,7 @@ TEST(EnsoniqRoutes, DirectoriesWavesamplesAndDisks) {
     Fakes f;
     SaveOption("EmuPreference", c.preference);
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", c.kind, c.dest, c.destType, c.targets), c.result);
+    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", c.kind, c.dest, c.destType, c.targets), c.result);
     EXPECT_EQ(f.calls, c.calls);
   }
 }
@@ -154,17 +152,16 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
     Callees().ensoniqToReality = {};
     Callees().ensoniqToAkai = {};
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", c.kind, c.dest, c.destType, c.targets), dr::kFailed) << c.dest;
+    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", c.kind, c.dest, c.destType, c.targets), dr::kFailed) << c.dest;
     EXPECT_TRUE(f.calls.empty()) << c.dest;
   }
   {
     // A failed read onto a folder does nothing; onto another volume it fails; neither writes.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {ft::kEnsoniqEfe}), dr::kNothingDone);
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, "769\\DISK2", 0, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {ft::kEnsoniqEfe}), dr::kNothingDone);
+    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", kInstrument, "769\\DISK2", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls.size(), 2u);
     EXPECT_TRUE(fs::is_empty(out.path()));
   }

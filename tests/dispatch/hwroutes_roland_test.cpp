@@ -112,9 +112,8 @@ TEST(RolandRoutes, RefusalsAndFailedReadsWriteNothing) {
     Callees().rolandToEos = {};
     SaveOption("EmuPreference", "4");
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, "704\\Banks", 43, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "896\\Patches\\PATCH", kPatch, "704\\Banks", 43, {}), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
     EXPECT_EQ(prompter.asked().size(), 1u);
     SaveOption("EmuPreference", "12");
@@ -123,8 +122,8 @@ TEST(RolandRoutes, RefusalsAndFailedReadsWriteNothing) {
     // A failed read: 1, nothing translated, onto a folder or an SMDI sampler.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, out.path().string(), 0, {ft::kExs24}), dr::kFailed);
-    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, "1088\\", 0, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "896\\Patches\\PATCH", kPatch, out.path().string(), 0, {ft::kExs24}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "896\\Patches\\PATCH", kPatch, "1088\\", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read roland 62", "read roland 62"}));
     EXPECT_TRUE(fs::is_empty(out.path()));
   }
@@ -160,8 +159,7 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   SaveOption("RolandDiskBulkGroups", "1");
   SaveOption("RolandConversion", "1");
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
-  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, out.path().string(), 0, {ft::kGig}), dr::kFinished);
+  EXPECT_EQ(Drop(prompter, "{" + image.string() + "}", kPatchesFolder, out.path().string(), 0, {ft::kGig}), dr::kFinished);
   RestoreHardwareCallees();
   EXPECT_EQ(groups, (std::vector<std::string>{"GROUPDISK 1     ", "GROUPDISK 2     ", "GROUPDISK 3     "}));
   const fs::path report = out / "GROUPDISK Group Report.txt";
@@ -174,8 +172,7 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   // The same drop with the real converter: one .gig per group, each read by gigdump.
   TempDir real;
   ScriptedPrompter again;
-  ScopedPrompter scope2(again);
-  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, real.path().string(), 0, {ft::kGig}), dr::kFinished);
+  EXPECT_EQ(Drop(again, "{" + image.string() + "}", kPatchesFolder, real.path().string(), 0, {ft::kGig}), dr::kFinished);
   std::vector<std::string> written;
   for (const auto& e : fs::directory_iterator(real.path()))
     if (e.path().extension() == ".gig") written.push_back(e.path().filename().string());
@@ -212,11 +209,10 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
     // A folder onto a sampler disk, and Reality files, are not supported: nothing read.
     Fakes f;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("832\\SOUNDS", kKrzFolder, "1088\\", 0, {}), dr::kFailed);
-    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, folder, 0, {ft::kRealityPatch}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "832\\SOUNDS", kKrzFolder, "1088\\", 0, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "832\\PIANO.KRZ", 0, folder, 0, {ft::kRealityPatch}), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
   {
@@ -224,7 +220,7 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
     Fakes f;
     f.readResult = 1;
     TempDir empty;
-    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, empty.path().string(), 0, {ft::kKurzweilKrz}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "832\\PIANO.KRZ", 0, empty.path().string(), 0, {ft::kKurzweilKrz}), dr::kFailed);
     EXPECT_TRUE(fs::is_empty(empty.path()));
   }
 }

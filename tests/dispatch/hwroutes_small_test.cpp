@@ -136,16 +136,14 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     SCOPED_TRACE(c.item);
     Fakes f;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop(c.item, c.kind, c.text, folder, c.targets, "3"), c.result);
+    EXPECT_EQ(Drop(prompter, c.item, c.kind, c.text, folder, c.targets, "3"), c.result);
     EXPECT_EQ(f.calls, c.calls);
   }
   {
     // A SampleCell object onto an SMDI sampler: its samples are sent.
     Fakes f;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("960\\INST", ft::kSampleCell, "INST", "1088\\", {}, "3"), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "960\\INST", ft::kSampleCell, "INST", "1088\\", {}, "3"), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read mac 3", "smdi 15"}));
   }
   SaveOption("GigaAdvancedConversion", "1");
@@ -154,8 +152,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     Fakes f;
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Got Audio Disk", kOK);
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("My Computer\\Audio Cd", 0, "Audio Cd", folder, {ft::kWav}), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "My Computer\\Audio Cd", 0, "Audio Cd", folder, {ft::kWav}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"rip  198"}));
   }
   {
@@ -163,8 +160,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     Fakes f;
     ScriptedPrompter prompter;
     prompter.ExpectList("", -1);
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("23040\\", 0, "Track 01", folder, {}), dr::kNothingDone);
+    EXPECT_EQ(Drop(prompter, "23040\\", 0, "Track 01", folder, {}), dr::kNothingDone);
     EXPECT_TRUE(f.calls.empty());
   }
 }
@@ -193,8 +189,7 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
     Fakes f;
     ScriptedPrompter prompter;
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop(c.item, c.kind, c.text, c.dest, c.targets), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, c.item, c.kind, c.text, c.dest, c.targets), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
 }

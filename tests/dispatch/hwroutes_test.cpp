@@ -98,8 +98,7 @@ TEST(AkaiRoutes, TargetListsReachTheirRoutinesInOrder) {
     Fakes f;
     f.typeByte = c.typeByte;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, c.targets), dr::kFinished);
+    EXPECT_EQ(Drop(prompter, "650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, c.targets), dr::kFinished);
     std::vector<std::string> expected{"read 650 650\\Partition A\\VOL1\\PROG 34"};
     expected.insert(expected.end(), c.after.begin(), c.after.end());
     EXPECT_EQ(f.calls, expected) << c.targets.front() << " " << int(c.typeByte);
@@ -159,9 +158,8 @@ TEST(AkaiRoutes, WholeDisksAndPartitionsGoToTheBulkTranslation) {
   for (const Case& c : cases) {
     Fakes f;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     const std::string d = *c.dest ? std::string(c.dest) : dest;
-    EXPECT_EQ(Drop(c.source, c.kind, d, c.destType, {ft::kGig}), c.result) << c.source << " onto " << d;
+    EXPECT_EQ(Drop(prompter, c.source, c.kind, d, c.destType, {ft::kGig}), c.result) << c.source << " onto " << d;
     EXPECT_EQ(f.calls, c.calls) << c.source << " onto " << d;
   }
 }
@@ -174,9 +172,8 @@ TEST(AkaiRoutes, RefusalsComeBeforeAnyRead) {
     Fakes f;
     SaveOption("EmuPreference", "9");
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage("to Emu E3, is not supported yet", kOK);
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, "704\\Folder", 43, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "650\\Partition A\\VOL1\\PROG", kProgram, "704\\Folder", 43, {}), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
     EXPECT_EQ(prompter.asked().size(), 1u);
     SaveOption("EmuPreference", "12");
@@ -186,9 +183,8 @@ TEST(AkaiRoutes, RefusalsComeBeforeAnyRead) {
     Fakes f;
     Callees().akaiToInstrument = nullptr;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, {ft::kPulsarSample, ft::kExs24}),
+    EXPECT_EQ(Drop(prompter, "650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, {ft::kPulsarSample, ft::kExs24}),
               dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
@@ -196,9 +192,8 @@ TEST(AkaiRoutes, RefusalsComeBeforeAnyRead) {
     // A whole disk onto another Akai disk is not bulk-translated.
     Fakes f;
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("650\\Partition A", kPartition, "651\\Partition A", kPartition, {}), dr::kFailed);
+    EXPECT_EQ(Drop(prompter, "650\\Partition A", kPartition, "651\\Partition A", kPartition, {}), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
 }
@@ -245,16 +240,14 @@ TEST(AkaiRoutes, TheRoutinesOfADropAskThroughTheDropsPrompter) {
     return asker.Message("Write the bank?", kYesNo) == kYes ? 2 : 1;
   };
   ScriptedPrompter first;
-  ScopedPrompter firstScope(first);
   first.ExpectMessage("Write the bank?", kYes);
-  EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFinished);
+  EXPECT_EQ(Drop(first, "650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFinished);
   ASSERT_EQ(askers.size(), 2u);
   EXPECT_EQ(askers[0], askers[1]);
   {
     ScriptedPrompter second;
-    ScopedPrompter secondScope(second);
     second.ExpectMessage("Write the bank?", kNo);
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFailed);
+    EXPECT_EQ(Drop(second, "650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kEsiBank, ft::kExs24}), dr::kFailed);
     EXPECT_EQ(second.asked().size(), 1u);
   }
   EXPECT_EQ(first.asked().size(), 1u);

@@ -169,7 +169,6 @@ TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
 // Fantom target here).
 TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   velunor::ScriptedPrompter prompter;
-  velunor::ScopedPrompter scope(prompter);
   velunor::SaveOption("AkaiPreference", "34");
   Sh({"python3", Fixture("make_akai.py"), "image", "piano-s3000", File("piano.ak1")});
   velunor::ByteBuffer volume;

@@ -64,7 +64,6 @@ class Media : public ::testing::Test {
   ScopedHome home_;
   TempDir dir_;
   ScriptedPrompter script_;
-  ScopedPrompter scope_{script_};
   PrompterAsker asker_{script_};  // the asker each command is handed
 };
 

@@ -145,7 +145,6 @@ TEST_F(MediaEdits, ReadOnlyImagesAreNeverChanged) {
   volume.ParentLoc = std::stoi((*kits)[5]);
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
     velunor::BatchPrompter batch;
-    velunor::ScopedPrompter scope(batch);
     velunor::PrompterAsker asker(batch);
     EXPECT_THROW(velunor::RenameMediaItem(asker, partition, volume, "OTHER"), velunor::Error);
     EXPECT_EQ(velunor::DeleteMediaNode(asker, volume), velunor::MediaDelete::kNotDeletable);
@@ -460,7 +459,6 @@ std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uin
 
 TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   // An instrument list chunk whose INAM holds 10 bytes.
   std::vector<uint8_t> gig = {'L', 'I', 'S', 'T'};

@@ -29,7 +29,6 @@ namespace {
 // One PC file dropped on a Fantom folder, every question answered with its default.
 int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;

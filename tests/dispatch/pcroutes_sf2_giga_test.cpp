@@ -34,7 +34,6 @@ TEST(PcRoutes, SoundFontToDirectGiga) {
                               sf2.string()}).exitCode,
             0);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;

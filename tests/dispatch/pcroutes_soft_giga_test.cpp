@@ -27,7 +27,6 @@ TEST(PcRoutes, AnEXSInstrumentOnAGigaFolderIsConvertedDirectly) {
                               (src / "kit.exs").string(), src.path().string(), "--vel", "0", "127"}).exitCode,
             0);
   ScriptedPrompter script;  // nothing to ask: the samples are where the instrument says
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::vector<std::string> files, catalogue;
   std::unique_ptr<OutputObject> out;

@@ -120,7 +120,6 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
   MakeSfz(src.path(), "x");
   const std::string wav = (src / "one.wav").string();
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   auto translate = [&](const std::string& source, int32_t target) {
     std::vector<std::string> files, catalogue;
@@ -158,7 +157,6 @@ TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
                 .exitCode,
             0);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   auto translate = [&](const std::string& source, const fs::path& to, int32_t target) {
     std::vector<std::string> files{source}, catalogue;
@@ -185,7 +183,6 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
   const FreshDrop freshDrop;
   TempDir src;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   struct Row {
     const char* script;
@@ -240,7 +237,6 @@ TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   TempDir src, dest;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const std::string source = (src / "bank.sf2").string();
   testsupport::WriteText(src / "bank.json", R"({"name": "Pads", "samples": [{"name": "S", "frames": 64}],
@@ -364,7 +360,6 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   CollectTranslatableFiles(src.path().string(), files);
   ASSERT_EQ(files.size(), 5u);  // three instruments, the MESA multi, then the sample
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
   BulkSummary summary;
@@ -388,7 +383,6 @@ TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
   MakeSfz(src.path(), "b");
   std::vector<std::string> files{(src / "a_bad.sf2").string(), (src / "b.sfz").string()};
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   BulkSummary summary;
   EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
@@ -415,7 +409,6 @@ TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
     std::vector<std::string> files{(src / "good.sfz").string(), (src / "nothing.sfz").string()};
     if (nothingFirst) std::swap(files[0], files[1]);
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     BulkSummary summary;
     EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
@@ -441,7 +434,6 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   std::vector<std::string> files;
   CollectBulkFiles(src.path().string(), {".sfz"}, files, *std::make_unique<bool>(false));
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   prompter.ExpectMessage("Bulk translation paused", kNo);
   prompter.ExpectMessage("Bulk translation cancelled: 1 of 3 files translated.", kOK);
@@ -505,7 +497,7 @@ TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
     BulkSummary summary;
     int32_t r = 0;
     {
-      ScopedPrompter scope(prompter, &sink);
+      ScopedStatusSink scope(&sink);
       PrompterAsker asker(prompter);
       r = RunBulkTranslation(asker, files, row.target, dest.path().string(), src.path().string(), &summary);
     }
@@ -541,7 +533,7 @@ TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {
   bool single = true;
   uint8_t r = 0;
   {
-    ScopedPrompter scope(prompter, &sink);
+    ScopedStatusSink scope(&sink);
     PrompterAsker asker(prompter);
     r = TDistributor(asker, source, dest, tree, text, single);
   }
@@ -559,7 +551,6 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   MakeCard(card.path());
   for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   const std::vector<int32_t> offered = OfferedTargetTypes("", true);
   const auto at = std::find(offered.begin(), offered.end(), ft::kFantom);
@@ -589,7 +580,6 @@ TEST(PcDevices, ObjectKindsForSampleTransfers) {
 TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   prompter.ExpectMessage("Please initiate any translations by dropping onto the Virtual Drive itself.", kOK);
   CDirectory dest;

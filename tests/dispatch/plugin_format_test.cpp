@@ -100,7 +100,8 @@ int32_t Translate(const fs::path& source, const fs::path& dest, int32_t target) 
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   return TranslatePCFile(asker, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }
@@ -114,7 +115,6 @@ class PluginFormat : public ::testing::Test {
   ts::ScopedHome home;
   ts::TempDir src, dest;
   BatchPrompter batch;
-  ScopedPrompter scope{batch};
   ts::ScopedTranslateServices programServices;
 };
 

@@ -223,7 +223,8 @@ TEST(PopupDispatch, IdsRunTheirCommands) {
 
 TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
   std::vector<std::string> auditioned;
-  PrompterAsker asker(CurrentPrompter());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   PopupHost host;
   host.audition = [&](const std::string& p) { auditioned.push_back(p); };
   for (const char* p : {"/x/piano.nki", "/x/kick.wav", "/x/keys.exs"}) {
@@ -256,7 +257,6 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("regions of SampleTank instruments is not offered", kOK);
   prompter.ExpectMessage("works in the main window only", kOK);
   prompter.ExpectMessage("The selection holds no files that Giga Decrease Regions accepts.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   PopupHost host;
   host.services.drivers.writer = velunor::RolandOutputWriter();

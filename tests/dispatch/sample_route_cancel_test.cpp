@@ -56,7 +56,6 @@ TEST(SampleRouteCancel, StoppedMp3EncodeReachesTheDispatcherAndLeavesNothing) {
   ASSERT_EQ(SampleFileRoutine(ft::kMp3, true), "SingleSampleConvert");
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   PressCancelOnProgress status;
   SetStatusSink(&status);
@@ -81,7 +80,6 @@ TEST(SampleRouteCancel, ListToolCancelReachesTheDispatcher) {
   testsupport::WriteText(dir.path() / "bad.wav", "not a sample");
   ScriptedPrompter prompter;
   prompter.ExpectMessage("non-fatal", kCancel);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{(dir.path() / "bad.wav").string()};
   EXPECT_THROW(RunFileListJob(asker, kToolPadLoopEnds, files), Cancelled);

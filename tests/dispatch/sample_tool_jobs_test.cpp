@@ -38,7 +38,6 @@ TEST(SampleToolJobs, HeaderToolsReadEveryHeaderWriteNothingAndEmptyTheList) {
     Files f;
     const auto good = testsupport::ReadBytes(f.good), broken = testsupport::ReadBytes(f.broken);
     ScriptedPrompter script;  // no question may be asked
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     ASSERT_TRUE(IsFileListJob(code)) << code;
     std::vector<std::string> list = f.List();
@@ -53,7 +52,6 @@ TEST(SampleToolJobs, HeaderToolsReadEveryHeaderWriteNothingAndEmptyTheList) {
 TEST(SampleToolJobs, EmptyStartersReturnNothingDoneAndKeepTheList) {
   testsupport::ScopedHome home;
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   for (int32_t code : {kToolSendBugReports, kToolModifySampleTank}) {
     std::vector<std::string> list{"/nowhere/a.gig"};
@@ -72,7 +70,6 @@ TEST(SampleToolJobs, RemapWithoutRulesEndsAtOnce) {
   for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("  ")}) {
     ScriptedPrompter script;
     script.ExpectInput("from=to pairs", answer);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> list{patch.string()};
     EXPECT_EQ(RunFileListJob(asker, kToolRemapSamples, list), 2);
@@ -118,7 +115,6 @@ TEST(SampleToolJobs, RemapRulesAreTypedAsKeyPairs) {
       .ExpectMessage("is not a list of from=to key pairs", kOK)
       .ExpectInput("from=to pairs", "40=52")
       .ExpectMessage("Finished remapping samples.", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::vector<std::string> list{(dir / "keys.sxt").string()};
   EXPECT_EQ(RunFileListJob(asker, kToolRemapSamples, list), 2);
@@ -140,7 +136,6 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
   for (const Case& c : cases) {
     ScriptedPrompter script;
     script.ExpectInput("Target sample rate in Hz:", c.answer);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     EXPECT_EQ(AskPitchTargetRate(asker), c.rate) << c.answer.value_or("(cancel)");
   }
@@ -149,7 +144,6 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
   {
     ScriptedPrompter script;
     script.ExpectInput("Target sample rate in Hz:", "12");
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> list{f.good.string()};
     EXPECT_EQ(RunFileListJob(asker, kToolPitchAdjust, list), 0);
@@ -160,7 +154,6 @@ TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
   script.ExpectInput("Target sample rate in Hz:", "22050");
   script.ExpectMessage("non-fatal", kOK);
   script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::vector<std::string> list{f.broken.string(), f.good.string()};
   EXPECT_EQ(RunFileListJob(asker, kToolPitchAdjust, list), 2);
@@ -179,7 +172,6 @@ TEST(SampleToolJobs, MenuEntriesOfTheCodesFindTheirJob) {
   }
   Files f;
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_EQ(RunMenuCommand(asker, *FindMenuCommand("mnuSampleTools_SliceSamples_Click"), {f.good.string()}), 2);
   EXPECT_TRUE(script.asked().empty());
@@ -197,7 +189,6 @@ TEST(SampleToolJobs, StartersWithoutAJobDoNothingAndSayNothing) {
     const MenuCommand* command = FindMenuCommand(name);
     ASSERT_NE(command, nullptr) << name;
     ScriptedPrompter script;  // no question may be asked
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     const std::string file = command->code == 2087 ? stip.string() : sth.string();
     EXPECT_EQ(RunMenuCommand(asker, *command, {file}), 0) << name;
@@ -214,7 +205,6 @@ TEST(SampleToolJobs, ACommandWithoutAWriterSaysSo) {
   testsupport::WriteText(sxt, "not read");
   ScriptedPrompter script;
   script.ExpectMessage("Reason Template: this program has no writer for this conversion.", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_EQ(RunMenuCommand(asker, *FindMenuCommand("mnuTemplateReason_Click"), {sxt.string()}), 0);
   EXPECT_EQ(script.remaining(), 0u);

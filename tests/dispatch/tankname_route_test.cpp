@@ -39,7 +39,6 @@ int32_t DropFolderAsSampleTank(ScriptedPrompter& prompter) {
     seenCode = code;
     return 2;
   };
-  ScopedPrompter scope(prompter);
   CDirectory s, d;
   s.Path = src.path().string();
   d.Path = dest.path().string();

@@ -130,7 +130,6 @@ Sources& Src() {
 
 // One PC file into dest with the target; every question answered with its default.
 int32_t Translate(const fs::path& source, const fs::path& dest, int32_t target, BatchPrompter& batch) {
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   std::vector<std::string> files{source.string()}, catalogue;
   std::unique_ptr<OutputObject> out;
@@ -273,7 +272,6 @@ TEST(WiredPcRoutes, SingleSampleTakesEachSampleRoute) {
     EXPECT_TRUE(HasPcRoutine(SampleFileRoutine(row.target, row.gigaAdvanced)));
     testsupport::TempDir dest;
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     std::vector<std::string> files{s.wav.string()};
     bool single = false;
@@ -306,7 +304,6 @@ TEST(WiredPcRoutes, ListToolsRunOverTheWholeList) {
     testsupport::WriteBytes(bank, image.vec());
   }
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   std::vector<std::string> files{(dir / "one.esi").string(), (dir / "two.esi").string()}, catalogue;
   std::unique_ptr<OutputObject> out;
@@ -333,7 +330,6 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   const fs::path disk = dir / "akai.img";
   Fixture({"make_akai.py", "disk", "bulk", disk.string()});
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
   PrompterAsker asker(batch);
@@ -374,7 +370,6 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     dest.Path = "{" + img + "}\\";
     dest.FileType = ft::kEnsoniqDevice;
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 12, false), row.result);
     EXPECT_EQ(AskedFor(batch, kNotSupportedText), !row.written);
@@ -404,7 +399,6 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnAkaiDisk) {
     CDirectory dest;
     dest.Path = "{" + disk.string() + "}\\" + row.place + "\\";
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 10, false),
               row.written ? dr::kFinished : dr::kFailed);
@@ -431,7 +425,7 @@ TEST(WiredDeviceRoutes, CancelInsideADriverOntoAnAkaiDiskEndsTheDrop) {
   prompter.ExpectMessage("Bulk translation paused", kNo);
   uint8_t r = 0;
   {
-    ScopedPrompter scope(prompter, &sink);
+    ScopedStatusSink scope(&sink);
     PrompterAsker asker(prompter);
     r = PcFileOntoDevice(asker, s.wav.string(), dest.Path, dest, 10, false);
   }
@@ -483,7 +477,6 @@ TEST(WiredDeviceRoutes, PcBankFilesOntoAnEmuDisk) {
     CDirectory dest;
     dest.Path = "{" + img + "}\\";
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     EXPECT_EQ(PcFileOntoDevice(asker, row.source.string(), dest.Path, dest, 11, false), row.result);
     EXPECT_TRUE(row.message.empty() || AskedFor(batch, row.message)) << row.message;
@@ -534,7 +527,6 @@ TEST(WiredHardwareRoutes, ObjectsOntoAnAkaiPartitionBecomeANewVolume) {
     Fixture({"make_akai.py", "disk", "bulk", disk.string()});
     const std::string before = AkaiListing(disk, dir.path());
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     EXPECT_EQ(row.run("{" + disk.string() + "}\\Partition A\\"), 2);
     EXPECT_TRUE(batch.asked().empty()) << batch.asked().front();
     const std::string after = AkaiListing(disk, dir.path());
@@ -556,7 +548,6 @@ TEST(WiredHardwareRoutes, EosDestinationsReachTheInstrumentDriver) {
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     EXPECT_NE(rows[i](), 2);
     // The driver itself answers: the EOS bank has no writer in the output object.
     EXPECT_TRUE(AskedFor(batch, "no writer for that target")) << (batch.asked().empty() ? "" : batch.asked().front());
@@ -580,7 +571,6 @@ TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   const fs::path disk = dir / "akai.img";
   Fixture({"make_akai.py", "disk", "bulk", disk.string()});
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const std::string dest = "{" + disk.string() + "}\\Partition C\\SET";
   ASSERT_EQ(

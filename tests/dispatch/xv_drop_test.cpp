@@ -51,7 +51,6 @@ TEST(XvDrop, PatchDroppedOnAnotherSvdIsCopiedWithItsSamples) {
   std::string path = src.string() + "\\SRC", name = "SRC";
   bool single = true;
   ScriptedPrompter p;
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   EXPECT_EQ(dispatch::TDistributor(asker, source, dest, path, name, single), dispatch::dr::kFinished);
   // Read back by the test folder's own .svd reader: the used patch stays, the copy takes the next record.

@@ -51,7 +51,6 @@ class Recording : public Asker {
 // Any question that reaches the prompter in force fails the test.
 struct NoPrompter {
   ScriptedPrompter script;
-  ScopedPrompter scope{script};
   ~NoPrompter() { EXPECT_TRUE(script.asked().empty()); }
 };
 

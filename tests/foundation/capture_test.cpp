@@ -116,7 +116,7 @@ TEST(Capture, FileIsReplacedAndUnpacksInPlace) {
   testsupport::TempDir dir;
   SilentStatusSink sink;
   BatchPrompter batch;
-  ScopedPrompter scope(batch, &sink);
+  ScopedStatusSink scope(&sink);
   const std::string path = (dir / "Akai.TestMode").string();
   std::vector<uint8_t> first(5000, kCaptureFillByte), second = {1, 2, 3, 3, 3, 3, 9};
   WriteCaptureFile(ByteBuffer(first), path);

@@ -147,7 +147,7 @@ TEST(FileEdit, AppendFileShowsProgressAndAppendBytes) {
   PercentSink sink;
   BatchPrompter batch;
   {
-    ScopedPrompter scoped(batch, &sink);
+    ScopedStatusSink scoped(&sink);
     AppendFile(target.string(), source.string());
   }
   EXPECT_EQ(sink.seen, (std::vector<std::string>{"0%", "33%", "66%"}));

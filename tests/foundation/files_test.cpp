@@ -98,7 +98,7 @@ TEST(SaveFile, LargeBufferInTwoPassesComparesEqual) {
   TempDir dir;
   SilentStatusSink sink;
   BatchPrompter batch;
-  ScopedPrompter scoped(batch, &sink);
+  ScopedStatusSink scoped(&sink);
   const auto source = dir / "source.bin";
   const auto target = dir / "target.bin";
   auto bytes = RandomBytes(34'000'000, 7);
@@ -120,7 +120,6 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     EXPECT_FALSE(SaveFile(asker, path, ByteBuffer{1}));
     EXPECT_EQ(script.remaining(), 0u);
@@ -129,7 +128,6 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     EXPECT_THROW(SaveFile(asker, path, ByteBuffer{1}), Cancelled);
   }
@@ -145,7 +143,6 @@ TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     EXPECT_FALSE(SaveFile(asker, path.string(), ByteBuffer{9}));
     EXPECT_FALSE(SaveTextFile(asker, path.string(), "x"));
@@ -256,7 +253,7 @@ TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {
   WriteBytes(dir / "big.wav", bytes);
   SilentStatusSink sink;
   BatchPrompter batch;
-  ScopedPrompter scoped(batch, &sink);
+  ScopedStatusSink scoped(&sink);
   ByteBuffer buf;
   EXPECT_EQ(LoadFile((dir / "big.TMP").string(), buf), 0);
   EXPECT_TRUE(sink.texts.empty());

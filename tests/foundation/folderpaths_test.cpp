@@ -57,7 +57,6 @@ TEST(FolderPaths, TreePathsToFolders) {
 TEST(FolderPaths, TargetBesideTheSourceAndPadding) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const std::string old = CommandLine();
   SetCommandLine("");

@@ -189,7 +189,6 @@ TEST(TargetNames, AskingTheUser) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("kick.wav exists in " + folder + ". Overwrite?", kCancel);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
@@ -199,7 +198,6 @@ TEST(TargetNames, AskingTheUser) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", std::nullopt);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 2);
@@ -208,7 +206,6 @@ TEST(TargetNames, AskingTheUser) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kNo).ExpectFile("", folder + "other.wav");
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);
@@ -217,7 +214,6 @@ TEST(TargetNames, AskingTheUser) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Overwrite?", kYes);
-    ScopedPrompter scoped(script);
     PrompterAsker asker(script);
     std::string path = folder + "kick.wav";
     EXPECT_EQ(ResolveExistingTarget(asker, path, 1), 1);

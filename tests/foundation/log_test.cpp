@@ -70,7 +70,6 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   testsupport::ScopedHome home;
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kCancel);
-  ScopedPrompter scope(script);
 
   // OK: the failed item yields its failure value and the loop goes on with the next item.
   std::vector<int> done;
@@ -104,7 +103,6 @@ TEST(Log, HandlerReturnsTheAnswer) {
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kCancel).ExpectMessage("non-fatal", kOK);
   script.ExpectMessage("non-fatal", kCancel);
-  ScopedPrompter scope(script);
   const Error e(53, "File not found", "SaveFile", 2);
   bool goesOn = false;
   PrompterAsker asker(script);

@@ -54,7 +54,6 @@ TEST(SampleTempFile, BytesNamingAnOutsideFileNeverReachIt) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path outside = dir / "precious.wav";
   testsupport::WriteText(outside, "keep me");
   const ByteBuffer image = MarkedImage(outside.string());
@@ -73,7 +72,6 @@ TEST(SampleTempFile, RecordedFileJoinsTheObjectAndGoes) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const ByteBuffer head = Bytes(1536, 9), samples = Bytes(5000, 200);
   ByteBuffer image = head;
   image.resize(head.size() + 512);  // a placeholder block that is not part of the object

@@ -20,27 +20,24 @@ TEST(Prompts, DefaultAnswerFollowsDefaultButton) {
 TEST(Prompts, ScriptedPrompterAnswersInOrderAndRejectsTheUnexpected) {
   ScriptedPrompter script;
   script.ExpectMessage("Overwrite?", kNo).ExpectInput("name", std::string("KICK"));
-  ScopedPrompter scope(script);
-  EXPECT_EQ(Ask("x.wav exists. Overwrite?", kYesNoCancel), kNo);
-  EXPECT_EQ(CurrentPrompter().Input("New name", "Rename", "A"), std::optional<std::string>("KICK"));
-  EXPECT_THROW(Ask("anything else"), ScriptedPrompter::UnexpectedPrompt);
+  EXPECT_EQ(script.Message("x.wav exists. Overwrite?", kYesNoCancel, "Velunor"), kNo);
+  EXPECT_EQ(script.Input("New name", "Rename", "A"), std::optional<std::string>("KICK"));
+  EXPECT_THROW(script.Message("anything else", kOKOnly, "Velunor"), ScriptedPrompter::UnexpectedPrompt);
   EXPECT_EQ(script.asked().size(), 3u);
 }
 
 TEST(Prompts, ScriptedPrompterRejectsAMismatchedQuestion) {
   ScriptedPrompter script;
   script.ExpectMessage("Overwrite?", kYes);
-  ScopedPrompter scope(script);
-  EXPECT_THROW(Ask("Delete everything?", kYesNo), ScriptedPrompter::UnexpectedPrompt);
+  EXPECT_THROW(script.Message("Delete everything?", kYesNo, "Velunor"), ScriptedPrompter::UnexpectedPrompt);
 }
 
 TEST(Prompts, BatchPrompterGivesDefaults) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
-  EXPECT_EQ(Ask("Continue?", kYesNo | kDefaultButton2), kNo);
-  EXPECT_EQ(CurrentPrompter().Input("Name", "", "DEF").value(), "DEF");
-  EXPECT_EQ(CurrentPrompter().ChooseFolder("/", "Pick"), "");
-  EXPECT_EQ(CurrentPrompter().ChooseFromList("t", "p", {"a", "b"}, 1), 1);
+  EXPECT_EQ(batch.Message("Continue?", kYesNo | kDefaultButton2, "Velunor"), kNo);
+  EXPECT_EQ(batch.Input("Name", "", "DEF").value(), "DEF");
+  EXPECT_EQ(batch.ChooseFolder("/", "Pick"), "");
+  EXPECT_EQ(batch.ChooseFromList("t", "p", {"a", "b"}, 1), 1);
   EXPECT_EQ(batch.asked().size(), 4u);
 }
 
@@ -48,7 +45,6 @@ TEST(Prompts, BatchPrompterGivesDefaults) {
 // (each later one at once), and a file that exists is kept. Other questions keep their defaults.
 TEST(Prompts, BatchPrompterNeitherRetriesForEverNorOverwrites) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const std::string full =
       "There is no more space available on your /m drive. Please clear adequate space and then click OK to continue.";
   struct Case {
@@ -65,6 +61,6 @@ TEST(Prompts, BatchPrompterNeitherRetriesForEverNorOverwrites) {
       {"Continue?", kOKCancel, kOK},
       {"Keep going?", kYesNoCancel, kYes},
   };
-  for (const Case& c : cases) EXPECT_EQ(Ask(c.text, c.flags), c.answer) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(batch.Message(c.text, c.flags, "Velunor"), c.answer) << c.text;
   EXPECT_EQ(batch.asked().size(), std::size(cases));
 }

@@ -95,7 +95,6 @@ TEST(RunReport, EndOfRunBoxForEachShapeOfRun) {
 TEST(RunReport, OlderEntryPointsShareTheProgramsReport) {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
-  ScopedPrompter scoped(prompter);
   prompter.ExpectMessage("at once", kOK).ExpectMessage("inner problem", kOK);
   PrompterAsker asker(prompter);
   NoteObjectProblem(asker, "at once");

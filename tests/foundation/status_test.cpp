@@ -12,7 +12,7 @@ namespace {
 struct Fixture {
   SilentStatusSink sink;
   BatchPrompter prompter;
-  ScopedPrompter scope{prompter, &sink};
+  ScopedStatusSink scope{&sink};
   std::string oldLine = CommandLine();
   Fixture() { SetCommandLine(""); }
   ~Fixture() {
@@ -60,7 +60,6 @@ TEST(StatusWindow, BatchModeShowsNothing) {
 TEST(StatusWindow, CancelPollAsksOnlyWhenFlaggedAndOnlyTheCallersAsker) {
   Fixture f;
   ScriptedPrompter inForce;  // expects nothing: the poll never reaches the prompter in force
-  ScopedPrompter s(inForce);
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
   PrompterAsker asker(script);
@@ -88,7 +87,6 @@ TEST(Dialogs, FiltersTitlesAndVersionWords) {
 
   ScriptedPrompter script;
   script.ExpectFile("Save File As", std::nullopt);
-  ScopedPrompter s(script);
   PrompterAsker asker(script);
   EXPECT_EQ(ChooseFile(asker, "", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
 }
@@ -114,7 +112,7 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   Fixture f;
   ScriptedPrompter script;
   script.ExpectMessage("continue translating", kYes).ExpectMessage("continue translating", kNo);
-  ScopedPrompter s(script, &f.sink);
+  ScopedStatusSink s(&f.sink);
   PrompterAsker asker(script);
   ShowStatus(1, "Working", true);
   SetCancelFlag(true);
@@ -127,7 +125,7 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   // With the window closed the question is still asked, but no control is touched.
   ScriptedPrompter closed;
   closed.ExpectMessage("continue translating", kYes);
-  ScopedPrompter s2(closed, &f.sink);
+  ScopedStatusSink s2(&f.sink);
   PrompterAsker closedAsker(closed);
   const int before = f.sink.cancelResets;
   SetCancelFlag(true);

@@ -10,19 +10,17 @@ using namespace velunor;
 
 TEST(VexaBox, BatchAnswersOverwriteKindsWithCancelAndOthersWithTheirDefault) {
   BatchPrompter batch;
-  ScopedPrompter p(batch);
   const int expected[] = {2, 2, 6, 22, 6, 1, 6, 1};
-  for (int kind = 1; kind <= 8; ++kind) EXPECT_EQ(ShowVexaMsgBox("q", kind), expected[kind - 1]) << kind;
-  EXPECT_EQ(ShowVexaMsgBox("q", 9), 2);
+  for (int kind = 1; kind <= 8; ++kind) EXPECT_EQ(batch.ShowVexaMsgBox("q", kind, false), expected[kind - 1]) << kind;
+  EXPECT_EQ(batch.ShowVexaMsgBox("q", 9, false), 2);
   EXPECT_EQ(batch.asked().size(), 9u);
 }
 
 TEST(VexaBox, ScriptedRecordsKindButtonsAndCheckBoxAndReturnsTheAnswer) {
   ScriptedPrompter script;
   script.ExpectVexaBox("exists. Overwrite?", 10).ExpectVexaBox("Note", 2);
-  ScopedPrompter p(script);
-  EXPECT_EQ(ShowVexaMsgBox("/x.wav exists. Overwrite?", 2), 10);
-  EXPECT_EQ(ShowVexaMsgBox("Note", 7), 2);
+  EXPECT_EQ(script.ShowVexaMsgBox("/x.wav exists. Overwrite?", 2, false), 10);
+  EXPECT_EQ(script.ShowVexaMsgBox("Note", 7, false), 2);
   ASSERT_EQ(script.vexaAsked().size(), 2u);
   const auto& first = script.vexaAsked()[0];
   EXPECT_EQ(first.kind, 2);
@@ -36,8 +34,7 @@ TEST(VexaBox, ScriptedRecordsKindButtonsAndCheckBoxAndReturnsTheAnswer) {
 TEST(VexaBox, ScriptedFailsOnAnUnexpectedBox) {
   ScriptedPrompter script;
   script.ExpectMessage("something else", kOK);
-  ScopedPrompter p(script);
-  EXPECT_THROW(ShowVexaMsgBox("q", 1), ScriptedPrompter::UnexpectedPrompt);
+  EXPECT_THROW(script.ShowVexaMsgBox("q", 1, false), ScriptedPrompter::UnexpectedPrompt);
 }
 
 TEST(VexaBox, ResultsFollowTheCheckBoxRules) {

@@ -226,7 +226,6 @@ TEST_F(Cxv, ThreeObjectsOfThreePatchesIntoOneArchive) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("This translation is complex", kYes);
   prompter.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Archive"));
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, snd, {s1}));
@@ -269,7 +268,6 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
   const ByteBuffer before = Load(Snd() / "fans.svd");
   ScriptedPrompter prompter;
   prompter.ExpectMessage("This translation is complex", kNo);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
@@ -578,7 +576,6 @@ TEST_F(Cxv, UnsupportedTargetIsRefusedBeforeAnythingIsCreated) {
   for (int32_t type : {225, 1}) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("cannot write", kOK);
-    ScopedPrompter scope(prompter);
     PrompterAsker asker(prompter);
     CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
     int32_t t = type;
@@ -603,7 +600,6 @@ TEST_F(Cxv, NoFreePatchGivesTheMessage) {
   testsupport::WriteBytes(Snd() / "fans.svd", svd.vec());
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There are no available Patches on this Card or Archive.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   EXPECT_FALSE(Begin(x, Snd(), {}));
@@ -646,7 +642,6 @@ TEST_F(Cxv, ObjectThatDoesNotFitIsRefusedAndTheCardIsUnchanged) {
   const fs::path s1 = FantomSample(Smpl(), 1);
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));
@@ -666,7 +661,6 @@ TEST_F(Cxv, RefusedObjectWhoseFirstZoneWasDroppedUnchangedIsRolledBackWhole) {
   const fs::path s1 = FantomSample(Smpl(), 1);
   ScriptedPrompter prompter;
   prompter.ExpectMessage("does not fit", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   CXV x(RolandOptions::Current(), asker, DefaultCxvServices());
   ASSERT_TRUE(Begin(x, Snd(), {s1}));

@@ -52,7 +52,6 @@ class FantomCardTest : public ::testing::Test {
   void TearDown() override { SetTemplateFilePath({}); }
   testsupport::ScopedHome home_;
   BatchPrompter batch_;
-  ScopedPrompter prompter_{batch_};
 };
 
 }  // namespace
@@ -207,7 +206,6 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
   {
     ScriptedPrompter sp;
     sp.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Strings"));
-    ScopedPrompter scope(sp);
     PrompterAsker asker(sp);
     EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings", RolandOptions::Current(), asker), "My Strings");
     EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0004.txt"), "My Strings");
@@ -217,13 +215,11 @@ TEST_F(FantomCardTest, ArchiveNameFile) {
   {
     ScriptedPrompter sp;
     sp.ExpectInput("Fantom Archive", std::string());
-    ScopedPrompter scope(sp);
     PrompterAsker asker(sp);
     EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 5, "Strings", RolandOptions::Current(), asker), "Archive #0005");
   }
   SaveOption("FantomCustomArchiveName", "0");
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   PrompterAsker asker(none);
   EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 6, "Strings", RolandOptions::Current(), asker), "Archive #0006");
 }
@@ -240,7 +236,6 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
   {
     ScriptedPrompter sp;
     sp.ExpectInput("unique name", std::string("Live Set"));
-    ScopedPrompter scope(sp);
     PrompterAsker asker(sp);
     EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 1);
   }
@@ -258,7 +253,6 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
     sp.ExpectInput("unique name", std::string("live set"));
     sp.ExpectMessage("used by another archive", kOK);
     sp.ExpectInput("unique name", std::string());
-    ScopedPrompter scope(sp);
     PrompterAsker asker(sp);
     EXPECT_FALSE(WriteCardToArchive(store, root.path(), asker).has_value());
   }
@@ -318,7 +312,6 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   Touch(card.path() / "Roland/Smpl/smpl0002.wav", "card two");
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("B"));
-  ScopedPrompter scope(sp);
   PrompterAsker asker(sp);
   EXPECT_THROW(WriteCardToArchive(store, root.path(), asker), Error);
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
@@ -344,7 +337,6 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   EXPECT_FALSE(store.Exists("Roland/VlStage"));
   ScriptedPrompter sp;
   sp.ExpectInput("unique name", std::string("From image"));
-  ScopedPrompter scope(sp);
   PrompterAsker asker(sp);
   EXPECT_EQ(WriteCardToArchive(store, root.path(), asker), 2);
   EXPECT_EQ(testsupport::ReadText(root / "smpl0002/smpl0001.wav"), "new one");

@@ -87,7 +87,6 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
   {
     ScriptedPrompter pr;
     pr.ExpectMessage("Only patches", kOK);
-    ScopedPrompter s(pr);
     PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPerformance, asker), -1);
   }
@@ -100,7 +99,6 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
   {
     ScriptedPrompter pr;
     pr.ExpectMessage("no patch named INIT PATCH", kOK);
-    ScopedPrompter s(pr);
     PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }
@@ -113,7 +111,6 @@ TEST_F(FantomCopy, RefusalsChangeNothing) {
   {
     ScriptedPrompter pr;
     pr.ExpectMessage("Every multisample", kOK);
-    ScopedPrompter s(pr);
     PrompterAsker asker(pr);
     EXPECT_EQ(CopyFantomPatch(srcSvd, Snd() / "fans.svd", 11, kFantomItemPatch, asker), -1);
   }

@@ -91,7 +91,6 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   ScriptedPrompter none;  // any question to the prompter fails the test
-  ScopedPrompter scope(none);
   RecordingAsker asker;
   {
     CXV x(RolandOptions{}, asker, DefaultCxvServices());
@@ -130,7 +129,6 @@ TEST(RolandOptions, TheArchiveNameIsAskedThroughTheAsker) {
   testsupport::TempDir root;
   EnsureArchiveRoot(root.path());
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   RecordingAsker asker;
   Reply named;
   named.text = "My Strings";

@@ -70,7 +70,6 @@ class S700DiskWalk : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
-  ScopedPrompter scope_{batch_};
 };
 
 TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
@@ -140,7 +139,6 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     seen.clear();
     ScriptedPrompter p;
     p.ExpectMessage("An error occurred. Do you want to continue translating?", goOn ? kYes : kNo);
-    ScopedPrompter scope(p);
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
     PrompterAsker asker(p);
@@ -162,7 +160,6 @@ TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
   const fs::path img = dir.path() / "disk.img";
   s700test::SaveOnePatchDisk(batch, img);
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;
   asker.Answer(kNo);
   std::string dest = (dir.path() / "out").string();
@@ -193,7 +190,6 @@ TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
     return 2;
   };
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   for (const bool oddNamesAreObjects : {false, true}) {
     seen.clear();
     RolandOptions options;

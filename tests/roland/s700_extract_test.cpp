@@ -53,7 +53,6 @@ class S700Extract : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
-  ScopedPrompter scope_{batch_};
   RolandExtractRun run_;
   int n_ = 0;
 };

@@ -92,7 +92,6 @@ class S700Disk : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   ScriptedPrompter prompter_;
-  ScopedPrompter scope_{prompter_};
 };
 
 TEST_F(S700Disk, PatchWithSharedSampleReadsOnceAndWritesBack) {
@@ -348,7 +347,6 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::vector<uint8_t> second = Floppy(1, false);
   const int64_t data = (252 + 18 * 3) * 512LL;
   for (int i = 0; i < 200; ++i) second[static_cast<size_t>(data + i)] = static_cast<uint8_t>(i + 1);
@@ -369,7 +367,6 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
   fs::remove(dir.path() / "b.out");
   ScriptedPrompter p;
   p.ExpectMessage("you do not have all the parts", kOK);
-  ScopedPrompter s(p);
   PrompterAsker asker2(p);
   EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table, nullptr,
                        RolandOptions::Current(), asker2),
@@ -384,7 +381,6 @@ TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path src = dir.path() / "src.img";
   Disk d = s700test::BlankDisk(batch, src);
   s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());

@@ -19,7 +19,6 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path img = dir.path() / "disk.img";
   Disk d = s700test::BlankDisk(batch, img);
   const int unit = d.FirstFreeUnit();
@@ -92,7 +91,6 @@ TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path img = dir.path() / "disk.img";
   Disk d = s700test::BlankDisk(batch, img);
   const int unit = d.FirstFreeUnit();

@@ -54,7 +54,6 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
   ScriptedPrompter p;
   p.ExpectList("Select your XV-5080", 1);
   {
-    ScopedPrompter s(p);
     PrompterAsker asker(p);
     ASSERT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker), 2);
   }
@@ -87,7 +86,6 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
   const std::string before = testsupport::ReadText(dstSvd);
   ScriptedPrompter cancel;
   cancel.ExpectList("", -1);
-  ScopedPrompter s(cancel);
   PrompterAsker asker2(cancel);
   EXPECT_EQ(CopyXVObject(srcSvd.string(), dstSvd.string(), 62, XVPatchOffset(0), RolandOptions::Current(), asker2), 1);
   EXPECT_TRUE(testsupport::ReadText(dstSvd) == before);
@@ -109,7 +107,6 @@ TEST(XVPackage, APatchPackedAndImportedBringsItsSamples) {
   const int64_t samplesBefore = Count(b / "Sample" / "Smpl_prm.svp", kSvpChunkSMP);
   ScriptedPrompter p;
   p.ExpectMessage("DONE!", kOK);
-  ScopedPrompter s(p);
   PrompterAsker asker(p);
   ASSERT_EQ(ImportXVObjectPackage((b / "DST.svd").string(), pkg, asker), 2);
   const ByteBuffer dst = sfio::LoadWhole(b / "DST.svd");

@@ -175,7 +175,7 @@ TEST(NativeFilters, StatusNoteOnlyForLongDataWhileTheWindowIsOpen) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
   SilentStatusSink sink;
-  ScopedPrompter scope(batch, &sink);
+  ScopedStatusSink scope(&sink);
   auto shortData = RandomWords(5001, 1), longData = RandomWords(5002, 2);
 
   Emph(longData);  // window closed: no text at all

@@ -316,7 +316,6 @@ TEST(Engine, ProcessSampleFilesRunsTheListAndReportsFailuresWithoutStopping) {
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK);  // the non-fatal error box: OK goes on
   script.ExpectMessage("Finished processing sample files.", kOK);
-  ScopedPrompter scope(script);
   std::vector<std::string> list{a.string(), bad.string(), c.string()};
   PrompterAsker asker(script);
   EXPECT_EQ(ProcessSampleFiles(asker, list, dspop::kInvert), 2);

@@ -416,7 +416,6 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   EXPECT_EQ(p, (dir / "PIANO.WAV").string());  // no second extension
   // Asking: Skip leaves the file alone; Skip All is remembered without asking again.
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   prompter.ExpectVexaBox("exists. Overwrite?", tfc::kSkipAll);
   int32_t last = 0;
@@ -482,7 +481,6 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
                         {9, 2, 6, tfc::kWrite}};
   for (const Case& c : cases) {
     ScriptedPrompter prompter;
-    ScopedPrompter scope(prompter);
     prompter.ExpectVexaBox("Pad.wav exists. Overwrite?", c.answer);
     PrompterAsker asker(prompter);
     std::string p = (dir / "Pad.wav").string();
@@ -494,7 +492,6 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
   }
   // Unattended, both overwrite kinds answer Cancel.
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker unattended(batch);
   for (int32_t flags : {8, 9}) {
     std::string p = (dir / "Pad.wav").string();
@@ -502,7 +499,6 @@ TEST(TargetFiles, CustomBoxKindsAndAnswers) {
   }
   // Rename in kind 2 opens the save dialog; its path is checked again from the start.
   ScriptedPrompter prompter;
-  ScopedPrompter scope2(prompter);
   prompter.ExpectVexaBox("Pad.wav exists", 7).ExpectFile("", (dir / "Other").string());
   PrompterAsker asker(prompter);
   std::string p = (dir / "Pad.wav").string();
@@ -573,7 +569,6 @@ namespace {
 TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   int runs = 0;
   try {
     PrompterAsker asker(batch);
@@ -655,7 +650,7 @@ TEST(ExtractorFrame, OpensInOrderAndPutsTheBankInPlace) {
   TempDir dir;
   ScriptedPrompter prompter;
   SilentStatusSink status;
-  ScopedPrompter scope(prompter, &status);
+  ScopedStatusSink scope(&status);
   FrameRun run;
   run.Go(prompter, dir.path().string(), FrameRun::End::Written);
   EXPECT_EQ(run.result, kExtractWritten);
@@ -688,7 +683,7 @@ TEST(ExtractorFrame, AnErrorOrACancelAbandonsTheBank) {
     TempDir dir;
     ScriptedPrompter prompter;
     SilentStatusSink status;
-    ScopedPrompter scope(prompter, &status);
+    ScopedStatusSink scope(&status);
     if (end == FrameRun::End::Error)
       prompter.ExpectMessage("There was an error converting \"Orchestra\" to .stw type files.", kOK);
     FrameRun run;
@@ -716,7 +711,7 @@ TEST(ExtractorFrame, ABankAsTheEndProductIsRefusedBeforeAnythingIsWritten) {
     testsupport::WriteText(dir / bank, "older bank");
     ScriptedPrompter prompter;
     SilentStatusSink status;
-    ScopedPrompter scope(prompter, &status);
+    ScopedStatusSink scope(&status);
     prompter.ExpectMessage("There was an error converting \"Orchestra\"", kOK);
     FrameRun run;
     run.Go(prompter, dir.path().string(), FrameRun::End::Written, target, true, 1);
@@ -746,7 +741,7 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     TempDir dir;
     SilentStatusSink status;
     BatchPrompter batch;
-    ScopedPrompter scope(batch, &status);
+    ScopedStatusSink scope(&status);
     SampleTable table(1, 3);
     std::string dest = dir.path().string();
     int32_t target = c.asked;
@@ -787,7 +782,6 @@ TEST(ExtractorQuestions, GoToTheAskerHandedIn) {
   testsupport::WriteText(dir / "Piano.wav", "abc");
   // Nothing reaches the program's prompter: an unexpected question would throw.
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
 
   // Yes/No/Cancel: No opens the save dialog, whose cancel cancels.
   RecordingAsker asker;
@@ -840,7 +834,6 @@ TEST(ExtractorQuestions, ThePrompterAskerPutsThemToTheProgramsPrompterTheSame) {
   TempDir dir;
   testsupport::WriteText(dir / "Piano.wav", "abc");
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectMessage("exists. Overwrite?", kCancel);
   PrompterAsker asker(prompter);
   std::string p = (dir / "Piano.wav").string();

@@ -170,7 +170,6 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
 
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("", velunor::kOK);
-  velunor::ScopedPrompter scope(prompter);
   velunor::PrompterAsker scripted(prompter);
   EXPECT_EQ(velunor::CreateWAV(scripted, P("missing/folder/c.wav"), data, r), 1);
   EXPECT_FALSE(std::filesystem::exists(P("missing")));
@@ -272,7 +271,6 @@ TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   const auto merged = testsupport::ReadBytes(out);
   velunor::ScriptedPrompter prompter;
   prompter.ExpectMessage("exists. Overwrite?", velunor::kNo).ExpectMessage("exists. Overwrite?", velunor::kCancel);
-  velunor::ScopedPrompter scope(prompter);
   velunor::PrompterAsker asker(prompter);
   EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::optional<std::string>(""));
   EXPECT_EQ(velunor::MergeStereoPair(asker, P("pad-l.wav"), P("pad-R.wav")), std::nullopt);
@@ -561,7 +559,7 @@ TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
     velunor::SampleNameTable table(0, 4);
     velunor::SilentStatusSink sink;
     velunor::BatchPrompter batch;
-    velunor::ScopedPrompter scope(batch, &sink);
+    velunor::ScopedStatusSink scope(&sink);
     velunor::ShowStatus(1, "");
     velunor::CollectHalionSampleNames(image, table, "Strings");
     velunor::ShowStatus(-1);

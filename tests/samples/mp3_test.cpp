@@ -156,7 +156,6 @@ TEST_F(Mp3, CancelDuringTheEncodeLeavesNeitherFile) {
     fs::create_directories(out);
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
-    ScopedPrompter scope(script);
     SetCancelFlag(true);
     c.run(script, out);
     SetCancelFlag(false);
@@ -237,7 +236,6 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
   {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kNo).ExpectFile("", std::nullopt);  // no other name: the rip ends
-    ScopedPrompter scope(prompter);
     PrompterAsker asker(prompter);
     RipAudioCD(asker, dest_.string(), source, 199);
   }
@@ -245,7 +243,6 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
   {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kYes);
-    ScopedPrompter scope(prompter);
     PrompterAsker asker(prompter);
     RipAudioCD(asker, dest_.string(), source, 199);
   }
@@ -268,7 +265,7 @@ TEST_F(Rip, CancelledTrackLeavesNoFileAndTheRipGoesOn) {
   prompter.ExpectMessage("Do you want to continue translating?", kNo)
       .ExpectMessage("Do you want to continue ripping", kOK);
   CancelAtFirstPercent sink;
-  ScopedPrompter scope(prompter, &sink);
+  ScopedStatusSink scope(&sink);
   PrompterAsker asker(prompter);
   EXPECT_EQ(RipAudioCD(asker, dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
   const fs::path cd = dest_ / "Audio CD";

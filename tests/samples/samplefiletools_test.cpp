@@ -67,7 +67,6 @@ TEST(PadLoopEnds, DataAfterTheLoopEndBecomesTheLoopsFirstFrames) {
   }
   ScriptedPrompter script;
   script.ExpectMessage("Finished insuring data after Loop End.", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_EQ(PadLoopEnds(asker, list), 2);
   EXPECT_TRUE(list.empty());
@@ -200,7 +199,6 @@ TEST(PitchAdjust, ListRunReportsABadFileAndGoesOn) {
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK);
   script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
-  ScopedPrompter scope(script);
   const std::vector<std::string> list{wide.string(), good.string()};
   PrompterAsker asker(script);
   EXPECT_EQ(PitchAdjustSampleFiles(asker, list, 4000), 2);
@@ -249,7 +247,6 @@ TEST(ListTools, CancelAtTheErrorBoxEndsTheRunWithItsNumber) {
     const auto goodBefore = testsupport::ReadBytes(good);
     ScriptedPrompter script;
     script.ExpectMessage("non-fatal", kCancel);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> list{bad.string(), good.string()};
     EXPECT_EQ(c.run(asker, list), 3);

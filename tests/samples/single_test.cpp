@@ -236,7 +236,6 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     testsupport::WriteText(out / "one.aif", "old");
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Overwrite", kNo).ExpectFile("", std::nullopt);  // No offers another name
-    ScopedPrompter scope(prompter);
     std::string src = wav;
     int32_t t = 199;
     ByteBuffer b1, b2;
@@ -261,7 +260,6 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   // The reporting form shows the error box and returns the failure.
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(prompter);
   std::string src = cut.string();
   int32_t t = 199;
   ByteBuffer b1, b2;

@@ -46,7 +46,6 @@ void ExpectOnlyFilled(const ByteBuffer& before, const ByteBuffer& after, std::ve
 TEST(StripSampleData, FillsTheSampleAreasOfEachKind) {
   testsupport::ScopedHome home;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   struct Case {
     const char* what;
     int32_t code;
@@ -144,7 +143,6 @@ TEST(StripSampleData, ObjectWithItsSamplesInATemporaryFileIsLeftAlone) {
   testsupport::ScopedHome home;
   ScriptedPrompter script;
   script.ExpectMessage("TestMode stripped file not available due to low memory resources.", kOK);
-  ScopedPrompter scope(script);
   ByteBuffer image = Pattern(4096);
   ASSERT_TRUE(AttachSampleTempFile(image, MakeSampleTempFile(), 3584));
   const ByteBuffer before = image;

@@ -33,7 +33,6 @@ class AkaiDriver : public ::testing::Test {
   }
   int32_t Drive() {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);

@@ -58,7 +58,6 @@ class AkpDriver : public ::testing::Test {
   }
   int32_t Drive(const fs::path& source, int32_t target = 305) {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
@@ -160,7 +159,6 @@ TEST_F(AkpDriver, ASourceThatIsNoProgramIsToldAndMakesNothing) {
   Wav("TONE", 1);
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "wrong").string();
   const std::string wav = (dir_.path() / "TONE.wav").string();

@@ -53,7 +53,6 @@ class EnsoniqDriver : public ::testing::Test {
 TEST_F(EnsoniqDriver, OneObjectPerPatchSelectWithNamedSamples) {
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   ASSERT_EQ(Drive(305, dir_.path() / "out"), 2);
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"GRAND PIANO", "GRAND PIANO XX"}));
   EXPECT_EQ(rec.log.zonesAtReturn, (std::vector<size_t>{12, 24}));
@@ -71,7 +70,6 @@ TEST_F(EnsoniqDriver, OneObjectPerPatchSelectWithNamedSamples) {
 TEST_F(EnsoniqDriver, KeyDownAndReleaseLayerHandsEachRangeOverTwice) {
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   image_[562] = 0;
   image_[566] = 1;
   ASSERT_EQ(Drive(305, dir_.path() / "out"), 2);
@@ -90,7 +88,6 @@ TEST_F(EnsoniqDriver, CancelAtTheOverwriteQuestionStopsAndLeavesNothing) {
   testsupport::WriteText(dest / "GRAND PIANO" / "GRAND PIANO.svd", "kept");
   ScriptedPrompter script;
   script.ExpectMessage("exists. Overwrite?", 2);
-  ScopedPrompter scope(script);
   EXPECT_EQ(Drive(237, dest), 1);
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dest))

@@ -69,7 +69,6 @@ struct Recorded {
 TEST(ESiDriver, PresetsLinksAndLayerWindows) {
   Recorded f;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   ASSERT_EQ(f.Run(MakeBank(f.src.path())), kDriverDone);
   // Layers: key 21 in the two mode-6 windows, keys 51..61 on one layer, key 108 split at -14 (0..50 and
   // 51..127). Linker plays Layers through its link and not its own key map; the two presets that link to
@@ -87,7 +86,6 @@ TEST(ESiDriver, PresetsLinksAndLayerWindows) {
 TEST(ESiDriver, KeyMapEntryPastTheLayerEntriesSkipsThePreset) {
   Recorded f;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path bank = MakeBank(f.src.path());
   std::vector<uint8_t> bytes = testsupport::ReadBytes(bank);
   // Preset 1 (Layers) starts where preset 0 ends; its key 60 names entry 9 of its three.
@@ -103,7 +101,6 @@ TEST(ESiDriver, FantomObjectsAndSamples) {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string d = dest.path().string();
   ByteBuffer image;

@@ -42,7 +42,6 @@ class ExsDriver : public ::testing::Test {
     return f / file;
   }
   int32_t Drive(const std::vector<fs::path>& sources, const std::string& destName = "out") {
-    ScopedPrompter scope(batch_);
     std::vector<std::string> selection;
     for (const auto& s : sources) selection.push_back(s.string());
     const fs::path dest = dir_.path() / destName;

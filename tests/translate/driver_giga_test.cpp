@@ -77,7 +77,6 @@ class GigaDriver : public ::testing::Test {
   }
   int32_t Drive(int32_t target, BatchPrompter& batch, const fs::path& source, const fs::path& dest,
                 int64_t location = 0) {
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     fs::create_directories(dest);
     std::string d = dest.string();

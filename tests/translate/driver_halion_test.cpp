@@ -73,7 +73,6 @@ TEST(HalionDriver, ProgramsOfOneFolderShareTheObjectAndAStopKeepsTheZonesRead) {
   rec.log.onWaves = [](const WaveMap&) { SetCancelFlag(true); };
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   EXPECT_EQ(Translate({src / "one.fxp", src / "two.fxp", src / "three.fxp"}, dest.path(), out), 2);
   SetCancelFlag(false);
@@ -97,7 +96,6 @@ TEST(HalionDriver, APathRunningPastTheFileIsOneErrorBox) {
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   EXPECT_EQ(Translate({src / "p.fxp"}, dest.path(), out), 2);
   EXPECT_EQ(script.remaining(), 0u);

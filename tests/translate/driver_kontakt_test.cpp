@@ -46,7 +46,6 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
                                 {}};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest.path().string();
@@ -89,7 +88,6 @@ TEST(KontaktDriver, InstrumentsOfOneFolderShareTheObjectAndAnUnreadableOneIsTold
   ScriptedPrompter script;
   script.ExpectMessage("Nothing was converted from \"Broken\"", kOK);
   script.ExpectMessage("Finished converting", kOK);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest.path().string();
   std::vector<std::string> selection{one.string(), (src / "Broken.nki").string(), two.string(), three.string()};

@@ -80,7 +80,6 @@ TEST(MachFiveDriver, AKeygroupCountBeyondTheFileIsOneErrorBox) {
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
   script.ExpectMessage("p.m5p to Roland Fantom format.", kOK);  // the target, not the source
-  ScopedPrompter scope(script);
   EXPECT_EQ(Translate(MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
@@ -97,7 +96,6 @@ TEST(ShortCircuitDriver, FilesOfOneFolderGiveOneObjectEachAndOneClosingMessage) 
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting", kOK);
-  ScopedPrompter scope(script);
   EXPECT_EQ(Translate(ShortCircuitToEXS, {lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"}, dest.path(), true),
             2);
   EXPECT_EQ(script.remaining(), 0u);
@@ -124,7 +122,6 @@ TEST(ShortCircuitDriver, AFirstFileThatCannotBeReadIsToldAndTheNextOpensTheRun) 
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
   script.ExpectMessage("Finished converting", kOK);
-  ScopedPrompter scope(script);
   EXPECT_EQ(Translate(ShortCircuitToEXS,
                       {lib / "Patches" / "gone.scg", lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"},
                       dest.path(), true),

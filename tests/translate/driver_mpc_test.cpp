@@ -114,7 +114,6 @@ class MpcDriver : public ::testing::Test {
   }
   int32_t Drive(ByteBuffer image, int32_t target) {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
@@ -241,7 +240,6 @@ TEST_F(MpcDriver, UnreadableProgramIsReportedOnceAndTheDropGoesOn) {
   image.append(p.bytes.Slice(0, 20));
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);

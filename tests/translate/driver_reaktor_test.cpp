@@ -160,7 +160,6 @@ TEST(ReaktorDriver, AMapWhoseCountRunsPastTheFileIsOneErrorAndLeavesNothing) {
   drivertest::ScopedTypedRecorder rec(225);
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(script);
   EXPECT_EQ(Translate(map, dest.path(), 225), 1);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());

@@ -162,7 +162,6 @@ TEST_F(ReasonZones, TwoPatchesOfOneFolderKeepTheirOwnSamples) {
   const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;  // the Fantom: one output object for the patches of the folder
   ScriptedPrompter prompter;  // any question fails the test
-  ScopedPrompter scope(prompter);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
@@ -216,7 +215,6 @@ TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNoth
   drivertest::ScopedRecorder rec;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(prompter);
   std::unique_ptr<OutputObject> out;
   const fs::path dest = dir_.path() / "out";
   fs::create_directories(dest);

@@ -100,7 +100,6 @@ int32_t ReadZoneLines(const ZoneSource& source, std::vector<CKontaktStruct>& zon
 int32_t RunOnZoneList(const DriverEntry& driver, const DriverServices& services, const fs::path& zones,
                       const fs::path& destFolder, int32_t target) {
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   std::unique_ptr<OutputObject> out;
   std::string dest = destFolder.string();
   fs::create_directories(dest);

@@ -76,7 +76,6 @@ class S700Driver : public ::testing::Test {
   // The driver on the image into a Fantom folder, with the output object the test installed.
   int32_t Drive() {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
@@ -118,7 +117,6 @@ struct ScopedGigaWriter {
 TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
   ScopedGigaWriter giga;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "gig").string();
   fs::create_directories(dest);
@@ -236,7 +234,6 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   const testsupport::ScopedTranslateServices programServices;
   ScopedGigaWriter giga;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "gigwalk").string();
   fs::create_directories(dest);
   PrompterAsker asker(batch);
@@ -260,7 +257,6 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::string dest = (dir_.path() / "walk").string();
   fs::create_directories(dest);
   PrompterAsker asker(batch);
@@ -287,7 +283,6 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   const testsupport::ScopedTranslateServices programServices;
   const SavedArchiveRun keep;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
   std::string dest = archive.string();
@@ -307,7 +302,6 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   const testsupport::ScopedTranslateServices programServices;
   const SavedArchiveRun keep;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive / "Snd");
   const fs::path samples = roland::SampleFolderOfDestination(archive / "Snd", 1);
@@ -346,7 +340,6 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
 TEST_F(S700Driver, ATargetWithoutASampleStepEndsWithNothingWritten) {
   drivertest::ScopedTypedRecorder rec(ft::kSfz);
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "sfz").string();
   fs::create_directories(dest);

@@ -151,7 +151,6 @@ class SampleCellDriver : public ::testing::Test {
   testsupport::ScopedTranslateServices programServices_;
   int32_t Drive(ByteBuffer image, int32_t target) {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     dest_ = (dir_.path() / "out").string();
     fs::create_directories(dest_);
@@ -307,7 +306,6 @@ TEST_F(SampleCellDriver, AFileThatIsNoInstrumentEndsTheRunAsItsReadDid) {
   const fs::path bad = dir_.path() / "Broken.ins";
   testsupport::WriteText(bad, "no instrument in here\n");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
@@ -387,7 +385,7 @@ TEST_F(SampleCellDriver, NoAtThePauseEndsTheRunBeforeTheObjectIsHandedOver) {
   fs::create_directories(dest);
   int32_t result = 0;
   {
-    ScopedPrompter scope(script, &sink);
+    ScopedStatusSink scope(&sink);
     ByteBuffer source = image;
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;

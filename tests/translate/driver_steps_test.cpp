@@ -130,7 +130,6 @@ TEST(DriverSteps, EndsAreNumberedForTheDropAndUndoneAsBefore) {
 TEST(DriverSteps, AFullRunTakesTheStepsInTheFramesOrder) {
   FrameFixture f;
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   const DriverEnd end = f.Run();
   EXPECT_EQ(DriverEndNumber(end), kDriverDone);
   const std::vector<std::string> expected = {"Open",  "FoldersReady with output", "Status", "Samples", "Zones one",
@@ -145,7 +144,6 @@ TEST(DriverSteps, ATargetWithoutWriterEndsBeforeTheDriverReadsAnything) {
   FrameFixture f;
   ScriptedPrompter script;
   script.ExpectMessage("is not supported", kOK);
-  ScopedPrompter scope(script);
   EXPECT_EQ(DriverEndNumber(f.Run(ft::kExs24)), kDriverStop);
   EXPECT_TRUE(f.log.empty());
   EXPECT_TRUE(fs::is_empty(f.dest.path()));
@@ -171,7 +169,6 @@ TEST(DriverSteps, EarlyEndsSkipTheRestAndUndoOnlyWhatTheyShould) {
   for (const Case& c : cases) {
     FrameFixture f;
     ScriptedPrompter script;
-    ScopedPrompter scope(script);
     f.steps.openEnd = c.open;
     f.steps.samplesEnd = c.samples;
     EXPECT_EQ(DriverEndNumber(f.Run()), c.number) << c.what;
@@ -192,7 +189,6 @@ TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritt
   f.steps.errorInSecondObject = true;
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  ScopedPrompter scope(script);
   EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);
   EXPECT_EQ(f.log.back(), "Error");
   EXPECT_EQ(f.recorder.log.returned, (std::vector<std::string>{"one"}));
@@ -218,7 +214,6 @@ TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
     FrameFixture f;
     f.steps.errorInSecondObject = c.error;
     ScriptedPrompter installed;  // expects nothing
-    ScopedPrompter scope(installed);
     ScriptedPrompter callers;
     callers.ExpectMessage(c.question, kOK);
     PrompterAsker asker(callers);
@@ -245,7 +240,6 @@ TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {
                                   DriverClose::kNoteKeepOutput, DriverClose::kResetOnly}) {
     FrameFixture f;
     ScriptedPrompter script;
-    ScopedPrompter scope(script);
     f.steps.shape.close = close;
     EXPECT_EQ(DriverEndNumber(f.Run()), kDriverDone);
     EXPECT_EQ(static_cast<bool>(f.out), close == DriverClose::kNoteKeepOutput) << static_cast<int>(close);
@@ -270,7 +264,6 @@ TEST(DriverSteps, ACancelExceptionEndsTheRunAsTheShapeSays) {
   for (const Case& c : cases) {
     FrameFixture f;
     ScriptedPrompter script;
-    ScopedPrompter scope(script);
     f.steps.cancelInSamples = true;
     f.steps.shape.cancel = c.cancel;
     f.steps.shape.close = DriverClose::kNoteKeepOutput;  // only a rethrown cancel lets the output object go
@@ -295,7 +288,6 @@ TEST(DriverSteps, ACancelExceptionEndsTheRunAsTheShapeSays) {
 TEST(DriverSteps, StepsThatMakeTheirFoldersGetNoneFromTheFrame) {
   FrameFixture f;
   ScriptedPrompter script;
-  ScopedPrompter scope(script);
   f.steps.shape.stepsMakeFolders = true;
   f.steps.samplesEnd = DriverEnd::Failed();
   EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);

@@ -61,7 +61,6 @@ class UnityDriver : public ::testing::Test {
     UnityBankBuilder b = Bank();
     b.Build(bank);
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     dest_ = (dir_.path() / "out").string();
     fs::create_directories(dest_);

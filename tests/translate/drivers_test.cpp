@@ -89,7 +89,6 @@ TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
   testsupport::WriteText(f.src / "a.sfz", "<region> sample=a.wav");
   ScriptedPrompter script;
   script.ExpectMessage("not supported", kOK);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   std::vector<std::string> sel{(f.src / "a.sfz").string()};
@@ -105,7 +104,6 @@ TEST(DriverFrame, SfzRegionsReachTheOutputObjectInProtocolOrder) {
   DriverFixture f;
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting \"kit\" to Roland Fantom format.", kOK);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   ASSERT_EQ(f.TranslateKit("<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
                            "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n",
@@ -204,7 +202,6 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
                               (f.src / "two.json").string(), sf2.string()}).exitCode, 0);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ASSERT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
@@ -238,7 +235,6 @@ TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
                               (f.src / "deep.json").string(), sf2.string()}).exitCode, 0);
   ScriptedPrompter script;
   script.ExpectMessage("The Preset \"Deep\" uses more than 16 layers of sound on a particular note", kCancel);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
@@ -304,7 +300,6 @@ TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
@@ -341,7 +336,6 @@ TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
                    [](int32_t t) { return t == ft::kFantom; }};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
-  ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
   EXPECT_EQ(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
                            out),
@@ -371,7 +365,6 @@ TEST(DriverFrame, KurzweilProgramsBecomeOneObjectEachWithPairsJoined) {
   DriverFixture f;
   const fs::path krz = MakeKrz(f.src.path(), "trio");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
@@ -409,7 +402,6 @@ TEST(DriverFrame, CorruptKurzweilWalkEndsWithOneErrorAndNoFiles) {
   for (int i = 0; i < 4; ++i) bytes[32 + first + static_cast<size_t>(i)] = 0;
   testsupport::WriteBytes(krz, bytes);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
@@ -426,7 +418,6 @@ TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
                 .exitCode,
             0);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
@@ -472,7 +463,6 @@ TEST(DriverFrame, SoundFontIntoACardSyncsEverySampleBeforeTheSvd) {
     events.push_back(std::string(kind) + " " + fs::path(path).filename().string());
   });
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = card.path().string();
   const int32_t result = SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, false);
@@ -509,7 +499,6 @@ TEST(DriverFrame, SoundFontIntoTheXv5080AfterAFullDiskWritesTheSameFiles) {
                               (src / "xv.json").string(), sf2.string()}).exitCode, 0);
   auto translate = [&](const fs::path& into) {
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = into.string();
     return SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, ft::kXv5080, out, false);

@@ -86,7 +86,6 @@ TEST(DropObjectCancel, TheCancelButtonInTheZoneLoopIsReturnedAndLeavesNothingMad
     const fs::path source = road.make(src.path());
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
-    ScopedPrompter scope(script);
     std::vector<std::string> selection{source.string()};
     std::string d = dest.path().string();
     std::unique_ptr<OutputObject> out;

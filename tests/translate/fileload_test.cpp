@@ -87,7 +87,6 @@ TEST(FileArrayProcess, SoundsFolderAndConflictAnswers) {
   for (const Case c : {Case{9, false}, Case{10, false}, Case{2, false}, Case{6, true}}) {
     ScriptedPrompter pr;
     pr.ExpectVexaBox("exists", c.answer);
-    ScopedPrompter scope(pr);
     PrompterAsker scripted(pr);
     std::string p = d.path().string(), e = ".sfz";
     int32_t t = 0;

@@ -30,10 +30,8 @@ class MapAkai : public ::testing::Test {
   BatchPrompter prompter;
   PrompterAsker batchAsker{prompter};
   void SetUp() override {
-    SetPrompter(&prompter);
     SaveOption("AkaiPreference", "34");
   }
-  void TearDown() override { SetPrompter(nullptr); }
   std::string Wav(const std::string& name, int channels) {
     const std::string p = (dir / name).string();
     const auto r = testsupport::Run({"sox", "-n", "-r", "22050", "-c", std::to_string(channels), "-b", "16", p,
@@ -128,7 +126,6 @@ TEST_F(MapAkai, S1000PreferenceGivesAnImageTheFixtureReaderLists) {
 TEST_F(MapAkai, QuestionsGoToTheAskerHandedIn) {
   SaveOption("SSM_StereoCombinePrompt", "1");
   ScriptedPrompter global;  // any question put to it throws
-  ScopedPrompter scope(global);
   ScriptedPrompter handed;
   handed.ExpectMessage("Combine samples Pad-L.wav and Pad-R.wav?", kNo)
       .ExpectMessage("None of the files could be mapped", kOK);

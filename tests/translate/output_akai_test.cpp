@@ -37,8 +37,6 @@ class AkaiWriter : public ::testing::Test {
   PrompterAsker asker_{batch_};
   // The Roland and Akai objects, as the drivers of these tests are handed them.
   testsupport::ScopedDrivers drivers_{DriverServices{DefaultOutputWriter(), {}}};
-  void SetUp() override { SetPrompter(&batch_); }
-  void TearDown() override { SetPrompter(nullptr); }
 
   std::string Wav(const std::string& name, int frames, int channels = 1) {
     const std::string p = (dir_.path() / (name + ".wav")).string();

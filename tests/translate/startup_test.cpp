@@ -38,7 +38,6 @@ TEST(Startup, LogStartsFreshWithTheRunLines) {
   WriteLog("left over from the last run");
   testsupport::WriteText(DataFolder() / "URL.txt", "old");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   ASSERT_TRUE(f.Run(batch));
   EXPECT_FALSE(std::filesystem::exists(DataFolder() / "URL.txt"));
   const std::string log = testsupport::ReadText(LogPath());
@@ -62,13 +61,11 @@ TEST(Startup, TestModeCancelStoresZeroSoTheNextStartAsksNothing) {
   ScriptedPrompter script;
   script.ExpectMessage("You are in Test Mode.", kCancel);
   {
-    ScopedPrompter scope(script);
     ASSERT_TRUE(f.Run(script));
   }
   EXPECT_EQ(GetOption("TestMode", "?"), "0");
   EXPECT_EQ(testsupport::ReadText(LogPath()).find("in Test Mode"), std::string::npos);
   ScriptedPrompter none;
-  ScopedPrompter scope(none);
   ASSERT_TRUE(f.Run(none));
 }
 
@@ -77,7 +74,6 @@ TEST(Startup, TestModeOkIsLogged) {
   SaveOption("TestMode", "1");
   ScriptedPrompter script;
   script.ExpectMessage("Test Mode", kOK);
-  ScopedPrompter scope(script);
   ASSERT_TRUE(f.Run(script));
   EXPECT_NE(testsupport::ReadText(LogPath()).find("; in Test Mode."), std::string::npos);
   EXPECT_EQ(GetOption("TestMode", "?"), "1");
@@ -88,7 +84,6 @@ TEST(Startup, MissingTemplateFileEndsStartupWithOneLine) {
   std::filesystem::remove(f.programFolder / "sampler.dat");
   ScriptedPrompter script;
   script.ExpectMessage("This program will now shut down.", kOK);
-  ScopedPrompter scope(script);
   EXPECT_FALSE(f.Run(script));
   const std::string& box = script.asked().at(0);
   EXPECT_NE(box.find("     \"sampler.dat\" - in the folder you're running this program from, which is "),
@@ -102,7 +97,6 @@ TEST(Startup, MachineSettingsAreCopiedOnce) {
   setenv("VELUNOR_MACHINE_SETTINGS", machine.path().c_str(), 1);
   testsupport::WriteText(machine / "Roland.Velunor.ini", "[Settings]\nSCSIBufferSize=65536\n");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   ASSERT_TRUE(f.Run(batch));
   EXPECT_EQ(Globals().ScsiBufferSize, 65536);
   SaveOption("SCSIBufferSize", "4096");  // the user's own choice is kept from now on
@@ -156,7 +150,6 @@ TEST(Startup, StoredNumbersAreReadUpToTheirDigitsAndBadOnesKeepTheValueHeld) {
     Globals().ScsiBufferSize = 1234;
     Globals().FixRefParentNamePrefer = true;
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     ASSERT_TRUE(f.Run(batch));
     EXPECT_EQ(Globals().ScsiBufferSize, c.wantSize) << c.size;
     EXPECT_EQ(Globals().FixRefParentNamePrefer, c.wantPrefer) << c.prefer;

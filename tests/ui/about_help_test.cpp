@@ -26,12 +26,11 @@ using namespace velunor;
 
 class AboutHelp : public ::testing::Test {
  protected:
-  AboutHelp() : scoped_(prompter_) { SetCommandLine(""); }
+  AboutHelp() { SetCommandLine(""); }
   ~AboutHelp() override { SetCommandLine(""); }
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
   ScriptedPrompter prompter_;
-  ScopedPrompter scoped_;
 };
 
 TEST_F(AboutHelp, AboutBoxShowsTheVersionAndClosesOnAClickOnItsPicture) {

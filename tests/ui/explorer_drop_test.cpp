@@ -49,7 +49,6 @@ TEST(ExplorerDrop, ADropRunsTheDispatcherPerItem) {
   source.Path = "704\\VOL";  // an E-mu source: refused at once, which stops the drop
   dest.Path = "/tmp";
   ScriptedPrompter prompter;
-  ScopedPrompter scope(prompter);
   prompter.ExpectMessage(dispatch::kNotSupportedText, kOK);
   const auto data = ui::MakeExplorerDragData({{"704\\VOL\\A", "704\\VOL\\B"}, {"A", "B"}});
   const dispatch::DropOutcome out = ui::TranslateExplorerDrop(prompter, *data, source, dest);

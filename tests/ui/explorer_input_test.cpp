@@ -224,7 +224,6 @@ TEST_F(ExplorerInputTest, RenameRenamesOnDiskAndRefusesAClash) {
   EXPECT_EQ(item->text(0), "b.wav");
 
   prompts.ExpectMessage("already exists", velunor::kOK);
-  velunor::ScopedPrompter scope(prompts);
   renameTo("c.wav");
   EXPECT_EQ(prompts.remaining(), 0u);
   EXPECT_EQ(testsupport::ReadText(folder / "b.wav"), "A");
@@ -333,7 +332,6 @@ TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {
 TEST_F(ExplorerInputTest, MissingGigaEditorIsReported) {
   Item("piano.gig")->setSelected(true);
   prompts.ExpectMessage("The Giga editor was not found", velunor::kOK);
-  velunor::ScopedPrompter scope(prompts);
   input->GigaEditor("piano.gig");
   EXPECT_EQ(prompts.remaining(), 0u);
 }

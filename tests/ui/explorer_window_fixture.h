@@ -18,7 +18,7 @@ namespace uitest {
 
 class ExplorerWindowTest : public ::testing::Test {
  protected:
-  ExplorerWindowTest() : scoped_(prompter_) {
+  ExplorerWindowTest() {
     velunor::SetCommandLine("/NOSCSI");
     velunor::ExplorerGlobals() = velunor::ExplorerState{};
     velunor::GetRunFlags() = velunor::RunFlags{};
@@ -33,7 +33,6 @@ class ExplorerWindowTest : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   velunor::ScriptedPrompter prompter_;
-  velunor::ScopedPrompter scoped_;
   velunor::ui::LoadOptions options_;
 };
 

@@ -37,7 +37,7 @@ using velunor::ui::MainWindow;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : scoped_(prompter_) {
+  MainWindowTest() {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
     GetRunFlags() = RunFlags{};
@@ -50,7 +50,6 @@ class MainWindowTest : public ::testing::Test {
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
   ScriptedPrompter prompter_;
-  ScopedPrompter scoped_;
   ui::LoadOptions options_;
 };
 
@@ -148,7 +147,6 @@ TEST_F(MainWindowTest, SettingsResetAsksWhenShiftIsHeldAndNotForTheSwitch) {
     SetCommandLine(c.commandLine);
     ScriptedPrompter prompter;
     if (c.answer) prompter.ExpectMessage("reset the settings", c.answer);
-    ScopedPrompter scoped(prompter);
     {
       MainWindow w(prompter);
       if (c.shift) QTest::keyPress(&w, Qt::Key_Shift);

@@ -73,7 +73,6 @@ TEST(OwnPopupMenu, ConvertEntryRunsTheBulkConversionOnTheItem) {
   ASSERT_NE(fantom, nullptr);
   ASSERT_TRUE(fantom->isEnabled());
   prompter.ExpectMessage("Bulk translation finished: 1 of 1 files translated.", kOK);
-  ScopedPrompter scope(prompter);
   fantom->trigger();
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd"));

@@ -155,7 +155,7 @@ TEST_F(KeyMapViewTest, ListingHidesTheMap) {
 
 class GridTest : public ::testing::Test {
  protected:
-  GridTest() : scoped_(prompter) {
+  GridTest() {
     host.resize(900, 400);
     grid = new QTableWidget(3, 7, &host);
     grid->resize(880, 380);
@@ -169,7 +169,6 @@ class GridTest : public ::testing::Test {
 
   uitest::AppFirst app_;
   ScriptedPrompter prompter;
-  ScopedPrompter scoped_;
   QWidget host;
   QTableWidget* grid = nullptr;
   velunor::ui::GridCellControls* controls = nullptr;
@@ -308,7 +307,6 @@ TEST_F(FilterBoxTest, HistoryKeepsTheTenNewestAndEnterActsAsAChoice) {
 }
 
 TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
-  ScopedPrompter scoped(prompter);
   struct Case {
     const char* action;
     const char* message;
@@ -334,7 +332,6 @@ TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
 // The hidden "Write Compressed File" command: the chosen file's capture lands in the data folder and
 // decodes back to the file.
 TEST_F(FilterBoxTest, CompressedCaptureOfAChosenFile) {
-  ScopedPrompter scoped(prompter);
   testsupport::TempDir dir;
   std::string bytes(70000, '\xFD');
   bytes.replace(100, 5, "HEAD!");

@@ -227,7 +227,6 @@ int main(int argc, char** argv) {
         return std::string("SOUNDS");
       }
     } batch;
-    velunor::ScopedPrompter scope(batch);
     std::string path = "{" + img + "}";
     int32_t size = 0;
     velunor::PrompterAsker asker(batch);

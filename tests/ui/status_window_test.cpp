@@ -192,7 +192,7 @@ TEST_F(Status, SizeIsKeptBetweenLoads) {
 TEST_F(Status, NestingDriverOpensAndClosesIt) {
   window_.Hide();
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter p(batch, &window_);
+  velunor::ScopedStatusSink p(&window_);
   velunor::ShowStatus(1, "Working\r\nPlease wait...", true);
   EXPECT_TRUE(window_.isVisible());
   EXPECT_TRUE(window_.cancelButton()->isVisible());

@@ -71,7 +71,7 @@ class TranslationRunTest : public ::testing::Test {
   }
   void TearDown() override { SetCancelFlag(false); }
   dispatch::DropOutcome DropSoundFont() {
-    PrompterAsker asker(CurrentPrompter());
+    PrompterAsker asker(prompter_);
     return dispatch::TranslateDrop(asker, Node(kGeneralMidi.parent_path().string()), Node(archive_.string(), 347),
                                    {kGeneralMidi.string()}, {kGeneralMidi.filename().string()});
   }
@@ -87,7 +87,7 @@ class TranslationRunTest : public ::testing::Test {
 // Most presets of a General MIDI set do not fit into one Fantom archive: one box lists them at the end.
 TEST_F(TranslationRunTest, PresetsThatDoNotFitAreToldInOneBox) {
   ui::StatusWindow status;
-  ScopedPrompter scope(prompter_, &status);
+  ScopedStatusSink scope(&status);
   prompter_.ExpectList("Translate into which format?", ChooserIndexOf(".sf2", 305))
       .ExpectInput("Name Fantom Archive", "GM")
       .ExpectMessage("Finished converting \"TimGM6mb\"", kOK)
@@ -104,7 +104,7 @@ TEST_F(TranslationRunTest, PresetsThatDoNotFitAreToldInOneBox) {
 // Cancel clicked while the third preset is translated: the run stops before the fourth, and says so.
 TEST_F(TranslationRunTest, CancelBetweenObjectsStopsTheRunAndSaysWhatWasKept) {
   CancellingStatus status(3);
-  ScopedPrompter scope(prompter_, &status);
+  ScopedStatusSink scope(&status);
   // The archive's set file is written at the end of a run: a stopped run writes none, and says so.
   prompter_.ExpectList("Translate into which format?", ChooserIndexOf(".sf2", 305))
       .ExpectMessage("Bulk translation paused", kNo)

@@ -68,7 +68,7 @@ fs::path LoopedWav(const fs::path& dir) {
 
 class WavePlayerTest : public ::testing::Test {
  protected:
-  WavePlayerTest() : scoped_(prompter_) {
+  WavePlayerTest() {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
     GetRunFlags() = RunFlags{};
@@ -94,7 +94,6 @@ class WavePlayerTest : public ::testing::Test {
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
   ScriptedPrompter prompter_;
-  ScopedPrompter scoped_;
   ui::LoadOptions options_;
   TempDir dir_;
   fs::path wav_ = LoopedWav(dir_.path());

@@ -41,7 +41,6 @@ Assembled Assemble(const std::function<void(ByteBuffer&, int64_t)>& patch) {
   in.sampleNames = &p.waveMap;
   in.targetType = ft::kFantom;
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   EXPECT_TRUE(kurzweil::AssembleKurzweilProgram(asker, p.image, prog, body, p.grid, in, assigned, visited));
   EXPECT_TRUE(assigned);

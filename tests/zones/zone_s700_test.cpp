@@ -21,7 +21,6 @@ class S700Zone : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
-  ScopedPrompter scope_{batch_};
   ByteBuffer image_;
   roland::RolandImageLayout l_;
   WaveMap map_{4, 4};

@@ -94,7 +94,6 @@ int RunCommand(const probe::Args& a, const std::string& usage, const std::functi
   if (!valid(o)) return probe::Fail("usage: " + usage);
   probe::CommandPrompter p;
   if (!p.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  ScopedPrompter scope(*p.chosen);
   int32_t result = 1;
   std::string why;
   std::ostringstream extra;

@@ -116,7 +116,6 @@ int AkaiRead(const probe::Args& a) {
   const std::string path = ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
   Prompter& prompter = p.get();
-  ScopedPrompter scope(prompter);
   ByteBuffer image;
   int32_t result = kAkaiFailed;
   try {
@@ -152,7 +151,6 @@ int AkaiWrite(const probe::Args& a) {
   ProbePrompter p;
   if (!answers.empty() && !p.Load(answers)) return probe::Fail("cannot read " + answers);
   Prompter& prompter = p.get();
-  ScopedPrompter scope(prompter);
   int32_t result = kAkaiDone;
   AkaiWriteReport report;
   try {
@@ -189,7 +187,6 @@ int AkaiMkvol(const probe::Args& a) {
   const std::string path = ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
   Prompter& prompter = p.get();
-  ScopedPrompter scope(prompter);
   std::string name = a.size() == 2 ? a[1] : std::string();
   int32_t result = kAkaiFailed;
   int64_t block = 0;
@@ -211,7 +208,6 @@ int AkaiDelete(const probe::Args& a) {
   ItemPath(resolveAsker, a[0], item);
   ProbePrompter p;
   Prompter& prompter = p.get();
-  ScopedPrompter scope(prompter);
   int32_t result = kAkaiFailed;
   try {
     PrompterAsker asker(prompter);
@@ -235,7 +231,6 @@ int ImageTool(const probe::Args& a, bool clean) {
     return probe::Fail(clean ? "usage: akai-clean FILE OUT [--name-rule]" : "usage: akai-expand FILE OUT");
   ProbePrompter p;
   Prompter& prompter = p.get();
-  ScopedPrompter scope(prompter);
   ByteBuffer image;
   int32_t result = kAkaiFailed;
   std::string extra;

@@ -42,7 +42,6 @@ int Bulk(const probe::Args& args) {
   dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   PrompterAsker asker(*prompts.chosen);
   std::vector<std::string> files;
   dispatch::CollectTranslatableFiles(folder, files);

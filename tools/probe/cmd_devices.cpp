@@ -33,7 +33,6 @@ int Blocks(const probe::Args& a) {
   if (rest.size() != 3 || !probe::ParseCount(rest[1], start) || !probe::ParseCount(rest[2], count))
     return probe::Fail("usage: blocks IMAGE START COUNT [--raw]");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   const std::string path = BlockPathOf(rest[0]);
   // The range is checked against the medium before memory is set aside for it.
@@ -67,7 +66,6 @@ int Blocks(const probe::Args& a) {
 int Family(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: family IMAGE-OR-PATH");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   const int32_t code = velunor::GetPathDeviceFamily(asker, BlockPathOf(a[0]));
   std::cout << "{\"family\":" << code << ",\"name\":" << probe::JsonString(velunor::FamilyName(code)) << "}\n";
@@ -77,7 +75,6 @@ int Family(const probe::Args& a) {
 int CopyImage(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: copy-image SOURCE IMAGE");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   const std::string source = BlockPathOf(a[0]);
   int32_t s = 0, e = 0;

@@ -27,7 +27,6 @@ int Dir(const probe::Args& a) {
   if (a.empty() || a.size() > 2 || (a.size() == 2 && !probe::ParseCount(a[1], fileType)))
     return probe::Fail("usage: dir PATH [FILETYPE]");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   auto d = velunor::CDirectory::Create();
   d->Path = TreePathOf(a[0]);
   d->FileType = fileType;
@@ -46,7 +45,6 @@ int Dir(const probe::Args& a) {
 int Capture(const probe::Args& a, bool encode) {
   if (a.size() != 2) return probe::Fail(encode ? "usage: capture IN OUT" : "usage: uncapture IN OUT");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   try {
     velunor::ByteBuffer in;
     const std::string from = probe::PcPath(a[0]), to = probe::PcPath(a[1]);

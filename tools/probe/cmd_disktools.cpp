@@ -51,7 +51,6 @@ int Format(const probe::Args& a) {
   std::string path = a[0];
   if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
   LabelPrompter prompter(label);
-  velunor::ScopedPrompter scope(prompter);
   velunor::PrompterAsker asker(prompter);
   const uint8_t r = velunor::FormatDriveForFamily(asker, path, fam, size, partition, 0,
                                                   velunor::ensoniq::EnsoniqFormatRoutes());

@@ -84,7 +84,6 @@ int Dispatch(const probe::Args& args) {
   st.DragFileType = kind;
   st.TargetTypesKept = keep;
   if (keep) st.TargetTypes = kept;
-  ScopedPrompter scope(*prompts.chosen);
   PrompterAsker asker(*prompts.chosen);
   dispatch::DropOutcome outcome;
   try {

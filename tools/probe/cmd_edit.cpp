@@ -44,7 +44,6 @@ DirectoryPtr Resolve(velunor::Asker& asker, const std::string& image, const std:
 int Rename(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: rename IMAGE PATH NEWNAME");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   try {
     DirectoryPtr container;
@@ -85,7 +84,6 @@ int Delete(const probe::Args& a) {
   for (const std::string& s : a) (s == "--yes" ? (void)(yes = true) : pos.push_back(s));
   if (pos.size() != 2) return probe::Fail("usage: delete IMAGE PATH [--yes]");
   DeleteAnswers answers(yes);
-  velunor::ScopedPrompter scope(answers);
   velunor::PrompterAsker asker(answers);
   try {
     const DirectoryPtr node = Resolve(asker, pos[0], pos[1], nullptr);

@@ -41,7 +41,6 @@ int EmuBulkCommand(const probe::Args& args) {
   dest = IsDevicePath(dest) ? probe::BracedPath(dest) : (dest.empty() ? dest : probe::PcPath(dest));
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   int32_t result = 1;
   try {
     PrompterAsker asker(*prompts.chosen);

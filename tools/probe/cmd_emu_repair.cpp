@@ -25,7 +25,6 @@ int EmuRepair(const probe::Args& args) {
   if (image.empty() || scratch == autoRepair) return probe::Fail("usage: emu-repair IMAGE --auto|--scratch [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   int32_t result = 0;
   try {
     const std::string path = "{" + probe::PcPath(image) + "}";

@@ -38,7 +38,6 @@ int EmuWavs(const probe::Args& args) {
   }
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   std::string folder, name;
   emu::SplitEmuPath(path, folder, name);
   int32_t kind = !folder.empty() ? emu::kWavTargetBank : !name.empty() ? emu::kWavTargetNewBank : emu::kWavTargetDisk;

@@ -43,7 +43,6 @@ int WavToEnsoniq(const probe::Args& a) {
     files.push_back(probe::PcPath(a[i]));
   }
   BatchPrompter p;
-  ScopedPrompter scope(p);
   ByteBuffer instrument;
   PrompterAsker asker(p);
   const uint8_t r = WaveToEnsoniq(asker, Destination(a[0]), instrument, files, "", 0, lo, hi);
@@ -58,7 +57,6 @@ int Asrx(const probe::Args& a) {
   ByteBuffer image;
   if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + a[0]);
   BatchPrompter p;
-  ScopedPrompter scope(p);
   std::string sou;
   PrompterAsker asker(p);
   if (WriteASRXSound(asker, probe::PcPath(a[0]), image, false, probe::PcPath(a[1]), &sou) != 2)

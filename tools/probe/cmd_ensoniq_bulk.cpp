@@ -44,7 +44,6 @@ int EnsoniqBulk(const probe::Args& args) {
   dest = volume ? probe::BracedPath(dest) : probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   std::vector<std::string> written;
   int32_t result = 1;
   try {

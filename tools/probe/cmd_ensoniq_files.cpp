@@ -32,7 +32,6 @@ int EnsoniqRead(const probe::Args& a) {
   if (a.size() != 3 && !(a.size() == 5 && a[3] == "--loops" && (a[4] == "keep" || a[4] == "convert")))
     return probe::Fail("usage: ensoniq-read IMAGE PATH OUT [--loops keep|convert]");
   BatchPrompter p;
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   const ResolvedItem item = probe::ResolveEnsoniqItem(asker, a[0], a[1]);
   EnsoniqVolume volume(asker, DevicePath(a[0]));
@@ -74,7 +73,6 @@ int EnsoniqWrite(const probe::Args& a) {
   if (a.size() != 3 && !(a.size() == 4 && a[3] == "--replace"))
     return probe::Fail("usage: ensoniq-write IMAGE FOLDER FILE [--replace]");
   BatchPrompter p;
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   ByteBuffer image;
   if (LoadFile(probe::PcPath(a[2]), image) != 0 || image.size() < 573) return probe::Fail("cannot read " + a[2]);
@@ -93,7 +91,6 @@ int EnsoniqWrite(const probe::Args& a) {
 int EnsoniqMkdir(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-mkdir IMAGE PATH");
   BatchPrompter p;
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   std::string name = a[1];
   int32_t parent = kRootBlock;

@@ -56,7 +56,6 @@ int MediaSampleRoad(velunor::Asker& asker, const velunor::ResolvedItem& item, st
     BatchPrompter prompts;
     int32_t written = 0;
     {
-      ScopedPrompter scope(prompts);
       PrompterAsker wavAsker(prompts);
       written = ensoniq::ConvertEnsoniqWavesampleToWAV(wavAsker, dest, wavesample);
     }

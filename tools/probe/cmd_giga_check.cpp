@@ -22,7 +22,6 @@ int Check(const probe::Args& args) {
   if (files.empty()) return probe::Fail("usage: giga-check FILE... [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   PrompterAsker asker(*prompts.chosen);
   giga::GigaCheckResult r;
   try {

@@ -59,7 +59,6 @@ int GigaConvert(const probe::Args& args) {
   GetRunFlags().PreferTolvane = GetOptionInt("TolvaneSwitch", 0) == 1;
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   std::error_code ec;
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
   const std::string folder = probe::PcPath(dest) + "/";

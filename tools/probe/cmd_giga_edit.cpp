@@ -64,7 +64,6 @@ int RunTool(const std::string& usage, const Tool& tool, const probe::Args& args,
   if (files.empty() || (ready && !ready())) return probe::Fail(usage);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   PrompterAsker asker(*prompts.chosen);
   std::string failure;
   for (const std::string& path : files) {

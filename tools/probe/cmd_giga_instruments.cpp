@@ -25,7 +25,6 @@ namespace {
 int WithPrompts(const std::string& answers, const std::string& command, const std::function<int(Prompter&)>& body) {
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   try {
     return body(*prompts.chosen);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {

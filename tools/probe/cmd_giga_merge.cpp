@@ -23,7 +23,6 @@ int Merge(const probe::Args& args) {
   if (files.empty()) return probe::Fail("usage: giga-merge FILE... [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   PrompterAsker asker(*prompts.chosen);
   try {
     giga::MergeGigaArticulationFile(asker, files);

@@ -323,7 +323,6 @@ int WriteScript(const probe::Args& args) {
   if (files.size() != 2) return probe::Fail("usage: giga-write SCRIPT.json OUT.gig [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   const std::string out = probe::PcPath(files[1]);
   std::string pool;
   bool started = false;

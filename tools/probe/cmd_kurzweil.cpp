@@ -217,7 +217,6 @@ int KrzJoin(const probe::Args& args) {
   ByteBuffer image;
   if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const bool joined = JoinKurzweilSplitFiles(asker, path, image);
   if (!SaveTextFile(asker, probe::PcPath(args[1]), "") ||
@@ -234,7 +233,6 @@ int MacDump(const probe::Args& args) {
   if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.size() < 4) return probe::Fail("cannot read " + args[0]);
   if (image.Slice(0, 4).ToString() == "PRAM") InsertNameBlock(image, StripPath(args[0], 100000));
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   std::string listing;
   PrompterAsker asker(batch);
   DumpKurzweilDisk(asker, "", image, listing);
@@ -268,7 +266,6 @@ int KrzBulk(const probe::Args& args) {
   if (device.empty()) return probe::Fail("not a disk path: " + path);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   const bool whole = Split(path.substr(device.size())).empty();
   int32_t block = 0;
   if (!whole) {

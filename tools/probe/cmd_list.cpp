@@ -35,7 +35,6 @@ int List(const probe::Args& a) {
   }
   if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail] [--columns]");
   velunor::BatchPrompter batch;
-  velunor::ScopedPrompter scope(batch);
   velunor::PrompterAsker asker(batch);
   try {
     const velunor::ResolvedItem item =

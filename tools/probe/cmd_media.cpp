@@ -14,7 +14,8 @@ int Properties(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: properties IMAGE-OR-DEVICE");
   std::string path = a[0];
   if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
-  velunor::PrompterAsker asker(velunor::CurrentPrompter());
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   const velunor::DeviceReport r = velunor::BuildDeviceReport(asker, path);
   if (!r.valid) return probe::Fail("no properties report for " + path);
   std::cout << "{\"family\":" << r.family << ",\"title\":" << probe::JsonString(r.title)

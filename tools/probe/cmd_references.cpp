@@ -47,7 +47,6 @@ int FixCommand(const probe::Args& args) {
   if (o.positional.empty()) return probe::Fail("usage: fix-references FILE... [--catalogue DIR]... [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  ScopedPrompter scope(*prompts.chosen);
   std::vector<std::string> files;
   for (const auto& f : o.positional) files.push_back(probe::PcPath(f));
   std::vector<std::string> catalog = Catalogue(o);
@@ -78,7 +77,6 @@ int FindCommand(const probe::Args& args) {
     return probe::Fail("usage: find-sample NAME [--instrument FILE] [--catalogue DIR]... [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  ScopedPrompter scope(*prompts.chosen);
   std::vector<std::string> catalog = Catalogue(o);
   SampleSearchRun run(catalog);
   run.catalogState = static_cast<int32_t>(GetOptionInt("CatalogDisk", 1));

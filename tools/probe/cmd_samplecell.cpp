@@ -69,13 +69,11 @@ int Find(const probe::Args& in) {
   if (args.size() != 4) return probe::Fail("usage: mac-find IMAGE TYPE FOLDER NAME [--id N] [--folder-b F] [--answers FILE]");
   probe::CommandPrompter prompter;
   if (!prompter.Load(answers)) return probe::Fail("cannot read " + answers);
-  SetPrompter(prompter.chosen);
   const std::string image = probe::PcPath(args[0]);
   try {
     MacDisk disk;
     PrompterAsker asker(*prompter.chosen);
     if (IndexSampleCellDisk(asker, image, disk).empty()) {
-      SetPrompter(nullptr);
       return probe::Fail(args[0] + ": no HFS volume");
     }
     MacSampleQuery q;
@@ -87,7 +85,6 @@ int Find(const probe::Args& in) {
     q.identifier = id.empty() ? 0 : std::stoll(id);
     int32_t choice = InitialMacSampleChoice();
     const int64_t result = FindIndexedMacSample(asker, disk, q, choice);
-    SetPrompter(nullptr);
     std::ostringstream o;
     o << "{\"result\":" << result << ",\"type\":" << probe::JsonString(q.type) << ",\"choice\":" << choice;
     if (result > 1)
@@ -98,7 +95,6 @@ int Find(const probe::Args& in) {
     std::cout << o.str();
     return 0;
   } catch (const std::exception& e) {
-    SetPrompter(nullptr);
     return probe::Fail(args[0] + ": " + e.what());
   }
 }
@@ -143,11 +139,9 @@ int Read(const probe::Args& in) {
     s.startBlock = block;
     s.treePath = args[0];
   }
-  SetPrompter(prompter.chosen);
   ByteBuffer image;
   PrompterAsker asker(*prompter.chosen);
   const int32_t status = ReadSampleCell(asker, s, image, name);
-  SetPrompter(nullptr);
   if (status == 2) sfio::ReplaceFile(probe::PcPath(out), image.span());
   std::cout << "{\"status\":" << status << ",\"name\":" << probe::JsonString(name) << "," << ImageJson(image)
             << ",\"asked\":" << prompter.AskedJson() << "}\n";

@@ -25,7 +25,6 @@ int SynclavierBulk(const probe::Args& a) {
     return probe::Fail(usage);
   probe::CommandPrompter prompts;
   if (!prompts.Load(a.size() == 7 ? a[6] : std::string())) return probe::Fail("cannot read " + a[6]);
-  ScopedPrompter scope(*prompts.chosen);
   int32_t target = 0;
   if (!probe::ParseCount(a[2], target)) return probe::Fail(usage);
   PrompterAsker asker(*prompts.chosen);

@@ -164,7 +164,6 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
   MakeFolder(dest, true);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
   const auto destBefore = DestinationPicture(dest);
   PrompterAsker asker(*prompts.chosen);
   dispatch::HardwareRoute r(asker);
@@ -317,7 +316,6 @@ std::optional<int> ReadAkaiVolumeSource(Asker& asker, TranslateRun& run) {
       if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
       probe::CommandPrompter prompts;
       if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
-      ScopedPrompter scope(*prompts.chosen);
       std::string error;
       int32_t folderBlock = 0;
       const std::string name = run.source.substr(run.source.find_last_of('\\') + 1);
@@ -524,7 +522,6 @@ void RunInstrumentDrivers(Asker& asker, TranslateRun& run, const std::string& ex
     std::vector<std::string> catalogue;
     std::string machFive;
     bool single = true;
-    PrompterAsker asker(CurrentPrompter());
     result = dispatch::TranslatePCFile(asker, services, files, source, destPath, target, "", 1, 0, catalogue,
                                        std::filesystem::path(source).parent_path().string() + "/", out, machFive, false,
                                        single);
@@ -601,7 +598,6 @@ int Translate(const probe::Args& args) {
       return std::make_unique<TraceOutput>(std::move(inner), traceOut);
     };
   }
-  ScopedPrompter scope(*prompts.chosen);
   const RunLayerOptions options;  // after --set: the run reads the settings as they are now
   const auto destBefore = DestinationPicture(run.dest);
   call.destPath = run.dest;

@@ -101,7 +101,6 @@ TEST_F(AkaiBulkRun, ImageFilesPerVolumeOrPerProgramAndOnePartitionAlone) {
 TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Bulk translation paused", kNo);
-  ScopedPrompter scope(prompter);
   std::vector<std::string> seen;
   AkaiBulkHooks routes;
   routes.translate = [&](Asker& asker, ByteBuffer& image, int32_t, const std::string& folder,
@@ -122,7 +121,6 @@ TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
 
 TEST_F(AkaiBulkRun, TargetWithoutItsConverterIsRefusedBeforeAnyFolder) {
   BatchPrompter prompter;
-  ScopedPrompter scope(prompter);
   std::string dest = (dir / "never").string();
   PrompterAsker asker(prompter);
   EXPECT_EQ(BulkTranslateAkai(AkaiBulkHooks{}, asker, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
@@ -161,7 +159,6 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   PrompterAsker batch(unattended);
   ASSERT_TRUE(SaveFile(batch, std::string_view(second), b, 0, true));
   BatchPrompter prompter;
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   ASSERT_EQ(CopyAkaiNamesFromDrive(asker, "{" + disk + "}", "{" + second + "}"), 2);
   ByteBuffer after;
@@ -197,7 +194,6 @@ TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiEnsoniqAndGigaTargets) {
 TEST(AkaiBulkAsker, ACopyOfNamesThatCannotReadTellsItsAsker) {
   testsupport::TempDir dir;
   ScriptedPrompter none;  // any question to the prompter fails the test
-  ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;
   const std::string missing = "{" + (dir.path() / "none.img").string() + "}";
   EXPECT_EQ(CopyAkaiNamesFromDrive(asker, missing, missing), 1);

@@ -110,7 +110,6 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
        {readFailed + "3"}},
   };
   ScriptedPrompter nobody;  // the program's prompter: any question put to it fails
-  ScopedPrompter program(nobody);
   for (const Row& r : rows) {
     ScriptedPrompter script;
     for (const std::string& q : r.questions) script.ExpectMessage(q, kOK);

@@ -103,7 +103,6 @@ TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStay
   ASSERT_EQ(LoadFile(Image("split-full"), image), 0);
   ScriptedPrompter script;
   script.ExpectMessage("left whole", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_FALSE(CleanUpAkaiProgram(asker, image, true));
   EXPECT_EQ(script.remaining(), 0u);
@@ -142,7 +141,6 @@ TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothin
   const ByteBuffer before = image;
   ScriptedPrompter script;
   script.ExpectMessage("280 keygroups", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_FALSE(ExpandAkaiKeygroups(asker, image));
   EXPECT_TRUE(image == before);
@@ -195,7 +193,6 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   const auto before = testsupport::ReadBytes(out / "NEXT.ak3");
   ScriptedPrompter script;
   script.ExpectMessage("exists", kCancel);
-  ScopedPrompter scope(script);
   PrompterAsker scripted(script);
   std::string again;
   EXPECT_EQ(WriteAkaiProgramWithReport(scripted, out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"),

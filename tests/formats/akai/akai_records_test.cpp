@@ -112,7 +112,6 @@ TEST(AkaiRecords, ProgramTypeFromKeygroupIdentifiers) {
   p[384] = 0;
   ScriptedPrompter pr;
   pr.ExpectMessage("Akai Program Type corrupted.", kOK);
-  ScopedPrompter scope(pr);
   PrompterAsker scripted(pr);
   EXPECT_EQ(GetAkaiProgramType(scripted, p, 0), 0);
   EXPECT_EQ(pr.remaining(), 0u);

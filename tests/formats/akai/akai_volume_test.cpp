@@ -59,7 +59,6 @@ class AkaiVolumes : public ::testing::Test {
   // The allocation table check over partition index of the image; no question may come up.
   void ExpectFatSound(const std::string& image, int index) {
     ScriptedPrompter none;
-    ScopedPrompter scope(none);
     PrompterAsker asker(none);
     const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, image);
     const AkaiPartition& p = t.partitions.at(static_cast<size_t>(index));
@@ -353,7 +352,6 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
     no.ExpectMessage("Akai partition A", kNo);
     PrompterAsker asker(no);
     BatchPrompter program;
-    ScopedPrompter scope(program);
     EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 1);
     EXPECT_EQ(no.remaining(), 0u);
     EXPECT_TRUE(program.asked().empty());
@@ -372,7 +370,6 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   ScriptedPrompter yes;
   yes.ExpectMessage("Akai partition A", kYes).ExpectMessage("extra Clusters", kOK).ExpectMessage("Done!", kOK);
   {
-    ScopedPrompter scope(yes);
     PrompterAsker asker(yes);
     EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 2);
   }
@@ -400,7 +397,7 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   PrompterAsker asker(script);
   SilentStatusSink sink;
   BatchPrompter program;
-  ScopedPrompter scope(program, &sink);
+  ScopedStatusSink scope(&sink);
   const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, disk);
   int64_t location = t.partitions.at(0).start;
   ByteBuffer image;

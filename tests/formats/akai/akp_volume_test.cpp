@@ -34,10 +34,8 @@ class AkpVolume : public ::testing::Test {
   testsupport::ScopedHome home;
   BatchPrompter prompter;
   void SetUp() override {
-    SetPrompter(&prompter);
     SaveOption("AkaiPreference", "34");
   }
-  void TearDown() override { SetPrompter(nullptr); }
 
   std::string Fixture(const std::string& kind, const std::string& name, const std::string& file) {
     const std::string out = (dir / file).string();

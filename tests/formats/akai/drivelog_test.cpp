@@ -326,7 +326,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     PressCancelAt sink("Stripping Blank space from");
-    ScopedPrompter scope(script, &sink);
+    ScopedStatusSink scope(&sink);
     akai::AkaiScanRequest strip;
     strip.mode = akai::AkaiScanMode::kStrip;
     strip.stripConfirmed = true;
@@ -346,7 +346,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     PressCancelAt sink("Rebuilding Partition A");
-    ScopedPrompter scope(script, &sink);
+    ScopedStatusSink scope(&sink);
     akai::AkaiRebuildRequest request;
     request.recordFolder = records;
     request.imagePath = out;
@@ -381,7 +381,6 @@ TEST_F(AkaiDrive, QuestionsChooseTheRecordsAndGuardTheStrip) {
     const char* texts[] = {"Record samples?", "Strip samples?", "really want to strip"};
     for (size_t i = 0; i < c.answers.size(); ++i)
       script.ExpectMessage(texts[c.mode == akai::AkaiScanMode::kStrip && i == 1 ? 2 : i], c.answers[i]);
-    ScopedPrompter scope(script);
     akai::AkaiScanRequest req;
     req.mode = c.mode;
     PrompterAsker asker(script);

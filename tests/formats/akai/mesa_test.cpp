@@ -37,10 +37,9 @@ class Mesa : public ::testing::Test {
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
   void SetUp() override {
-    SetPrompter(&prompter);
+   
     SaveOption("AkaiPreference", "34");
   }
-  void TearDown() override { SetPrompter(nullptr); }
 
   ByteBuffer Image(const std::string& name) {
     const std::string out = (dir / (name + ".ak1")).string();

@@ -88,7 +88,6 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   AddRecord(bad, "MPCS", "X.wav", ByteBuffer(8));
   PutLE(bad, static_cast<int64_t>(bad.size()) - 12, 0x7FFFFFFF);
   ScriptedPrompter p;
-  ScopedPrompter scope(p);
   p.ExpectMessage("There was an error converting", kOK);
   PrompterAsker scripted(p);
   EXPECT_EQ(akai::ExtractMPCSamples(scripted, bad, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);

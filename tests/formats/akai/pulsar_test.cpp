@@ -24,8 +24,6 @@ class Pulsar : public ::testing::Test {
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
   ScriptedPrompter prompter;
-  void SetUp() override { SetPrompter(&prompter); }
-  void TearDown() override { SetPrompter(nullptr); }
 
   ByteBuffer Image(const std::string& name) {
     const std::string out = (dir / (name + ".ak1")).string();

@@ -60,7 +60,6 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
   const std::string file = (dir / "list.txt").string();
   ScriptedPrompter script;
   script.ExpectFile("", file);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::string listing;
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", "", kBulkList, &listing), 2);
@@ -89,7 +88,6 @@ TEST_F(EmuBulkTest, ListingFollowsTheDiskAndIsSavedWhereAsked) {
 
 TEST_F(EmuBulkTest, CopiesEveryBankIntoFilesOrOntoABlankDisk) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const fs::path out = dir / "out";
   fs::create_directories(out);
@@ -119,7 +117,6 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("not supported", kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), 202, nullptr), 1);
     EXPECT_TRUE(fs::is_empty(out));
@@ -130,7 +127,6 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
   for (size_t i = 0; i < 16; ++i) b[folder + i] = static_cast<uint8_t>(i < 2 ? '.' : ' ');
   testsupport::WriteBytes(img, b);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const fs::path inner = out / "inner";
   fs::create_directories(inner);
@@ -157,7 +153,6 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
   {
     ScriptedPrompter script;
     script.ExpectMessage(out.string() + " already exists.", kCancel);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::is_empty(out));
@@ -169,7 +164,6 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
         .ExpectInput("Please input new directory name.", "taken")
         .ExpectMessage((dir / "taken").string() + " already exists.", kNo)
         .ExpectInput("Please input new directory name.", "fresh");
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_EQ(script.remaining(), 0u);
@@ -184,7 +178,6 @@ TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("Click Yes if you want to merge into this directory.", kYes);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
     EXPECT_TRUE(fs::exists(out / "Banks" / "B.000-EOS Toc.e4b"));
@@ -198,7 +191,6 @@ TEST_F(EmuBulkTest, EmaxBanksAreSavedLabelled) {
   const std::string bank = (dir / "emax.bank").string();
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "emax", bank}).exitCode, 0);
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const fs::path out = dir / "made";  // missing: made without a question
   ASSERT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + emax + "}", out.string(), ft::kEmaxBank, nullptr), 2);

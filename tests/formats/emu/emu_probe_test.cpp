@@ -166,7 +166,6 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
   bytes[100] = 0x5A;  // data in the header beyond byte 52, not counted in the stored sum
   testsupport::WriteBytes(img, bytes);
   ScriptedPrompter none;
-  ScopedPrompter p(none);
   SaveOption("ChecksumWarn", "4");
   emu::EmuDisk disk;
   PrompterAsker asker(none);

@@ -232,7 +232,6 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
   const ByteBuffer eos = MakeEos(0);
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
-  ScopedPrompter scope(script);
   // The user presses Cancel once the samples are copied.
   struct PressCancel final : StatusSink {
     void Show() override {}

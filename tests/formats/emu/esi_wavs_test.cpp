@@ -55,7 +55,6 @@ class ESiWavs : public ::testing::Test {
     int64_t entry = -1;
     int32_t kind = kWavTargetNewBank;
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false, name), 2);
     EXPECT_EQ(kind, kWavTargetBank);
@@ -118,7 +117,6 @@ class ESiWavs : public ::testing::Test {
 TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
   ScriptedPrompter script;
   script.ExpectInput("Please name this new ESi Bank", std::string("Wav Bank"));
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   int64_t entry = -1;
   int32_t kind = kWavTargetNewBank;
@@ -170,7 +168,6 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
   {
     // Into the same bank again, by its entry: the chain grows by the clusters the stereo file needs.
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     PrompterAsker asker(batch);
     ASSERT_EQ(WriteWavsToESiBank(asker, Folder(), {stereo}, entry, kind, false), 2);
   }
@@ -187,7 +184,6 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
   ScriptedPrompter script;
   script.ExpectMessage("65,535 Hz", kOK);
   script.ExpectMessage("16-bit", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder() + "\\Grow", {fast, wide}, entry = -1, kind = kWavTargetBank, false), 1);
   EXPECT_EQ(script.remaining(), 0u);
@@ -203,7 +199,6 @@ TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
   script.ExpectMessage("a exists as Sample #1 in Bank \"Twice\". Replace?", kCancel);
   PrompterAsker asker(script);
   BatchPrompter program;
-  ScopedPrompter scope(program);
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 2);
   EXPECT_EQ(testsupport::Sha256(img), before);
   EXPECT_EQ(script.remaining(), 0u);
@@ -218,7 +213,6 @@ TEST_F(ESiWavs, ABlockReadsQuestionGoesToTheAsker) {
       .ExpectMessage("the bank's directory block did not read", kOK);
   PrompterAsker asker(script);
   BatchPrompter program;
-  ScopedPrompter scope(program);
   int64_t entry = int64_t{200000} * 512;
   int32_t kind = kWavTargetBank;
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 1);
@@ -231,7 +225,6 @@ TEST_F(ESiWavs, ABlockReadsQuestionGoesToTheAsker) {
 TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
   const int64_t entry = NewMonoBank("Keep");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const std::vector<uint8_t> original = testsupport::ReadBytes(img);
   const auto expect = SoxChannels(mono, 1);

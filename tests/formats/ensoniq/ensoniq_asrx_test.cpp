@@ -26,7 +26,6 @@ class EnsoniqAsrx : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope{batch};
   PrompterAsker asker{batch};
 
   void SetUp() override { SetTemplateFilePath(testsupport::BinDir() / "sampler.dat"); }

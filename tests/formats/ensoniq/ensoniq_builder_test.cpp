@@ -237,7 +237,7 @@ TEST_F(EnsoniqBuilder, LoopFractionsStretchTheDataAndMoveThePoints) {
     script.ExpectMessage("128 ready to alter wsnum 1", kOK);
     SilentStatusSink sink;
     BatchPrompter program;  // the program's prompter hears nothing: the message goes to the asker
-    ScopedPrompter scope(program, &sink);
+    ScopedStatusSink scope(&sink);
     PrompterAsker asker(script);
     ASSERT_EQ(RemoveEnsoniqLoopFractions(image, asker), 1);
     EXPECT_TRUE(program.asked().empty());

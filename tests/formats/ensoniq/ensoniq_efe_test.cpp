@@ -147,7 +147,6 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
       .ExpectFile("Open File", osPath);
   script.ExpectFile("Open File", std::nullopt);
   script.ExpectFile("Open File", instPath).ExpectMessage("Not an Ensoniq OS File; try again?", kNo);
-  ScopedPrompter p(script);
   EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), osPath);  // through the drive format's routes, case kept
   EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), "");
   EXPECT_EQ(routes.chooseEnsoniqOSFile(asker), "");

@@ -109,7 +109,6 @@ TEST_F(EnsoniqExtract, WavesampleFileConversionSaysFinishedOnlyAfterWriting) {
   {
     ScriptedPrompter p;
     p.ExpectMessage("Finished converting \"BIDI.wav\"", kOK);
-    ScopedPrompter scope(p);
     PrompterAsker asker(p);
     EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, ws), kExtractWritten);
   }
@@ -121,7 +120,6 @@ TEST_F(EnsoniqExtract, WavesampleFileConversionSaysFinishedOnlyAfterWriting) {
   ScriptedPrompter p;
   // Declined: No, and no other name chosen. No "Finished" box follows.
   p.ExpectMessage("exists. Overwrite?", kNo).ExpectFile("", std::nullopt);
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(asker, dest, ws), kExtractNothing);
   EXPECT_EQ(p.remaining(), 0u);

@@ -163,7 +163,7 @@ TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
       SCOPED_TRACE(std::string(form) + " " + name);
       SilentStatusSink sink;
       BatchPrompter batch;
-      ScopedPrompter scope(batch, &sink);
+      ScopedStatusSink scope(&sink);
       PrompterAsker asker(batch);
       ByteBuffer image;
       int32_t block = 0, size = 0, contiguous = 0;
@@ -187,7 +187,7 @@ TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
   SilentStatusSink sink;
   ScriptedPrompter script;
   script.ExpectMessage("Cannot support multiple files at this time.", kOK);
-  ScopedPrompter scope(script, &sink);
+  ScopedStatusSink scope(&sink);
   PrompterAsker asker(script);
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;
@@ -225,7 +225,6 @@ TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
 
 TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const ByteBuffer inst = Built("NEW ONE");
   int32_t first = 0;
@@ -283,7 +282,6 @@ TEST_F(EnsoniqFiles, RefusalsLeaveTheImageUnchanged) {
     const std::string before = Sha(c.image);
     SetEnsoniqReplaceAnswer(c.replace ? "BIG" : "");
     BatchPrompter batch;
-    ScopedPrompter scope(batch);
     EXPECT_EQ(Write(batch, c.image, c.useHuge ? huge : Built("BIG"), c.folder), 1);
     ASSERT_FALSE(batch.asked().empty());
     EXPECT_NE(batch.asked().back().find(c.message), std::string::npos) << batch.asked().back();
@@ -293,7 +291,6 @@ TEST_F(EnsoniqFiles, RefusalsLeaveTheImageUnchanged) {
 
 TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   SetEnsoniqReplaceAnswer("big");
   const ByteBuffer inst = Built("BIG");
   const int blocks = static_cast<int>(inst.size() / 512) - 1;
@@ -311,7 +308,6 @@ TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
 
 TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   EnsoniqVolume before(asker, Device("rs.img"));
   const int32_t sub = before.Find(kRootBlock, "SUB", kTypeDirectory)->first;
@@ -355,7 +351,6 @@ TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
 
 TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   const ByteBuffer inst = Built("SAVED");
   EXPECT_EQ(SaveEnsoniqInstrument(asker, dir.path().string(), inst), 0);
@@ -373,7 +368,6 @@ TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
 TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
   SaveOption("TestMode", "1");
   BatchPrompter batch;
-  ScopedPrompter scope(batch);
   PrompterAsker asker(batch);
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;

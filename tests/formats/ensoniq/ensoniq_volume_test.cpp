@@ -164,7 +164,6 @@ TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
   Patch("vol.ede", 160 + 16 / 8, {0xFF});
   ScriptedPrompter script;
   script.ExpectMessage("vol.ede is a corrupted Disk Image.", kOK);
-  ScopedPrompter p(script);
   PrompterAsker asker(script);
   EXPECT_FALSE(AddVirtualDrive(asker, File("vol.ede"), 0, family::kEnsoniq));
   EXPECT_EQ(script.remaining(), 0u);

@@ -28,7 +28,6 @@ class EnsoniqWave : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   BatchPrompter batch;
-  ScopedPrompter scope{batch};
   PrompterAsker asker{batch};
 
   void SetUp() override {

@@ -197,7 +197,6 @@ TEST_F(GigInstruments, OneFilePerInstrumentAndAllInOne) {
   std::string path = gig_.string();
   ScriptedPrompter script;  // a second "Pick" meets the first one's file
   script.ExpectVexaBox("Pick.gig", kCancel);
-  ScopedPrompter scope(script);
   PrompterAsker targets(script);
   const std::vector<std::string> files = GroupGigaInstruments(targets, path, kGroupPerInstrument);
   ASSERT_EQ(files.size(), 3u);  // Dims, Pick, Pair; Cancel at the second Pick

@@ -116,7 +116,6 @@ TEST_F(GigSampleFiles, CancelLeavesTheFileAsItWas) {
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
-  ScopedPrompter scope(script);
   PrompterAsker scripted(script);
   const GigaEditResult r = ImportSamplesIntoGiga(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);

@@ -198,7 +198,6 @@ TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
     int32_t t = 198;
     ScriptedPrompter p;
     if (c.box) p.ExpectMessage("", kOK);
-    ScopedPrompter scope(p);
     PrompterAsker asker(p);
     const int32_t r = giga::ExtractGigaSamples(asker, bad.string(), d, 2, table, records, t, {}, {}, {}, ft::kWav,
                                                ExtractOptions::Number(3));

@@ -30,7 +30,6 @@ class GigaQuestions : public ::testing::Test {
   testsupport::TempDir dir_;
   fs::path gig_ = dir_.path() / "waves.gig";
   ScriptedPrompter none_;  // any question put to the prompter fails the test
-  ScopedPrompter scope_{none_};
   rolandtest::RecordingAsker asker_;
 };
 

@@ -38,7 +38,6 @@ TEST(GigaRegions, OddRegionsGoAndTheirKeysMoveDown) {
 
   ScriptedPrompter prompter;
   prompter.ExpectMessage("Finished decreasing regions in Giga file(s)...", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{gig.string()};
   EXPECT_EQ(giga::DecreaseGigaRegions(asker, files), 2);
@@ -62,7 +61,6 @@ TEST(GigaRegions, DamagedAndForeignFilesAreReported) {
   ScriptedPrompter prompter;
   prompter.ExpectMessage("could not be read", kOK);
   prompter.ExpectMessage("There were no .gig files to decrease Regions in.", kOK);
-  ScopedPrompter scope(prompter);
   PrompterAsker asker(prompter);
   std::vector<std::string> files{(dir / "short.gig").string()};
   giga::DecreaseGigaRegions(asker, files);

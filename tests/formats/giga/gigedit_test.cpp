@@ -116,7 +116,6 @@ TEST_F(GigEdit, CancelAfterTheFirstWaveLeavesTheFileAsItWas) {
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   const GigaEditResult r = CutNineAndRenameGiga(asker, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
@@ -274,7 +273,6 @@ TEST_F(GigDecompress, PlainFileAndCancelLeaveTheBytes) {
   const std::string sha = testsupport::Sha256(gig_);
   ScriptedPrompter script;
   script.ExpectMessage("continue", kNo);
-  ScopedPrompter scope(script);
   PrompterAsker scripted(script);
   const GigaEditResult r = DecompressGigaFile(scripted, gig_.string(), [](int32_t done) {
     if (done == 1) SetCancelFlag(true);
@@ -328,7 +326,6 @@ TEST_F(GigEdit, ShorteningAsksOnlyForNamesOverTwentySevenCharacters) {
   ASSERT_EQ(GigDumpSamples(gig_)[0].name, longName);
   ScriptedPrompter script;
   script.ExpectInput("greater that 27", std::string("Short Pad"));
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   const GigaEditResult r = AdjustGigaNames(asker, gig_.string(), {}, 0);
   EXPECT_TRUE(r.changed);

@@ -162,7 +162,6 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("There were no stereo samples in the .gig files you chose to convert.", kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> files{mono.string()};
     EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
@@ -172,7 +171,6 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("not supported", kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     std::vector<std::string> files{gig_.string()};
     EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToStereo, "", "", ""), 2);
@@ -181,7 +179,6 @@ TEST_F(GigMono, MonoFilesToStereoAndCancelWriteNothing) {
   {
     ScriptedPrompter script;
     script.ExpectMessage("continue", kNo);
-    ScopedPrompter scope(script);
     PrompterAsker scripted(script);
     const GigaEditResult r =
         ConvertGigaFileToMono(scripted, gig_.string(), (dir_ / "c.gig").string(), 1, 0, [](int32_t done) {
@@ -207,7 +204,6 @@ TEST_F(GigMono, TheToolNamesTheFileAndFollowsTheFolderBelowTheRoot) {
   SaveOption("StereoToMonoRight", "0");  // sums to 0: the left channel, with a log line
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting Giga file(s) to mono.", kOK);
-  ScopedPrompter scope(script);
   PrompterAsker asker(script);
   std::vector<std::string> files{gig_.string()};
   EXPECT_EQ(ConvertGigaFilesMonoStereo(asker, files, kGigaToMono, "", "", ""), 2);
@@ -295,7 +291,6 @@ TEST_F(GigMono, NameListsGoBackIntoTheirRoom) {
     // Lists of other lengths write nothing.
     ScriptedPrompter script;
     script.ExpectMessage("The incoming names do not match this file. Names will not be written", kOK);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), ins, {"One"}, samples);
     EXPECT_FALSE(r.changed);

@@ -207,7 +207,6 @@ TEST_F(GigWriter, FadeOutTouchesOnlyUnloopedWaveEnds) {
 TEST_F(GigWriter, RejectedAlertsLeaveNothingBehind) {
   ScriptedPrompter p;
   p.ExpectMessage("Too many Layers", kNo);
-  ScopedPrompter scope(p);
   WriteStandardFile(p, StandardWaves(), "Too many Layers: 9 at C3-C4\r\n");
   EXPECT_FALSE(finished_);
   EXPECT_FALSE(fs::exists(gig_));
@@ -415,7 +414,6 @@ TEST_F(GigWriter, AdjustName) {
   EXPECT_FALSE(AdjustGigaName(batch, b, 4, "Grand Piano", {"organ", "Org"}, 1));
   ScriptedPrompter p;
   p.ExpectInput("greater that 27", std::string("Short"));
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   EXPECT_TRUE(AdjustGigaName(asker, b, 4, std::string(30, 'x'), {}, 0));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 4), "Short");

@@ -68,14 +68,12 @@ TEST(KurzweilAssembly, OverlappingLayersTakeSlotsAndAFullGridAsks) {
   const std::vector<Layer> five(5, Layer{});
   ScriptedPrompter script;
   script.ExpectMessage("Too many Layers in \"Five\" (5). Continue assembling on this KeyMap?", kYes);
-  ScopedPrompter scope(script);
   Assembled a = Assemble(script, File({Program(1, "Five", five), Keymap(1, {Table(200)}), Sample(200, "S", false)}), 4);
   EXPECT_TRUE(a.ok);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(a.grid.at(10, 60, s).sample, 200) << s;
   EXPECT_EQ(script.remaining(), 0u);
   ScriptedPrompter no;
   no.ExpectMessage("Too many Layers", kNo);
-  ScopedPrompter scope2(no);
   EXPECT_FALSE(Assemble(no, File({Program(1, "Five", five), Keymap(1, {Table(200)}), Sample(200, "S", false)}), 4).ok);
 }
 

@@ -153,7 +153,6 @@ TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
     if (c.missing >= 0) std::filesystem::remove(files[static_cast<size_t>(c.missing)]);
     ScriptedPrompter p;
     for (int a : c.answers) p.ExpectVexaBox("exists. Overwrite?", a);
-    ScopedPrompter scope(p);
     SampleNameTable table(1, 4);
     Run(p, img, table, 1);
     EXPECT_EQ(p.remaining(), 0u);

@@ -41,7 +41,6 @@ TEST(MachFiveBank, NamedBankGetsItsFolderSet) {
   for (const Case& c : cases) {
     ScriptedPrompter script;
     script.ExpectInput("Please name your MachFive SoundBank", c.answer);
-    ScopedPrompter scope(script);
     PrompterAsker asker(script);
     const std::string bank = GetMachFiveBankPath(asker, "", dir.path().string(), "Default");
     ASSERT_EQ(fs::path(bank).parent_path(), dir.path()) << bank;
@@ -52,7 +51,6 @@ TEST(MachFiveBank, NamedBankGetsItsFolderSet) {
   }
   // A path given is kept: nothing is asked.
   ScriptedPrompter silent;
-  ScopedPrompter scope(silent);
   PrompterAsker asker(silent);
   EXPECT_EQ(GetMachFiveBankPath(asker, "/x/Kept.M5b", dir.path().string(), "Default"), "/x/Kept.M5b");
 
@@ -136,7 +134,6 @@ TEST(MachFiveBank, DamagedIndexKeepsItsWholeEntries) {
 TEST(MachFiveBank, TheBankNameIsAskedOfTheAskerHandedIn) {
   testsupport::TempDir dir;
   ScriptedPrompter none;  // any question to the prompter fails the test
-  ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;
   Reply answer;
   answer.text = "Strings.old";

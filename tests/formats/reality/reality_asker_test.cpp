@@ -18,7 +18,6 @@ TEST(RealityAsker, AFailedOpeningIsToldToTheAskerAsATranslationError) {
   const testsupport::ScopedHome home;
   testsupport::TempDir dir;
   ScriptedPrompter none;  // any question to the prompter fails the test
-  ScopedPrompter scope(none);
   rolandtest::RecordingAsker asker;
   RealityRun run;
   const auto open = []() -> std::string { throw Error(err::kBadFormat, "no program here", "test"); };

@@ -78,7 +78,6 @@ TEST(RealityExtract, SkipLeavesAnExistingFileAndTruncatedDataIsSkipped) {
   testsupport::WriteText(out / "Snare.wav", "mine");
   fs::path bank = MakeBank(dir.path(), {{"Kick", 100}, {"Snare", 80}, {"Long", 3000}}, 7000);
   ScriptedPrompter p;
-  ScopedPrompter scope(p);
   PrompterAsker asker(p);
   p.ExpectVexaBox("Snare.wav exists. Overwrite?", tfc::kSkip);
   SampleNameTable table(3, 2);

@@ -55,7 +55,6 @@ class SampleCellDisk : public ::testing::Test {
   // The volume: Piano (SCin) in the root referencing Tone (in Sub) twice under one identifier and Gone
   // (on no disk); Tone2 in the root; Dual as Sd2f and WAVE; Amb in the root and in Sub.
   void SetUp() override {
-    SetPrompter(&prompter);
     img = File("mac.img");
     testsupport::WriteBytes(img, std::vector<uint8_t>(4 << 20, 0));
     Run({"hformat", "-l", "Cells", img});
@@ -72,7 +71,6 @@ class SampleCellDisk : public ::testing::Test {
     Copy("Piano", ":Piano", "SCin");
     Run({"humount"});
   }
-  void TearDown() override { SetPrompter(nullptr); }
 
   // The catalogue id of an item as hls -i shows it.
   std::string HlsId(const std::string& folder, const std::string& name) {
@@ -352,8 +350,6 @@ class SampleCellFiles : public ::testing::Test {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   ScriptedPrompter prompter;
-  void SetUp() override { SetPrompter(&prompter); }
-  void TearDown() override { SetPrompter(nullptr); }
   std::string File(const std::string& n) const { return (dir / n).string(); }
   void Make(std::vector<std::string> args) {
     args.insert(args.begin(), {"python3", Script()});

@@ -90,7 +90,6 @@ TEST(SampleTankParams, TankNamePrompt) {
   {
     SaveOption("SampleTankIDName", "0");
     ScriptedPrompter none;
-    ScopedPrompter scope(none);
     PrompterAsker asker(none);
     PromptSampleTankTankName(asker, {256});
     EXPECT_TRUE(none.asked().empty());
@@ -99,7 +98,6 @@ TEST(SampleTankParams, TankNamePrompt) {
   {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string()).ExpectInput("TankName", std::nullopt);
-    ScopedPrompter scope(p);
     PrompterAsker asker(p);
     PromptSampleTankTankName(asker, {225, 256, 256});
     EXPECT_EQ(p.remaining(), 0u);
@@ -108,14 +106,12 @@ TEST(SampleTankParams, TankNamePrompt) {
   {
     ScriptedPrompter p;
     p.ExpectInput("TankName", std::string("Strings"));
-    ScopedPrompter scope(p);
     PrompterAsker asker(p);
     PromptSampleTankTankName(asker, {206, 256});
     EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Strings");
   }
   {
     ScriptedPrompter none;
-    ScopedPrompter scope(none);
     PrompterAsker asker(none);
     PromptSampleTankTankName(asker, {225});
     EXPECT_TRUE(none.asked().empty()) << "no SampleTank target";

@@ -29,7 +29,6 @@ TEST(SoftAsker, TheKontaktTemplateToolTellsItsAskerWhyItStops) {
       {tmpl, "FXSlot", "The template " + tmpl + " holds no FXSlot."},
   };
   ScriptedPrompter none;  // any question to the prompter fails the test
-  ScopedPrompter scope(none);
   for (const Case& c : cases) {
     SoftOptions options;
     options.kontaktTemplateFile = c.templateFile;

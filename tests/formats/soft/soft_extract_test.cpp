@@ -85,7 +85,6 @@ class UnityExtract : public ::testing::Test {
     out_ = parent_ / "dest";
     fs::create_directory(out_);
     prompter_.emplace();
-    scope_.emplace(*prompter_);
   }
   void TearDown() override { EXPECT_EQ(prompter_->remaining(), 0u) << "a queued question was not asked"; }
   int32_t Run(UnityBankBuilder& b, int32_t target = ft::kWav, int32_t option = 0) {
@@ -105,7 +104,6 @@ class UnityExtract : public ::testing::Test {
   fs::path bank_;
   FakeListings lister_;
   std::optional<ScriptedPrompter> prompter_;
-  std::optional<ScopedPrompter> scope_;
   SampleNameTable table_{1, 3};
   int32_t target_ = ft::kWav;
 };
@@ -345,7 +343,6 @@ class WaveFrameExtract : public ::testing::Test {
   FakeListings lister_;
   bool withLister_ = true;
   ScriptedPrompter prompter_;
-  ScopedPrompter scope_{prompter_};
   SampleNameTable table_{2, 3};
   int32_t target_ = ft::kWav;
   std::vector<ContainerItem> found_;

@@ -259,7 +259,6 @@ TEST_F(Sf2Extract, TruncatedFilesAreErrors) {
   fs::path sf2 = MakeSf2(dir, "t", kLayered);
   auto bytes = testsupport::ReadBytes(sf2);
   ScriptedPrompter p;
-  ScopedPrompter scope(p);
   for (size_t cut : {size_t{20}, bytes.size() / 3, bytes.size() - 30}) {
     fs::path bad = dir / ("cut" + std::to_string(cut) + ".sf2");
     testsupport::WriteBytes(bad, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));

@@ -132,7 +132,7 @@ bool ExplorerInput::MayRenameOn(const std::string& path) const {
   const int code = std::atoi(path.c_str());
   std::string name;
   uint8_t type = 0;
-  DeviceBus& bus = ExplorerDeviceBus();
+  DeviceBus& bus = links_.bus;
   if (!bus.deviceInfo) return false;
   bus.deviceInfo(name, uint8_t((code & 56) / 8), uint8_t(code & 7), type);
   return type != menus::kCdRomDevice;
@@ -480,7 +480,7 @@ ExplorerInput* AttachExplorerInput(CExplorer& explorer, MainWindow& window) {
   if (QWidget* wave = window.wavePanel())
     for (QPushButton* b : wave->findChildren<QPushButton*>())
       if (b->text() == "Play") parts.playButton = b;
-  return new ExplorerInput(explorer, parts, {window.prompter(), window.inputHooks(), window.popupHooks()}, &explorer);
+  return new ExplorerInput(explorer, parts, {window.prompter(), window.inputHooks(), window.popupHooks(), window.deviceBus()}, &explorer);
 }
 
 }  // namespace velunor::ui

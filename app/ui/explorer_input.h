@@ -18,6 +18,7 @@
 #include <string>
 
 #include "directory/cdirectory.h"
+#include "ui/device_bus.h"
 #include "ui/list_context_menu.h"
 
 class QLabel;
@@ -67,6 +68,7 @@ struct ExplorerInputLinks {
   Prompter& prompter;
   ExplorerInputHooks& hooks;
   FilePopupHooks& popupHooks;
+  DeviceBus& bus;  // the rename's check of a device's type
 };
 
 class ExplorerInput : public QObject {

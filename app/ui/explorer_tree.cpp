@@ -213,14 +213,12 @@ NodeRule PcRule(const CDirectory& parent, const CDirectory& child, bool lookAhea
   return Rule(true, false);
 }
 
-DeviceBus& Bus();
-
 // The scan of both refreshes: adapters up to the adapter count, LimitHACount and the 8 that a device code can
 // hold, less HAException; every ID that answers with a name and a disk, CD-ROM or optical type.
-void ScanBus(const std::function<void(int adapter, int id, const std::string& name)>& answered) {
+void ScanBus(DeviceBus& bus, const std::function<void(int adapter, int id, const std::string& name)>& answered) {
   int32_t count = 99;
   try {
-    count = Bus().adapterCount();
+    count = bus.adapterCount();
   } catch (const Error&) {
   }
   WriteLog("GetASPI32SupportInfo Count: " + std::to_string(count));
@@ -239,7 +237,7 @@ void ScanBus(const std::function<void(int adapter, int id, const std::string& na
     for (int id = 0; id < 8; ++id) {
       std::string name;
       uint8_t type = 0;
-      if (Bus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
+      if (bus.deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
       name = Trim(name);
       const int kind = type & 0x1F;
       if (!name.empty() && (kind == menus::kDiskDevice || kind == menus::kCdRomDevice || kind == menus::kOpticalDevice))
@@ -248,22 +246,7 @@ void ScanBus(const std::function<void(int adapter, int id, const std::string& na
   }
 }
 
-DeviceBus& Bus() { return ExplorerDeviceBus(); }
-
 }  // namespace
-
-DeviceBus& ExplorerDeviceBus() {
-  static DeviceBus bus;
-  if (!bus.adapterCount) bus.adapterCount = [] { return GetAdapterCount(SystemScsi()); };
-  if (!bus.deviceInfo)
-    bus.deviceInfo = [](std::string& name, uint8_t a, uint8_t id, uint8_t& type) {
-      return GetDiskDeviceInfo(SystemScsi(), name, a, id, type);
-    };
-  if (!bus.family)
-    bus.family = [](Asker& asker, const std::string& unit) { return int32_t(GetDeviceType(asker, unit)); };
-  return bus;
-}
-void SetExplorerDeviceBus(DeviceBus bus) { ExplorerDeviceBus() = std::move(bus); }
 
 static std::string& DeviceWatchFolder() {
   static std::string folder = "/dev";
@@ -445,12 +428,12 @@ void ExplorerTree::Refresh() {
     explorer_.AddNode(kScsiRoot, scsi, false, {}, 16, 16);
     // Ctrl+S held while the refresh starts skips the scan.
     if (scan && !(window_.IsKeyComboDown("\x11") && window_.IsKeyComboDown("S"))) {
-      ScanBus([&](int a, int id, const std::string& name) {
+      ScanBus(window_.deviceBus(), [&](int a, int id, const std::string& name) {
           const std::string found = "Found \"" + name + "\" at ID " + std::to_string(id) + " on Host (" + std::to_string(a) + ")";
           SetStatus(window_, found);
           WriteLog(found);
           PrompterAsker asker(window_.prompter());
-          const int32_t family = ExplorerDeviceBus().family(asker, std::to_string(a * 8 + id));
+          const int32_t family = window_.deviceBus().family(asker, std::to_string(a * 8 + id));
           if (family == kMpcFamily || family == kAkaiFamily || family == kRolandS7xFamily || family == kRolandS550Family)
             AddDeviceNode(name, family, a, id, true);
       });
@@ -676,8 +659,8 @@ void ExplorerTree::RefreshPartial() {
     }
   }
   PrompterAsker asker(window_.prompter());
-  ScanBus([&](int a, int id, const std::string& name) {
-    const int32_t family = ExplorerDeviceBus().family(asker, std::to_string(a * 8 + id));
+  ScanBus(window_.deviceBus(), [&](int a, int id, const std::string& name) {
+    const int32_t family = window_.deviceBus().family(asker, std::to_string(a * 8 + id));
     if (family >= 2) now[size_t(a * 8 + id)] = {true, name, family};
   });
   bool changed = false;

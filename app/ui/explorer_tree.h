@@ -29,17 +29,6 @@ namespace velunor::ui {
 class MainWindow;
 struct ExplorerHooks;
 
-// The SCSI buses as the device scans see them; tests install a fake one.
-struct DeviceBus {
-  std::function<int32_t()> adapterCount;
-  // 0 when the device answered (name and peripheral type set).
-  std::function<int32_t(std::string& name, uint8_t adapter, uint8_t id, uint8_t& type)> deviceInfo;
-  // The family of the medium at a unit number (adapter x 8 + ID, decimal); below 2: not recognised. Its reads
-  // ask through asker.
-  std::function<int32_t(Asker& asker, const std::string& unit)> family;
-};
-void SetExplorerDeviceBus(DeviceBus bus);  // an empty bus: the machine's own
-DeviceBus& ExplorerDeviceBus();
 // The folder whose changes mean that a drive came or went ("/dev"); read when a window's tree is made.
 void SetDeviceWatchFolder(std::string folder);
 

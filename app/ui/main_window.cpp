@@ -31,6 +31,8 @@
 #include <utility>
 
 #include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/inquiry.h"
 #include "foundation/error.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -174,6 +176,7 @@ MainWindow::MainWindow(Prompter& prompter, QWidget* parent) : QMainWindow(parent
 }
 
 void MainWindow::Construct() {
+  SetDeviceBus({});
   setObjectName("frmExplorer");
   setWindowTitle("Velunor");
   keys_ = new KeyStateTracker(this);
@@ -611,8 +614,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 ScsiCommand& MainWindow::scsi() const { return options_.scsi ? *options_.scsi : SystemScsi(); }
 
+void MainWindow::SetDeviceBus(const DeviceBus& given) {
+  bus_ = given;
+  if (!bus_.adapterCount) bus_.adapterCount = [this] { return GetAdapterCount(scsi()); };
+  if (!bus_.deviceInfo)
+    bus_.deviceInfo = [this](std::string& name, uint8_t a, uint8_t id, uint8_t& type) {
+      return GetDiskDeviceInfo(scsi(), name, a, id, type);
+    };
+  if (!bus_.family)
+    bus_.family = [](Asker& asker, const std::string& unit) { return int32_t(GetDeviceType(asker, unit)); };
+}
+
 bool MainWindow::Load(const LoadOptions& options) {
   options_ = options;
+  SetDeviceBus(options_.deviceBus);
   ExplorerState& state = ExplorerGlobals();
   LoadControlsAndSettings();
   // Batch mode: "/t", a character, the output folder, a blank and a code.

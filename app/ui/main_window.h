@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "platform/waveout.h"
 #include "ui/about_box.h"
+#include "ui/device_bus.h"
 #include "ui/explorer_input.h"
 #include "ui/explorer_layout.h"
 #include "ui/list_context_menu.h"
@@ -67,6 +68,8 @@ struct LoadOptions {
   ExplorerHooks explorer;
   // The SCSI command object of the window's device menus (tests hand a fake); null: the SG_IO object.
   ScsiCommand* scsi = nullptr;
+  // The buses the tree's device scans see (tests hand a fake); an empty slot asks the SCSI object above.
+  DeviceBus deviceBus;
 };
 
 class MainWindow : public QMainWindow {
@@ -98,6 +101,8 @@ class MainWindow : public QMainWindow {
   ExplorerHooks& explorerHooks() { return options_.explorer; }
   // The SCSI command object of the load options (the SG_IO object when they name none).
   ScsiCommand& scsi() const;
+  // The buses of the load options, their empty slots asking scsi() and the device detection.
+  DeviceBus& deviceBus() { return bus_; }
 
   // Layout.
   void ArrangeWindow();       // the resize handler
@@ -205,6 +210,8 @@ class MainWindow : public QMainWindow {
   ExplorerLayout layout_;
   ExplorerGeometry geometry_;
   LoadOptions options_;
+  DeviceBus bus_;
+  void SetDeviceBus(const DeviceBus& given);
   bool loaded_ = false;
   bool batchExit_ = false;
   bool arranging_ = false;

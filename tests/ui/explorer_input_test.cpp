@@ -77,7 +77,7 @@ class ExplorerInputTest : public ::testing::Test {
     parts.statusPanel = &status;
     wave = new QWidget(&waveHost);
     parts.waveView = wave;
-    input = new ExplorerInput(explorer, parts, {prompts, hooks, popupHooks}, &explorer);
+    input = new ExplorerInput(explorer, parts, {prompts, hooks, popupHooks, bus}, &explorer);
     list.resize(400, 300);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -107,6 +107,7 @@ class ExplorerInputTest : public ::testing::Test {
   velunor::ScriptedPrompter prompts;
   ExplorerInputHooks hooks;
   FilePopupHooks popupHooks;
+  DeviceBus bus;  // the buses the rename check asks (empty: none answers)
   CExplorer explorer;
   ExplorerInput* input = nullptr;
   QTreeWidgetItem* node = nullptr;
@@ -259,12 +260,11 @@ TEST_F(ExplorerInputTest, SecondClickOnAnArchiveItemRenamesOnlyOnWritableMedia) 
   Touch(locked, "");
   fs::permissions(locked, fs::perms::owner_read);
   const bool rootIgnoresModes = ::access(locked.c_str(), W_OK) == 0;
-  DeviceBus saved = ExplorerDeviceBus();
-  SetExplorerDeviceBus({nullptr, [](std::string& name, uint8_t, uint8_t id, uint8_t& type) {
-                          name = "drive";
-                          type = id == 3 ? 5 : 0;  // ID 3 is a CD-ROM drive
-                          return 0;
-                        }, nullptr});
+  bus = {nullptr, [](std::string& name, uint8_t, uint8_t id, uint8_t& type) {
+           name = "drive";
+           type = id == 3 ? 5 : 0;  // ID 3 is a CD-ROM drive
+           return 0;
+         }, nullptr};
   QStringList renamedTo;
   hooks.renameListItem = [&](QTreeWidgetItem* item, const QString& text) {
     renamedTo << text;
@@ -305,7 +305,6 @@ TEST_F(ExplorerInputTest, SecondClickOnAnArchiveItemRenamesOnlyOnWritableMedia) 
     EXPECT_EQ(item->text(0), "PATCH 1") << "Esc leaves the name";
   }
   EXPECT_TRUE(renamedTo.isEmpty());
-  SetExplorerDeviceBus(saved);
 }
 
 TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {

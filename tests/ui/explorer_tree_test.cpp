@@ -58,7 +58,6 @@ QStringList ListNames(QTreeWidget* l) {
 
 class ExplorerTreeTest : public uitest::ExplorerWindowTest {
  protected:
-  ~ExplorerTreeTest() override { ui::SetExplorerDeviceBus({}); }
   void MakeImages() {
     auto made = testsupport::Run(
         {"python3", (testsupport::FixturesDir() / "family_images.py").string(), dir_.path().string()});
@@ -332,7 +331,7 @@ TEST_F(ExplorerTreeTest, DeviceScanAndPartialRefreshTrackTheBus) {
   bus.devices = {{1, {"DISK A", 10}}, {2, {"DISK B", 10}}, {9, {"DISK C", 14}},
                  {3, {"EMU DISK", 11}},  // listed by the partial refresh only
                  {8 * 8 + 1, {"FAR", 10}}};  // adapter 8: beyond the device code's range
-  ui::SetExplorerDeviceBus(bus.Bus());
+  options_.deviceBus = bus.Bus();
   MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   ExplorerTree& tree = ExplorerTree::Of(w);
@@ -380,7 +379,7 @@ TEST_F(ExplorerTreeTest, ADeviceAppearingInTheDeviceFolderRefreshesTheBranch) {
   std::filesystem::create_directories(devices);
   ui::SetDeviceWatchFolder(devices.string());
   FakeBus bus;
-  ui::SetExplorerDeviceBus(bus.Bus());
+  options_.deviceBus = bus.Bus();
   MainWindow w(prompter_);
   ASSERT_TRUE(w.Load(options_));
   QTreeWidgetItem* scsi = Root(w.tree(), "SCSI-ATAPI Drives");
@@ -398,7 +397,7 @@ TEST_F(ExplorerTreeTest, CtrlSHeldSkipsTheScan) {
   SetCommandLine("");
   FakeBus bus;
   bus.devices = {{1, {"DISK A", 10}}};
-  ui::SetExplorerDeviceBus(bus.Bus());
+  options_.deviceBus = bus.Bus();
   MainWindow w(prompter_);
   QTest::keyPress(&w, Qt::Key_Control);
   QTest::keyPress(&w, Qt::Key_S);

@@ -96,11 +96,10 @@ HardwareCallees ProgramCallees() {
     int32_t t = target;
     return ExtractAkaiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
   };
-  c.akaiToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
-                          const std::string& name) {
+  c.akaiToInstrument = [](Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                          bool singleItem, const std::string& name) {
     std::string dest = folder;
     ByteBuffer volume = image;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     return AkaiToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), dest, volume, 0, target, out, name,
                      singleItem);
@@ -257,7 +256,9 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
         ShowStatus(-1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(*r.asker, image, r.destPath, t); break;
-      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, StripSpaces(VolumeName(r))); break;
+      case AkaiStep::kInstrument:
+        code = c.akaiToInstrument(*r.asker, r.destPath, image, t, r.singleItem, StripSpaces(VolumeName(r)));
+        break;
       case AkaiStep::kGiga: code = c.akaiToGiga(*r.asker, r.destPath, image, r.singleItem, VolumeName(r)); break;
       case AkaiStep::kBulk: break;
     }
@@ -303,8 +304,8 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
               kOKOnly);
           return 1;
         case 4:
-          return write(c.akaiToInstrument, EmuDestinationFolder(*r.asker, r.destPath), image, ft::kEosFile,
-                       r.singleItem, std::string());
+          return write(c.akaiToInstrument, *r.asker, EmuDestinationFolder(*r.asker, r.destPath), image,
+                       ft::kEosFile, r.singleItem, std::string());
         default: return write(c.akaiToESi, *r.asker, EmuDestinationFolder(*r.asker, r.destPath), image, VolumeName(r));
       }
     }

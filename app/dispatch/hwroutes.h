@@ -46,8 +46,8 @@ struct HardwareCallees {
   std::function<int32_t(Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target)>
       extractAkaiSamples;
   // The instrument drivers of an Akai volume or program (EXS and the other instrument targets, E-mu EOS).
-  std::function<int32_t(const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
-                        const std::string& name)>
+  std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                        bool singleItem, const std::string& name)>
       akaiToInstrument;
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem,
                         const std::string& name)>
@@ -78,11 +78,12 @@ struct HardwareCallees {
   std::function<int32_t(Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target, bool eos)>
       extractEmuSamples;
   // The bank drivers (EOS or E3/ESi) into an instrument target on a PC folder.
-  std::function<int32_t(const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos)>
+  std::function<int32_t(Asker& asker, const std::string& folder, ByteBuffer& image, int32_t target,
+                        bool singleItem, bool eos)>
       emuToInstrument;
   // Direct Giga files; E-mu banks through the drivers into Akai programs on the partition or volume dest.
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, bool eos)> emuToGiga;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image, bool eos)> emuToAkai;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image, bool eos)> emuToAkai;
   // A bank file written whole (through a temporary file).
   std::function<bool(const std::string& file, const ByteBuffer& bytes)> saveFile;
 
@@ -102,7 +103,8 @@ struct HardwareCallees {
                         const std::string& folder)>
       ensoniqWavesampleToWav;
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image)> writeASRX;
-  std::function<int32_t(const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem)>
+  std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                        bool singleItem)>
       ensoniqToInstrument;
   // The instrument as a file of the Ensoniq directory at dest.
   std::function<int32_t(Asker& asker, const std::string& dest, ByteBuffer& image)> writeEnsoniqFile;
@@ -113,8 +115,8 @@ struct HardwareCallees {
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem)>
       ensoniqToReality;
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image)> ensoniqToReaktorMap;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> ensoniqToAkai;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> ensoniqToEos;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image)> ensoniqToAkai;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image)> ensoniqToEos;
 
   // Roland S-700 and S-50 sources. Reads the dragged object (a group when objects is given: the image's
   // first 16 bytes hold the group's name) into image: 2 read, 1 failed, 3 cancelled.
@@ -133,7 +135,8 @@ struct HardwareCallees {
       extractRolandSamples;
   // The object image as a .rol file (its samples joined from their temporary file).
   std::function<int32_t(const std::string& file, const ByteBuffer& image)> writeRolandImage;
-  std::function<int32_t(const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem)>
+  std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                        bool singleItem)>
       rolandToInstrument;
   // Onto an S-700 disk (device part): 2 written, 1 not.
   std::function<int32_t(Asker& asker, const std::string& device, const ByteBuffer& image)> writeRoland;
@@ -141,8 +144,8 @@ struct HardwareCallees {
   // banks (dest an E-mu folder).
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, bool singleItem)>
       rolandToGiga;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> rolandToAkai;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> rolandToEos;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image)> rolandToAkai;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image)> rolandToEos;
 
   // Kurzweil sources. Reads the dragged file, or one program of it (program receives its position), into
   // image behind its name block: 2 read, 1 failed.
@@ -151,15 +154,18 @@ struct HardwareCallees {
   std::function<int32_t(const HardwareRoute& r, int32_t target)> bulkKurzweil;
   std::function<int32_t(Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target)>
       extractKurzweilSamples;
-  std::function<int32_t(const std::string& folder, ByteBuffer& image, int64_t program, int32_t target, bool singleItem)>
+  std::function<int32_t(Asker& asker, const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
+                        bool singleItem)>
       kurzweilToInstrument;
   // Direct Giga files; through the instrument driver Akai programs (dest a partition or volume) and EOS
   // banks (dest an E-mu folder), of the whole file or the program at its position.
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, int64_t program,
                         bool singleItem)>
       kurzweilToGiga;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image, int64_t program)> kurzweilToAkai;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image, int64_t program)> kurzweilToEos;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image, int64_t program)>
+      kurzweilToAkai;
+  std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image, int64_t program)>
+      kurzweilToEos;
 
   // Macintosh disks: the folder walk (the disk or a folder into the first target); a SampleCell object read into its image
   // (2 read), its files written as .ins and .aif files, its samples extracted.
@@ -180,7 +186,8 @@ struct HardwareCallees {
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMpcProgram;
   std::function<int32_t(Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target)>
       extractMpcSamples;
-  std::function<int32_t(const std::string& folder, const ByteBuffer& image, int32_t target)> mpcToInstrument;
+  std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target)>
+      mpcToInstrument;
   // Synclavier disks: every category, or the one the item path names, as sample files.
   std::function<int32_t(Asker& asker, const std::string& device, const std::string& dest, const std::string& itemPath,
                         int32_t target)>

@@ -218,7 +218,7 @@ uint8_t EmuOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, con
       }
       case EmuStep::kEsiFile: code = WriteBankFile(r, c, r.destPath + file16 + ".esi", ".esi", image, name16); break;
       case EmuStep::kEosToEsi: code = c.eosToESi(*r.asker, r.destPath, image); break;
-      case EmuStep::kInstrument: code = c.emuToInstrument(r.destPath, image, t, r.singleItem, eos); break;
+      case EmuStep::kInstrument: code = c.emuToInstrument(*r.asker, r.destPath, image, t, r.singleItem, eos); break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
     if (EndsList(s)) return 2;
@@ -295,7 +295,7 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   if (!ReadItem(r, c, image)) return 1;
   if (f == family::kEmu) r.destPath = EmuDestinationFolder(*r.asker, r.destPath);
   switch (f) {
-    case family::kAkai: return RouteByte(CalleeOutcome(c.emuToAkai(r.destPath, image, eos)));
+    case family::kAkai: return RouteByte(CalleeOutcome(c.emuToAkai(*r.asker, r.destPath, image, eos)));
     case family::kEnsoniq:
       if (eos) return static_cast<uint8_t>(EosPlaceholder(*r.asker));
       return RouteByte(CalleeOutcome(c.esiToEnsoniq(*r.asker, r.destPath, image, r.singleItem)));
@@ -346,19 +346,18 @@ void FillEmuCallees(HardwareCallees& c) {
                              : emu::ExtractESiSamples(asker, image, 1, dest, names, t, ExtractOptions::Number(0));
     return DriverResultNumber(FromExtractResult(code));
   };
-  c.emuToInstrument = [](const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos) {
+  c.emuToInstrument = [](Asker& asker, const std::string& folder, ByteBuffer& image, int32_t target,
+                         bool singleItem, bool eos) {
     std::string dest = folder;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     const std::string source = RemoveBackslash(folder);
     return eos ? EOStoEXS(ProgramDriverServices(asker), source, dest, image, 0, target, out, singleItem)
                : ESitoEXS(ProgramDriverServices(asker), source, dest, image, 0, target, out, singleItem);
   };
   // Onto an Akai partition or volume: the driver's output object writes the programs there.
-  c.emuToAkai = [](const std::string& dest, const ByteBuffer& image, bool eos) {
+  c.emuToAkai = [](Asker& asker, const std::string& dest, const ByteBuffer& image, bool eos) {
     std::string d = RemoveBackslash(dest);
     ByteBuffer bank = image;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     const int32_t target = AkaiProgramTarget();
     return eos ? EOStoEXS(ProgramDriverServices(asker), d, d, bank, -1, target, out, false)

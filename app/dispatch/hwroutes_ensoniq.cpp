@@ -132,7 +132,7 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
         code = SaveInstrument(r, c, image, image.Contains(573, 1) && image[573] == 254 ? ".efa" : ".efe");
         break;
       case EnsStep::kAsrx: code = c.writeASRX(*r.asker, r.destPath, image); break;
-      case EnsStep::kInstrument: code = c.ensoniqToInstrument(r.destPath, image, t, r.singleItem); break;
+      case EnsStep::kInstrument: code = c.ensoniqToInstrument(*r.asker, r.destPath, image, t, r.singleItem); break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
   }
@@ -153,14 +153,14 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   switch (r.destFamily) {
     case family::kAkai:
       Need(c.ensoniqToAkai);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToAkai(d, img); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToAkai(*r.asker, d, img); };
       break;
     case family::kEmu: {
       if (r.destDir.FileType != ft::kEmuFolder) throw RouteNotSupported{};
       const int32_t format = r.emuPreference & 7;
       if (format == 4) {
         Need(c.ensoniqToEos);
-        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToEos(d, img); };
+        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToEos(*r.asker, d, img); };
       } else if (format == 2 || format == 3) {
         Need(c.ensoniqToESi);
         step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToESi(*r.asker, d, img, r.singleItem); };
@@ -224,10 +224,10 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToReaktorMap = [](Asker& asker, const std::string& folder, const ByteBuffer& image) {
     return reaktor::EnsoniqToReaktorMap(asker, RemoveBackslash(folder), image, true);
   };
-  c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
+  c.ensoniqToInstrument = [](Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                             bool singleItem) {
     std::string source = folder;
     int32_t location = 0;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     return EnsoniqToEXS(ProgramDriverServices(asker), source, folder, image, location, target, out, singleItem);
   };
@@ -240,10 +240,9 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
   auto onto = [](int32_t target) {
-    return [target](const std::string& dest, const ByteBuffer& image) {
+    return [target](Asker& asker, const std::string& dest, const ByteBuffer& image) {
       std::string source = RemoveBackslash(dest);
       int32_t location = -1;
-      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
       return EnsoniqToEXS(ProgramDriverServices(asker), source, RemoveBackslash(dest), image, location,
                           target ? target : AkaiProgramTarget(), out, false);
@@ -255,7 +254,9 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqDirectory = [onto](Asker& asker, const std::string& device, const std::string& sourcePath,
                               int32_t destFamily, const std::string& dest, const std::vector<int32_t>& targets) {
     ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes(ProgramDriverServices(asker)).ensoniq;
-    routes.ontoAkai = onto(0);
+    routes.ontoAkai = [&asker, toAkai = onto(0)](const std::string& volume, const ByteBuffer& image) {
+      return toAkai(asker, volume, image);
+    };
     return ensoniq::TranslateEnsoniqDirectory(routes, asker, AddBackslash(device), sourcePath, 0, destFamily, dest,
                                               targets);
   };

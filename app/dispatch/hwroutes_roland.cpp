@@ -113,7 +113,7 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
         break;
       }
-      case RolandStep::kInstrument: code = c.rolandToInstrument(r.destPath, image, t, r.singleItem); break;
+      case RolandStep::kInstrument: code = c.rolandToInstrument(*r.asker, r.destPath, image, t, r.singleItem); break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
   }
@@ -160,11 +160,11 @@ uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     case family::kAkai:
       if (r.itemKind != ft::kRolandS700Performance && r.itemKind != ft::kRolandS700Patch) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToAkai, read,
-                             [&](const ByteBuffer& image) { return c.rolandToAkai(r.destPath, image); });
+                             [&](const ByteBuffer& image) { return c.rolandToAkai(*r.asker, r.destPath, image); });
     case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToEos, read,
-                             [&](const ByteBuffer& image) { return c.rolandToEos(r.destPath, image); });
+                             [&](const ByteBuffer& image) { return c.rolandToEos(*r.asker, r.destPath, image); });
     case family::kRoland:
       return OntoSamplerDisk(r, c.writeRoland, read, [&](const ByteBuffer& image) {
         return c.writeRoland(*r.asker, GetDevicePart(r.destPath), image);
@@ -238,7 +238,9 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
         }
         break;
       }
-      case KrzStep::kInstrument: code = c.kurzweilToInstrument(r.destPath, image, program, t, r.singleItem); break;
+      case KrzStep::kInstrument:
+        code = c.kurzweilToInstrument(*r.asker, r.destPath, image, program, t, r.singleItem);
+        break;
     }
     if (code == 1 || code == 3) return static_cast<uint8_t>(code);
   }
@@ -252,12 +254,14 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   auto read = [&](ByteBuffer& image) { return c.readKurzweil(r, image, program); };
   switch (r.destFamily) {
     case family::kAkai:
-      return OntoSamplerDisk(r, c.kurzweilToAkai, read,
-                             [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image, program); });
+      return OntoSamplerDisk(r, c.kurzweilToAkai, read, [&](const ByteBuffer& image) {
+        return c.kurzweilToAkai(*r.asker, r.destPath, image, program);
+      });
     case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
-      return OntoSamplerDisk(r, c.kurzweilToEos, read,
-                             [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image, program); });
+      return OntoSamplerDisk(r, c.kurzweilToEos, read, [&](const ByteBuffer& image) {
+        return c.kurzweilToEos(*r.asker, r.destPath, image, program);
+      });
     default:
       if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
@@ -428,10 +432,10 @@ void FillRolandCallees(HardwareCallees& c) {
   c.writeRolandImage = [](const std::string& file, const ByteBuffer& image) {
     return WriteBufferWithSampleTempFile(file, image);
   };
-  c.rolandToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
+  c.rolandToInstrument = [](Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target,
+                            bool singleItem) {
     std::string dest = folder;
     roland::RolandExtractRun run;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     return RolandToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), image, dest, 0, target, run, out,
                        singleItem);
@@ -442,10 +446,9 @@ void FillRolandCallees(HardwareCallees& c) {
   };
   // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
   auto onto = [](int32_t target) {
-    return [target](const std::string& dest, const ByteBuffer& image) {
+    return [target](Asker& asker, const std::string& dest, const ByteBuffer& image) {
       std::string d = RemoveBackslash(dest);
       roland::RolandExtractRun run;
-      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
       return RolandToEXS(ProgramDriverServices(asker), d, image, d, -1, target ? target : AkaiProgramTarget(), run, out,
                          false);
@@ -501,10 +504,9 @@ void FillKurzweilCallees(HardwareCallees& c) {
     return ExtractImageSamples(asker, kurzweil::ExtractKurzweilSamples, image, folder, target);
   };
   auto onto = [](int32_t target) {
-    return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {
+    return [target](Asker& asker, const std::string& dest, const ByteBuffer& image, int64_t program) {
       std::string d = RemoveBackslash(dest);
       ByteBuffer file = image;
-      PrompterAsker asker(CurrentPrompter());
       std::unique_ptr<OutputObject> out;
       return KurzweilToEXS(ProgramDriverServices(asker), d, d, file, program, -1, target ? target : AkaiProgramTarget(),
                            out, false);
@@ -512,10 +514,9 @@ void FillKurzweilCallees(HardwareCallees& c) {
   };
   c.kurzweilToAkai = onto(0);
   c.kurzweilToEos = onto(ft::kEosFile);
-  c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
-                              bool singleItem) {
+  c.kurzweilToInstrument = [](Asker& asker, const std::string& folder, ByteBuffer& image, int64_t program,
+                              int32_t target, bool singleItem) {
     std::string dest = folder;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     return KurzweilToEXS(ProgramDriverServices(asker), RemoveBackslash(folder), dest, image, program, 0, target, out,
                          singleItem);

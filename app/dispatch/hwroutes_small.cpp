@@ -107,7 +107,7 @@ uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   r.readStatus = c.readMpcProgram(r, image);
   if (r.readStatus != 2 || image.empty()) return 1;
   return Code(IsSampleFile(t0) ? c.extractMpcSamples(*r.asker, image, r.destPath, t0)
-                               : c.mpcToInstrument(r.destPath, image, t0));
+                               : c.mpcToInstrument(*r.asker, r.destPath, image, t0));
 }
 
 uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
@@ -221,11 +221,10 @@ void FillSmallCallees(HardwareCallees& c) {
   c.extractMpcSamples = [](Asker& asker, const ByteBuffer& image, const std::string& folder, int32_t target) {
     return ExtractImageSamples(asker, akai::ExtractMPCSamples, image, folder, target);
   };
-  c.mpcToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target) {
+  c.mpcToInstrument = [](Asker& asker, const std::string& folder, const ByteBuffer& image, int32_t target) {
     // The program image the read gathered (its samples follow it); the driver names the object after it.
     ByteBuffer program = image;
     std::string dest = folder;
-    PrompterAsker asker(CurrentPrompter());
     std::unique_ptr<OutputObject> out;
     return MPCToEXS(ProgramDriverServices(asker), std::string(), program, dest, -1, target, out, true);
   };

@@ -66,7 +66,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("esi");
       return 2;
     };
-    c.emuToInstrument = [this](const std::string&, ByteBuffer&, int32_t t, bool, bool eos) {
+    c.emuToInstrument = [this](Asker&, const std::string&, ByteBuffer&, int32_t t, bool, bool eos) {
       calls.push_back(std::string(eos ? "eos" : "e3") + " instrument " + std::to_string(t));
       return 2;
     };

@@ -54,7 +54,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("wavesample " + item);
       return 2;
     };
-    c.ensoniqToInstrument = [this](const std::string&, const ByteBuffer&, int32_t t, bool) {
+    c.ensoniqToInstrument = [this](Asker&, const std::string&, const ByteBuffer&, int32_t t, bool) {
       calls.push_back("instrument " + std::to_string(t));
       return 2;
     };

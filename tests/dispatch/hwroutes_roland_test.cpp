@@ -45,7 +45,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("rol " + fs::path(file).filename().string());
       return 2;
     };
-    c.rolandToInstrument = [this](const std::string&, const ByteBuffer&, int32_t t, bool) {
+    c.rolandToInstrument = [this](Asker&, const std::string&, const ByteBuffer&, int32_t t, bool) {
       calls.push_back("roland instrument " + std::to_string(t));
       return 2;
     };
@@ -73,7 +73,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("krz samples " + std::to_string(t));
       return 2;
     };
-    c.kurzweilToInstrument = [this](const std::string&, ByteBuffer&, int64_t program, int32_t t, bool) {
+    c.kurzweilToInstrument = [this](Asker&, const std::string&, ByteBuffer&, int64_t program, int32_t t, bool) {
       calls.push_back("krz instrument " + std::to_string(t) + " at " + std::to_string(program));
       return 2;
     };

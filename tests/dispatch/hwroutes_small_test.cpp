@@ -44,7 +44,7 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("mpc samples " + std::to_string(t));
       return 2;
     };
-    c.mpcToInstrument = [this](const std::string&, const ByteBuffer&, int32_t t) {
+    c.mpcToInstrument = [this](Asker&, const std::string&, const ByteBuffer&, int32_t t) {
       calls.push_back("mpc instrument " + std::to_string(t));
       return 2;
     };

@@ -65,7 +65,7 @@ struct Fakes {
       calls.push_back("ensoniq " + dest);
       return 2;
     };
-    c.akaiToInstrument = [this](const std::string&, const ByteBuffer&, int32_t t, bool, const std::string&) {
+    c.akaiToInstrument = [this](Asker&, const std::string&, const ByteBuffer&, int32_t t, bool, const std::string&) {
       calls.push_back("instrument " + std::to_string(t));
       return 2;
     };

@@ -512,13 +512,13 @@ TEST(WiredHardwareRoutes, ObjectsOntoAnAkaiPartitionBecomeANewVolume) {
   const Objects o;
   struct Row {
     std::string what;
-    std::function<int32_t(const std::string& dest)> run;
+    std::function<int32_t(Asker& asker, const std::string& dest)> run;
   };
   const std::vector<Row> rows = {
-      {"Ensoniq instrument", [&](const std::string& d) { return c.ensoniqToAkai(d, o.efe); }},
-      {"ESi bank", [&](const std::string& d) { return c.emuToAkai(d, o.bank, false); }},
-      {"Kurzweil file", [&](const std::string& d) { return c.kurzweilToAkai(d, o.krz, 0); }},
-      {"S-700 patch", [&](const std::string& d) { return c.rolandToAkai(d, o.rol); }},
+      {"Ensoniq instrument", [&](Asker& a, const std::string& d) { return c.ensoniqToAkai(a, d, o.efe); }},
+      {"ESi bank", [&](Asker& a, const std::string& d) { return c.emuToAkai(a, d, o.bank, false); }},
+      {"Kurzweil file", [&](Asker& a, const std::string& d) { return c.kurzweilToAkai(a, d, o.krz, 0); }},
+      {"S-700 patch", [&](Asker& a, const std::string& d) { return c.rolandToAkai(a, d, o.rol); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -527,7 +527,8 @@ TEST(WiredHardwareRoutes, ObjectsOntoAnAkaiPartitionBecomeANewVolume) {
     Fixture({"make_akai.py", "disk", "bulk", disk.string()});
     const std::string before = AkaiListing(disk, dir.path());
     BatchPrompter batch;
-    EXPECT_EQ(row.run("{" + disk.string() + "}\\Partition A\\"), 2);
+    PrompterAsker asker(batch);
+    EXPECT_EQ(row.run(asker, "{" + disk.string() + "}\\Partition A\\"), 2);
     EXPECT_TRUE(batch.asked().empty()) << batch.asked().front();
     const std::string after = AkaiListing(disk, dir.path());
     EXPECT_GT(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n')) << after;
@@ -540,15 +541,16 @@ TEST(WiredHardwareRoutes, EosDestinationsReachTheInstrumentDriver) {
   RestoreHardwareCallees();
   const HardwareCallees& c = Callees();
   const Objects o;
-  const std::vector<std::function<int32_t()>> rows = {
-      [&] { return c.ensoniqToEos("{/none.img}\\Folder\\", o.efe); },
-      [&] { return c.kurzweilToEos("{/none.img}\\Folder\\", o.krz, 0); },
-      [&] { return c.rolandToEos("{/none.img}\\Folder\\", o.rol); },
+  const std::vector<std::function<int32_t(Asker& asker)>> rows = {
+      [&](Asker& a) { return c.ensoniqToEos(a, "{/none.img}\\Folder\\", o.efe); },
+      [&](Asker& a) { return c.kurzweilToEos(a, "{/none.img}\\Folder\\", o.krz, 0); },
+      [&](Asker& a) { return c.rolandToEos(a, "{/none.img}\\Folder\\", o.rol); },
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
     BatchPrompter batch;
-    EXPECT_NE(rows[i](), 2);
+    PrompterAsker asker(batch);
+    EXPECT_NE(rows[i](asker), 2);
     // The driver itself answers: the EOS bank has no writer in the output object.
     EXPECT_TRUE(AskedFor(batch, "no writer for that target")) << (batch.asked().empty() ? "" : batch.asked().front());
   }

@@ -64,7 +64,8 @@ roland::RolandImageTranslator RolandImageTranslation(DriverServices services) {
 }
 
 togiga::GigaSampleFinder OpenGigaSampleSearch(const SampleSearch::Hooks& hooks, Asker& asker) {
-  auto search = std::make_shared<SampleSearch>(hooks, asker, nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
+  const bool caseSensitive = TranslateOptions::Load(ft::kGig).searchCaseSensitive;
+  auto search = std::make_shared<SampleSearch>(hooks, asker, nullptr, caseSensitive);
   return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
 }
 

@@ -480,7 +480,8 @@ ExplorerInput* AttachExplorerInput(CExplorer& explorer, MainWindow& window) {
   if (QWidget* wave = window.wavePanel())
     for (QPushButton* b : wave->findChildren<QPushButton*>())
       if (b->text() == "Play") parts.playButton = b;
-  return new ExplorerInput(explorer, parts, {window.prompter(), window.inputHooks(), window.popupHooks(), window.deviceBus()}, &explorer);
+  const ExplorerInputLinks links{window.prompter(), window.inputHooks(), window.popupHooks(), window.deviceBus()};
+  return new ExplorerInput(explorer, parts, links, &explorer);
 }
 
 }  // namespace velunor::ui

@@ -36,7 +36,7 @@ int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   bool single = true;
   int32_t target = ft::kFantom;
   // The test's writer, and the sample search the dispatcher hands its drivers.
-  DriverServices services = testsupport::Drivers();
+  DriverServices services = testsupport::Drivers(asker);
   services.search = ProgramSampleSearch();
   return TranslatePCFile(asker, services, files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);

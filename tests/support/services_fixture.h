@@ -14,33 +14,24 @@
 
 namespace testsupport {
 
-// The asker the tests' driver services hand the drivers: each question goes to the prompter the test has
-// installed (ScopedPrompter) when it is asked, as the tests' scripted and batch prompters expect.
-class InstalledPrompterAsker final : public velunor::Asker {
- public:
-  velunor::Reply Put(const velunor::Question& q) override {
-    return velunor::PrompterAsker(velunor::CurrentPrompter()).Put(q);
-  }
-};
-inline velunor::Asker& InstalledPrompter() {
-  static InstalledPrompterAsker asker;
-  return asker;
-}
-
-// What a test hands the drivers it calls (their services parameter): the services of the innermost
-// ScopedDrivers in scope (a ScopedTranslateServices' drivers, a recorder's), else the Roland and Akai objects
-// without a sample search; their questions go to InstalledPrompter() unless the services name an asker.
-inline velunor::DriverServices& Drivers() {
-  static velunor::DriverServices services{velunor::DefaultOutputWriter(), {}, &InstalledPrompter()};
+// The services of the innermost ScopedDrivers in scope (a ScopedTranslateServices' drivers, a recorder's),
+// else the Roland and Akai objects without a sample search. They name no asker: a test may read or change
+// their writer; what it hands a driver is Drivers(asker).
+inline velunor::DriverServices& ServicesInScope() {
+  static velunor::DriverServices services{velunor::DefaultOutputWriter(), {}};
   return services;
 }
 
-// Drivers() is the given services for the scope (asking InstalledPrompter() when they name no asker).
+// What a test hands the drivers it calls (their services parameter): the services in scope, their questions
+// going to the asker the test names.
+inline velunor::DriverServices Drivers(velunor::Asker& asker) { return ServicesInScope().For(asker); }
+
+// ServicesInScope() is the given services for the scope (any asker they name is not used).
 class ScopedDrivers {
  public:
   explicit ScopedDrivers(velunor::DriverServices services)
-      : saved_(std::exchange(Drivers(), services.asker ? std::move(services) : services.For(InstalledPrompter()))) {}
-  ~ScopedDrivers() { Drivers() = std::move(saved_); }
+      : saved_(std::exchange(ServicesInScope(), std::move(services))) {}
+  ~ScopedDrivers() { ServicesInScope() = std::move(saved_); }
   ScopedDrivers(const ScopedDrivers&) = delete;
   ScopedDrivers& operator=(const ScopedDrivers&) = delete;
 
@@ -51,7 +42,9 @@ class ScopedDrivers {
 class ScopedTranslateServices {
  public:
   ScopedTranslateServices()
-      : services_(velunor::BuildTranslateServices({})), drivers_(services_.Drivers(InstalledPrompter())) {
+      : services_(velunor::BuildTranslateServices({})),
+        // What TranslateServices::Drivers hands the drivers, without an asker: each test names its own.
+        drivers_(velunor::DriverServices{services_.writers.AsOutputWriter(), services_.sampleSearch}) {
     velunor::RegisterFolderEntryPoints();
   }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;

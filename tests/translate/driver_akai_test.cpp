@@ -33,11 +33,12 @@ class AkaiDriver : public ::testing::Test {
   }
   int32_t Drive() {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
     ByteBuffer image = sfio::LoadWhole(volume_.string());
-    return AkaiToEXS(testsupport::Drivers(), volume_.string(), dest, image, -1, 305, out, "CHANNELS", false);
+    return AkaiToEXS(testsupport::Drivers(asker), volume_.string(), dest, image, -1, 305, out, "CHANNELS", false);
   }
 };
 

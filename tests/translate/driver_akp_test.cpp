@@ -58,11 +58,12 @@ class AkpDriver : public ::testing::Test {
   }
   int32_t Drive(const fs::path& source, int32_t target = 305) {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
     std::vector<std::string> selection{source.string()};
-    return S5000ToEXS(testsupport::Drivers(), source.string(), dest, selection, -1, target, out, false);
+    return S5000ToEXS(testsupport::Drivers(asker), source.string(), dest, selection, -1, target, out, false);
   }
 };
 
@@ -159,11 +160,12 @@ TEST_F(AkpDriver, ASourceThatIsNoProgramIsToldAndMakesNothing) {
   Wav("TONE", 1);
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "wrong").string();
   const std::string wav = (dir_.path() / "TONE.wav").string();
   std::vector<std::string> selection{wav};
-  EXPECT_EQ(S5000ToEXS(testsupport::Drivers(), wav, dest, selection, -1, 305, out, false), 1);
+  EXPECT_EQ(S5000ToEXS(testsupport::Drivers(asker), wav, dest, selection, -1, 305, out, false), 1);
   ASSERT_EQ(batch.asked().size(), 1u);
   EXPECT_NE(batch.asked()[0].find("\"TONE.wav\" is no S5000/S6000 program or multi."), std::string::npos)
       << batch.asked()[0];

@@ -41,19 +41,20 @@ class EnsoniqDriver : public ::testing::Test {
   void TearDown() override {
     SetTemplateFilePath({});
   }
-  int32_t Drive(int32_t target, const fs::path& dest) {
+  int32_t Drive(Prompter& prompter, int32_t target, const fs::path& dest) {
+    PrompterAsker asker(prompter);
     fs::create_directories(dest);
     std::string source = (dir_.path() / "grand.efe").string();
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;
-    return EnsoniqToEXS(testsupport::Drivers(), source, dest.string(), image_, location, target, out, false);
+    return EnsoniqToEXS(testsupport::Drivers(asker), source, dest.string(), image_, location, target, out, false);
   }
 };
 
 TEST_F(EnsoniqDriver, OneObjectPerPatchSelectWithNamedSamples) {
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
-  ASSERT_EQ(Drive(305, dir_.path() / "out"), 2);
+  ASSERT_EQ(Drive(batch, 305, dir_.path() / "out"), 2);
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"GRAND PIANO", "GRAND PIANO XX"}));
   EXPECT_EQ(rec.log.zonesAtReturn, (std::vector<size_t>{12, 24}));
   ASSERT_EQ(rec.log.zones.size(), 24u);
@@ -72,7 +73,7 @@ TEST_F(EnsoniqDriver, KeyDownAndReleaseLayerHandsEachRangeOverTwice) {
   BatchPrompter batch;
   image_[562] = 0;
   image_[566] = 1;
-  ASSERT_EQ(Drive(305, dir_.path() / "out"), 2);
+  ASSERT_EQ(Drive(batch, 305, dir_.path() / "out"), 2);
   ASSERT_EQ(rec.log.zones.size(), 24u);
   for (size_t i = 0; i < 24; i += 2) {
     EXPECT_FALSE(rec.log.zones[i].ReleaseTrigger) << i;
@@ -88,7 +89,7 @@ TEST_F(EnsoniqDriver, CancelAtTheOverwriteQuestionStopsAndLeavesNothing) {
   testsupport::WriteText(dest / "GRAND PIANO" / "GRAND PIANO.svd", "kept");
   ScriptedPrompter script;
   script.ExpectMessage("exists. Overwrite?", 2);
-  EXPECT_EQ(Drive(237, dest), 1);
+  EXPECT_EQ(Drive(script, 237, dest), 1);
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dest))
     if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dest).string());

@@ -58,18 +58,19 @@ struct Recorded {
                       [](int32_t t) { return t == ft::kFantom; },
                       {}},
                      {}}};
-  int32_t Run(const fs::path& bank) {
+  int32_t Run(Prompter& prompter, const fs::path& bank) {
+    PrompterAsker asker(prompter);
     std::unique_ptr<OutputObject> out;
     std::string dest = this->dest.path().string();
     ByteBuffer image;
-    return ESitoEXS(testsupport::Drivers(), bank.string(), dest, image, -1, 305, out, true);
+    return ESitoEXS(testsupport::Drivers(asker), bank.string(), dest, image, -1, 305, out, true);
   }
 };
 
 TEST(ESiDriver, PresetsLinksAndLayerWindows) {
   Recorded f;
   BatchPrompter batch;
-  ASSERT_EQ(f.Run(MakeBank(f.src.path())), kDriverDone);
+  ASSERT_EQ(f.Run(batch, MakeBank(f.src.path())), kDriverDone);
   // Layers: key 21 in the two mode-6 windows, keys 51..61 on one layer, key 108 split at -14 (0..50 and
   // 51..127). Linker plays Layers through its link and not its own key map; the two presets that link to
   // each other add nothing and get no object.
@@ -92,7 +93,7 @@ TEST(ESiDriver, KeyMapEntryPastTheLayerEntriesSkipsThePreset) {
   const size_t layers = 11634 - 512 + (bytes[6606 - 512] | bytes[6607 - 512] << 8);
   bytes[layers + 54 + 39] = 9;
   testsupport::WriteBytes(bank, bytes);
-  ASSERT_EQ(f.Run(bank), kDriverDone);
+  ASSERT_EQ(f.Run(batch, bank), kDriverDone);
   EXPECT_EQ(f.log, std::vector<std::string>{}) << "Linker and Layers both skipped";
   EXPECT_TRUE(batch.asked().empty());
 }
@@ -101,10 +102,12 @@ TEST(ESiDriver, FantomObjectsAndSamples) {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string d = dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(ESitoEXS(testsupport::Drivers(), MakeBank(src.path()).string(), d, image, -1, 305, out, true), kDriverDone);
+  ASSERT_EQ(ESitoEXS(testsupport::Drivers(asker), MakeBank(src.path()).string(), d, image, -1, 305, out, true),
+            kDriverDone);
   std::vector<fs::path> svds, wavs;
   for (const auto& e : fs::recursive_directory_iterator(dest.path())) {
     if (e.path().extension() == ".svd") svds.push_back(e.path());

@@ -42,6 +42,7 @@ class ExsDriver : public ::testing::Test {
     return f / file;
   }
   int32_t Drive(const std::vector<fs::path>& sources, const std::string& destName = "out") {
+    PrompterAsker asker(batch_);
     std::vector<std::string> selection;
     for (const auto& s : sources) selection.push_back(s.string());
     const fs::path dest = dir_.path() / destName;
@@ -50,7 +51,7 @@ class ExsDriver : public ::testing::Test {
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;
     bool show = false;
-    return EXStoEXS(testsupport::Drivers(), selection[0], d, selection, location, 305, nullptr, out, show);
+    return EXStoEXS(testsupport::Drivers(asker), selection[0], d, selection, location, 305, nullptr, out, show);
   }
   // The zone of a file (0 the first of the call) whose keys start at lowKey (36, 48 or 60: zones 0, 1, 2).
   const CKontaktStruct& ZoneAt(size_t file, int32_t lowKey) const {

@@ -77,11 +77,12 @@ class GigaDriver : public ::testing::Test {
   }
   int32_t Drive(int32_t target, BatchPrompter& batch, const fs::path& source, const fs::path& dest,
                 int64_t location = 0) {
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     fs::create_directories(dest);
     std::string d = dest.string();
     ByteBuffer lins;
-    return GigaToEXS(testsupport::Drivers(), source.string(), d, lins, -1, location, target, out, false);
+    return GigaToEXS(testsupport::Drivers(asker), source.string(), d, lins, -1, location, target, out, false);
   }
 };
 

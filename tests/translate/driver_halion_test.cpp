@@ -31,13 +31,15 @@ void WriteProgram(const fs::path& file, const std::vector<std::string>& samples,
   ts::WriteBytes(file, std::vector<uint8_t>(p.image.span().begin(), p.image.span().end()));
 }
 
-int32_t Translate(const std::vector<fs::path>& files, const fs::path& dest, std::unique_ptr<OutputObject>& out) {
+int32_t Translate(Prompter& prompter, const std::vector<fs::path>& files, const fs::path& dest,
+                  std::unique_ptr<OutputObject>& out) {
+  PrompterAsker asker(prompter);
   std::vector<std::string> selection;
   for (const auto& f : files) selection.push_back(f.string());
   std::string destPath = dest.string();
   int32_t location = -1;
   bool show = false;
-  return HALionToEXS(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show);
+  return HALionToEXS(testsupport::Drivers(asker), selection[0], destPath, selection, location, 305, nullptr, out, show);
 }
 
 TEST(HalionDriver, FourChunksOfOneSamplePrepareItOnceAndGiveFourZones) {
@@ -48,7 +50,8 @@ TEST(HalionDriver, FourChunksOfOneSamplePrepareItOnceAndGiveFourZones) {
   WriteProgram(src / "p.fxp", {wav, wav, wav, wav}, {1.0, 0.5, 0, 2.0});
   drivertest::ScopedRecorder rec;
   std::unique_ptr<OutputObject> out;
-  EXPECT_EQ(Translate({src / "p.fxp"}, dest.path(), out), 2);
+  BatchPrompter batch;
+  EXPECT_EQ(Translate(batch, {src / "p.fxp"}, dest.path(), out), 2);
   EXPECT_EQ(rec.log.waves.FilledRows().size(), 1u);
   ASSERT_EQ(rec.log.zones.size(), 4u);
   const int32_t volumes[4] = {0, -6, -96, 6};
@@ -74,7 +77,7 @@ TEST(HalionDriver, ProgramsOfOneFolderShareTheObjectAndAStopKeepsTheZonesRead) {
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   std::unique_ptr<OutputObject> out;
-  EXPECT_EQ(Translate({src / "one.fxp", src / "two.fxp", src / "three.fxp"}, dest.path(), out), 2);
+  EXPECT_EQ(Translate(script, {src / "one.fxp", src / "two.fxp", src / "three.fxp"}, dest.path(), out), 2);
   SetCancelFlag(false);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(rec.log.waves.FilledRows().size(), 2u);
@@ -97,7 +100,7 @@ TEST(HalionDriver, APathRunningPastTheFileIsOneErrorBox) {
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
   std::unique_ptr<OutputObject> out;
-  EXPECT_EQ(Translate({src / "p.fxp"}, dest.path(), out), 2);
+  EXPECT_EQ(Translate(script, {src / "p.fxp"}, dest.path(), out), 2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
 }

@@ -88,12 +88,14 @@ TEST(KontaktDriver, InstrumentsOfOneFolderShareTheObjectAndAnUnreadableOneIsTold
   ScriptedPrompter script;
   script.ExpectMessage("Nothing was converted from \"Broken\"", kOK);
   script.ExpectMessage("Finished converting", kOK);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest.path().string();
   std::vector<std::string> selection{one.string(), (src / "Broken.nki").string(), two.string(), three.string()};
   int32_t location = -1;
   bool show = true;
-  EXPECT_EQ(KontaktToEXS(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show),
+  EXPECT_EQ(KontaktToEXS(testsupport::Drivers(asker), selection[0], destPath, selection, location, 305, nullptr, out,
+                         show),
             2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_FALSE(out);

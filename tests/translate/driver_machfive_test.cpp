@@ -28,13 +28,16 @@ void Write(const fs::path& file, const ByteBuffer& b) {
 }
 
 using Driver = FileDriver*;
-int32_t Translate(Driver driver, const std::vector<fs::path>& files, const fs::path& dest, bool show = false) {
+int32_t Translate(Prompter& prompter, Driver driver, const std::vector<fs::path>& files, const fs::path& dest,
+                  bool show = false) {
+  PrompterAsker asker(prompter);
   std::vector<std::string> selection;
   for (const auto& f : files) selection.push_back(f.string());
   std::string destPath = dest.string();
   int32_t location = -1;
   std::unique_ptr<OutputObject> out;
-  const int32_t r = driver(testsupport::Drivers(), selection[0], destPath, selection, location, 305, nullptr, out, show);
+  const int32_t r =
+      driver(testsupport::Drivers(asker), selection[0], destPath, selection, location, 305, nullptr, out, show);
   EXPECT_FALSE(out);
   return r;
 }
@@ -46,7 +49,8 @@ TEST(MachFiveDriver, APresetPreparesEachSampleOnceAndSkipsKeygroupsWithoutOne) {
   Write(lib / "Presets" / "p.m5p",
         mf::Preset({{"Samples/a.wav", 36, 40}, {""}, {"Samples/a.wav", 41, 50}, {"Samples/gone.wav", 51, 60}}, 1));
   drivertest::ScopedRecorder rec;
-  EXPECT_EQ(Translate(MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
+  BatchPrompter batch;
+  EXPECT_EQ(Translate(batch, MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
   EXPECT_EQ(rec.log.waves.FilledRows().size(), 1u);
   ASSERT_EQ(rec.log.zones.size(), 2u);
   EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 24) << "octave shift 1";
@@ -64,7 +68,8 @@ TEST(MachFiveDriver, AMultiPlaysThePartsWhoseLibraryExists) {
   PutBE(multi, 1432 + 842, 24, 2);
   Write(root / "Mine" / "Performances" / "m.m5m", multi);
   drivertest::ScopedRecorder rec;
-  EXPECT_EQ(Translate(MachFiveToEXS, {root / "Mine" / "Performances" / "m.m5m"}, dest.path()), 2);
+  BatchPrompter batch;
+  EXPECT_EQ(Translate(batch, MachFiveToEXS, {root / "Mine" / "Performances" / "m.m5m"}, dest.path()), 2);
   ASSERT_EQ(rec.log.zones.size(), 1u);
   EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 60);
   EXPECT_EQ(rec.log.zones[0].KeySwitchNumLo, 24);
@@ -80,7 +85,7 @@ TEST(MachFiveDriver, AKeygroupCountBeyondTheFileIsOneErrorBox) {
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
   script.ExpectMessage("p.m5p to Roland Fantom format.", kOK);  // the target, not the source
-  EXPECT_EQ(Translate(MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
+  EXPECT_EQ(Translate(script, MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
   EXPECT_TRUE(fs::is_empty(dest.path()));
@@ -96,7 +101,8 @@ TEST(ShortCircuitDriver, FilesOfOneFolderGiveOneObjectEachAndOneClosingMessage) 
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting", kOK);
-  EXPECT_EQ(Translate(ShortCircuitToEXS, {lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"}, dest.path(), true),
+  EXPECT_EQ(Translate(script, ShortCircuitToEXS, {lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"},
+                      dest.path(), true),
             2);
   EXPECT_EQ(script.remaining(), 0u);
   ASSERT_EQ(rec.log.zones.size(), 3u);
@@ -122,7 +128,7 @@ TEST(ShortCircuitDriver, AFirstFileThatCannotBeReadIsToldAndTheNextOpensTheRun) 
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
   script.ExpectMessage("Finished converting", kOK);
-  EXPECT_EQ(Translate(ShortCircuitToEXS,
+  EXPECT_EQ(Translate(script, ShortCircuitToEXS,
                       {lib / "Patches" / "gone.scg", lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"},
                       dest.path(), true),
             2);

@@ -114,10 +114,11 @@ class MpcDriver : public ::testing::Test {
   }
   int32_t Drive(ByteBuffer image, int32_t target) {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
-    return MPCToEXS(testsupport::Drivers(), "", image, dest, -1, target, out, false);
+    return MPCToEXS(testsupport::Drivers(asker), "", image, dest, -1, target, out, false);
   }
 };
 
@@ -156,7 +157,9 @@ TEST_F(MpcDriver, ProgramIntoAnAkaiImageFile) {
   std::string dest = (dir_.path() / "back").string();
   fs::create_directories(dest);
   ByteBuffer image = sfio::LoadWhole(file.string());
-  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, image, -1, 305, out, "KIT", false), 2);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(asker), file.string(), dest, image, -1, 305, out, "KIT", false), 2);
   ASSERT_EQ(rec.log.zones.size(), 2u);
   EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 36);
   EXPECT_EQ(rec.log.zones[1].wInfo.LoKey, 38);
@@ -240,10 +243,11 @@ TEST_F(MpcDriver, UnreadableProgramIsReportedOnceAndTheDropGoesOn) {
   image.append(p.bytes.Slice(0, 20));
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  EXPECT_EQ(MPCToEXS(testsupport::Drivers(), "", image, dest, -1, 305, out, false), kDriverDone);
+  EXPECT_EQ(MPCToEXS(testsupport::Drivers(asker), "", image, dest, -1, 305, out, false), kDriverDone);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());

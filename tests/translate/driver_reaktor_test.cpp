@@ -59,16 +59,22 @@ std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& ext) {
   return files;
 }
 
-int32_t Translate(const fs::path& map, const fs::path& dest, int32_t target) {
+int32_t Translate(Prompter& prompter, const fs::path& map, const fs::path& dest, int32_t target) {
+  PrompterAsker asker(prompter);
   std::vector<std::string> selection{map.string()};
   std::string destPath = dest.string();
   int32_t location = -1;
   std::unique_ptr<OutputObject> out;
   bool show = false;
-  const int32_t r =
-      ReaktorToEXS(testsupport::Drivers(), map.string(), destPath, selection, location, target, nullptr, out, show);
+  const int32_t r = ReaktorToEXS(testsupport::Drivers(asker), map.string(), destPath, selection, location, target,
+                                 nullptr, out, show);
   EXPECT_FALSE(out);
   return r;
+}
+// The same with every question answered by its default.
+int32_t Translate(const fs::path& map, const fs::path& dest, int32_t target) {
+  BatchPrompter batch;
+  return Translate(batch, map, dest, target);
 }
 
 TEST(ReaktorDriver, OlderMapWritesInterleavedClampedSamplesOverTheLowKeysRanges) {
@@ -160,7 +166,7 @@ TEST(ReaktorDriver, AMapWhoseCountRunsPastTheFileIsOneErrorAndLeavesNothing) {
   drivertest::ScopedTypedRecorder rec(225);
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  EXPECT_EQ(Translate(map, dest.path(), 225), 1);
+  EXPECT_EQ(Translate(script, map, dest.path(), 225), 1);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
   EXPECT_TRUE(fs::is_empty(dest.path()));

@@ -162,13 +162,15 @@ TEST_F(ReasonZones, TwoPatchesOfOneFolderKeepTheirOwnSamples) {
   const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;  // the Fantom: one output object for the patches of the folder
   ScriptedPrompter prompter;  // any question fails the test
+  PrompterAsker asker(prompter);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
   std::vector<std::string> selection{a.string(), b.string()};
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(ReasonToEXS(testsupport::Drivers(), a.string(), dest, selection, location, 305, nullptr, out, show), 2);
+  EXPECT_EQ(ReasonToEXS(testsupport::Drivers(asker), a.string(), dest, selection, location, 305, nullptr, out, show),
+            2);
   ASSERT_EQ(rec.log.zones.size(), 2u);
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(rec.log.zones[0].wInfo.Name, "A");
@@ -215,6 +217,7 @@ TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNoth
   drivertest::ScopedRecorder rec;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There was an error converting", kOK);
+  PrompterAsker asker(prompter);
   std::unique_ptr<OutputObject> out;
   const fs::path dest = dir_.path() / "out";
   fs::create_directories(dest);
@@ -222,7 +225,8 @@ TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNoth
   std::vector<std::string> selection{a.string()};
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(ReasonToEXS(testsupport::Drivers(), a.string(), destPath, selection, location, 305, nullptr, out, show), 1);
+  EXPECT_EQ(
+      ReasonToEXS(testsupport::Drivers(asker), a.string(), destPath, selection, location, 305, nullptr, out, show), 1);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(rec.log.zones.empty());
   for (const auto& e : fs::recursive_directory_iterator(dest)) EXPECT_FALSE(e.is_regular_file()) << e.path();

@@ -100,13 +100,14 @@ int32_t ReadZoneLines(const ZoneSource& source, std::vector<CKontaktStruct>& zon
 int32_t RunOnZoneList(const DriverEntry& driver, const DriverServices& services, const fs::path& zones,
                       const fs::path& destFolder, int32_t target) {
   ScriptedPrompter prompter;
+  PrompterAsker asker(prompter);
   std::unique_ptr<OutputObject> out;
   std::string dest = destFolder.string();
   fs::create_directories(dest);
   std::vector<std::string> selection{zones.string()};
   int32_t location = -1;
   bool show = false;
-  return driver.run(services, zones.string(), dest, selection, location, target, nullptr, out, show);
+  return driver.run(services.For(asker), zones.string(), dest, selection, location, target, nullptr, out, show);
 }
 
 TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
@@ -124,7 +125,7 @@ TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   const fs::path zones = dir / "kit.zl";
   std::ofstream(zones) << "Low.wav 36 47 40\nMissing.wav 48 59 50\n";
   drivertest::ScopedRecorder rec;
-  EXPECT_EQ(RunOnZoneList(*driver, testsupport::Drivers(), zones, dir / "out", ft::kFantom), kDriverDone);
+  EXPECT_EQ(RunOnZoneList(*driver, testsupport::ServicesInScope(), zones, dir / "out", ft::kFantom), kDriverDone);
 
   // The zone whose sample is missing is left out; the other keeps its reader's keys and takes the sample's
   // header (rate, channels, the loop of its smpl chunk).
@@ -146,13 +147,13 @@ TEST(DriverRegistry, TheRunsWriterMakesTheObjectsOfATargetItWrites) {
   const ts::TempDir dir;
   constexpr int32_t kTestType = 9003, kTestTarget = 9004;
   const testsupport::ScopedTranslateServices programServices;
-  EXPECT_FALSE(TargetHasWriter(testsupport::Drivers().writer, kTestTarget));
+  EXPECT_FALSE(TargetHasWriter(testsupport::ServicesInScope().writer, kTestTarget));
   const TypeRegistry<ZoneReaderFn>::Scoped reader(ZoneReaders(), kTestType, ReadZoneLines);
   wavfixture::WriteWav(dir / "Low.wav", 400);
   const fs::path zones = dir / "kit.zl";
   std::ofstream(zones) << "Low.wav 36 47 40\n";
   drivertest::ZoneRecorder::Log log;
-  DriverServices services = testsupport::Drivers();
+  DriverServices services = testsupport::ServicesInScope();
   services.writer.create = [&log](velunor::Asker&) { return std::make_unique<drivertest::TypedRecorder>(log); };
   services.writer.writes = [](int32_t t) { return t == kTestTarget; };
   EXPECT_TRUE(TargetHasWriter(services.writer, kTestTarget));

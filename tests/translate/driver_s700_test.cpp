@@ -76,11 +76,12 @@ class S700Driver : public ::testing::Test {
   // The driver on the image into a Fantom folder, with the output object the test installed.
   int32_t Drive() {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = (dir_.path() / "out").string();
     fs::create_directories(dest);
     roland::RolandExtractRun run;
-    return RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false);
+    return RolandToEXS(testsupport::Drivers(asker), rol_.string(), image_, dest, -1, 305, run, out, false);
   }
 };
 
@@ -111,17 +112,19 @@ TEST_F(S700Driver, PerformancePartsOnOneChannelBecomeOneObject) {
 // The .gig output object in front of the writer the drivers are handed, for one test.
 struct ScopedGigaWriter {
   testsupport::ScopedDrivers drivers{
-      DriverServices{GigaOutputWriterBefore(testsupport::Drivers().writer), testsupport::Drivers().search}};
+      DriverServices{GigaOutputWriterBefore(testsupport::ServicesInScope().writer),
+                     testsupport::ServicesInScope().search}};
 };
 
 TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
   ScopedGigaWriter giga;
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "gig").string();
   fs::create_directories(dest);
   roland::RolandExtractRun run;
-  ASSERT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
+  ASSERT_EQ(RolandToEXS(testsupport::Drivers(asker), rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
   std::vector<fs::path> gigs;
   for (const auto& e : fs::recursive_directory_iterator(dest))
     if (e.path().extension() == ".gig") gigs.push_back(e.path());
@@ -239,7 +242,8 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
   PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig,
-                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+                          roland::RolandOptions::Current(), asker,
+                          RolandImageTranslation(testsupport::ServicesInScope())),
       2);
   // The sample files pooled into the .gig are gone: a second translation asks about none of them.
   for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
@@ -262,7 +266,8 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
-                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+                          roland::RolandOptions::Current(), asker,
+                          RolandImageTranslation(testsupport::ServicesInScope())),
       2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.zones.size(), 2u);
@@ -289,7 +294,8 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
   PrompterAsker asker(batch);
   ASSERT_EQ(
       roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305,
-                          roland::RolandOptions::Current(), asker, RolandImageTranslation(testsupport::Drivers())),
+                          roland::RolandOptions::Current(), asker,
+                          RolandImageTranslation(testsupport::ServicesInScope())),
       2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;
   EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
@@ -302,6 +308,7 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   const testsupport::ScopedTranslateServices programServices;
   const SavedArchiveRun keep;
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive / "Snd");
   const fs::path samples = roland::SampleFolderOfDestination(archive / "Snd", 1);
@@ -317,7 +324,7 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   run.samples["old"] = "old.wav";
   std::unique_ptr<OutputObject> out;
   std::string dest = archive.string();
-  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false), 4);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(asker), rol_.string(), image_, dest, -1, 305, run, out, false), 4);
   EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
   EXPECT_EQ(run.alreadyRead.size(), 8192u);
   EXPECT_EQ(std::count(run.alreadyRead.begin(), run.alreadyRead.end(), 0), 8192);
@@ -328,7 +335,7 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
   EXPECT_FALSE(out);
   // Once more: the new archive takes it.
   dest = archive.string();
-  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, 305, run, out, false), 2);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(asker), rol_.string(), image_, dest, -1, 305, run, out, false), 2);
   EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0002.svd"));
   EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
 }
@@ -340,11 +347,12 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
 TEST_F(S700Driver, ATargetWithoutASampleStepEndsWithNothingWritten) {
   drivertest::ScopedTypedRecorder rec(ft::kSfz);
   ScriptedPrompter script;
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "sfz").string();
   fs::create_directories(dest);
   roland::RolandExtractRun run;
-  EXPECT_EQ(RolandToEXS(testsupport::Drivers(), rol_.string(), image_, dest, -1, ft::kSfz, run, out, false), 0);
+  EXPECT_EQ(RolandToEXS(testsupport::Drivers(asker), rol_.string(), image_, dest, -1, ft::kSfz, run, out, false), 0);
   EXPECT_TRUE(script.asked().empty());
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());

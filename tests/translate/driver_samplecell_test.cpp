@@ -151,13 +151,14 @@ class SampleCellDriver : public ::testing::Test {
   testsupport::ScopedTranslateServices programServices_;
   int32_t Drive(ByteBuffer image, int32_t target) {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     dest_ = (dir_.path() / "out").string();
     fs::create_directories(dest_);
     int32_t location = -1;
     bool show = false;
-    const int32_t result = SampleCellToEXS(testsupport::Drivers(), (dir_.path() / "Keys.ins").string(), image, dest_,
-                                           location, target, out, show);
+    const int32_t result = SampleCellToEXS(testsupport::Drivers(asker), (dir_.path() / "Keys.ins").string(), image,
+                                           dest_, location, target, out, show);
     asked_ = batch.asked();
     return result;
   }
@@ -306,13 +307,14 @@ TEST_F(SampleCellDriver, AFileThatIsNoInstrumentEndsTheRunAsItsReadDid) {
   const fs::path bad = dir_.path() / "Broken.ins";
   testsupport::WriteText(bad, "no instrument in here\n");
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
   ByteBuffer image;
   int32_t location = -1;
   bool show = false;
-  EXPECT_EQ(SampleCellToEXS(testsupport::Drivers(), bad.string(), image, dest, location, 305, out, show), 1);
+  EXPECT_EQ(SampleCellToEXS(testsupport::Drivers(asker), bad.string(), image, dest, location, 305, out, show), 1);
   EXPECT_TRUE(fs::is_empty(dest));
   EXPECT_TRUE(rec.log.returned.empty());
   EXPECT_EQ(out, nullptr);
@@ -386,11 +388,12 @@ TEST_F(SampleCellDriver, NoAtThePauseEndsTheRunBeforeTheObjectIsHandedOver) {
   int32_t result = 0;
   {
     ScopedStatusSink scope(&sink);
+    PrompterAsker asker(script);
     ByteBuffer source = image;
     std::unique_ptr<OutputObject> out;
     int32_t location = -1;
     bool show = true;
-    result = SampleCellToEXS(testsupport::Drivers(), (dir_.path() / "Keys.ins").string(), source, dest, location,
+    result = SampleCellToEXS(testsupport::Drivers(asker), (dir_.path() / "Keys.ins").string(), source, dest, location,
                              ft::kFantom, out, show);
   }
   SetCancelFlag(false);

@@ -97,7 +97,10 @@ struct FrameFixture {
   ScriptSteps steps{log, src.path().string()};
   std::unique_ptr<OutputObject> out;
 
-  DriverEnd Run(int32_t target = ft::kFantom) { return Run(testsupport::Drivers(), target); }
+  DriverEnd Run(Prompter& prompter, int32_t target = ft::kFantom) {
+    PrompterAsker asker(prompter);
+    return Run(testsupport::Drivers(asker), target);
+  }
   DriverEnd Run(const DriverServices& services, int32_t target = ft::kFantom) {
     DriverRun run(services, target, dest.path().string(), -1, false, out);
     return RunDriverFrame(steps, run);
@@ -130,7 +133,7 @@ TEST(DriverSteps, EndsAreNumberedForTheDropAndUndoneAsBefore) {
 TEST(DriverSteps, AFullRunTakesTheStepsInTheFramesOrder) {
   FrameFixture f;
   ScriptedPrompter script;
-  const DriverEnd end = f.Run();
+  const DriverEnd end = f.Run(script);
   EXPECT_EQ(DriverEndNumber(end), kDriverDone);
   const std::vector<std::string> expected = {"Open",  "FoldersReady with output", "Status", "Samples", "Zones one",
                                              "AddZones one", "Zones two", "AddZones two", "Finish"};
@@ -144,7 +147,7 @@ TEST(DriverSteps, ATargetWithoutWriterEndsBeforeTheDriverReadsAnything) {
   FrameFixture f;
   ScriptedPrompter script;
   script.ExpectMessage("is not supported", kOK);
-  EXPECT_EQ(DriverEndNumber(f.Run(ft::kExs24)), kDriverStop);
+  EXPECT_EQ(DriverEndNumber(f.Run(script, ft::kExs24)), kDriverStop);
   EXPECT_TRUE(f.log.empty());
   EXPECT_TRUE(fs::is_empty(f.dest.path()));
   EXPECT_EQ(script.remaining(), 0u);
@@ -171,7 +174,7 @@ TEST(DriverSteps, EarlyEndsSkipTheRestAndUndoOnlyWhatTheyShould) {
     ScriptedPrompter script;
     f.steps.openEnd = c.open;
     f.steps.samplesEnd = c.samples;
-    EXPECT_EQ(DriverEndNumber(f.Run()), c.number) << c.what;
+    EXPECT_EQ(DriverEndNumber(f.Run(script)), c.number) << c.what;
     EXPECT_EQ(f.log.size(), c.steps) << c.what;
     EXPECT_TRUE(f.recorder.log.returned.empty()) << c.what;
     if (!f.steps.samplePath.empty()) {
@@ -189,7 +192,7 @@ TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritt
   f.steps.errorInSecondObject = true;
   ScriptedPrompter script;
   script.ExpectMessage("There was an error converting", kOK);
-  EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);
+  EXPECT_EQ(DriverEndNumber(f.Run(script)), kDriverStop);
   EXPECT_EQ(f.log.back(), "Error");
   EXPECT_EQ(f.recorder.log.returned, (std::vector<std::string>{"one"}));
   EXPECT_TRUE(fs::exists(f.steps.samplePath)) << "an object was taken: nothing is removed";
@@ -217,7 +220,7 @@ TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
     ScriptedPrompter callers;
     callers.ExpectMessage(c.question, kOK);
     PrompterAsker asker(callers);
-    DriverServices services = testsupport::Drivers().For(asker);
+    DriverServices services = testsupport::Drivers(asker);
     std::vector<const Asker*> made;
     services.writer.create = [&made, inner = services.writer.create](Asker& a) {
       made.push_back(&a);
@@ -229,7 +232,7 @@ TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
     EXPECT_EQ(made, std::vector<const Asker*>(c.objectsMade, &asker)) << c.what;
   }
   FrameFixture f;
-  DriverServices none = testsupport::Drivers();
+  DriverServices none = testsupport::ServicesInScope();
   none.asker = nullptr;
   EXPECT_THROW(f.Run(none), std::logic_error);
   EXPECT_TRUE(f.log.empty());
@@ -241,7 +244,7 @@ TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {
     FrameFixture f;
     ScriptedPrompter script;
     f.steps.shape.close = close;
-    EXPECT_EQ(DriverEndNumber(f.Run()), kDriverDone);
+    EXPECT_EQ(DriverEndNumber(f.Run(script)), kDriverDone);
     EXPECT_EQ(static_cast<bool>(f.out), close == DriverClose::kNoteKeepOutput) << static_cast<int>(close);
   }
 }
@@ -269,10 +272,10 @@ TEST(DriverSteps, ACancelExceptionEndsTheRunAsTheShapeSays) {
     f.steps.shape.close = DriverClose::kNoteKeepOutput;  // only a rethrown cancel lets the output object go
     const int cancel = static_cast<int>(c.cancel);
     if (c.thrown) {
-      EXPECT_THROW(f.Run(), Cancelled) << cancel;
+      EXPECT_THROW(f.Run(script), Cancelled) << cancel;
       EXPECT_FALSE(f.out) << cancel;
     } else {
-      EXPECT_EQ(DriverEndNumber(f.Run()), c.number) << cancel;
+      EXPECT_EQ(DriverEndNumber(f.Run(script)), c.number) << cancel;
       EXPECT_TRUE(f.out) << cancel;
     }
     EXPECT_EQ(f.log.back(), "Samples") << cancel;
@@ -290,7 +293,7 @@ TEST(DriverSteps, StepsThatMakeTheirFoldersGetNoneFromTheFrame) {
   ScriptedPrompter script;
   f.steps.shape.stepsMakeFolders = true;
   f.steps.samplesEnd = DriverEnd::Failed();
-  EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);
+  EXPECT_EQ(DriverEndNumber(f.Run(script)), kDriverStop);
   const std::vector<std::string> expected = {"Open", "FoldersReady without output", "Status", "Samples"};
   EXPECT_EQ(f.log, expected);
   EXPECT_TRUE(fs::is_empty(f.dest.path()));

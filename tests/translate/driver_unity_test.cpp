@@ -61,13 +61,15 @@ class UnityDriver : public ::testing::Test {
     UnityBankBuilder b = Bank();
     b.Build(bank);
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     dest_ = (dir_.path() / "out").string();
     fs::create_directories(dest_);
     std::vector<std::string> selection{bank.string()};
     int32_t location = -1;
     bool show = false;
-    return UnityToEXS(testsupport::Drivers(), bank.string(), dest_, selection, location, target, nullptr, out, show);
+    return UnityToEXS(testsupport::Drivers(asker), bank.string(), dest_, selection, location, target, nullptr, out,
+                      show);
   }
   std::string dest_;
   testsupport::ScopedHome home_;

@@ -72,7 +72,8 @@ struct DriverFixture {
                      {}}};
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
-  int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
+  int32_t TranslateKit(Prompter& prompter, const std::string& sfz, std::unique_ptr<OutputObject>& out) {
+    PrompterAsker asker(prompter);
     WriteWav(src / "one.wav", 2205);
     WriteWav(src / "two.wav", 4410);
     testsupport::WriteText(src / "kit.sfz", sfz);
@@ -80,7 +81,7 @@ struct DriverFixture {
     std::vector<std::string> sel{(src / "kit.sfz").string()};
     int32_t loc = -1;
     bool show = true;
-    return SFZToEXS(testsupport::Drivers(), sel[0], d, sel, loc, 305, nullptr, out, show);
+    return SFZToEXS(testsupport::Drivers(asker), sel[0], d, sel, loc, 305, nullptr, out, show);
   }
 };
 
@@ -89,12 +90,13 @@ TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
   testsupport::WriteText(f.src / "a.sfz", "<region> sample=a.wav");
   ScriptedPrompter script;
   script.ExpectMessage("not supported", kOK);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   std::vector<std::string> sel{(f.src / "a.sfz").string()};
   int32_t loc = -1;
   bool show = true;
-  EXPECT_EQ(SFZToEXS(testsupport::Drivers(), sel[0], dest, sel, loc, 225, nullptr, out, show), kDriverStop);
+  EXPECT_EQ(SFZToEXS(testsupport::Drivers(asker), sel[0], dest, sel, loc, 225, nullptr, out, show), kDriverStop);
   EXPECT_TRUE(f.log.empty());
   EXPECT_TRUE(fs::is_empty(f.dest.path()));
   EXPECT_EQ(script.remaining(), 0u);
@@ -105,7 +107,8 @@ TEST(DriverFrame, SfzRegionsReachTheOutputObjectInProtocolOrder) {
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting \"kit\" to Roland Fantom format.", kOK);
   std::unique_ptr<OutputObject> out;
-  ASSERT_EQ(f.TranslateKit("<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
+  ASSERT_EQ(f.TranslateKit(script,
+                           "<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
                            "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n",
                            out),
             kDriverDone);
@@ -186,7 +189,7 @@ class RoomRecorder : public Recorder {
 // writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
-  testsupport::Drivers().writer =
+  testsupport::ServicesInScope().writer =
       OutputWriter{[&f](velunor::Asker&) { return std::make_unique<RoomRecorder>(f.log, 1); },
                    [](int32_t t) { return t == ft::kFantom; }};
   const fs::path sf2 = f.src / "two.sf2";
@@ -202,9 +205,10 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
                               (f.src / "two.json").string(), sf2.string()}).exitCode, 0);
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  ASSERT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
+  ASSERT_EQ(SoundFontToEXS(testsupport::Drivers(asker), sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
   size_t samples = 0, returned = 0;
   for (const std::string& l : f.log) {
     samples += l.starts_with("AddSample");
@@ -222,8 +226,9 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
 // leaves that preset out and the next one is translated.
 TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   DriverFixture f;
-  testsupport::Drivers().writer = OutputWriter{[&f](velunor::Asker&) { return std::make_unique<Recorder>(f.log); },
-                                               [](int32_t t) { return t == ft::kExs24; }};
+  testsupport::ServicesInScope().writer =
+      OutputWriter{[&f](velunor::Asker&) { return std::make_unique<Recorder>(f.log); },
+                   [](int32_t t) { return t == ft::kExs24; }};
   std::string zones;
   for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
   testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
@@ -235,9 +240,10 @@ TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
                               (f.src / "deep.json").string(), sf2.string()}).exitCode, 0);
   ScriptedPrompter script;
   script.ExpectMessage("The Preset \"Deep\" uses more than 16 layers of sound on a particular note", kCancel);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
+  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(asker), sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
   EXPECT_EQ(script.remaining(), 0u);
   size_t returned = 0, samples = 0;
   for (const std::string& l : f.log) {
@@ -294,15 +300,16 @@ std::vector<std::string> WavFilesUnder(const fs::path& root) {
 // leaves no sample file that no written object names.
 TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   DriverFixture f;
-  testsupport::Drivers().writer =
+  testsupport::ServicesInScope().writer =
       OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancellingRecorder>(f.log); },
                    [](int32_t t) { return t == ft::kExs24; }};
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
+  PrompterAsker asker(script);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
-  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
+  EXPECT_EQ(SoundFontToEXS(testsupport::Drivers(asker), sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
   EXPECT_EQ(script.remaining(), 0u);
   size_t returned = 0;
   for (const std::string& l : f.log) returned += l.starts_with("ReturnObject");
@@ -331,13 +338,14 @@ class CancelAtSecondZone : public Recorder {
 // callers end as a cancel.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
-  testsupport::Drivers().writer =
+  testsupport::ServicesInScope().writer =
       OutputWriter{[&f](velunor::Asker&) { return std::make_unique<CancelAtSecondZone>(f.log); },
                    [](int32_t t) { return t == ft::kFantom; }};
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   std::unique_ptr<OutputObject> out;
-  EXPECT_EQ(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
+  EXPECT_EQ(f.TranslateKit(script,
+                           "<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
                            out),
             kDriverCancelPressed);
   EXPECT_FALSE(out);
@@ -365,10 +373,11 @@ TEST(DriverFrame, KurzweilProgramsBecomeOneObjectEachWithPairsJoined) {
   DriverFixture f;
   const fs::path krz = MakeKrz(f.src.path(), "trio");
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(KurzweilToEXS(testsupport::Drivers(), krz.string(), dest, image, 0, -1, 305, out, true), kDriverDone)
+  ASSERT_EQ(KurzweilToEXS(testsupport::Drivers(asker), krz.string(), dest, image, 0, -1, 305, out, true), kDriverDone)
       << batch.asked().size();
   std::vector<std::string> objects, zones;
   for (const std::string& l : f.log) {
@@ -402,10 +411,11 @@ TEST(DriverFrame, CorruptKurzweilWalkEndsWithOneErrorAndNoFiles) {
   for (int i = 0; i < 4; ++i) bytes[32 + first + static_cast<size_t>(i)] = 0;
   testsupport::WriteBytes(krz, bytes);
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  EXPECT_EQ(KurzweilToEXS(testsupport::Drivers(), krz.string(), dest, image, 0, -1, 305, out, true), kDriverStop);
+  EXPECT_EQ(KurzweilToEXS(testsupport::Drivers(asker), krz.string(), dest, image, 0, -1, 305, out, true), kDriverStop);
   ASSERT_EQ(batch.asked().size(), 1u);
   EXPECT_NE(batch.asked()[0].find("corrupt"), std::string::npos) << batch.asked()[0];
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.dest.path()), fs::recursive_directory_iterator()), 0);
@@ -418,10 +428,11 @@ TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
                 .exitCode,
             0);
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = f.dest.path().string();
   ByteBuffer image;
-  ASSERT_EQ(EOStoEXS(testsupport::Drivers(), bank.string(), dest, image, -1, 305, out, true), kDriverDone);
+  ASSERT_EQ(EOStoEXS(testsupport::Drivers(asker), bank.string(), dest, image, -1, 305, out, true), kDriverDone);
   std::vector<std::pair<std::string, std::vector<std::string>>> objects;
   std::vector<std::string> zones;
   for (const std::string& l : f.log) {
@@ -463,9 +474,10 @@ TEST(DriverFrame, SoundFontIntoACardSyncsEverySampleBeforeTheSvd) {
     events.push_back(std::string(kind) + " " + fs::path(path).filename().string());
   });
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::unique_ptr<OutputObject> out;
   std::string dest = card.path().string();
-  const int32_t result = SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, 305, out, false);
+  const int32_t result = SoundFontToEXS(testsupport::Drivers(asker), sf2.string(), dest, -1, 0, 305, out, false);
   SetFileWriteHook({});
   SetFileSyncObserver({});
   ASSERT_EQ(result, kDriverDone);
@@ -499,9 +511,10 @@ TEST(DriverFrame, SoundFontIntoTheXv5080AfterAFullDiskWritesTheSameFiles) {
                               (src / "xv.json").string(), sf2.string()}).exitCode, 0);
   auto translate = [&](const fs::path& into) {
     BatchPrompter batch;
+    PrompterAsker asker(batch);
     std::unique_ptr<OutputObject> out;
     std::string dest = into.string();
-    return SoundFontToEXS(testsupport::Drivers(), sf2.string(), dest, -1, 0, ft::kXv5080, out, false);
+    return SoundFontToEXS(testsupport::Drivers(asker), sf2.string(), dest, -1, 0, ft::kXv5080, out, false);
   };
   ASSERT_EQ(translate(plain.path()), kDriverDone) << testsupport::ReadText(home.path() / "apilog.txt");
   int fullDisks = 0;

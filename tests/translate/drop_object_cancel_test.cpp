@@ -86,6 +86,7 @@ TEST(DropObjectCancel, TheCancelButtonInTheZoneLoopIsReturnedAndLeavesNothingMad
     const fs::path source = road.make(src.path());
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
+    PrompterAsker asker(script);
     std::vector<std::string> selection{source.string()};
     std::string d = dest.path().string();
     std::unique_ptr<OutputObject> out;
@@ -93,7 +94,7 @@ TEST(DropObjectCancel, TheCancelButtonInTheZoneLoopIsReturnedAndLeavesNothingMad
     bool show = true;
     int32_t result = 0;
     try {
-      result = road.driver(testsupport::Drivers(), selection[0], d, selection, location, 305, nullptr, out, show);
+      result = road.driver(testsupport::Drivers(asker), selection[0], d, selection, location, 305, nullptr, out, show);
     } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
       ADD_FAILURE() << e.what();  // the run went on past the Cancel
     }

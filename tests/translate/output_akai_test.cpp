@@ -71,7 +71,7 @@ class AkaiWriter : public ::testing::Test {
     std::string dest = (dir_.path() / "back").string();
     fs::create_directories(dest);
     ByteBuffer image = sfio::LoadWhole(file.string());
-    EXPECT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, image, -1, 305, out, "TRIO", false), 2);
+    EXPECT_EQ(AkaiToEXS(testsupport::Drivers(asker_), file.string(), dest, image, -1, 305, out, "TRIO", false), 2);
     return rec.log.zones;
   }
 };
@@ -198,7 +198,7 @@ TEST_F(AkaiWriter, OverNinetyNineKeygroupsSplitIntoProgramsOfNinetyNine) {
   std::string dest = (dir_.path() / "wide").string();
   fs::create_directories(dest);
   ByteBuffer copy = image;
-  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(), file.string(), dest, copy, -1, 305, out, "WIDE", false), 2);
+  ASSERT_EQ(AkaiToEXS(testsupport::Drivers(asker_), file.string(), dest, copy, -1, 305, out, "WIDE", false), 2);
   ASSERT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.returned[0], "WIDE       1");  // the clean-up numbers the pieces in the last two places
   EXPECT_EQ(rec.log.returned[1], "WIDE       2");

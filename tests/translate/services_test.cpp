@@ -36,11 +36,11 @@ TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
       {[](velunor::Asker&) { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }, {}}, {}}};
   {
     const ts::ScopedTranslateServices services;
-    EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
-    EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, 999));
+    EXPECT_TRUE(TargetHasWriter(ts::ServicesInScope().writer, ft::kGig));
+    EXPECT_FALSE(TargetHasWriter(ts::ServicesInScope().writer, 999));
   }
-  EXPECT_FALSE(TargetHasWriter(ts::Drivers().writer, ft::kGig));
-  EXPECT_TRUE(TargetHasWriter(ts::Drivers().writer, 999));
+  EXPECT_FALSE(TargetHasWriter(ts::ServicesInScope().writer, ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(ts::ServicesInScope().writer, 999));
 }
 
 }  // namespace

@@ -73,9 +73,14 @@ struct Fakes : dispatchtest::RecordingCallees {
   }
 };
 
+uint8_t Drop(Prompter& prompter, const std::string& item, int32_t icon, const std::string& dest, int32_t destType,
+             std::vector<int32_t> targets, int32_t kind = 0) {
+  return dispatchtest::DropItem(prompter, item, kind, dest, destType, std::move(targets), icon, "7");
+}
 uint8_t Drop(const std::string& item, int32_t icon, const std::string& dest, int32_t destType,
              std::vector<int32_t> targets, int32_t kind = 0) {
-  return dispatchtest::DropItem(item, kind, dest, destType, std::move(targets), icon, "7");
+  BatchPrompter batch;
+  return Drop(batch, item, icon, dest, destType, std::move(targets), kind);
 }
 
 TEST(EmuRoutes, TargetListsReachTheirRoutinesInOrder) {

@@ -160,8 +160,8 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
     // A failed read onto a folder does nothing; onto another volume it fails; neither writes.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {ft::kEnsoniqEfe}), dr::kNothingDone);
-    EXPECT_EQ(Drop(prompter, "768\\DISK\\PIANO", kInstrument, "769\\DISK2", 0, {}), dr::kFailed);
+    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {ft::kEnsoniqEfe}), dr::kNothingDone);
+    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, "769\\DISK2", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls.size(), 2u);
     EXPECT_TRUE(fs::is_empty(out.path()));
   }

@@ -122,8 +122,8 @@ TEST(RolandRoutes, RefusalsAndFailedReadsWriteNothing) {
     // A failed read: 1, nothing translated, onto a folder or an SMDI sampler.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop(prompter, "896\\Patches\\PATCH", kPatch, out.path().string(), 0, {ft::kExs24}), dr::kFailed);
-    EXPECT_EQ(Drop(prompter, "896\\Patches\\PATCH", kPatch, "1088\\", 0, {}), dr::kFailed);
+    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, out.path().string(), 0, {ft::kExs24}), dr::kFailed);
+    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, "1088\\", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read roland 62", "read roland 62"}));
     EXPECT_TRUE(fs::is_empty(out.path()));
   }
@@ -220,7 +220,7 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
     Fakes f;
     f.readResult = 1;
     TempDir empty;
-    EXPECT_EQ(Drop(prompter, "832\\PIANO.KRZ", 0, empty.path().string(), 0, {ft::kKurzweilKrz}), dr::kFailed);
+    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, empty.path().string(), 0, {ft::kKurzweilKrz}), dr::kFailed);
     EXPECT_TRUE(fs::is_empty(empty.path()));
   }
 }

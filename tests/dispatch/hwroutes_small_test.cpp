@@ -91,9 +91,15 @@ struct Fakes : dispatchtest::RecordingCallees {
   }
 };
 
+uint8_t Drop(Prompter& prompter, const std::string& item, int32_t kind, const std::string& text,
+             const std::string& dest, std::vector<int32_t> targets, const std::string& tag = "",
+             const std::string& sourceNode = "") {
+  return dispatchtest::DropItem(prompter, item, kind, dest, 0, std::move(targets), 0, tag, text, sourceNode);
+}
 uint8_t Drop(const std::string& item, int32_t kind, const std::string& text, const std::string& dest,
              std::vector<int32_t> targets, const std::string& tag = "", const std::string& sourceNode = "") {
-  return dispatchtest::DropItem(item, kind, dest, 0, std::move(targets), 0, tag, text, sourceNode);
+  BatchPrompter batch;
+  return Drop(batch, item, kind, text, dest, std::move(targets), tag, sourceNode);
 }
 
 TEST(SmallRoutes, EachFamilyReachesItsRoutine) {

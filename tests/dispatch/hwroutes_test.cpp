@@ -74,9 +74,14 @@ struct Fakes {
 };
 
 // One item dropped: the source item path, its kind, the destination and the target list kept for the drop.
+uint8_t Drop(Prompter& prompter, const std::string& item, int32_t kind, const std::string& dest, int32_t destType,
+             std::vector<int32_t> targets) {
+  return dispatchtest::DropItem(prompter, item, kind, dest, destType, std::move(targets), 0, "", "", "", true);
+}
 uint8_t Drop(const std::string& item, int32_t kind, const std::string& dest, int32_t destType,
              std::vector<int32_t> targets) {
-  return dispatchtest::DropItem(item, kind, dest, destType, std::move(targets), 0, "", "", "", true);
+  BatchPrompter batch;
+  return Drop(batch, item, kind, dest, destType, std::move(targets));
 }
 
 TEST(AkaiRoutes, TargetListsReachTheirRoutinesInOrder) {

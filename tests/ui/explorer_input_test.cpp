@@ -313,7 +313,7 @@ TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {
   parts.tree = &tree;
   parts.list = &list;
   parts.fantomMenu = &fantom;
-  ExplorerInput withMenu(explorer, parts, {prompts, hooks, popupHooks});
+  ExplorerInput withMenu(explorer, parts, {prompts, hooks, popupHooks, bus});
   QTreeWidgetItem* archive = explorer.AddNode("Archive", CDirectory::Create());
   for (const bool card : {false, true}) {
     for (QTreeWidgetItem* n : {node, archive}) {

@@ -243,8 +243,8 @@ struct HardwareRoute {
   int32_t itemIcon = 0;    // the dragged list item's icon
   int64_t itemTag = 0;     // the dragged list item's tag (a locator of the family)
   SmdiCaption smdiCaption;  // the name of an SMDI destination in the messages (empty: its path)
-  // Every question of the route and of the routines it calls; the dispatcher's is the drop's asker, over the
-  // prompter in force when the drop began.
+  // Every question of the route and of the routines it calls; the dispatcher's is the drop's asker, the one
+  // its caller handed the drop.
   Asker* asker;
 };
 

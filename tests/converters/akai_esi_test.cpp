@@ -125,13 +125,12 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   EXPECT_EQ(script.remaining(), 0u);
 }
 
-// The same question put to the Asker the caller hands in (the prompter is not asked): Cancel writes nothing
-// and says why, OK goes on as ESi.
+// The same question put to the Asker the caller hands in: Cancel writes nothing and says why, OK goes on as
+// ESi.
 TEST_F(AkaiESi, TheBankKindQuestionGoesToTheCallersAsker) {
   SaveOption("EmuPreference", "12");
   ByteBuffer volume;
   ASSERT_EQ(LoadFile(volumePath, volume), 0);
-  ScriptedPrompter none;
   for (const int answer : {kCancel, kOK}) {
     rolandtest::RecordingAsker asker;
     asker.Answer(answer);

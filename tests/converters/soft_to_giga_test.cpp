@@ -559,8 +559,7 @@ TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
 
 }  // namespace
 
-// A conversion's boxes go to the Asker its caller handed in, with their texts, buttons and titles; nothing
-// goes to the program's prompter.
+// A conversion's boxes go to the Asker its caller handed in, with their texts, buttons and titles.
 TEST_F(SoftToGiga, TheBoxesOfAFailedConversionGoToTheRunsAsker) {
   const fs::path exs = MakeKit(dir_ / "src", {});
   std::vector<uint8_t> b = ts::ReadBytes(exs);
@@ -568,7 +567,6 @@ TEST_F(SoftToGiga, TheBoxesOfAFailedConversionGoToTheRunsAsker) {
   ts::WriteBytes(exs, b);
   const fs::path fxp = dir_ / "src" / "odd.fxp";
   ts::WriteBytes(fxp, std::vector<uint8_t>(512, 7));
-  ScriptedPrompter none;
   struct Case {
     fs::path source;
     bool exs;

@@ -31,9 +31,9 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t pos, size_t n) 
   return {v.begin() + static_cast<long>(pos), v.begin() + static_cast<long>(pos + n)};
 }
 
-// The asker of one call, made as the program's callers make theirs: over the prompter the test installed.
+// The asker of one call, made as the program's callers make theirs: over the prompter the test hands it.
 // Each call gets its own, kept for the test's life (a transfer may start another inside it).
-Asker& InForce(Prompter& prompter) {
+Asker& AskerOf(Prompter& prompter) {
   static std::deque<PrompterAsker> made;
   return made.emplace_back(prompter);
 }
@@ -97,7 +97,7 @@ TEST(BlockPaths, OnlyDigitsUpToABackslashOrTheEndNameADevice) {
 TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641\\VOLUME 1", 5, 2, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641\\VOLUME 1", 5, 2, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(scsi_.sent[0].cdb, (std::vector<uint8_t>{0x28, 0, 0, 0, 0, 5, 0, 0, 2, 0}));
   EXPECT_EQ(scsi_.sent[0].length, 1024u);
@@ -109,7 +109,7 @@ TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
 TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 3, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 3, 2, buf, {}, 1), kDone);
   ASSERT_EQ(buf.size(), 3 * 512u);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 3 * 512, 1024));
@@ -118,7 +118,7 @@ TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
 TEST_F(BlockDevice, LongReadGoesInChunksOfTheBufferSize) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 10, 150, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 10, 150, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 3u);  // 64 + 64 + 22 blocks
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[1].cdb), 74u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[2].cdb), 22u);
@@ -136,7 +136,7 @@ TEST_P(CdRomRead, ReadsWholeSectorsAndCutsOutTheBlocks) {
   const CdCase c = GetParam();
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 32 * 2048), 2048, 5);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "642", c.start, c.count, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "642", c.start, c.count, buf), kDone);
   ASSERT_EQ(scsi_.sent.size(), 1u);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[0].cdb), c.sector);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[0].cdb), c.sectors);
@@ -151,10 +151,10 @@ TEST_F(BlockDevice, DriveOverrideReadsBigSectorsOnlyWhenTheMasterSwitchAllowsIt)
   scsi_.AddDevice(0, 4, MakeImage("mo.img", 16 * 2048), 2048, 7);
   SaveOption("04", "4", "Drive Overrides");
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 6u);  // master switch on: 512-byte addressing
   BlockOptions().masterDriveOverride = false;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "644", 6, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "644", 6, 3, buf), kDone);
   EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 1u);
   EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent.back().cdb), 2u);
   EXPECT_EQ(buf.vec(), Slice(data_, 6 * 512, 3 * 512));
@@ -164,13 +164,13 @@ TEST_F(BlockDevice, ShortReplyIsRetriedAndThenFails) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
   dev.shortReplies = 2;
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 4, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 4, buf), kDone);
   EXPECT_EQ(scsi_.sent.size(), 3u);
   EXPECT_EQ(buf.vec(), Slice(data_, 0, 2048));
 
   dev.shortReplies = 100;
   scsi_.sent.clear();
-  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 4, buf), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 6u);  // the sixth failure ends the read
 }
 
@@ -180,15 +180,14 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   ScriptedPrompter script;
   script.ExpectMessage("Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error", kOK);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 0, 40, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, AskerOf(script), "641", 0, 40, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
   BlockOptions().readFailNoAlert = true;
-  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 0, 40, buf), kFailed);  // no further question
-  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
+  EXPECT_EQ(ReadSCSIBlocks(routes_, AskerOf(script), "641", 0, 40, buf), kFailed);  // no further question
+  EXPECT_EQ(ReadSCSIBlocks(routes_, AskerOf(script), "641", 25, 10, buf), kFailed);  // 10 sectors: log only
 }
 
-// The forms with an asker put the device messages to it, never to the program's prompter (a scripted one
-// with no answers, which fails any question put to it).
+// The forms with an asker put the device messages to it.
 TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512)).badBlocks = {30};
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
@@ -218,21 +217,19 @@ TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
        [this](Asker& a) { return WriteSCSIBlocks(routes_, a, "644", 0, 2, ByteBuffer(1024)); },
        "This drive uses 2048-byte sectors; writing to it is not supported."},
   };
-  ScriptedPrompter nobody;
   for (const auto& r : rows) {
     Recorder asker;
     EXPECT_EQ(r.run(asker), kFailed) << r.name;
     EXPECT_EQ(asker.asked, std::vector<std::string>{r.message}) << r.name;
   }
-  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
   ScriptedPrompter script;
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(routes_, InForce(script), "643", 0, 4, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(routes_, AskerOf(script), "643", 0, 4, buf), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
-  EXPECT_EQ(GetBlockCount(routes_, InForce(script), "643"), 1);
+  EXPECT_EQ(GetBlockCount(routes_, AskerOf(script), "643"), 1);
 }
 
 TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
@@ -261,7 +258,7 @@ TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
   ByteBuffer out(100 * 512);
   for (size_t i = 0; i < out.size(); ++i) out[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
-  ASSERT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 20, 100, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(routes_, AskerOf(batch_), "641", 20, 100, out), kDone);
   std::vector<RecordingScsi::Sent> writes;
   for (const auto& s : scsi_.sent)
     if (s.out) writes.push_back(s);
@@ -278,7 +275,7 @@ TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {
   scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
   ScriptedPrompter script;
   script.ExpectMessage("Is CD-ROM; is read-only and cannot write...", kOK);
-  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, AskerOf(script), "642", 0, 2, ByteBuffer(1024)), kFailed);
   EXPECT_TRUE(scsi_.sent.empty());
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -287,7 +284,7 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
   scsi_.AddDevice(0, 4, MakeImage("mo.img", 8 * 2048), 2048, 7);
   ScriptedPrompter script;
   script.ExpectMessage("2048-byte sectors", kOK);
-  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, AskerOf(script), "644", 0, 2, ByteBuffer(1024)), kFailed);
   for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
   EXPECT_EQ(testsupport::ReadBytes(dir_ / "mo.img"), data_);
 }
@@ -295,29 +292,29 @@ TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
 TEST_F(BlockDevice, WriteRetriesDeviceErrorsThenFails) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
   dev.failWrites = 2;
-  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 1, ByteBuffer(512)), kDone);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 1, ByteBuffer(512)), kDone);
   dev.failWrites = 100;
-  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 1, ByteBuffer(512)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 1, ByteBuffer(512)), kFailed);
   // A buffer shorter than the blocks.
-  EXPECT_EQ(WriteSCSIBlocks(routes_, InForce(batch_), "641", 0, 2, ByteBuffer(512)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 2, ByteBuffer(512)), kFailed);
 }
 
 TEST_F(BlockDevice, BlockCountIsLastAddressPlusOneInTheReportedBlockLength) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 1001 * 512));
-  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 1001);
+  EXPECT_EQ(GetBlockCount(routes_, AskerOf(batch_), "641"), 1001);
   // A CD-ROM of 400,001 2048-byte sectors (sparse): no cap.
   std::ofstream(dir_ / "big.iso").close();
   fs::resize_file(dir_ / "big.iso", 400001ull * 2048);
   scsi_.AddDevice(0, 2, dir_ / "big.iso", 2048, 5);
-  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "642"), 1600004);
+  EXPECT_EQ(GetBlockCount(routes_, AskerOf(batch_), "642"), 1600004);
 }
 
 TEST_F(BlockDevice, BlockCountRetriesThenGivesOne) {
   auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 10 * 512));
   dev.failCapacity = 3;
-  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 10);
+  EXPECT_EQ(GetBlockCount(routes_, AskerOf(batch_), "641"), 10);
   dev.failCapacity = 100;
-  EXPECT_EQ(GetBlockCount(routes_, InForce(batch_), "641"), 1);
+  EXPECT_EQ(GetBlockCount(routes_, AskerOf(batch_), "641"), 1);
 }
 
 // A status sink whose event pump starts a second transfer, as a window handler could mid-transfer.
@@ -327,9 +324,9 @@ struct ReentrantSink : SilentStatusSink {
   std::vector<int> results;
   void PumpEvents() override {
     ByteBuffer b;
-    results.push_back(ReadSCSIBlocks(routes_, InForce(prompter), "641", 0, 1, b));
-    results.push_back(static_cast<int>(GetBlockCount(routes_, InForce(prompter), "641")));
-    results.push_back(WriteSCSIBlocks(routes_, InForce(prompter), "641", 0, 1, ByteBuffer(512)));
+    results.push_back(ReadSCSIBlocks(routes_, AskerOf(prompter), "641", 0, 1, b));
+    results.push_back(static_cast<int>(GetBlockCount(routes_, AskerOf(prompter), "641")));
+    results.push_back(WriteSCSIBlocks(routes_, AskerOf(prompter), "641", 0, 1, ByteBuffer(512)));
   }
   const BlockRoutes& routes_;
 };
@@ -339,7 +336,7 @@ TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   ReentrantSink sink(batch_, routes_);
   ScopedStatusSink p(&sink);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(routes_, InForce(batch_), "641", 0, 128, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 128, buf), kDone);
   ASSERT_FALSE(sink.results.empty());
   for (size_t i = 0; i < sink.results.size(); i += 3) {
     EXPECT_EQ(sink.results[i], kFailed);
@@ -355,14 +352,14 @@ TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
 TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
   const auto img = MakeImage("small.img", 1000);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "{" + img.string() + "}\\", 0, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(AskerOf(batch_), "{" + img.string() + "}\\", 0, 3, buf), kDone);
   ASSERT_EQ(buf.size(), 1536u);
   EXPECT_EQ(Slice(buf.vec(), 0, 1000), data_);
   EXPECT_EQ(Slice(buf.vec(), 1000, 536), std::vector<uint8_t>(536, 0));
 
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), img.string(), 1, 3, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(AskerOf(script), img.string(), 1, 3, buf), kFailed);
   EXPECT_EQ(script.remaining(), 0u);
 }
 
@@ -373,7 +370,7 @@ TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
   ByteBuffer buf(16);
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(AskerOf(script), "{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
   EXPECT_EQ(buf.size(), 0u);
   EXPECT_EQ(script.remaining(), 0u);
 }
@@ -381,24 +378,24 @@ TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
 TEST_F(BlockDevice, ImageModeOneAtBlockZero) {
   const auto img = MakeImage("m.img", 8 * 512);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), "{" + img.string() + "}", 0, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(AskerOf(batch_), "{" + img.string() + "}", 0, 2, buf, {}, 1), kDone);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 0, 1024));
-  EXPECT_EQ(GetBlockCount(InForce(batch_), "{" + img.string() + "}\\X"), 8);
+  EXPECT_EQ(GetBlockCount(AskerOf(batch_), "{" + img.string() + "}\\X"), 8);
 }
 
 TEST_F(BlockDevice, ImageWriteStaysInsideTheFile) {
   const auto img = MakeImage("w.img", 8 * 512);
   ByteBuffer out(1024);
   out[0] = 0xAB;
-  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), "{" + img.string() + "}", 6, 2, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(AskerOf(batch_), "{" + img.string() + "}", 6, 2, out), kDone);
   auto disk = testsupport::ReadBytes(img);
   EXPECT_EQ(disk.size(), 8 * 512u);
   EXPECT_EQ(disk[6 * 512], 0xAB);
 
   ScriptedPrompter script;
   script.ExpectMessage("Disk Write out of range", kOK);
-  EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + img.string() + "}", 7, 2, out), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks(AskerOf(script), "{" + img.string() + "}", 7, 2, out), kFailed);
   EXPECT_EQ(testsupport::ReadBytes(img).size(), 8 * 512u);
 }
 
@@ -419,18 +416,18 @@ class SplitImage : public BlockDevice {
 
 TEST_F(SplitImage, BlockPastTheSplitComesFromThePartFile) {
   const std::string path = "{" + base_.string() + "}";
-  EXPECT_EQ(GetBlockCount(InForce(batch_), path), kSplitBlocks + 10.0);
+  EXPECT_EQ(GetBlockCount(AskerOf(batch_), path), kSplitBlocks + 10.0);
   ByteBuffer buf;
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), path, kSplitBlocks + 2, 3, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(AskerOf(batch_), path, kSplitBlocks + 2, 3, buf), kDone);
   EXPECT_EQ(buf.vec(), Slice(part_, 2 * 512, 3 * 512));
   // A read across the split: the last block of the base file (zeros), then part 1.
-  ASSERT_EQ(ReadSCSIBlocks(InForce(batch_), path, kSplitBlocks - 1, 2, buf), kDone);
+  ASSERT_EQ(ReadSCSIBlocks(AskerOf(batch_), path, kSplitBlocks - 1, 2, buf), kDone);
   EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
   EXPECT_EQ(Slice(buf.vec(), 512, 512), Slice(part_, 0, 512));
   // A write across the split lands in both files.
   ByteBuffer out(1024);
   std::fill(out.begin(), out.end(), 0x5A);
-  ASSERT_EQ(WriteSCSIBlocks(InForce(batch_), path, kSplitBlocks - 1, 2, out), kDone);
+  ASSERT_EQ(WriteSCSIBlocks(AskerOf(batch_), path, kSplitBlocks - 1, 2, out), kDone);
   EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[0], 0x5A);
   EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[512], part_[512]);
 }
@@ -438,11 +435,11 @@ TEST_F(SplitImage, BlockPastTheSplitComesFromThePartFile) {
 TEST_F(SplitImage, PartFilesCountOnlyBehindAFullBase) {
   fs::resize_file(base_, int64_t{kSplitBlocks} * 512 - 512);
   const std::string path = "{" + base_.string() + "}";
-  EXPECT_EQ(GetBlockCount(InForce(batch_), path), kSplitBlocks - 1.0);
+  EXPECT_EQ(GetBlockCount(AskerOf(batch_), path), kSplitBlocks - 1.0);
   ScriptedPrompter script;
   script.ExpectMessage("Disk Read out of range", kOK);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), path, kSplitBlocks + 2, 1, buf), kFailed);
+  EXPECT_EQ(ReadSCSIBlocks(AskerOf(script), path, kSplitBlocks + 2, 1, buf), kFailed);
 }
 
 TEST_F(SplitImage, MissingPartIsReported) {
@@ -450,8 +447,8 @@ TEST_F(SplitImage, MissingPartIsReported) {
   ScriptedPrompter script;
   script.ExpectMessage("Multi Disk not available; Read out of range", kOK);
   ByteBuffer buf;
-  EXPECT_EQ(ReadSCSIBlocks(InForce(script), "{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
-  EXPECT_EQ(GetBlockCount(InForce(script), "{" + base_.string() + "}"), kSplitBlocks);
+  EXPECT_EQ(ReadSCSIBlocks(AskerOf(script), "{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
+  EXPECT_EQ(GetBlockCount(AskerOf(script), "{" + base_.string() + "}"), kSplitBlocks);
 }
 
 // A write that a part cannot hold, or into a part behind a part that is not full, is refused and leaves
@@ -469,7 +466,7 @@ TEST_F(SplitImage, WritesThePartsCannotHoldAreRefused) {
     script.ExpectMessage("Disk Write out of range", kOK);
     ByteBuffer out(1024);
     std::fill(out.begin(), out.end(), 0x5A);
-    EXPECT_EQ(WriteSCSIBlocks(InForce(script), "{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out),
+    EXPECT_EQ(WriteSCSIBlocks(AskerOf(script), "{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out),
               kFailed)
         << r.name;
     EXPECT_EQ(script.remaining(), 0u) << r.name;

@@ -116,8 +116,8 @@ TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
   for (const bool batch : {true, false}) {
     BatchPrompter batchPrompter;
     ScriptedPrompter script;  // no question expected: one would throw
-    Prompter& inForce = batch ? static_cast<Prompter&>(batchPrompter) : script;
-    PrompterAsker asker(inForce);
+    Prompter& handed = batch ? static_cast<Prompter&>(batchPrompter) : script;
+    PrompterAsker asker(handed);
     const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", (dir_ / "batch.img").string(),
                                      1001, "Fake disk", routes_);
     EXPECT_TRUE(r.readErrors);
@@ -186,10 +186,8 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   EXPECT_TRUE(std::equal(data_.begin(), data_.begin() + 64 * 512, got.begin()));
 }
 
-// The copy and the image commands put every question to the asker they are handed, never to the program's
-// prompter (a scripted one with no answers, which fails any question put to it).
+// The copy and the image commands put every question to the asker they are handed.
 TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
-  ScriptedPrompter nobody;
   CancellingSink sink;
   ScopedStatusSink p(&sink);
   QueueAsker asker;
@@ -238,7 +236,6 @@ TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
     for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out) << row.name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // device.img only
-  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {

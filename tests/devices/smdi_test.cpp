@@ -246,8 +246,8 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
   }
 }
 
-// A target that exists: the overwrite question and, on No, the save dialog go to the asker handed in (the
-// program's prompter, which has no answers, is never asked); a cancelled dialog receives nothing.
+// A target that exists: the overwrite question and, on No, the save dialog go to the asker handed in; a
+// cancelled dialog receives nothing.
 TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
   FakeSmdi::Sample s;
   s.data.assign(2000, 1);
@@ -262,7 +262,6 @@ TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
     }
     std::vector<Question> asked;
   } asker;
-  ScriptedPrompter nobody;
   bool ok = true;
   EXPECT_EQ(ReceiveSmdiSample(asker, scsi_, files_, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
   EXPECT_FALSE(ok);
@@ -278,7 +277,6 @@ TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
   EXPECT_EQ(save.title, "Save File As");
   EXPECT_FALSE(save.open);
   EXPECT_EQ(testsupport::ReadText(dir_ / "PIANO C3.wav"), "mine");
-  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {

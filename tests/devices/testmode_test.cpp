@@ -10,7 +10,6 @@ using namespace velunor;
 TEST(TestModeFile, CaptureGoesToTheDataFolderUnderTheFamilyName) {
   testsupport::ScopedHome home;
   SilentStatusSink sink;
-  BatchPrompter batch;
   ScopedStatusSink scope(&sink);
   ByteBuffer image(20000);
   for (int i = 0; i < 512; ++i) image[i] = static_cast<uint8_t>(i * 13);

@@ -307,11 +307,9 @@ TEST_F(ListingTest, FamilyWalkRetriesABusyDeviceABoundedNumberOfTimes) {
   EXPECT_FALSE(EscStopPressed());
 }
 
-// A listing hands the asker it was given to every walk it runs, and the walk's device box goes there, not to
-// the prompter in force.
+// A listing hands the asker it was given to every walk it runs, and the walk's device box goes there.
 TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
   rolandtest::RecordingAsker recording;
-  ScriptedPrompter inForce;  // expects nothing: a question put to it fails the test
   FakeTree media;
   auto node = CDirectory::Create();
   node->Path = "650\\";  // family 10
@@ -329,7 +327,6 @@ TEST_F(ListingTest, TheListingsAskerServesItsWalks) {
   EXPECT_TRUE(node->SubDirs(recording, &media).empty());
   ASSERT_EQ(recording.asked.size(), 1u);
   EXPECT_EQ(recording.asked[0].text.rfind("Device unavailable.", 0), 0u);
-  EXPECT_EQ(inForce.remaining(), 0u);
 }
 
 TEST(SampleGrid, FillsCellsAndWidths) {

@@ -329,12 +329,10 @@ TEST(MachFiveCombiner, AsksForTheRootAndAgain) {
   EXPECT_TRUE(fs::exists(dir / "r/Samples/x.wav"));
 }
 
-// The commands' messages go to the asker they are handed, never to the prompter in force (a script that
-// expects none).
+// The commands' messages go to the asker they are handed.
 TEST(SampleCommands, MessagesGoToTheAskerTheyAreHanded) {
   testsupport::ScopedHome home;  // no sample editor set
   testsupport::TempDir dir;
-  ScriptedPrompter script;
   const EditorRunner cannotStart = [](const std::vector<std::string>&) { return -1; };
   struct Row {
     const char* name;

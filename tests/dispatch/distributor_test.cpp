@@ -310,16 +310,15 @@ TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
 
 namespace {
 
-// Each entry point puts its questions to the asker its caller hands it, never to the prompter in force (a
-// script that expects none): the not-supported exit of a drop, the double click's folder, the bulk run's
-// summary, the program's bulk hooks, the menu and popup commands, and the duplicate-name note.
+// Each entry point puts its questions to the asker its caller hands it: the not-supported exit of a drop,
+// the double click's folder, the bulk run's summary, the program's bulk hooks, the menu and popup commands,
+// and the duplicate-name note.
 TEST(DispatchAskers, EntryPointsAskTheAskerTheyAreHanded) {
   testsupport::ScopedHome home;
   const FreshDrop freshDrop;
   TempDir src;
   MakeSfz(src.path(), "kit");
   testsupport::WriteText(src / "kick.wav", "not read");
-  ScriptedPrompter script;
   const auto node = [](const std::string& path) {
     CDirectory d;
     d.Path = path;
@@ -394,7 +393,6 @@ TEST(DispatchAskers, EntryPointsAskTheAskerTheyAreHanded) {
     EXPECT_EQ(recorder.asked[0].kind, row.kind) << row.name;
     EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
   }
-  EXPECT_TRUE(script.asked().empty());
 }
 
 }  // namespace

@@ -226,8 +226,8 @@ TEST(AkaiRoutes, AFailedReadWritesNothing) {
   }
 }
 
-// The reader and the writer of one drop get the same asker, and it puts their questions to the prompter in
-// force when the drop began: a prompter installed for a later drop takes that drop's questions only.
+// The reader and the writer of one drop get the same asker, and it puts their questions to the prompter that
+// drop was handed: the prompter a later drop is handed takes that drop's questions only.
 TEST(AkaiRoutes, TheRoutinesOfADropAskThroughTheDropsPrompter) {
   testsupport::ScopedHome home;
   TempDir out;

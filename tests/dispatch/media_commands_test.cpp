@@ -388,8 +388,8 @@ TEST_F(WriteSectors, AnEmptyAnswerOrACancelWritesNothing) {
   for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
 }
 
-// Each command puts its questions to the asker it is handed, never to the prompter in force (the fixture's
-// script, which expects none), and the answer it gets decides what it does.
+// Each command puts its questions to the asker it is handed, and the answer it gets decides what it does;
+// the fixture's script, handed to the setup only, hears nothing.
 TEST_F(Media, CommandsAskTheAskerTheyAreHanded) {
   const std::string img = Formatted("akai", 2048);
   AddVirtualDrive(asker_, img, 0, 10);

@@ -1,5 +1,5 @@
-// The foundation's questions go to the asker the caller hands in, never to the prompter in force, with the
-// text, buttons and title the user sees; the answer decides as it does through the prompter.
+// The foundation's questions go to the asker the caller hands in, with the text, buttons and title the user
+// sees; the answer decides as it does through the prompter.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -48,18 +48,11 @@ class Recording : public Asker {
   std::deque<Reply> replies;
 };
 
-// Any question that reaches the prompter in force fails the test.
-struct NoPrompter {
-  ScriptedPrompter script;
-  ~NoPrompter() { EXPECT_TRUE(script.asked().empty()); }
-};
-
 }  // namespace
 
 TEST(AskerRoutes, AnExistingTargetIsAskedAboutThroughTheCallersAsker) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  const NoPrompter none;
   const std::string folder = dir.path().string() + "/";
   const auto make = [&] { testsupport::WriteText(dir.path() / "kick.wav", "old"); };
 
@@ -90,7 +83,6 @@ TEST(AskerRoutes, AnExistingTargetIsAskedAboutThroughTheCallersAsker) {
 
 TEST(AskerRoutes, CancelPollErrorBoxAndObjectProblemsUseTheCallersAsker) {
   testsupport::ScopedHome home;
-  const NoPrompter none;
 
   SetCancelFlag(true);
   Recording pause;

@@ -115,7 +115,6 @@ TEST(Capture, FileIsReplacedAndUnpacksInPlace) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   SilentStatusSink sink;
-  BatchPrompter batch;
   ScopedStatusSink scope(&sink);
   const std::string path = (dir / "Akai.TestMode").string();
   std::vector<uint8_t> first(5000, kCaptureFillByte), second = {1, 2, 3, 3, 3, 3, 9};

@@ -145,7 +145,6 @@ TEST(FileEdit, AppendFileShowsProgressAndAppendBytes) {
 
   WriteBytes(source, RandomBytes(51'000'000, 5));
   PercentSink sink;
-  BatchPrompter batch;
   {
     ScopedStatusSink scoped(&sink);
     AppendFile(target.string(), source.string());

@@ -53,7 +53,6 @@ TEST(NameBlock, InsertThenRemoveGivesTheBufferBack) {
 TEST(SampleTempFile, BytesNamingAnOutsideFileNeverReachIt) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  BatchPrompter batch;
   const fs::path outside = dir / "precious.wav";
   testsupport::WriteText(outside, "keep me");
   const ByteBuffer image = MarkedImage(outside.string());

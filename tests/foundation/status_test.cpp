@@ -11,7 +11,6 @@ using namespace velunor;
 namespace {
 struct Fixture {
   SilentStatusSink sink;
-  BatchPrompter prompter;
   ScopedStatusSink scope{&sink};
   std::string oldLine = CommandLine();
   Fixture() { SetCommandLine(""); }
@@ -59,7 +58,6 @@ TEST(StatusWindow, BatchModeShowsNothing) {
 
 TEST(StatusWindow, CancelPollAsksOnlyWhenFlaggedAndOnlyTheCallersAsker) {
   Fixture f;
-  ScriptedPrompter inForce;  // expects nothing: the poll never reaches the prompter in force
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
   PrompterAsker asker(script);

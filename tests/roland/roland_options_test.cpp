@@ -85,8 +85,8 @@ TEST(RolandOptions, ARunKeepsTheValuesItBeganWith) {
   EXPECT_EQ(RolandOptions::Current().fantomDefaultType, 3);
 }
 
-// The output object puts its questions to the asker it was made with, not to the prompter in force, and
-// reads the options it was given, not the store.
+// The output object puts its questions to the asker it was made with and reads the options it was given,
+// not the store.
 TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
@@ -128,7 +128,6 @@ TEST(RolandOptions, TheArchiveNameIsAskedThroughTheAsker) {
   testsupport::ScopedHome home;
   testsupport::TempDir root;
   EnsureArchiveRoot(root.path());
-  ScriptedPrompter none;
   RecordingAsker asker;
   Reply named;
   named.text = "My Strings";

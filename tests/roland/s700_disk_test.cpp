@@ -159,7 +159,6 @@ TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
   testsupport::TempDir dir;
   const fs::path img = dir.path() / "disk.img";
   s700test::SaveOnePatchDisk(batch, img);
-  ScriptedPrompter none;
   rolandtest::RecordingAsker asker;
   asker.Answer(kNo);
   std::string dest = (dir.path() / "out").string();
@@ -169,8 +168,8 @@ TEST(S700DiskErrors, AnInstrumentTargetWithoutATranslatorIsRefused) {
   EXPECT_EQ(asker.asked[0].text, "Translating Roland S-700 objects into this format is not available in this version.");
 }
 
-// With the run's options and asker the walk asks its asker (the prompter in force is never asked) and
-// filters the object names by the options, not by the store.
+// With the run's options and asker the walk asks its asker and filters the object names by the options,
+// not by the store.
 TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
   BatchPrompter batch;
   testsupport::ScopedHome home;
@@ -189,7 +188,6 @@ TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
     if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
     return 2;
   };
-  ScriptedPrompter none;
   for (const bool oddNamesAreObjects : {false, true}) {
     seen.clear();
     RolandOptions options;

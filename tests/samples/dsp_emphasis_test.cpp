@@ -173,7 +173,6 @@ TEST(NativeFilters, EmphWavOnAnOddBufferKeepsTheLastByte) {
 
 TEST(NativeFilters, StatusNoteOnlyForLongDataWhileTheWindowIsOpen) {
   testsupport::ScopedHome home;
-  BatchPrompter batch;
   SilentStatusSink sink;
   ScopedStatusSink scope(&sink);
   auto shortData = RandomWords(5001, 1), longData = RandomWords(5002, 2);

@@ -780,9 +780,6 @@ class RecordingAsker : public Asker {
 TEST(ExtractorQuestions, GoToTheAskerHandedIn) {
   TempDir dir;
   testsupport::WriteText(dir / "Piano.wav", "abc");
-  // Nothing reaches the program's prompter: an unexpected question would throw.
-  ScriptedPrompter prompter;
-
   // Yes/No/Cancel: No opens the save dialog, whose cancel cancels.
   RecordingAsker asker;
   asker.replies = {Reply{kNo, std::nullopt, -1}, Reply{0, std::string(), -1}};
@@ -827,7 +824,6 @@ TEST(ExtractorQuestions, GoToTheAskerHandedIn) {
   ASSERT_EQ(box.asked.size(), 1u);
   EXPECT_EQ(box.asked[0].text.rfind("There was an error converting \"Strings\" to .wav type files.\n\n", 0), 0u);
   EXPECT_EQ(box.asked[0].flags, kOKOnly | kCritical);
-  EXPECT_TRUE(prompter.asked().empty());
 }
 
 TEST(ExtractorQuestions, ThePrompterAskerPutsThemToTheProgramsPrompterTheSame) {

@@ -199,8 +199,8 @@ TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritt
   EXPECT_EQ(script.remaining(), 0u);
 }
 
-// The run's boxes go to the asker its caller hands it in the services, never to the prompter installed, and
-// the output object is made with that asker; services without one are refused before any step runs.
+// The run's boxes go to the asker its caller hands it in the services, and the output object is made with
+// that asker; services without one are refused before any step runs.
 TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
   struct Case {
     const char* what;
@@ -216,7 +216,6 @@ TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
   for (const Case& c : cases) {
     FrameFixture f;
     f.steps.errorInSecondObject = c.error;
-    ScriptedPrompter installed;  // expects nothing
     ScriptedPrompter callers;
     callers.ExpectMessage(c.question, kOK);
     PrompterAsker asker(callers);
@@ -228,7 +227,6 @@ TEST(DriverSteps, TheRunAsksThroughItsCallersAskerOnly) {
     };
     EXPECT_EQ(DriverEndNumber(f.Run(services, c.target)), kDriverStop) << c.what;
     EXPECT_EQ(callers.remaining(), 0u) << c.what;
-    EXPECT_TRUE(installed.asked().empty()) << c.what;
     EXPECT_EQ(made, std::vector<const Asker*>(c.objectsMade, &asker)) << c.what;
   }
   FrameFixture f;

@@ -304,8 +304,8 @@ TEST_F(MainWindowTest, FilterSubmenuWritesTheCheckedExtensions) {
   for (int i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
 }
 
-// A window's questions, and those of its parts, go to the prompter it was handed, whatever prompter is in
-// force; a window made without one answers them itself with their defaults.
+// A window's questions, and those of its parts, go to the prompter it was handed; a window made without one
+// answers them itself with their defaults.
 TEST_F(MainWindowTest, QuestionsGoToThePrompterTheWindowWasHanded) {
   ScriptedPrompter handed;
   {
@@ -321,7 +321,6 @@ TEST_F(MainWindowTest, QuestionsGoToThePrompterTheWindowWasHanded) {
   plain.TranslateSelection();
   plain.findChild<QAction*>("mnuCompressFile")->trigger();
   EXPECT_EQ(handed.asked().size(), 2u);
-  EXPECT_TRUE(prompter_.asked().empty()) << "the prompter in force heard nothing";
 }
 
 TEST_F(MainWindowTest, TranslateRunsTheFirstSelectedItemInForcedModeAndRestoresTheSwitch) {

@@ -16,7 +16,6 @@ namespace {
 class EnsoniqZone : public ::testing::Test {
  protected:
   testsupport::ScopedHome home_;
-  BatchPrompter batch_;
   ByteBuffer image_;
   WaveMap names_{4, 4};
   int64_t L_ = 0, W_ = 0;

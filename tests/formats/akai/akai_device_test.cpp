@@ -1,6 +1,6 @@
 // The Akai routines on a SCSI device (the recording fake over a disk made by tests/fixtures/make_akai.py): the
 // device's own questions (a failed long read, a write refused by a CD-ROM) go to the asker the routine was
-// handed, with the routine's own report after them, and never to the program's prompter.
+// handed, with the routine's own report after them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,7 +109,6 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
        },
        {readFailed + "3"}},
   };
-  ScriptedPrompter nobody;  // the program's prompter: any question put to it fails
   for (const Row& r : rows) {
     ScriptedPrompter script;
     for (const std::string& q : r.questions) script.ExpectMessage(q, kOK);
@@ -121,7 +120,6 @@ TEST_F(AkaiDevice, TheDeviceQuestionsGoToTheAskerHandedIn) {
     }
     EXPECT_EQ(script.remaining(), 0u) << r.name << ": " << testing::PrintToString(script.asked());
   }
-  EXPECT_TRUE(nobody.asked().empty()) << nobody.asked().front();
 }
 
 }  // namespace

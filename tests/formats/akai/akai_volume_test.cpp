@@ -347,14 +347,12 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   const std::string disk = Fixture("disk", "mixed", "mixed.img");
   const std::string sha = Sha(disk);
   {
-    // The question goes to the asker handed in; the program's prompter hears nothing.
+    // The question goes to the asker handed in.
     ScriptedPrompter no;
     no.ExpectMessage("Akai partition A", kNo);
     PrompterAsker asker(no);
-    BatchPrompter program;
     EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 1);
     EXPECT_EQ(no.remaining(), 0u);
-    EXPECT_TRUE(program.asked().empty());
     EXPECT_EQ(Sha(disk), sha);
   }
   // Before: the objects' data as the fixture reader sees it, by name, and their first clusters.
@@ -396,7 +394,6 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   script.ExpectInput("Please enter in your Akai Volume Name; 12 characters only.", std::nullopt);
   PrompterAsker asker(script);
   SilentStatusSink sink;
-  BatchPrompter program;
   ScopedStatusSink scope(&sink);
   const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, disk);
   int64_t location = t.partitions.at(0).start;
@@ -406,7 +403,6 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(script.asked(),
             (std::vector<std::string>{"Input Akai Volume Name: Please enter in your Akai Volume Name; 12 characters only."}));
-  EXPECT_TRUE(program.asked().empty());
   EXPECT_EQ(Sha(disk), sha);
 }
 

@@ -194,15 +194,13 @@ TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
   int64_t entry = NewMonoBank("Twice");
   int32_t kind = kWavTargetBank;
   const std::string before = testsupport::Sha256(img);
-  // The question goes to the asker handed in; the program's prompter hears nothing.
+  // The question goes to the asker handed in.
   ScriptedPrompter script;
   script.ExpectMessage("a exists as Sample #1 in Bank \"Twice\". Replace?", kCancel);
   PrompterAsker asker(script);
-  BatchPrompter program;
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 2);
   EXPECT_EQ(testsupport::Sha256(img), before);
   EXPECT_EQ(script.remaining(), 0u);
-  EXPECT_TRUE(program.asked().empty());
 }
 
 // The block layer's own question (a directory block past the image's end) goes to the asker handed in too.
@@ -212,12 +210,10 @@ TEST_F(ESiWavs, ABlockReadsQuestionGoesToTheAsker) {
   script.ExpectMessage("Description: Disk Read out of range", kOK)
       .ExpectMessage("the bank's directory block did not read", kOK);
   PrompterAsker asker(script);
-  BatchPrompter program;
   int64_t entry = int64_t{200000} * 512;
   int32_t kind = kWavTargetBank;
   EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 1);
   EXPECT_EQ(script.remaining(), 0u);
-  EXPECT_TRUE(program.asked().empty());
   EXPECT_EQ(testsupport::Sha256(img), before);
 }
 

@@ -236,11 +236,9 @@ TEST_F(EnsoniqBuilder, LoopFractionsStretchTheDataAndMoveThePoints) {
     ScriptedPrompter script;
     script.ExpectMessage("128 ready to alter wsnum 1", kOK);
     SilentStatusSink sink;
-    BatchPrompter program;  // the program's prompter hears nothing: the message goes to the asker
     ScopedStatusSink scope(&sink);
     PrompterAsker asker(script);
     ASSERT_EQ(RemoveEnsoniqLoopFractions(image, asker), 1);
-    EXPECT_TRUE(program.asked().empty());
     EXPECT_EQ(script.remaining(), 0u);
     ExpectConsistent(image);
     const int64_t w = WavesampleOffset(image, 1);

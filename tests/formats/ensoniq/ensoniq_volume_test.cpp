@@ -190,7 +190,7 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
   testsupport::TempDir dir;
   std::vector<int32_t> free = {100, 101};
   for (int32_t n = 103; n < 1600; ++n) free.push_back(n);
-  // The message goes to the asker handed in, not to the program's prompter.
+  // The message goes to the asker handed in.
   ScriptedPrompter script;
   PrompterAsker asker(script);
   EnsoniqVolume v(asker, BareVolume(dir, 1600, free));

@@ -1,5 +1,5 @@
 // The .gig tools put their questions to the Asker they are handed, with the texts, buttons and titles the
-// user sees, and act on its answers; nothing goes to the program's prompter.
+// user sees, and act on its answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,6 @@ class GigaQuestions : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   fs::path gig_ = dir_.path() / "waves.gig";
-  ScriptedPrompter none_;  // any question put to the prompter fails the test
   rolandtest::RecordingAsker asker_;
 };
 

@@ -11,7 +11,6 @@ using namespace velunor;
 using namespace velunor::kurzweil;
 
 TEST(KurzweilAsker, AListingWithoutReferencesSaysDoneToItsAsker) {
-  ScriptedPrompter none;  // any question to the prompter fails the test
   rolandtest::RecordingAsker asker;
   std::string listing = "old";
   EXPECT_EQ(DumpKurzweilDisk(asker, "", ByteBuffer(16), listing), 1);

@@ -133,7 +133,6 @@ TEST(MachFiveBank, DamagedIndexKeepsItsWholeEntries) {
 // The name question goes to the asker handed in, with its title and the default name.
 TEST(MachFiveBank, TheBankNameIsAskedOfTheAskerHandedIn) {
   testsupport::TempDir dir;
-  ScriptedPrompter none;  // any question to the prompter fails the test
   rolandtest::RecordingAsker asker;
   Reply answer;
   answer.text = "Strings.old";

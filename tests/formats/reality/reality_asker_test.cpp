@@ -17,7 +17,6 @@ using namespace velunor::reality;
 TEST(RealityAsker, AFailedOpeningIsToldToTheAskerAsATranslationError) {
   const testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  ScriptedPrompter none;  // any question to the prompter fails the test
   rolandtest::RecordingAsker asker;
   RealityRun run;
   const auto open = []() -> std::string { throw Error(err::kBadFormat, "no program here", "test"); };

@@ -28,7 +28,6 @@ TEST(SoftAsker, TheKontaktTemplateToolTellsItsAskerWhyItStops) {
       {tmpl, "", "No Kontakt Parameter is chosen. Please open Format Options-Native Inst and select a Parameter."},
       {tmpl, "FXSlot", "The template " + tmpl + " holds no FXSlot."},
   };
-  ScriptedPrompter none;  // any question to the prompter fails the test
   for (const Case& c : cases) {
     SoftOptions options;
     options.kontaktTemplateFile = c.templateFile;
@@ -46,7 +45,6 @@ TEST(SoftAsker, TheKontaktTemplateToolTellsItsAskerWhyItStops) {
   EXPECT_EQ(ConvertKontaktModWheels(asker, files), 2);
   ASSERT_EQ(asker.asked.size(), 1u);
   EXPECT_EQ(asker.asked[0].text, "There were no Kontakt files.");
-  EXPECT_TRUE(none.asked().empty());
 }
 
 // A name given for the first SampleTank target is offered for the next, as the store now holds it.

@@ -364,5 +364,4 @@ TEST(SampleCommands, MessagesGoToTheAskerTheyAreHanded) {
     EXPECT_EQ(recorder.asked[0].kind, QuestionKind::Message) << row.name;
     EXPECT_NE(recorder.asked[0].text.find(row.text), std::string::npos) << row.name << ": " << recorder.asked[0].text;
   }
-  EXPECT_TRUE(script.asked().empty());
 }

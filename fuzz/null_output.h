@@ -24,14 +24,15 @@ class NullOutput : public OutputObject {
 };
 
 // What the targets hand the drivers: NullOutput as the writer of the Fantom and XV-5080 targets, no
-// sample search (a sample is found where its path says), and the targets' asker (Questions).
-inline const DriverServices& NullServices() {
+// sample search (a sample is found where its path says), and the asker of the input being run (Questions):
+// taken at each call, since each input's scope has its own.
+inline DriverServices NullServices() {
   static const DriverServices services{{[](Asker&) { return std::make_unique<NullOutput>(); },
                                         [](int32_t t) { return t == ft::kFantom || t == ft::kXv5080; },
                                         {}},
                                        {},
-                                       &Questions()};
-  return services;
+                                       nullptr};
+  return services.For(Questions());
 }
 
 // One input: bit 1 of the selector byte picks the XV-5080 (else the Fantom); translate gets the rest of

@@ -74,10 +74,10 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromAkai(Asker& as
       for (int32_t z = 0; z < 4; ++z) {
         const int64_t Z = kg + 34 + 24 * z;
         const std::string sample = Trimmed(akai::GetAkaiName(vol, Z));
-        ShowProgressPercent(z + 4 * k, 4 * count);
+        ShowProgressPercent(asker, z + 4 * k, 4 * count);
         if (sample.empty() || !akai::AkaiSampleExists(vol, {}, sample, dirSize)) continue;
         if (CheckCancelPressed(asker)) return std::nullopt;
-        SetStatusText("Translating Akai Program \"" + program + "\" to Ensoniq format...\r\nConverting Sample \"" + sample + "\"...");
+        SetStatusText(asker, "Translating Akai Program \"" + program + "\" to Ensoniq format...\r\nConverting Sample \"" + sample + "\"...");
         int64_t S = -1, length = 0;
         for (int64_t j = 0; j < entries && S < 0; ++j)
           if ((vol[24 * j + 16] & 0x0F) == 3 && Trimmed(akai::GetAkaiName(vol, 24 * j)) == sample) {
@@ -169,20 +169,20 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
                       bool showFinalMessage, std::vector<std::string>* written) {
   const RunConverterOptions runOptions;
   const std::string name = volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : std::string();
-  ShowStatus(1, "Translating " + name + " to Ensoniq...", true);
+  ShowStatus(asker, 1, "Translating " + name + " to Ensoniq...", true);
   int32_t result = 2;
   try {
     std::optional<std::vector<MadeEnsoniqInstrument>> built = BuildEnsoniqFromAkai(asker, volume);
     if (!built) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       return 1;
     }
     std::vector<MadeEnsoniqInstrument>& instruments = *built;
     const std::string ext = CurrentOptions<ConverterOptions>().ensoniqFxPreference == "33" ? ".efa" : ".efe";
     for (MadeEnsoniqInstrument& a : instruments) {
-      ShowProgressPercent(95, 100);
+      ShowProgressPercent(asker, 95, 100);
       if (IsDevicePath(destination)) {
-        SetStatusText("Translating Akai Program \"" + a.name + "\" to Ensoniq format...\r\nWriting to Ensoniq disk...");
+        SetStatusText(asker, "Translating Akai Program \"" + a.name + "\" to Ensoniq format...\r\nWriting to Ensoniq disk...");
         const std::string device = GetDevicePart(destination) + "\\";
         std::string inner = destination.substr(std::min(destination.size(), GetDevicePart(destination).size()));
         while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/')) inner.erase(0, 1);
@@ -196,11 +196,11 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
         std::string file = SafeChildPath(destination, MakeLegalName(a.name) + ext);
         const int32_t c = CheckTargetFile(asker, file, ext, 3);
         if (c == tfc::kCancel) {
-          ShowStatus(-1);
+          ShowStatus(asker, -1);
           return 1;
         }
         if (c == tfc::kSkip || c == tfc::kSkipAll) continue;
-        SetStatusText("Translating Akai Program \"" + a.name + "\" to Ensoniq format...\r\nWriting to " + StripPath(file, 100000));
+        SetStatusText(asker, "Translating Akai Program \"" + a.name + "\" to Ensoniq format...\r\nWriting to " + StripPath(file, 100000));
         WriteFileReplacing(file, [&](int fd) { WriteAt(fd, a.image.data(), a.image.size(), 0, "AkaiToEnsoniq"); });
         if (written) written->push_back(file);
       }
@@ -212,7 +212,7 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
     converters::ShowEnsoniqConversionError(asker, "AkaiToEnsoniq", name, x);
     result = 1;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

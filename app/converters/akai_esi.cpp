@@ -122,7 +122,7 @@ std::optional<BankSamples> AddSamples(Asker& asker, const AkaiDirectory& dir, co
     if (!akai::AkaiSampleExists(vol, {}, sampleName, dir.dirSize)) continue;
     if (out.names.size() >= 999) throw Error(err::kBadFormat, "more than 999 samples", "AkaiToESi");
     if (CheckCancelPressed(asker)) return std::nullopt;
-    SetStatusText("Translating Akai Program \"" + name + "\" to ESi format...\nConverting \"" + sampleName + "\" to Emu Sample...");
+    SetStatusText(asker, "Translating Akai Program \"" + name + "\" to ESi format...\nConverting \"" + sampleName + "\" to Emu Sample...");
     const int64_t S = dir.Start(e), length = dir.Length(e);
     if (!vol.Contains(S, 150) || S + length > static_cast<int64_t>(vol.size()))
       throw Error(err::kBadFormat, "the sample " + sampleName + " lies outside the volume", "AkaiToESi");
@@ -255,7 +255,7 @@ void AddProgram(Asker& asker, const AkaiDirectory& dir, int64_t e, const std::st
   const ByteBuffer& vol = dir.vol;
   const uint8_t type = vol[e + 16];
   const std::string program = Trimmed(akai::GetAkaiName(vol, e));
-  SetStatusText("Translating \"" + name + "\" to ESi...\nConverting Program \"" + program + "\" to Emu Preset...");
+  SetStatusText(asker, "Translating \"" + name + "\" to ESi...\nConverting Program \"" + program + "\" to Emu Preset...");
   AkaiProgram prog;
   prog.type = type;
   prog.P = dir.Start(e);
@@ -344,7 +344,7 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
   }
   std::string name = bankName.empty() && volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : bankName;
   if (name.empty()) name = "Akai";
-  ShowStatus(1, "Translating Akai \"" + name + "\" to ESi...", true);
+  ShowStatus(asker, 1, "Translating Akai \"" + name + "\" to ESi...", true);
   converters::RunBankConversion("AkaiToESi", destination, error, [&](std::string& why) {
     std::optional<ByteBuffer> built = BuildESiBankFromAkai(asker, volume, kind, name);
     if (!built) {
@@ -353,7 +353,7 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
     }
     ByteBuffer& image = *built;
     const std::string dirName = converters::BankDirectoryName(destination, name);
-    SetStatusText("Writing \"" + name + "\"...");
+    SetStatusText(asker, "Writing \"" + name + "\"...");
     if (WriteESiImage(asker, destination, image, dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "AkaiToESi");
     result = 2;

@@ -186,14 +186,14 @@ struct Walk {
     const std::vector<EnsoniqEntry> entries = v.Entries(block);
     for (const EnsoniqEntry& e : entries) {
       if (e.slot < 1 || e.slot > 38) continue;
-      ShowProgressPercent(e.slot, 38);
+      ShowProgressPercent(*asker, e.slot, 38);
       if (e.type == kTypeDirectory) {
         const std::string sub = sourcePath + (sourcePath.empty() || sourcePath.back() == '\\' ? "" : "\\") + e.name;
         if (Directory(sub, e.first, dest) == 1) return 1;
         continue;
       }
       if (e.type == 0 || (e.type != kTypeInstrument && family != kFamilyEnsoniq) || skipFiles) continue;
-      SetStatusText("Reading Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
+      SetStatusText(*asker, "Reading Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
       ByteBuffer image;
       int r = 2;
       if (family == kFamilyEnsoniq) {
@@ -220,7 +220,7 @@ struct Walk {
       }
       if (CheckCancelPressed(*asker)) return 1;
       if (family == kFamilyEnsoniq) {
-        SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
+        SetStatusText(*asker, "Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
         int32_t dir = 0, written1 = 0;
         const int32_t w =
             WriteEnsoniqFile(*asker, GetDevicePart(dest) + "\\", "", image, InnerPath(dest), 0, dir, written1);
@@ -230,7 +230,7 @@ struct Walk {
           written->push_back(InnerPath(dest) + "\\" + e.name);
         }
       } else if (family == kFamilyAkai) {
-        SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
+        SetStatusText(*asker, "Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
         if (routes->ontoAkai(dest, image) != 2) {
           if (!Continue(*asker)) return 1;
         } else if (written) {
@@ -279,7 +279,7 @@ int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, 
   walk.written = written;
   walk.routes = &routes;
   walk.asker = &asker;
-  ShowStatus(1, "Translating Ensoniq directory...", true);
+  ShowStatus(asker, 1, "Translating Ensoniq directory...", true);
   int32_t result = 1;
   try {
     result = walk.Directory(sourcePath, directoryBlock, destPath);
@@ -291,7 +291,7 @@ int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, 
     asker.Message(e.description(), kOKOnly);
     result = 1;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

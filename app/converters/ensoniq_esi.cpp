@@ -177,7 +177,7 @@ std::optional<ByteBuffer> BuildESiBankFromEnsoniq(Asker& asker, const ByteBuffer
   if (efe.size() < 1168) throw Error(err::kBadFormat, "not an Ensoniq instrument", "EnsoniqtoESi");
   const std::string name = WideText(efe, 522);
   if (bankName) *bankName = name;
-  SetStatusText("Translating " + name);
+  SetStatusText(asker, "Translating " + name);
   ByteBuffer header = Template("ESIP", 142, "EnsoniqtoESi");
   header[26] = 8;
   ByteBuffer zoneTemplate = Template("ESIZ", 48, "EnsoniqtoESi");
@@ -226,7 +226,7 @@ std::optional<ByteBuffer> BuildESiBankFromEnsoniq(Asker& asker, const ByteBuffer
     const auto& second = c0 + 1 < columns.size() ? columns[c0 + 1] : kNone;
     ByteBuffer p = header;
     PutText(p, 0, preset == 0 ? name : "!" + LowerAscii(name) + " " + std::to_string(preset), 16);
-    SetStatusText("Translating " + name + "; Layer " + std::to_string(c0 + 1));
+    SetStatusText(asker, "Translating " + name + "; Layer " + std::to_string(c0 + 1));
     ByteBuffer voices, zones;
     int32_t voiceCount = 0, zoneCount = 0;
     int k = 0;
@@ -274,7 +274,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   const RunConverterOptions runOptions;
   std::string name;
   int32_t result = 1;
-  ShowStatus(1, "Translating Ensoniq instrument...");
+  ShowStatus(asker, 1, "Translating Ensoniq instrument...");
   converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
     std::optional<ByteBuffer> built = BuildESiBankFromEnsoniq(asker, efe, &name);
     if (!built) {
@@ -282,7 +282,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
       return;
     }
     ByteBuffer& image = *built;
-    SetStatusText("Writing " + name + "...");
+    SetStatusText(asker, "Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
     if (emu::WriteESiImage(asker, destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
@@ -368,7 +368,7 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& ask
       }
       int K = H;
       while (K + 1 < 88 && bank[R + 54 + K + 1] == s) ++K;
-      SetStatusText("Translating \"" + presetName + "\"\r\nCreating Ensoniq wavesample from " + NoteName(H + 21) +
+      SetStatusText(asker, "Translating \"" + presetName + "\"\r\nCreating Ensoniq wavesample from " + NoteName(H + 21) +
                     " to " + NoteName(K + 21));
       if (CheckCancelPressed(asker)) return std::nullopt;
       for (int P = 0; P < 2 && s < slots && !tooMany; ++P) {
@@ -449,7 +449,7 @@ std::optional<std::vector<MadeEnsoniqInstrument>> BuildEnsoniqFromESi(Asker& ask
       }
       H = K + 1;
     }
-    ShowProgressPercent(presetsDone, layout.MaxPresets);
+    ShowProgressPercent(asker, presetsDone, layout.MaxPresets);
     if (tooMany || inst.size() <= 11) continue;
     // The instrument is named after its preset.
     std::string upper = instName;
@@ -469,13 +469,13 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
                      std::vector<std::string>* written) {
   const RunConverterOptions runOptions;
   const std::string bankName = bank.size() > 544 ? Trimmed(FixedText(bank, 528, 16)) : std::string();
-  ShowStatus(1, "Translating \"" + bankName + "\" to Ensoniq Instrument...", true);
+  ShowStatus(asker, 1, "Translating \"" + bankName + "\" to Ensoniq Instrument...", true);
   int32_t result = 0;
   std::string last;
   try {
     std::optional<std::vector<MadeEnsoniqInstrument>> built = BuildEnsoniqFromESi(asker, bank);
     if (!built) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       return 1;
     }
     std::vector<MadeEnsoniqInstrument>& instruments = *built;
@@ -486,7 +486,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
     int32_t answer = 0;
     for (size_t l = 0; l < count; ++l) {
       MadeEnsoniqInstrument& e = instruments[l];
-      SetStatusText("Translating \"" + e.name + "\"\r\nWriting to Ensoniq format....");
+      SetStatusText(asker, "Translating \"" + e.name + "\"\r\nWriting to Ensoniq format....");
       if (device) {
         std::string folder = InnerOfEnsoniqPath(destination);
         if (spread) folder += (folder.empty() ? "" : "\\") + base + " " + std::to_string(l / kPerDirectory + 1);
@@ -515,7 +515,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
     converters::ShowEnsoniqConversionError(asker, "ESiToEnsoniq", last + " to Ensoniq", x);
     result = 1;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

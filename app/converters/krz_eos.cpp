@@ -40,10 +40,11 @@ void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& s,
 int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {
   const RunConverterOptions runOptions;
   std::string name;
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   try {
     if (outPath.empty()) return 1;
     const int64_t form = emu::FindEOSForm(bank);
@@ -53,7 +54,7 @@ int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuf
     // Behind a prefix block the bank's name leads the image; a bank as saved is named by its file.
     name = form == 512 ? BytesToText(bank, 0, 16) : std::filesystem::path(sourcePath).stem().string();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    SetStatusText("Converting " + name);
+    SetStatusText(asker, "Converting " + name);
     ByteBuffer image(kFirstObject);
     image.Write(0, ByteBuffer::FromString("PRAM").span());
     ByteBuffer data;
@@ -67,8 +68,8 @@ int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuf
       const emu::EmuSampleInfo info = emu::GetEmuSampleInfo(bank, chunk, true);
       KurzweilSampleRecord s;
       s.name = BytesToText(bank, chunk + 10, 16);
-      SetStatusText("Translating " + name + "\nSample: \"" + s.name + "\"");
-      ShowProgressPercent(done, count);
+      SetStatusText(asker, "Translating " + name + "\nSample: \"" + s.name + "\"");
+      ShowProgressPercent(asker, done, count);
       s.id = 200 + done++;
       s.channels = info.channelClass == 3 ? 2 : 1;
       s.rootKey = emu::GetEmuSampleRootKey(bank, chunk, 210);
@@ -92,7 +93,7 @@ int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuf
     }
     for (const emu::EOSTocEntry& t : toc)
       if (t.tag == "E4P1")
-        SetStatusText("Checking Preset \"" + BytesToText(bank, form + t.offset + 10, 16) +
+        SetStatusText(asker, "Checking Preset \"" + BytesToText(bank, form + t.offset + 10, 16) +
                       "\" for validity, please wait...");
     PutBE(image, 4, static_cast<int64_t>(image.size()));
     image.append(data);

@@ -259,12 +259,12 @@ std::optional<std::vector<PlannedMap>> PlanAkaiMaps(Asker& asker, const std::str
       m.path = target;
       mapName = programName;
     }
-    SetStatusText("Converting Akai Program " + programName);
+    SetStatusText(asker, "Converting Akai Program " + programName);
     ReaktorMapBuilder b(be);
     b.Head(folder, mapName);
     const bool walked = WalkRuns(layers[l], std::string(), [&](int32_t lo, int32_t hi, bool isBlank) {
       const std::string& name = layers[l][static_cast<size_t>(lo)];
-      SetStatusText("Converting Akai Program \"" + programName + "\"(" + m.path + ")\r\nLayer " +
+      SetStatusText(asker, "Converting Akai Program \"" + programName + "\"(" + m.path + ")\r\nLayer " +
                     std::to_string(l + 1) + "; " + NoteName(lo) + " - " + NoteName(hi) +
                     (isBlank ? std::string("; Blank Data") : "; Sample \"" + name + "\""));
       if (CheckCancelPressed(asker)) return false;
@@ -346,7 +346,7 @@ std::optional<std::vector<PlannedMap>> PlanEnsoniqMaps(Asker& asker, const std::
       auto it = waves.find(w);
       if (it == waves.end()) it = waves.emplace(w, ReadEnsoniqWave(image, w)).first;
       const EntrySample& s = it->second;
-      SetStatusText("Converting " + s.name + "; Wave " + std::to_string(w) + " to " + m.path);
+      SetStatusText(asker, "Converting " + s.name + "; Wave " + std::to_string(w) + " to " + m.path);
       b.Entry(folder, s.name, s.rate, s.data, SampleZone(s, key, key, rootFromRun ? key : s.root));
       return true;
     });
@@ -426,7 +426,7 @@ int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteB
                             if (name.empty()) name = "Ensoniq";
                             subject.name = name;
                             StatusScope status("Translating " + name + " to Reaktor .map format...");
-                            SetStatusText("Converting " + name);
+                            SetStatusText(asker, "Converting " + name);
                             std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(asker, folder, image, name);
                             if (!maps) return false;
                             subject.subject = target + " to " + maps->front().path;

@@ -285,7 +285,7 @@ void RemoveEXSSample(ByteBuffer& image, int32_t index) {
 
 int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
                 MacCopies& copies) {
-  ShowStatus(1, "Reading File(s) in " + source.treePath + "...");
+  ShowStatus(asker, 1, "Reading File(s) in " + source.treePath + "...");
   int32_t result = 1;
   try {
     if (fileType != ft::kExs24 && fileType != ft::kHalionProgram && fileType != ft::kMesaSp)
@@ -299,7 +299,7 @@ int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string&
     result = 1;
   }
   if (result != 2) RemoveMacCopies(copies);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

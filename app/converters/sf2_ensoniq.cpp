@@ -176,7 +176,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
   const bool device = IsDevicePath(destination);
   std::string masterName;
   int32_t result = 2;
-  ShowStatus(1, "Converting SoundFont...", true);
+  ShowStatus(asker, 1, "Converting SoundFont...", true);
   try {
     SoundFontEnsoniqSource src = OpenSoundFontForEnsoniq(soundFontPath);
     masterName = GetRiffInfoName(src.image);
@@ -189,7 +189,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
       if (onCdRom(soundFontPath) && (destination.empty() || onCdRom(folder))) {
         folder = ChooseFolder(asker, GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
         if (folder.empty()) {
-          ShowStatus(-1);
+          ShowStatus(asker, -1);
           return 1;
         }
       }
@@ -210,8 +210,8 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
       const int64_t rec = c.phdr + 8 + 38 * int64_t{p};
       src.presetName = RecordName(src.image, rec);
       WriteLog("PresetName: " + src.presetName);
-      SetStatusText("Translating \"" + masterName + "\"\r\nPreset \"" + src.presetName + "\"");
-      ShowProgressPercent(p, presets);
+      SetStatusText(asker, "Translating \"" + masterName + "\"\r\nPreset \"" + src.presetName + "\"");
+      ShowProgressPercent(asker, p, presets);
       SoundFontZoneGrid grid(kGridLayers);
       src.sampleMap.assign(static_cast<size_t>(std::max<int64_t>(0, c.nShdr - 1)), -1);
       LayerLimitState limit;
@@ -248,7 +248,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
       ensoniq::FinishEnsoniqInstrument(inst);
       const std::string shown = RTrim(padded);
       if (device) {
-        SetStatusText("Translating \"" + masterName + "\"\r\nPreset \"" + shown + "\"\r\nWriting \"" + shown +
+        SetStatusText(asker, "Translating \"" + masterName + "\"\r\nPreset \"" + shown + "\"\r\nWriting \"" + shown +
                       "\" to " + target);
         const std::string inner = ensoniq::InnerOfEnsoniqPath(target);
         const bool here = target == destination && folderBlock >= 1;
@@ -286,7 +286,7 @@ int32_t SoundFontToEnsoniq(Asker& asker, const CdRomCheck& onCdRom, const std::s
         kOKOnly | kCritical, "Translation Error");
     result = 1;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

@@ -29,7 +29,7 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
 bool UserStops(Asker& asker) {
   if (!CancelFlag()) return false;
   if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
-    if (StatusNestingCount() > 0) CurrentStatusSink().SetCancelVisible(false);
+    if (StatusNestingCount() > 0) asker.status().SetCancelVisible(false);
     return true;
   }
   SetCancelFlag(false);

@@ -407,7 +407,7 @@ int32_t WriteImage(Asker& asker, std::string_view path, int32_t startBlock, int3
 uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                    int32_t count, ByteBuffer& buffer, int64_t p, std::string_view statusText) {
   DeviceTransfer device(routes, path, "read of ");
-  ProgressWindow progress(routes.progress);
+  ProgressWindow progress(routes.progress ? routes.progress : asker.status().DiskProgressWindow());
   if (!device.acquired()) return kFailed;
   const int ha = device.ha(), id = device.id();
   ScsiCommand& scsi = device.Addressed();
@@ -516,7 +516,7 @@ uint8_t ReadDevice(const BlockRoutes& routes, Asker& asker, std::string_view pat
     if (p >= end) break;
     remaining -= bs;
     ++c;
-    PumpMessages();
+    PumpMessages(asker);
     if (DiskPauseWantsStop(asker)) return kFailed;
   }
   return kDone;
@@ -549,7 +549,7 @@ Outcome WriteStep(Asker& asker, int32_t startBlock, int& errors, StepError& last
 int32_t WriteDevice(const BlockRoutes& routes, Asker& asker, std::string_view path, int32_t startBlock,
                     int32_t count, const uint8_t* src, std::string_view statusText) {
   DeviceTransfer device(routes, path, "write to ");
-  ProgressWindow progress(routes.progress);
+  ProgressWindow progress(routes.progress ? routes.progress : asker.status().DiskProgressWindow());
   if (!device.acquired()) return kFailed;
   const int ha = device.ha(), id = device.id();
   ScsiCommand& scsi = device.Addressed();
@@ -609,7 +609,7 @@ int32_t WriteDevice(const BlockRoutes& routes, Asker& asker, std::string_view pa
           scsi.ExecuteOut(src + bs * i, static_cast<uint32_t>(nBlocks * kBlockSize));
         }) == Outcome::Failed)
       return fail();
-    PumpMessages();
+    PumpMessages(asker);
     // The window's Cancel is honoured between chunks, as in reads.
     if (DiskPauseWantsStop(asker)) return kFailed;
   }
@@ -670,7 +670,6 @@ bool DeviceTransferBusy() { return g_deviceBusy; }
 
 BlockRoutes ProgramBlockRoutes() {
   BlockRoutes routes;
-  routes.progress = CurrentStatusSink().DiskProgressWindow();
   return routes;
 }
 
@@ -804,7 +803,7 @@ double GetBlockCount(const BlockRoutes& routes, Asker& asker, std::string_view p
   return (lastLba + 1) * perBlock;
 }
 
-void PumpMessages() { CurrentStatusSink().PumpEvents(); }
+void PumpMessages(Asker& asker) { asker.status().PumpEvents(); }
 
 // The program-name test: true when the running program's own file name, lower-cased, begins with this
 // program's name (the window program; its headless probe shows no window, as no progress sink is set there).

@@ -97,14 +97,15 @@ bool DeviceTransferBusy();
 using RawBlockReader = std::function<int32_t(int, int, int32_t, int32_t, uint8_t*)>;
 
 // What one caller's transfers go through; each one left empty is the layer's own: the SG_IO command
-// object (SystemScsi), no progress window, the native raw reader. The forms of the reads,
+// object (SystemScsi), the disk progress window of the asker's status sink (none without a window), the
+// native raw reader. The forms of the reads,
 // writes and counts without routes take ProgramBlockRoutes().
 struct BlockRoutes {
   ScsiCommand* scsi = nullptr;
   DiskProgress* progress = nullptr;  // shows long device transfers when the program-name test passes
   RawBlockReader rawReader;
 };
-// The program's own: its command object and the disk progress window of the program's status sink.
+// The program's own: its command object and the disk progress window of the asker's status sink.
 BlockRoutes ProgramBlockRoutes();
 
 // Reads count blocks from startBlock into buffer (count * 512 bytes; in mode 1, count * 512 + 512 bytes
@@ -125,8 +126,8 @@ int32_t WriteSCSIBlocks(const BlockRoutes& routes, Asker& asker, std::string_vie
 double GetBlockCount(Asker& asker, std::string_view path);
 double GetBlockCount(const BlockRoutes& routes, Asker& asker, std::string_view path);
 
-// Lets pending window events run.
-void PumpMessages();
+// Lets pending events of the asker's window run.
+void PumpMessages(Asker& asker);
 // Whether the running program's own file name begins with this program's name: long transfers then show
 // the disk progress window.
 bool IsKnownProgramName();

@@ -182,10 +182,11 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
   const int32_t chunkBlocks = chunkBytes / kBlockSize;
   const std::string status = "Writing \"" + StripPath(imagePath) + "\" as a Virtual Drive..." + kCrLf;
   WriteLog("Copying " + std::string(driveText) + " (" + std::string(sourcePath) + ") to " + imagePath);
-  ShowStatus(1, status, true);
+  ShowStatus(asker, 1, status, true);
   struct CloseStatus {
-    ~CloseStatus() { ShowStatus(-1); }
-  } closeStatus;
+    Asker& asker;
+    ~CloseStatus() { ShowStatus(asker, -1); }
+  } closeStatus{asker};
 
   ImageWriter image(imagePath);
   image.Open();
@@ -205,7 +206,7 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
       const std::string line = "Error in reading sector " + Str(first) + " for " + Str(n) + " sectors.";
       WriteLog(line);
       result.errorReport += kCrLf + line;
-      SetStatusText(status + "Failed at sector " + Str(first));
+      SetStatusText(asker, status + "Failed at sector " + Str(first));
       chunk = ByteBuffer(static_cast<size_t>(n) * kBlockSize);
       if (fineGrain || first == 0) {
         WriteLog("Trying to read individual sectors...", true);
@@ -218,11 +219,11 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
               kDone) {
             WriteLog("Failed reading sector " + Str(i) + " in block " + Str(first) + "!", true);
             result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.";
-            SetStatusText(status + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.");
+            SetStatusText(asker, status + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.");
           } else {
             WriteLog("Succeeded reading sector " + Str(i) + " in block " + Str(first) + "!", true);
             result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Succeeded reading sector " + Str(i) + "!";
-            SetStatusText(status + "Sector " + Str(first) + kCrLf + "Succeeded reading sector " + Str(i) + ".");
+            SetStatusText(asker, status + "Sector " + Str(first) + kCrLf + "Succeeded reading sector " + Str(i) + ".");
             chunk.Write(i * kBlockSize, one.View(0, kBlockSize));
           }
         }
@@ -238,11 +239,11 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
     const int64_t done = blocks - remaining;
     const int percent = static_cast<int>(static_cast<double>(done) / blocks * 100);
     if (!failed)
-      SetStatusText(status + " " + Str(done / 2048) + "mb of " + Str(blocks / 2048) + "mb copied (" + Str(percent) +
+      SetStatusText(asker, status + " " + Str(done / 2048) + "mb of " + Str(blocks / 2048) + "mb copied (" + Str(percent) +
                     "%)");
-    if (percent != lastPercent) SetStatusPercent(percent);
+    if (percent != lastPercent) SetStatusPercent(asker, percent);
     lastPercent = percent;
-    ShowStatus(0);
+    ShowStatus(asker, 0);
     if (CancelFlag()) {
       if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
         result.cancelled = true;
@@ -348,10 +349,11 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
     total = static_cast<int64_t>(deviceBlocks);
   }
   const std::string status = "Writing from Virtual Drive (" + imagePath + ").";
-  ShowStatus(1, status, true);
+  ShowStatus(asker, 1, status, true);
   struct CloseStatus {
-    ~CloseStatus() { ShowStatus(-1); }
-  } closeStatus;
+    Asker& asker;
+    ~CloseStatus() { ShowStatus(asker, -1); }
+  } closeStatus{asker};
   const int32_t chunkBlocks = ChunkBytes(CurrentOptions<DeviceOptions>()) / kBlockSize;
   int64_t written = 0;
   bool ok = true;
@@ -369,10 +371,10 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
     if (written % 4096 == 0 || written == total) {
       char mb[64];
       std::snprintf(mb, sizeof mb, "(%.2fmb of %.2fmb)", written / 2048.0, total / 2048.0);
-      SetStatusText(status + " " + Str(written) + " blocks of " + Str(total) + " blocks..." + kCrLf + mb);
-      SetStatusPercent(static_cast<int>(static_cast<double>(written) / static_cast<double>(total) * 100));
+      SetStatusText(asker, status + " " + Str(written) + " blocks of " + Str(total) + " blocks..." + kCrLf + mb);
+      SetStatusPercent(asker, static_cast<int>(static_cast<double>(written) / static_cast<double>(total) * 100));
     }
-    ShowStatus(0);
+    ShowStatus(asker, 0);
     if (CancelFlag()) {
       if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return false;
       SetCancelFlag(false);

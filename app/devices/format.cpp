@@ -50,10 +50,13 @@ std::string TwoDecimals(double v) {
 // Closes the status window when the format leaves by any path.
 class StatusScope {
  public:
-  explicit StatusScope(std::string_view text) { ShowStatus(1, text); }
-  ~StatusScope() { ShowStatus(-1); }
+  StatusScope(Asker& asker, std::string_view text) : asker_(asker) { ShowStatus(asker_, 1, text); }
+  ~StatusScope() { ShowStatus(asker_, -1); }
   StatusScope(const StatusScope&) = delete;
   StatusScope& operator=(const StatusScope&) = delete;
+
+ private:
+  Asker& asker_;
 };
 
 // Every write of one format, checked; the first failure is remembered and reported once.
@@ -329,21 +332,21 @@ uint8_t FormatRoland(Asker& asker, const FormatRoutes& routes, const std::string
 
   BlockWriter w(routes.blocks, asker, path, "Roland");
   if (!w.Put(0, static_cast<int64_t>(tpl.size()) / kBlockSize, tpl)) return w.Report();
-  StatusScope status("Formating to Roland format...\r\nClearing FAT");
-  SetStatusText("Formating to Roland format...\r\nWriting FAT");
+  StatusScope status(asker, "Formating to Roland format...\r\nClearing FAT");
+  SetStatusText(asker, "Formating to Roland format...\r\nWriting FAT");
   if (!w.Put(1028, 256, BuildRolandUnitTable(m))) return w.Report();
 
-  SetStatusText("Formating to Roland format...\r\nClearing Directories");
+  SetStatusText(asker, "Formating to Roland format...\r\nClearing Directories");
   const ByteBuffer zeros(109 * kBlockSize);
   for (int32_t blk = 1284; blk <= 2155; blk += 109) {
-    SetStatusPercent(static_cast<int>((blk - 1284) * 100.0 / 871));
+    SetStatusPercent(asker, static_cast<int>((blk - 1284) * 100.0 / 871));
     if (!w.Put(blk, std::min(109, 2156 - blk), zeros)) return w.Report();
   }
-  SetStatusText("Formating to Roland format...\r\nClearing Object Area");
+  SetStatusText(asker, "Formating to Roland format...\r\nClearing Object Area");
   ByteBuffer ff(106 * kBlockSize);
   std::fill(ff.begin(), ff.end(), 0xFF);
   for (int32_t blk = 2156; blk <= 5547; blk += 106) {
-    SetStatusPercent(static_cast<int>((blk - 2156) * 100.0 / 3391));
+    SetStatusPercent(asker, static_cast<int>((blk - 2156) * 100.0 / 3391));
     if (!w.Put(blk, std::min(106, 5548 - blk), ff)) return w.Report();
   }
   return 1;

@@ -42,8 +42,8 @@ std::string Caption(const SmdiCaption& caption, std::string_view path) {
   return caption ? caption(path) : std::string(path);
 }
 
-void Pause(std::chrono::milliseconds ms) {
-  if (ms.count() > 0) Wait(static_cast<double>(ms.count()) / 1000.0);
+void Pause(Asker& asker, std::chrono::milliseconds ms) {
+  if (ms.count() > 0) Wait(asker, static_cast<double>(ms.count()) / 1000.0);
 }
 
 std::string Hex(uint32_t v) {
@@ -114,7 +114,7 @@ bool IsSmdiReply(const ByteBuffer& m, int32_t id, int32_t sub) {
          GetWordBE(m, 6) == sub;
 }
 
-int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength, int32_t sendLength,
+int32_t ScsiMessageExchange(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength, int32_t sendLength,
                             ByteBuffer& message) {
   const int64_t code = LeadingNumber(devicePath);
   scsi.SCSIID = ScsiIdOfCode(code);
@@ -131,7 +131,7 @@ int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int3
           WriteLog("SMDI exchange with " + std::string(devicePath) + ": " + e.description());
           return false;
         }
-        Pause(SmdiTimes().retryWait);
+        Pause(asker, SmdiTimes().retryWait);
         ++counter;
       }
     }
@@ -148,19 +148,19 @@ int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int3
   }
   if (!step([&] { Receive(scsi, receiveLength, message); })) return 0;
   while (IsSmdiReply(message, kWait, 0) && counter <= 20) {
-    Pause(SmdiTimes().retryWait);
+    Pause(asker, SmdiTimes().retryWait);
     ++counter;
     if (!step([&] { Receive(scsi, receiveLength, message); })) return 0;
   }
   return 0;
 }
 
-int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
+int32_t SmdiSampleHeaderRequest(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
                                 SmdiSampleHeader& header) {
   ByteBuffer m(256);
   PutSmdiHeader(m, kSampleHeaderRequest, 0, 3);
   PutBE(m, 11, sampleNumber, 3);
-  ScsiMessageExchange(scsi, devicePath, 256, 14, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 14, m);
   header = {};
   if (!IsSmdiReply(m, kSampleHeader, 0) || !m.Contains(0, 37)) return 0;
   header.HeaderFound = true;
@@ -173,16 +173,16 @@ int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, 
   return 0;
 }
 
-int32_t CountSMDISamples(ScsiCommand& scsi, std::string_view devicePath, std::string_view caption) {
+int32_t CountSMDISamples(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, std::string_view caption) {
   const bool fromOne = caption == "E-mu    ESi-32  Sampler" || caption == "E-mu    ESi-4000Sampler" ||
                        caption == "E-mu    ESi-2000Sampler" || caption == "E-mu    Emulator IV";
   for (int32_t n = fromOne ? 1 : 0; n <= 999; ++n) {
-    SetExplorerStatusText("Checking " + std::string(caption) + "; Sample #" + std::to_string(n));
+    SetExplorerStatusText(asker, "Checking " + std::string(caption) + "; Sample #" + std::to_string(n));
     SmdiSampleHeader h;
-    SmdiSampleHeaderRequest(scsi, devicePath, n, h);
-    Pause(SmdiTimes().headerWait);
+    SmdiSampleHeaderRequest(asker, scsi, devicePath, n, h);
+    Pause(asker, SmdiTimes().headerWait);
     if (!h.HeaderFound) {
-      SetExplorerStatusText("");
+      SetExplorerStatusText(asker, "");
       return n;
     }
   }
@@ -217,8 +217,8 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
   const std::string display = displayNameIn.empty() ? name : displayNameIn;
   const std::string caption = Caption(deviceCaption, devicePath);
 
-  while (!SmdiPauseElapsed()) Pause(std::chrono::milliseconds(10));
-  if (sampleNumber == -1) sampleNumber = CountSMDISamples(scsi, devicePath, caption);
+  while (!SmdiPauseElapsed()) Pause(asker, std::chrono::milliseconds(10));
+  if (sampleNumber == -1) sampleNumber = CountSMDISamples(asker, scsi, devicePath, caption);
 
   SmdiSampleInfo info;
   if (!files.GetWAVInfo(file, fileType, info)) {
@@ -261,7 +261,7 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
   PutBE(m, 32, info.RootKey, 2);
   m[36] = static_cast<uint8_t>(nameLen);
   for (int32_t i = 0; i < nameLen; ++i) m[37 + i] = static_cast<uint8_t>(nameBytes[static_cast<size_t>(i)]);
-  ScsiMessageExchange(scsi, devicePath, 256, 37 + nameLen, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 37 + nameLen, m);
   if (!IsSmdiReply(m, kBeginTransfer, 1)) {
     WriteLog("SendSmdiSample: the device answered the sample header with 0x" + Hex(ReplyCode(m)));
     return kFailed;
@@ -273,7 +273,7 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
   PutSmdiHeader(m, kBeginTransfer, 0, 6);
   PutBE(m, 11, sampleNumber, 3);
   PutBE(m, 14, packet, 3);
-  ScsiMessageExchange(scsi, devicePath, 256, 17, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 17, m);
   const int32_t acked = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? GetBE(m, 14, 3) : 0;
   if (acked <= 0) {
     asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " +
@@ -284,12 +284,12 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
   packet = std::min(packet, acked);
 
   const std::string first = "Writing \"" + name + "\" to " + caption + ".";
-  ShowStatus(1, first + "\r\nWriting headers...", true);
-  SetStatusText(first + "\r\nTransferring data...");
+  ShowStatus(asker, 1, first + "\r\nWriting headers...", true);
+  SetStatusText(asker, first + "\r\nTransferring data...");
   const int64_t packets = (dataBytes + packet - 1) / packet;
   for (int64_t i = 0; i < packets; ++i) {
     if (CheckCancelPressed(asker)) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       return kFailed;
     }
     const int64_t off = i * packet;
@@ -298,22 +298,22 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
     p.Write(14, words.View(off, n));
     PutSmdiHeader(p, kDataPacket, 0, static_cast<int32_t>(n + 3));
     PutBE(p, 11, i, 3);
-    ScsiMessageExchange(scsi, devicePath, 256, static_cast<int32_t>(n + 14), p);
+    ScsiMessageExchange(asker, scsi, devicePath, 256, static_cast<int32_t>(n + 14), p);
     if (!IsSmdiReply(p, kAck, 0) && !IsSmdiReply(p, kSendNextPacket, 0)) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(p)) + ": " + caption + " did not accept packet " +
                         std::to_string(i) + " of " + display + ".",
                     kOKOnly | kExclamation);
       return kFailed;
     }
-    SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
+    SetStatusPercent(asker, static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
   }
   m = ByteBuffer(256);
   PutSmdiHeader(m, kEndOfProcedure, 0, 0);
-  ScsiMessageExchange(scsi, devicePath, 256, 11, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 11, m);
   ++sampleNumber;
   MarkSmdiTransferEnd();
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (showSuccess) asker.Message("\"" + display + "\" transferred successfully to " + caption + ".");
   return kDone;
 }
@@ -342,7 +342,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
   ByteBuffer m(256);
   PutSmdiHeader(m, kSampleHeaderRequest, 0, 3);
   PutBE(m, 11, sampleNumber, 3);
-  ScsiMessageExchange(scsi, devicePath, 256, 14, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 14, m);
   if (!IsSmdiReply(m, kSampleHeader, 0) || !m.Contains(0, 37)) return fail();
   SmdiSampleInfo info;
   info.Name = name;
@@ -375,7 +375,7 @@ uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
   PutSmdiHeader(m, kBeginTransfer, 0, 6);
   PutBE(m, 11, sampleNumber, 3);
   PutBE(m, 14, kMaxPacket, 3);
-  ScsiMessageExchange(scsi, devicePath, 256, 17, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 17, m);
   const int32_t packet = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? std::min(GetBE(m, 14, 3), kMaxPacket) : 0;
   if (packet <= 0) {
     asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)), kOKOnly | kExclamation);
@@ -386,8 +386,8 @@ uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
   const int32_t headerLength = files.WriteSampleHeader(header, trailing, headerFlags, info);
   if (headerLength <= 0 || header.size() < static_cast<size_t>(headerLength)) return fail();
   const std::string first = "Writing \"" + name + "\" to " + target + "; from SMDI Device.";
-  ShowStatus(1, first + "\r\nWriting headers...");
-  SetStatusText(first + "\r\nTransferring data...");
+  ShowStatus(asker, 1, first + "\r\nWriting headers...");
+  SetStatusText(asker, first + "\r\nTransferring data...");
   bool ok = true;
   uint32_t badReply = 0;
   std::string writeError;
@@ -400,8 +400,8 @@ uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
         ByteBuffer p(256);
         PutSmdiHeader(p, kSendNextPacket, 0, 3);
         PutBE(p, 11, i, 3);
-        ScsiMessageExchange(scsi, devicePath, packet + 14, 14, p);
-        SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
+        ScsiMessageExchange(asker, scsi, devicePath, packet + 14, 14, p);
+        SetStatusPercent(asker, static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
         if (!IsSmdiReply(p, kDataPacket, 0)) throw TransferFailed{ReplyCode(p)};
         // The reply's own length, bounded by what arrived and by what the header promised.
         int64_t n = static_cast<int64_t>(GetBE(p, 8, 3)) - 3;
@@ -424,10 +424,10 @@ uint8_t ReceiveSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
     writeError = e.description();
     WriteLog("ReceiveSmdiSample: " + writeError);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   m = ByteBuffer(256);
   PutSmdiHeader(m, kEndOfProcedure, 0, 0);
-  ScsiMessageExchange(scsi, devicePath, 256, 11, m);
+  ScsiMessageExchange(asker, scsi, devicePath, 256, 11, m);
   if (ok && (!success || *success)) {
     asker.Message(target + " transferred successfully as " + name + ".");
     return kDone;
@@ -478,12 +478,12 @@ int32_t SendSamplesToSmdi(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
   for (const auto& r : rows)
     if (!r.path.empty()) sendable.push_back(r);
   if (!extracted || sendable.empty()) WriteLog("SendSamplesToSmdi: no samples to send from source " + std::to_string(sourceCode));
-  ShowStatus(1, "Sending files...");
+  ShowStatus(asker, 1, "Sending files...");
   int32_t number = -1;
   bool cancelled = false;
   for (size_t i = 0; i < sendable.size() && !cancelled; ++i) {
-    SetStatusText("Sending \"" + sendable[i].name + "\"...");
-    SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
+    SetStatusText(asker, "Sending \"" + sendable[i].name + "\"...");
+    SetStatusPercent(asker, static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
       SendSmdiSample(asker, scsi, files, devicePath, sendable[i].path, sourceCode, number, type,
                      i + 1 == sendable.size(), sendable[i].name, objectName, caption);
@@ -495,7 +495,7 @@ int32_t SendSamplesToSmdi(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& file
     const fs::path p = fs::weakly_canonical(sendable[i].path, ec);
     if (!ec && p.parent_path() == fs::weakly_canonical(folder, ec)) fs::remove(p, ec);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   std::error_code ec;
   fs::remove_all(folder, ec);
   // The callers end a Cancel at the error box by catching it; the status and our folder are gone first.

@@ -97,7 +97,7 @@ bool IsSmdiReply(const ByteBuffer& message, int32_t id, int32_t sub);
 
 // Sends sendLength bytes of message (when above 0), then receives up to receiveLength bytes into it, with
 // the Wait and error retries. Returns 0.
-int32_t ScsiMessageExchange(ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength,
+int32_t ScsiMessageExchange(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, int32_t receiveLength,
                             int32_t sendLength, ByteBuffer& message);
 
 struct SmdiSampleHeader {
@@ -105,11 +105,11 @@ struct SmdiSampleHeader {
   int32_t LengthWords = 0;
   std::string NameText;  // right-trimmed
 };
-int32_t SmdiSampleHeaderRequest(ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
+int32_t SmdiSampleHeaderRequest(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, int32_t sampleNumber,
                                 SmdiSampleHeader& header);
 // The first sample number (from 1 on E-mu ESi and Emulator IV devices, else 0) without a header; 1000
 // when every number up to 999 has one.
-int32_t CountSMDISamples(ScsiCommand& scsi, std::string_view devicePath, std::string_view caption);
+int32_t CountSMDISamples(Asker& asker, ScsiCommand& scsi, std::string_view devicePath, std::string_view caption);
 
 // The transfers put their questions and messages to the asker.
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.

@@ -8,6 +8,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Writes the run-length capture (foundation/capture.h) of the image as name + ".TestMode" ("Akai", "Emu",
 // "Ensoniq", "Roland"), replacing an earlier capture of that name.
 void WriteTestModeFile(const ByteBuffer& image, std::string_view name);

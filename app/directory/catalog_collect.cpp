@@ -239,7 +239,7 @@ CatalogCollectResult CollectCatalogReferences(Asker& asker, const CDirectory& no
       std::vector<std::string> found;
       bool shown = false;
       FindFilesRecursive(path, CatalogTypeSet(typeSet), found, 1, TickCountMs(), shown);
-      if (shown) ShowStatus(-1);
+      if (shown) ShowStatus(asker, -1);
       for (const std::string& f : found) out.entries.push_back("~" + path + "*" + MakeCatalogReference(f, 0));
       if (progress) progress(false, line);
       if (CheckCancelPressed(asker)) {

@@ -366,15 +366,15 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
   }
 
   const bool imageMode = !image.empty();
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   const size_t count = imageMode ? std::min<size_t>(files.size(), 1) : files.size();
   for (size_t index = 0; index < count; ++index) {
     run.instrument = files[index];
     const int32_t type = FileTypeFromExtension(run.instrument);
     run.statusHead = "Checking Sample References in " + Quote(StripPath(run.instrument)) + "...";
     if (!imageMode) {
-      SetStatusText(run.statusHead);
-      SetStatusPercent(static_cast<int>(static_cast<double>(index) / static_cast<double>(count) * 100.0));
+      SetStatusText(asker, run.statusHead);
+      SetStatusPercent(asker, static_cast<int>(static_cast<double>(index) / static_cast<double>(count) * 100.0));
     }
     if (type == ft::kBatteryKit) {
       if (imageMode) continue;
@@ -384,7 +384,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
       if (imageMode) continue;
       std::string text = LoadKontaktXML(run.instrument);
       if (FixKontakt(run, text)) {
-        SetStatusText("Rewriting " + run.instrument + "...");
+        SetStatusText(asker, "Rewriting " + run.instrument + "...");
         if (const int32_t rc = SaveKontaktXML(run.instrument, text); rc != 0)
           throw Error(rc, "Could not write " + run.instrument, "FixReferences");
       }
@@ -404,7 +404,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
                                        kYesNo | kQuestion);
       bool changed = false;
       if (!FixReason(run, work, changed)) {
-        ShowStatus(-1);
+        ShowStatus(asker, -1);
         files.clear();
         return 1;
       }
@@ -421,7 +421,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
     }
     if (CheckCancelPressed(asker)) break;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   files.clear();
   return 2;
 }

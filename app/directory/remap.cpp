@@ -46,19 +46,19 @@ int32_t RemapSamples(Asker& asker, std::vector<std::string>& files, std::string&
     return 2;
   }
   const auto rules = ParseRemapRules(text);
-  ShowStatus(1, "Remapping Samples...");
+  ShowStatus(asker, 1, "Remapping Samples...");
   for (const std::string& path : files) {
     ByteBuffer image;
     if (LoadFile(path, image) != 0) continue;
     ReasonPatchBody body;
     if (!ReadReasonPatchBody(image, body)) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       files.clear();
       throw Error(err::kInputPastEnd, "No zone list in " + path, "RemapSamples");
     }
     bool changed = false;
     for (int32_t z = 0; z < body.zoneCount; ++z) {
-      SetStatusText("Remapping " + StripPath(path) + "\nChecking Zone " + std::to_string(z + 1) + "...");
+      SetStatusText(asker, "Remapping " + StripPath(path) + "\nChecking Zone " + std::to_string(z + 1) + "...");
       const int64_t rec = body.zoneStart + z * kReasonZoneRecordSize;
       const bool rootFollows = static_cast<int16_t>(GetLE(image, rec + 181, 2)) > 0;
       for (const auto& [from, to] : rules) {
@@ -74,7 +74,7 @@ int32_t RemapSamples(Asker& asker, std::vector<std::string>& files, std::string&
     if (changed)
       WriteFileReplacing(path, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "RemapSamples"); });
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   files.clear();
   asker.Message("Finished remapping samples.");
   return 2;

@@ -197,7 +197,7 @@ int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, cons
     WriteLog("", true);
     const FileStamp before = StampOf(copy);
     const std::vector<std::string> argv{editor, copy};
-    const int rc = run ? run(argv) : RunProgramAndWait(argv);
+    const int rc = run ? run(argv) : RunProgramAndWait(asker, argv);
     WriteLog("Return Value: " + std::to_string(rc), true);
     if (rc == -1) {
       asker.Message("Sample Editor " + StripPath(editor) + " could not be started.");
@@ -250,7 +250,7 @@ void RunGigaEditor(Asker& asker, const std::vector<std::string>& targets, const 
   const std::string program = WithSlash(GetGigaStudioFolder()) + "gsedit.exe";
   for (const std::string& target : targets) {
     const std::vector<std::string> argv{program, target};
-    const int rc = run ? run(argv) : RunProgramAndWait(argv);
+    const int rc = run ? run(argv) : RunProgramAndWait(asker, argv);
     if (rc == -1) {
       asker.Message("The Giga editor " + program + " could not be started.");
       return;

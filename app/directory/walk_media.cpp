@@ -131,9 +131,9 @@ void AddAkaiEmuAndSmallWalks(FamilyWalks& walks) {
   walks.families[family::kFairlight] = ByPath(WalkFairlight);
   walks.families[family::kPeavey] = WalkPeavey;
   for (int32_t family : {17, 19, 20})
-    walks.families[family] = [](Asker&, CDirectory& n, const std::string& d) {
-      return WalkSmdi(n, d, [](std::string_view dev, int32_t s, SmdiSampleHeader& h) {
-        return SmdiSampleHeaderRequest(SystemScsi(), dev, s, h);
+    walks.families[family] = [](Asker& asker, CDirectory& n, const std::string& d) {
+      return WalkSmdi(asker, n, d, [&asker](std::string_view dev, int32_t s, SmdiSampleHeader& h) {
+        return SmdiSampleHeaderRequest(asker, SystemScsi(), dev, s, h);
       });
     };
 }

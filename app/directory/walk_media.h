@@ -35,7 +35,7 @@ DirectoryList WalkFairlight(Asker& asker, CDirectory& node, const std::string& d
 // The samples of an SMDI sampler, asked for one by one (from 1 on kind 20, else from 0, up to 999) with the
 // status window's Cancel between requests; a cancelled walk keeps what it found.
 using SmdiHeaderAsk = std::function<int32_t(std::string_view device, int32_t number, SmdiSampleHeader& header)>;
-DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask);
+DirectoryList WalkSmdi(Asker& asker, CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask);
 
 namespace walk {
 

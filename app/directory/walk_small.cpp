@@ -163,17 +163,17 @@ DirectoryList WalkFairlight(Asker& asker, CDirectory& node, const std::string& d
 
 namespace velunor {
 
-DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask) {
+DirectoryList WalkSmdi(Asker& asker, CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask) {
   DirectoryList out;
   if (node.FileType != ft::kSmdiAsrxDevice && node.FileType != ft::kSmdiEmulatorIVDevice &&
       node.FileType != ft::kSmdiEsiDevice)
     return out;
-  ShowStatus(1, {}, true);
+  ShowStatus(asker, 1, {}, true);
   for (int32_t s = node.FileType == ft::kSmdiEsiDevice ? 1 : 0; s <= 999; ++s) {
     const std::string text = "Checking " + node.Name + "; Sample #" + std::to_string(s);
-    SetExplorerStatusText(text);
-    SetStatusText(text);
-    CurrentStatusSink().PumpEvents();
+    SetExplorerStatusText(asker, text);
+    SetStatusText(asker, text);
+    asker.status().PumpEvents();
     if (CancelFlag()) {
       SetCancelFlag(false);
       break;
@@ -189,8 +189,8 @@ DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const Sm
     d->FileLoc = s;
     out.push_back(d);
   }
-  SetExplorerStatusText("");
-  ShowStatus(-1);
+  SetExplorerStatusText(asker, "");
+  ShowStatus(asker, -1);
   return out;
 }
 

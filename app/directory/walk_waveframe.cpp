@@ -46,13 +46,14 @@ bool IsDeviceTop(const CDirectory& node) {
 std::vector<int64_t> ScanRecordRuns(Asker& asker, const std::string& dev) {
   std::vector<int64_t> runs;
   const int64_t n = int64_t(GetBlockCount(asker, dev));
-  ShowStatus(1, "Initializing WaveFrame Disk...", true);
+  ShowStatus(asker, 1, "Initializing WaveFrame Disk...", true);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   for (int64_t s = 0; s <= n - 1; s += kRunBlocks) {
-    SetStatusText("Initializing WaveFrame Disk...\nChecking Sector " + std::to_string(s));
-    SetStatusPercent(int(s * 100 / std::max<int64_t>(n, 1)));
+    SetStatusText(asker, "Initializing WaveFrame Disk...\nChecking Sector " + std::to_string(s));
+    SetStatusPercent(asker, int(s * 100 / std::max<int64_t>(n, 1)));
     if (CheckCancelPressed(asker)) break;
     ByteBuffer b;
     if (!walk::Read(asker, dev, s, std::min(kRunBlocks, n - s), b)) continue;

@@ -91,15 +91,16 @@ int64_t FindWaveFrameFileByUFN(Asker& asker, const std::string& devicePart, cons
     return it == drive.files.end() ? 0 : answer(it->second);
   }
   const std::vector<int64_t> areas = WaveFrameDirectoryAreas(asker, dev, block0);
-  ShowStatus(1, "Finding from " + wanted);
+  ShowStatus(asker, 1, "Finding from " + wanted);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   const double diskBlocks = GetBlockCount(asker, dev);
   int64_t found = 0;
   bool whole = true;
   for (size_t a = 0; a < areas.size(); ++a) {
-    SetStatusPercent(int(a * 100 / areas.size()));
+    SetStatusPercent(asker, int(a * 100 / areas.size()));
     for (int64_t i = 0; i < kRecordsPerArea; ++i) {
       const int64_t at = areas[a] + kUnitBlocks * i;
       if (diskBlocks > 1 && double(at + kUnitBlocks) > diskBlocks) break;  // the area ends with the disk

@@ -143,18 +143,19 @@ int32_t RunBulkTranslation(Asker& asker, const DriverServices& services, std::ve
   const PcRouteSettings settings = ReadPcRouteSettings();
   const size_t count = files.size();
   int32_t result = dr::kFinished;
-  ShowStatus(1, "Translating files into " + FileTypeName(target) + "...", true);
+  ShowStatus(asker, 1, "Translating files into " + FileTypeName(target) + "...", true);
   struct CloseStatus {
+    Asker& asker;
     bool open = true;
     ~CloseStatus() {
-      if (open) ShowStatus(-1);
+      if (open) ShowStatus(asker, -1);
     }
-  } status;
+  } status{asker};
   try {
     for (size_t i = 0; i < count; ++i) {
       const std::string file = files[i];
-      SetStatusText("Translating " + file);
-      ShowProgressPercent(static_cast<double>(i), static_cast<double>(count));
+      SetStatusText(asker, "Translating " + file);
+      ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(count));
       const std::string routine = PcFileRoutine(RoutingExtension(file), target, settings);
       if (routine.empty() || !HasPcRoutine(routine)) {
         // Skipped before anything is read or written: the summary names it.
@@ -217,7 +218,7 @@ int32_t RunBulkTranslation(Asker& asker, const DriverServices& services, std::ve
     result = dr::kCancelled;
   }
   status.open = false;
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   WriteLog("Bulk translation: " + std::to_string(summary.translated) + " of " + std::to_string(count) +
            " files translated");
   asker.Message(BulkSummaryText(summary, count), kOKOnly);

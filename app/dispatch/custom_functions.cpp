@@ -200,7 +200,7 @@ int32_t PitchAdjustFiles(Asker& asker, std::vector<std::string>& files) {
 std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }
 
 int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files) {
-  ShowStatus(1, "Listing files...", true);
+  ShowStatus(asker, 1, "Listing files...", true);
   const size_t count = files.size();
   std::string lines;
   std::string previous;
@@ -208,8 +208,8 @@ int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files) {
   for (size_t i = 0; i < count; ++i) {
     const std::string folder = GetFolder(files[i]);
     if (folder != previous) {
-      SetStatusText("Listing files in " + folder);
-      ShowProgressPercent(static_cast<double>(i), static_cast<double>(count));
+      SetStatusText(asker, "Listing files in " + folder);
+      ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(count));
       previous = folder;
     }
     lines += NameOf(files[i]) + "\t" + folder + "\r\n";
@@ -220,7 +220,7 @@ int32_t ListFilesToFileList(Asker& asker, std::vector<std::string>& files) {
   std::error_code ec;
   fs::create_directories(DataFolder(), ec);
   const bool written = SaveTextFile(asker, path, lines);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (!written)
     asker.Message("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);
   else if (listed > 0)
@@ -245,7 +245,7 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
   std::vector<std::string> failed;
   std::vector<std::string> catalog;
   for (const std::string& instrument : files) {
-    ShowStatus(1, "Zipping Up Multi Files...", true);
+    ShowStatus(asker, 1, "Zipping Up Multi Files...", true);
     std::vector<std::string> copies{instrument};
     for (const std::string& sample : InstrumentSamplePaths(asker, instrument, catalog))
       if (std::find(copies.begin(), copies.end(), sample) == copies.end()) copies.push_back(sample);
@@ -253,19 +253,19 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
     const fs::path contents = destination / (name + " Contents");
     std::error_code ec;
     fs::create_directories(contents, ec);
-    SetStatusText("Copying Multi File " + name + "...");
+    SetStatusText(asker, "Copying Multi File " + name + "...");
     std::vector<fs::path> copied;
     bool copyFailed = false;
     for (size_t j = 0; j < copies.size(); ++j) {
-      SetStatusText("Copying " + copies[j] + "...");
-      ShowProgressPercent(static_cast<double>(j), static_cast<double>(copies.size()));
+      SetStatusText(asker, "Copying " + copies[j] + "...");
+      ShowProgressPercent(asker, static_cast<double>(j), static_cast<double>(copies.size()));
       const fs::path target = contents / NameOf(copies[j]);
       if (CopyFiles(copies[j], target.string()))
         copied.push_back(target);
       else
         copyFailed = true;
     }
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     Question choose;
     choose.kind = QuestionKind::ChooseFile;
     FileDialogRequest& request = choose.file;
@@ -275,11 +275,11 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
     request.open = false;
     const std::string archive = asker.Put(choose).text.value_or(std::string());
     if (!archive.empty()) {
-      ShowStatus(1, "Zipping Up Multi File " + name + "...", true);
+      ShowStatus(asker, 1, "Zipping Up Multi File " + name + "...", true);
       // Zipped beside the archive first, so that a failed run leaves an older archive as it was.
       const std::string partial = GetFolder(archive) + ".~" + NameOf(archive) + ".part.zip";
       DeleteFiles(partial);
-      bool zipped = !copyFailed && ZipFiles((contents / "*").string(), partial);
+      bool zipped = !copyFailed && ZipFiles(asker, (contents / "*").string(), partial);
       if (zipped) {
         fs::rename(partial, archive, ec);
         zipped = !ec;
@@ -289,11 +289,11 @@ int32_t ZipUpMultiFiles(Asker& asker, std::vector<std::string>& files) {
         failed.push_back(name);
         WriteLog("ZipUpMultiFiles: " + archive + " was not written; the copies stay in " + contents.string());
       } else {
-        SetStatusText("Deleting Files...");
+        SetStatusText(asker, "Deleting Files...");
         for (const fs::path& p : copied) fs::remove(p, ec);
         fs::remove(contents, ec);
       }
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
     }
     if (CheckCancelPressed(asker)) break;
   }
@@ -370,12 +370,12 @@ bool AddKontaktEnvelopeModsToText(std::string& text) {
 }
 
 int32_t AddKontaktEnvelopeMods(Asker& asker, std::vector<std::string>& files) {
-  ShowStatus(1, "Converting Kontakt Add Dranvel...", true);
+  ShowStatus(asker, 1, "Converting Kontakt Add Dranvel...", true);
   size_t written = 0;
   std::vector<std::string> failed;
   for (size_t i = 0; i < files.size(); ++i) {
-    SetStatusText("Converting Kontakt Add Dranvel...\n" + files[i]);
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    SetStatusText(asker, "Converting Kontakt Add Dranvel...\n" + files[i]);
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     std::string text = LoadKontaktXML(files[i]);
     if (!text.empty() && AddKontaktEnvelopeModsToText(text)) {
       if (SaveKontaktXML(files[i], text) == 0)
@@ -385,7 +385,7 @@ int32_t AddKontaktEnvelopeMods(Asker& asker, std::vector<std::string>& files) {
     }
     if (CheckCancelPressed(asker)) break;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   std::string message =
       written > 0 ? "Finished converting Kontakt file(s) to Add Dranvel." : "There were no Kontakt files.";
   if (!failed.empty()) {
@@ -428,13 +428,13 @@ int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files) 
   }
   const bool several =
       asker.Message("Do you want to attach multiple Instruments to any of the Presets?", kYesNo | kQuestion) == kYes;
-  ShowStatus(1, {}, true);
+  ShowStatus(asker, 1, {}, true);
   bool chosenOnce = false;
   bool stop = false;
   for (size_t i = 0; i < files.size() && !stop; ++i) {
     const std::string& preset = files[i];
-    SetStatusText("Connecting STIP File " + Quote(NameOf(preset)) + "\nPath: " + RemoveBackslash(GetFolder(preset)));
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    SetStatusText(asker, "Connecting STIP File " + Quote(NameOf(preset)) + "\nPath: " + RemoveBackslash(GetFolder(preset)));
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     while (true) {
       Question choose;
       choose.kind = QuestionKind::ChooseFile;
@@ -466,7 +466,7 @@ int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files) 
       break;
     }
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   asker.Message(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
   files.clear();
   return 2;
@@ -495,13 +495,13 @@ int32_t CustomFunctionTemplate(Asker& asker, std::vector<std::string>& files) {
     asker.Message("There were no [files to operate on].", kOKOnly);
     return 2;
   }
-  ShowStatus(1, "[Text to start out with]...", true);
+  ShowStatus(asker, 1, "[Text to start out with]...", true);
   for (size_t i = 0; i < files.size(); ++i) {
-    SetStatusText(NameOf(files[i]));
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    SetStatusText(asker, NameOf(files[i]));
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     if (CheckCancelPressed(asker)) break;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   asker.Message("Finished [list operation]...", kOKOnly);
   files.clear();
   return 2;

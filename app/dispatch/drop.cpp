@@ -45,7 +45,7 @@ DropOutcome TranslateDrop(Asker& asker, const CDirectory& sourceNode, const CDir
   if (count == 0) return outcome;
   bool single = count == 1;
   const RunNotesScope notes(asker);  // one report for all the items of the drop
-  if (!single) ShowStatus(1, "Starting translation...");
+  if (!single) ShowStatus(asker, 1, "Starting translation...");
   try {
     for (size_t i = 0; i < count; ++i) {
       std::string path = paths[i], name = names[i];
@@ -55,14 +55,14 @@ DropOutcome TranslateDrop(Asker& asker, const CDirectory& sourceNode, const CDir
       if (CheckCancelPressed(asker)) break;
     }
   } catch (const ScriptedPrompter::UnexpectedPrompt&) {
-    if (!single) ShowStatus(-1);
+    if (!single) ShowStatus(asker, -1);
     State().TargetTypesKept = false;
     throw;
   } catch (const std::exception& e) {
     WriteLog(std::string("TV Drag-Drop Error Description: ") + e.what());
   }
   State().TargetTypesKept = false;
-  if (!single) ShowStatus(-1);
+  if (!single) ShowStatus(asker, -1);
   WriteLog("   Returning from TDistributor Drop; " + std::to_string(outcome.lastResult));
   outcome.addLazyChild = outcome.lastResult == dr::kFinished;
   return outcome;

@@ -43,12 +43,12 @@ constexpr InPlaceTool kInPlaceTools[] = {
 // One tool over every file: status with the file and the percentage; Cancel stops after the current wave.
 int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::string& opening,
                     const std::string& finished, const EditTool& tool) {
-  ShowStatus(1, opening, true);
+  ShowStatus(asker, 1, opening, true);
   bool cancelled = false;
   std::string problems;
   for (size_t i = 0; i < files.size() && !cancelled; ++i) {
-    SetStatusText(opening + "\r\n" + files[i]);
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    SetStatusText(asker, opening + "\r\n" + files[i]);
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     if (CheckCancelPressed(asker)) {
       cancelled = true;
       break;
@@ -62,7 +62,7 @@ int32_t RunEditTool(Asker& asker, std::vector<std::string>& files, const std::st
       problems += "\r\n" + files[i] + ": " + e.description();
     }
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (!problems.empty()) asker.Message("Some files were left as they were:" + problems, kOKOnly | kExclamation);
   asker.Message(cancelled ? "Cancelled; the file being worked on was left as it was." : finished,
                 kOKOnly | kInformation);

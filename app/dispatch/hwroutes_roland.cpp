@@ -288,10 +288,11 @@ int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& g
   };
   auto letter = [&](uint8_t k, int64_t n) { return bytes(loc.EntryLocation(k, n) + 16, 1)[0]; };
   auto word = [](const ByteBuffer& b, int64_t at) { return static_cast<int32_t>(b[at] | (b[at + 1] << 8)); };
-  ShowStatus(1, "Reading Roland disk; compiling optimum object/sample groups...\r\nLoading objects...");
+  ShowStatus(asker, 1, "Reading Roland disk; compiling optimum object/sample groups...\r\nLoading objects...");
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   // The samples of one patch, added to set in the order first seen.
   auto patchSamples = [&](int32_t patch, std::vector<int32_t>& set) {
     const ByteBuffer rec = bytes(loc.RecordLocation(kKindPatch, patch), 432);
@@ -310,7 +311,7 @@ int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& g
     for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
       if (CheckCancelPressed(asker)) return 1;
       if (letter(kKindPatch, j) != kKindPatch) continue;
-      SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Patch #" +
+      SetStatusText(asker, "Reading Roland disk; compiling optimum object/sample groups...\r\nReading Patch #" +
                     std::to_string(j + 1));
       std::vector<int32_t> set;
       patchSamples(j, set);
@@ -321,7 +322,7 @@ int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& g
   for (int32_t k = 0; k < loc.PRF_AMT; ++k) {
     if (CheckCancelPressed(asker)) return 1;
     if (letter(kKindPerformance, k) != kKindPerformance) continue;
-    SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Performance #" +
+    SetStatusText(asker, "Reading Roland disk; compiling optimum object/sample groups...\r\nReading Performance #" +
                   std::to_string(k + 1) + " of " + std::to_string(loc.PRF_AMT) + "...");
     const ByteBuffer rec = bytes(loc.RecordLocation(kKindPerformance, k), 320);
     std::set<int32_t> patches;

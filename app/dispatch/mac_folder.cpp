@@ -250,13 +250,14 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       const std::string volume = MakeLegalName(xutil::Trim(state.catalogue.volume.name));
       if (!volume.empty()) dest = SafeChildPath(dest, volume) + "/";
     }
-    ShowStatus(1, "Reading Mac Folder " + Quote(shown), true);
+    ShowStatus(asker, 1, "Reading Mac Folder " + Quote(shown), true);
   } else {
-    ShowStatus(1, "Checking Mac Folder " + Quote(shown), true);
+    ShowStatus(asker, 1, "Checking Mac Folder " + Quote(shown), true);
   }
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   if (folderId == 0) folderId = kMacRootFolderId;
   if (state.depth > kMaxFolderDepth || !state.walked.insert(folderId).second)
     ThrowFormat("the disk's catalogue holds a folder inside itself", "SampleCellRecur");

@@ -52,7 +52,7 @@ bool DeleteVirtualDriveCommand(Asker& asker, std::string_view nodePath) {
           " Click Cancel to skip the whole thing...",
       kYesNoCancel | kQuestion);
   if (answer == kYes) {
-    if (!DeleteToRecycleBin(path)) {
+    if (!DeleteToRecycleBin(asker, path)) {
       asker.Message("Velunor was not able to delete this Virtual Drive (" + path + ") because of an error.\r\n\r\n" +
                         "The file could not be moved to the trash.",
                     kOKOnly | kExclamation);

@@ -121,10 +121,11 @@ uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const st
 // with the not-supported message.
 uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files, const std::string& sourcePath,
                             const std::string& destPath, const CDirectory& destDir, bool singleItem) {
-  ShowStatus(1, "Writing to Roland...");
+  ShowStatus(asker, 1, "Writing to Roland...");
   struct CloseStatus {
-    ~CloseStatus() { ShowStatus(-1); }
-  } closeStatus;
+    Asker& asker;
+    ~CloseStatus() { ShowStatus(asker, -1); }
+  } closeStatus{asker};
   std::string device = GetDevicePart(destPath);
   std::unique_ptr<OutputObject> out;
   int32_t result = dr::kFinished;
@@ -214,10 +215,11 @@ uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, c
     place.fileType = ft::kAkaiVolume;
     place.directoryBlock = directory;
   }
-  ShowStatus(1, "Translating " + sourcePath + " to Akai...");
+  ShowStatus(asker, 1, "Translating " + sourcePath + " to Akai...");
   struct CloseStatus {
-    ~CloseStatus() { ShowStatus(-1); }
-  } closeStatus;
+    Asker& asker;
+    ~CloseStatus() { ShowStatus(asker, -1); }
+  } closeStatus{asker};
   const int32_t target = AkaiProgramTarget();
   std::unique_ptr<OutputObject> out;
   bool samplesMapped = false;
@@ -406,16 +408,17 @@ uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, co
 // not-supported message; a failed file ends the drop.
 uint8_t WriteOntoEnsoniqDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath,
                              const CDirectory& destDir, bool singleItem) {
-  ShowStatus(1, "Writing to Ensoniq...");
+  ShowStatus(asker, 1, "Writing to Ensoniq...");
   struct CloseStatus {
-    ~CloseStatus() { ShowStatus(-1); }
-  } closeStatus;
+    Asker& asker;
+    ~CloseStatus() { ShowStatus(asker, -1); }
+  } closeStatus{asker};
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     const std::string ext = RoutingExtension(file);
     const bool single = singleItem && i + 1 == files.size();
     int32_t folderBlock = static_cast<int32_t>(destDir.FileLoc);
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     int32_t r = dr::kFinished;
     ByteBuffer image;
     if (IsSampleFile(ext)) {
@@ -447,7 +450,7 @@ uint8_t WriteOntoEnsoniqDisk(Asker& asker, const std::vector<std::string>& files
     } else if (ext == ".ak1" || ext == ".ak3") {
       r = ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single);
     } else {
-      SetStatusText("Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
+      SetStatusText(asker, "Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
       r = ensoniq::SaveEnsoniqInstrument(asker, destPath, image);
     }
     if (r != dr::kFinished) return dr::kFailed;

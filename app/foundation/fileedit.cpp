@@ -57,7 +57,7 @@ bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf) {
   }
 }
 
-void AppendFile(std::string_view target, std::string_view source) {
+void AppendFile(Asker& asker, std::string_view target, std::string_view source) {
   UniqueFd in = OpenOrThrow(std::string(source), O_RDONLY, "AppendFile");
   const int64_t sourceLength = OpenFileLength(in.get(), source, "AppendFile");
   if (sourceLength == 0) return;
@@ -70,21 +70,21 @@ void AppendFile(std::string_view target, std::string_view source) {
     WriteLog("After initializing map classes");
     WriteLog("switched to regular functions");
     opened = sourceLength > kAppendPassSize && StatusNestingCount() == 0;
-    if (opened) ShowStatus(1, "Writing to disk, please wait...");
+    if (opened) ShowStatus(asker, 1, "Writing to disk, please wait...");
     std::vector<uint8_t> work;
     for (int64_t copied = 0; copied < sourceLength;) {
-      if (opened) SetStatusPercent(static_cast<int>(copied * 100 / sourceLength));
+      if (opened) SetStatusPercent(asker, static_cast<int>(copied * 100 / sourceLength));
       const int64_t step = std::min(kAppendPassSize, sourceLength - copied);
       CopyRange(in.get(), copied, out.get(), targetLength + copied, step, kAppendPassSize, work, "AppendFile");
       WriteLog("After pass with total " + std::to_string(sourceLength - copied));
       copied += step;
     }
-    if (opened) ShowStatus(-1);
+    if (opened) ShowStatus(asker, -1);
     opened = false;
     if (::close(out.release()) != 0) ThrowFileError(errno, std::string(target), "AppendFile");
     WriteLog("After merge inline");
   } catch (...) {
-    if (opened) ShowStatus(-1);
+    if (opened) ShowStatus(asker, -1);
     // Give the target back its old length rather than leave a zero-filled tail.
     if (out) (void)::ftruncate(out.get(), static_cast<off_t>(targetLength));
     throw;

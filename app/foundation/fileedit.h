@@ -18,6 +18,8 @@
 
 namespace velunor {
 
+class Asker;
+
 inline constexpr int64_t kEditPassSize = 16'000'000;
 inline constexpr int64_t kAppendPassSize = 17'000'000;
 inline constexpr int64_t kCopyPassSize = 12'000'000;
@@ -26,7 +28,7 @@ inline constexpr int64_t kCopyPassSize = 12'000'000;
 bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf);
 // Appends the whole source file to the target. On failure the target is cut back to its old length and
 // velunor::Error is thrown.
-void AppendFile(std::string_view target, std::string_view source);
+void AppendFile(Asker& asker, std::string_view target, std::string_view source);
 // Inserts the first count bytes of buf at offset (offset may equal the file length: an append). The room is
 // reserved before any byte moves, so a full disk fails before the file changes.
 void InsertIntoFile(std::string_view path, int64_t offset, const ByteBuffer& buf, int64_t count);

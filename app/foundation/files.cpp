@@ -88,16 +88,22 @@ bool EndsWithTmp(std::string_view path) {
 // Opens the status window for the life of the object when asked to.
 class StatusScope {
  public:
-  StatusScope(bool open, std::string_view text) : open_(open) {
-    if (open_) ShowStatus(1, text);
+  // Without an asker the window is the program-wide status sink's.
+  StatusScope(Asker* asker, bool open, std::string_view text) : asker_(asker), open_(open) {
+    if (!open_) return;
+    if (asker_) ShowStatus(*asker_, 1, text);
+    else ShowStatus(1, text);
   }
   ~StatusScope() {
-    if (open_) ShowStatus(-1);
+    if (!open_) return;
+    if (asker_) ShowStatus(*asker_, -1);
+    else ShowStatus(-1);
   }
   StatusScope(const StatusScope&) = delete;
   StatusScope& operator=(const StatusScope&) = delete;
 
  private:
+  Asker* asker_;
   bool open_;
 };
 
@@ -109,17 +115,17 @@ std::string SaveText(std::string_view path) {
 
 // The mapped-view writer's pass structure: one piece below 17,000,000 bytes, else passes of that size with
 // progress and the pass log.
-void WriteBytesInPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+void WriteBytesInPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
   const int64_t n = static_cast<int64_t>(buf.size());
   if (n < kMapPassSize) {
     WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
     return;
   }
-  StatusScope status(!quiet, SaveText(path));
+  StatusScope status(&asker, !quiet, SaveText(path));
   const int64_t passes = (n + kMapPassSize - 1) / kMapPassSize;
   WriteLog("Passing " + std::to_string(passes) + " times", true);
   for (int64_t i = 0; i < passes; ++i) {
-    if (StatusNestingCount() > 0) SetStatusPercent(static_cast<int>(i * 100 / passes));
+    if (StatusNestingCount() > 0) SetStatusPercent(asker, static_cast<int>(i * 100 / passes));
     WriteLog("ready " + std::to_string(i), true);
     const int64_t from = i * kMapPassSize;
     const bool last = i == passes - 1;
@@ -136,7 +142,7 @@ void WriteBytesInPasses(int fd, const ByteBuffer& buf, int64_t offset, std::stri
 void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
   const int64_t n = static_cast<int64_t>(buf.size());
   if (n > kNumberedPassThreshold) {
-    StatusScope status(!quiet, SaveText(path));
+    StatusScope status(nullptr, !quiet, SaveText(path));
     const int64_t passes = (n + kNumberedPassSize - 1) / kNumberedPassSize;
     for (int64_t i = 0; i < passes; ++i) {
       if (StatusNestingCount() > 0) SetStatusPercent(static_cast<int>(i * 100 / passes));
@@ -146,7 +152,7 @@ void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::s
     }
     return;
   }
-  StatusScope status(!quiet && n > 12'000'001, "Saving file...");
+  StatusScope status(nullptr, !quiet && n > 12'000'001, "Saving file...");
   WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
 }
 
@@ -593,7 +599,7 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
     std::vector<uint8_t> bytes(static_cast<size_t>(len));
     UniqueFd fd = OpenOrThrow(p, O_RDONLY, "LoadFile");
     opened = len > kLoadStatusThreshold && !EndsWithTmp(path);
-    StatusScope status(opened, "Loading " + p + "...");
+    StatusScope status(nullptr, opened, "Loading " + p + "...");
     ReadAt(fd.get(), bytes.data(), bytes.size(), offset, true, "LoadFile");
     buf = ByteBuffer(std::move(bytes));
     return 0;
@@ -629,13 +635,13 @@ bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t 
     if (::stat(target.c_str(), &st) == 0) {
       // An existing file is patched in place at the offset; the file grows as needed.
       UniqueFd fd = OpenOrThrow(target, O_WRONLY, "SaveFile");
-      WriteBytesInPasses(fd.get(), buf, offset, {}, quiet);
+      WriteBytesInPasses(asker, fd.get(), buf, offset, {}, quiet);
       if (::close(fd.release()) != 0) ThrowFileError(errno, target, "SaveFile");
     } else {
       WriteFileReplacing(target, [&](int fd) {
         if (::ftruncate(fd, static_cast<off_t>(offset + static_cast<int64_t>(buf.size()))) != 0)
           ThrowFileError(errno, target, "SaveFile");
-        WriteBytesInPasses(fd, buf, offset, {}, quiet);
+        WriteBytesInPasses(asker, fd, buf, offset, {}, quiet);
       });
     }
     written = true;

@@ -435,7 +435,7 @@ std::string GetVolumeLabel(std::string_view rootPath) {
   return {};
 }
 
-bool ZipFiles(std::string_view files, std::string_view archive, bool deleteOld) {
+bool ZipFiles(Asker& asker, std::string_view files, std::string_view archive, bool deleteOld) {
   const std::string zip = FindProgramOnPath("zip");
   if (zip.empty()) {
     WriteLog("ZipFiles: no zip program found on PATH");
@@ -460,7 +460,7 @@ bool ZipFiles(std::string_view files, std::string_view archive, bool deleteOld) 
   } else {
     argv.push_back(safe(source));
   }
-  const int status = RunProgramAndWait(argv);
+  const int status = RunProgramAndWait(asker, argv);
   if (status != 0) WriteLog("ZipFiles: zip ended with status " + std::to_string(status));
   return status == 0;
 }

@@ -66,7 +66,7 @@ std::string TitleCaseLabel(std::string_view label);
 // Packs files (one path, or a folder with a '*' mask in the name) into archive (files + ".zip" when empty)
 // with the `zip` program found on $PATH. deleteOld removes files + ".zip" first. True only when zip ran and
 // reported success.
-bool ZipFiles(std::string_view files, std::string_view archive, bool deleteOld = false);
+bool ZipFiles(Asker& asker, std::string_view files, std::string_view archive, bool deleteOld = false);
 
 // '*' matches any run of characters, everything else itself.
 bool MatchesMask(std::string_view name, std::string_view mask);

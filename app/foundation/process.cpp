@@ -71,7 +71,7 @@ std::string FindProgramOnPath(std::string_view name) {
   return {};
 }
 
-int RunProgramAndWait(const std::vector<std::string>& argv) {
+int RunProgramAndWait(Asker& asker, const std::vector<std::string>& argv) {
   const pid_t pid = Spawn(argv, "RunProgramAndWait");
   if (pid < 0) return -1;
   // Wait, letting window events run between polls.
@@ -84,7 +84,7 @@ int RunProgramAndWait(const std::vector<std::string>& argv) {
       return -1;
     }
     if (done < 0 && errno != EINTR) return -1;
-    CurrentStatusSink().PumpEvents();
+    asker.status().PumpEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -58,6 +58,33 @@ struct FileDialogRequest {
   std::string folder;    // the folder the dialog opens in ("" = the folder of fileName, else the current one)
 };
 
+// The status window as the status driver (status.h) sees it.
+class StatusSink {
+ public:
+  virtual ~StatusSink() = default;
+  virtual void Show() = 0;                       // show modeless, owned by the main window
+  virtual void Hide() = 0;                       // unload
+  virtual void SetText(std::string_view text) = 0;     // Label1: the status text
+  virtual void SetPercent(std::string_view text) = 0;  // Label2: "42%"
+  virtual void SetCancelVisible(bool visible) = 0;     // Command1 and Label1's width
+  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout (kStatusLayout*, status.h)
+  // After the cancel question: the "Cancel pressed" line gives way to "Status Reports" again and the Cancel
+  // button (which disabled itself when pressed) is enabled.
+  virtual void ResetCancel() {}
+  virtual void PumpEvents() = 0;                 // let pending window events run once
+  // The first panel of the explorer window's status bar (SetExplorerStatusText, run_flags.h); a sink
+  // without that window shows it nowhere.
+  virtual void SetExplorerText(std::string_view text) { (void)text; }
+  // The disk progress window that long device transfers show; a sink without one shows none.
+  virtual DiskProgress* DiskProgressWindow() { return nullptr; }
+};
+
+// The program-wide status sink: the one of the calls that have no asker to show their progress through, and
+// of a prompter that was given no sink of its own. It defaults to the silent sink; the program hands the
+// window's to its prompter and installs it here too, tests install recording ones. The pointer is not owned.
+StatusSink& CurrentStatusSink();
+void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -80,33 +107,15 @@ class Prompter {
   // True when someone sees the questions (the window). Batch and scripted prompters answer false: what would
   // only be shown to the user (a viewer on a log, say) is then left out.
   virtual bool IsInteractive() const { return false; }
-};
 
-// The status window as the status driver (status.h) sees it.
-class StatusSink {
- public:
-  virtual ~StatusSink() = default;
-  virtual void Show() = 0;                       // show modeless, owned by the main window
-  virtual void Hide() = 0;                       // unload
-  virtual void SetText(std::string_view text) = 0;     // Label1: the status text
-  virtual void SetPercent(std::string_view text) = 0;  // Label2: "42%"
-  virtual void SetCancelVisible(bool visible) = 0;     // Command1 and Label1's width
-  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout (kStatusLayout*, status.h)
-  // After the cancel question: the "Cancel pressed" line gives way to "Status Reports" again and the Cancel
-  // button (which disabled itself when pressed) is enabled.
-  virtual void ResetCancel() {}
-  virtual void PumpEvents() = 0;                 // let pending window events run once
-  // The first panel of the explorer window's status bar (SetExplorerStatusText, run_flags.h); a sink
-  // without that window shows it nowhere.
-  virtual void SetExplorerText(std::string_view text) { (void)text; }
-  // The disk progress window that long device transfers show; a sink without one shows none.
-  virtual DiskProgress* DiskProgressWindow() { return nullptr; }
-};
+  // The status window of the runs that ask through this prompter: the program hands it the window's, a
+  // test a recording one; until then the program-wide sink. Not owned.
+  StatusSink& status() const { return status_ ? *status_ : CurrentStatusSink(); }
+  void SetStatusSink(StatusSink* sink) { status_ = sink; }
 
-// The program-wide status sink. It defaults to the silent sink; the window installs its own at start-up and
-// tests install recording ones. The pointer is not owned.
-StatusSink& CurrentStatusSink();
-void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
+ private:
+  StatusSink* status_ = nullptr;
+};
 
 // Answers every question with its default: the default button, the default text, the default list entry,
 // and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests). It never
@@ -205,7 +214,7 @@ class ScriptedPrompter : public Prompter {
   std::vector<VexaAsked> vexaAsked_;
 };
 
-// Installs a status sink for the life of a scope; restores the previous one.
+// Installs a program-wide status sink for the life of a scope; restores the previous one.
 class ScopedStatusSink {
  public:
   explicit ScopedStatusSink(StatusSink* s);

@@ -55,6 +55,9 @@ class Asker {
  public:
   virtual ~Asker() = default;
   virtual Reply Put(const Question& q) = 0;
+  // The status window of the run (status.h shows its progress there): the one of the prompter the questions
+  // go to; for an Asker of its own (a test's), the program-wide sink.
+  virtual StatusSink& status() { return CurrentStatusSink(); }
 
   // Shorthands for the common shapes; each builds the Question and puts it.
   int Message(std::string_view text, int flags = kOKOnly, std::string_view title = "Velunor") {
@@ -90,6 +93,7 @@ class PrompterAsker final : public Asker {
     }
     return r;
   }
+  StatusSink& status() override { return prompter_.status(); }
   Prompter& prompter() const { return prompter_; }
 
  private:

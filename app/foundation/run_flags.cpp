@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -19,17 +20,18 @@ RunFlags& GetRunFlags() {
   return flags;
 }
 
+void SetExplorerStatusText(Asker& asker, std::string_view text) { asker.status().SetExplorerText(text); }
 void SetExplorerStatusText(std::string_view text) { CurrentStatusSink().SetExplorerText(text); }
 
-void ListingProgress::Show(std::string_view name, int64_t nowMs) {
+void ListingProgress::Show(Asker& asker, std::string_view name, int64_t nowMs) {
   if (nowMs <= lastShownMs_ + 500) return;
   lastShownMs_ = nowMs;
-  SetExplorerStatusText("Showing " + std::string(name));
+  SetExplorerStatusText(asker, "Showing " + std::string(name));
 }
 
-void ShowListingProgress(std::string_view name) {
+void ShowListingProgress(Asker& asker, std::string_view name) {
   static ListingProgress progress;
-  progress.Show(name, NowMs());
+  progress.Show(asker, name, NowMs());
 }
 
 }  // namespace velunor

@@ -1,5 +1,5 @@
 // Run-wide switches that code below the window reads, and the explorer window's status-bar text, which code
-// below the window reaches through the program's status sink.
+// below the window reaches through its asker's status sink.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,18 @@
 
 namespace velunor {
 
+class Asker;
+
 struct RunFlags {
   bool PreferTolvane = false;  // TolvaneSwitch = 1: E-mu EOS banks into Giga favour that library
 };
 RunFlags& GetRunFlags();
 
-// The text of the first panel of the explorer window's status bar (under the tree), handed to the current
+// The text of the first panel of the explorer window's status bar (under the tree), handed to the asker's
 // status sink (StatusSink::SetExplorerText, prompts.h). Without a window (the probe, tests) the text goes
 // nowhere.
+void SetExplorerStatusText(Asker& asker, std::string_view text);
+// The same for code that has no asker yet: the program-wide status sink's panel.
 void SetExplorerStatusText(std::string_view text);
 
 // Shows "Showing " + name in the first panel at most twice a second, however fast items are listed: a
@@ -23,12 +27,12 @@ void SetExplorerStatusText(std::string_view text);
 class ListingProgress {
  public:
   // nowMs: the time of the call on a steady clock, in milliseconds.
-  void Show(std::string_view name, int64_t nowMs);
+  void Show(Asker& asker, std::string_view name, int64_t nowMs);
 
  private:
   int64_t lastShownMs_ = 0;
 };
 // The program's listing progress, on the steady clock.
-void ShowListingProgress(std::string_view name);
+void ShowListingProgress(Asker& asker, std::string_view name);
 
 }  // namespace velunor

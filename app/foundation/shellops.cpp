@@ -25,11 +25,11 @@ bool IsAddress(std::string_view text) {
 }
 }  // namespace
 
-bool RunEditorOnFile(std::string_view program, std::string_view file) {
+bool RunEditorOnFile(Asker& asker, std::string_view program, std::string_view file) {
   if (program.empty() || file.empty()) return false;
   const std::string path(file);
   const auto before = LastWriteTime(path);
-  RunProgramAndWait({std::string(program), path});
+  RunProgramAndWait(asker, {std::string(program), path});
   const auto after = LastWriteTime(path);
   if (!before || !after) return false;
   return before->tv_sec != after->tv_sec || before->tv_nsec != after->tv_nsec;
@@ -56,9 +56,9 @@ std::string FileUri(std::string_view path) {
   return uri;
 }
 
-bool ShowFileProperties(std::string_view path) {
+bool ShowFileProperties(Asker& asker, std::string_view path) {
   if (path.empty()) return false;
-  const int rc = RunProgramAndWait({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+  const int rc = RunProgramAndWait(asker, {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
                                     "--type=method_call", "/org/freedesktop/FileManager1",
                                     "org.freedesktop.FileManager1.ShowItemProperties",
                                     "array:string:" + FileUri(path), "string:"});
@@ -66,9 +66,9 @@ bool ShowFileProperties(std::string_view path) {
   return rc == 0;
 }
 
-bool DeleteToRecycleBin(std::string_view path) {
+bool DeleteToRecycleBin(Asker& asker, std::string_view path) {
   if (path.empty()) return false;
-  const int rc = RunProgramAndWait({"gio", "trash", "--", std::string(path)});
+  const int rc = RunProgramAndWait(asker, {"gio", "trash", "--", std::string(path)});
   if (rc != 0) WriteLog("DeleteToRecycleBin: " + std::string(path) + " was not moved to the trash (" + std::to_string(rc) + ")");
   return rc == 0;
 }

@@ -9,11 +9,13 @@
 
 namespace velunor {
 
+class Asker;
+
 // Runs program with the file as its one argument and waits for it to end (window events keep running).
 // True only when the file's last-write time changed meanwhile; false when either argument is empty, the
 // file's time cannot be read, or the program left the file alone (a program that cannot be started changes
 // nothing).
-bool RunEditorOnFile(std::string_view program, std::string_view file);
+bool RunEditorOnFile(Asker& asker, std::string_view program, std::string_view file);
 
 // Result codes of ShellOpenFile: above 32 means the opener was started.
 inline constexpr int kShellOpened = 33;
@@ -25,11 +27,11 @@ inline constexpr int kShellNoAssociation = 31;
 int ShellOpenFile(std::string_view fileOrAddress);
 
 // Asks the desktop's file manager to show the file's properties window; false when none answered.
-bool ShowFileProperties(std::string_view path);
+bool ShowFileProperties(Asker& asker, std::string_view path);
 
 // Moves a file or folder to the desktop trash (gio trash), from where the user can restore it; the path is
 // never deleted outright. True when it went to the trash.
-bool DeleteToRecycleBin(std::string_view path);
+bool DeleteToRecycleBin(Asker& asker, std::string_view path);
 
 // "file://" and the path with every byte outside the unreserved set and "/" percent-encoded.
 std::string FileUri(std::string_view path);

@@ -15,11 +15,9 @@ namespace {
 int g_nesting = 0;
 bool g_cancel = false;
 std::string g_text;
-}  // namespace
 
-void ShowStatus(int mode, std::string_view message, bool withCancel) {
+void ShowStatusOn(StatusSink& sink, int mode, std::string_view message, bool withCancel) {
   if (IsBatchMode()) return;
-  StatusSink& sink = CurrentStatusSink();
   if (mode < 0) {
     if (g_nesting > 0) {
       --g_nesting;
@@ -43,22 +41,33 @@ void ShowStatus(int mode, std::string_view message, bool withCancel) {
   }
 }
 
-void SetStatusText(std::string_view text) {
+void SetStatusTextOn(StatusSink& sink, std::string_view text) {
   if (g_nesting == 0) return;
   g_text = std::string(text);
-  CurrentStatusSink().SetText(text);
+  sink.SetText(text);
 }
+
+void SetStatusPercentOn(StatusSink& sink, int percent) {
+  if (g_nesting > 0) sink.SetPercent(std::to_string(percent) + "%");
+}
+
+void ShowProgressPercentOn(StatusSink& sink, double done, double total) {
+  if (g_nesting <= 0 || total == 0) return;
+  const double percent = std::trunc(100.0 * done / total);
+  if (!std::isfinite(percent)) return;
+  sink.SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
+}
+
+void WaitOn(StatusSink& sink, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    sink.PumpEvents();
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
+}
+
+}  // namespace
 
 const std::string& StatusText() { return g_text; }
-
-void UpdateStatus(std::string_view text) {
-  SetStatusText(text);
-  ShowStatus(0);
-}
-
-void SetStatusPercent(int percent) {
-  if (g_nesting > 0) CurrentStatusSink().SetPercent(std::to_string(percent) + "%");
-}
 
 int StatusNestingCount() { return g_nesting; }
 bool CancelFlag() { return g_cancel; }
@@ -68,25 +77,36 @@ bool CheckCancelPressed(Asker& asker) {
   if (!g_cancel) return false;
   g_cancel = false;
   const int answer = asker.Message("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
-  if (g_nesting > 0) CurrentStatusSink().ResetCancel();
+  if (g_nesting > 0) asker.status().ResetCancel();
   if (answer == kNo) MarkRunCancelled();
   return answer == kNo;
 }
 
-void ShowProgressPercent(double done, double total) {
-  if (g_nesting <= 0 || total == 0) return;
-  const double percent = std::trunc(100.0 * done / total);
-  if (!std::isfinite(percent)) return;
-  CurrentStatusSink().SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
+void ShowStatus(Asker& asker, int mode, std::string_view message, bool withCancel) {
+  ShowStatusOn(asker.status(), mode, message, withCancel);
 }
-
-void SetStatusFormLayout(int mode) { CurrentStatusSink().SetLayout(mode); }
-
-void Wait(double seconds) {
-  const auto start = std::chrono::steady_clock::now();
-  do {
-    CurrentStatusSink().PumpEvents();
-  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
+void SetStatusText(Asker& asker, std::string_view text) { SetStatusTextOn(asker.status(), text); }
+void UpdateStatus(Asker& asker, std::string_view text) {
+  SetStatusText(asker, text);
+  ShowStatus(asker, 0);
 }
+void SetStatusPercent(Asker& asker, int percent) { SetStatusPercentOn(asker.status(), percent); }
+void ShowProgressPercent(Asker& asker, double done, double total) {
+  ShowProgressPercentOn(asker.status(), done, total);
+}
+void SetStatusFormLayout(Asker& asker, int mode) { asker.status().SetLayout(mode); }
+void Wait(Asker& asker, double seconds) { WaitOn(asker.status(), seconds); }
+
+void ShowStatus(int mode, std::string_view message, bool withCancel) {
+  ShowStatusOn(CurrentStatusSink(), mode, message, withCancel);
+}
+void SetStatusText(std::string_view text) { SetStatusTextOn(CurrentStatusSink(), text); }
+void UpdateStatus(std::string_view text) {
+  SetStatusText(text);
+  ShowStatus(0);
+}
+void SetStatusPercent(int percent) { SetStatusPercentOn(CurrentStatusSink(), percent); }
+void ShowProgressPercent(double done, double total) { ShowProgressPercentOn(CurrentStatusSink(), done, total); }
+void Wait(double seconds) { WaitOn(CurrentStatusSink(), seconds); }
 
 }  // namespace velunor

@@ -1,6 +1,8 @@
 // The nested status-window driver. Routines at any depth open and close the status window without knowing
 // whether a caller has it open: the outermost open shows it, the outermost close removes it. In batch mode
-// nothing is shown or counted. Long work polls the cancel flag between steps (CheckCancelPressed).
+// nothing is shown or counted. Long work polls the cancel flag between steps (CheckCancelPressed). The window
+// shown is the status sink of the caller's asker (Asker::status, question.h): the one of the prompter the run
+// asks through.
 #pragma once
 
 #include <string>
@@ -14,14 +16,14 @@ namespace velunor {
 
 // mode > 0 opens, < 0 closes, 0 only lets pending events run. A message (when not empty) becomes the status
 // text; withCancel shows the Cancel button.
-void ShowStatus(int mode = 1, std::string_view message = {}, bool withCancel = false);
+void ShowStatus(Asker& asker, int mode = 1, std::string_view message = {}, bool withCancel = false);
 
 // Progress while the window is open: the status text and the percentage ("42%").
-void SetStatusText(std::string_view text);
-void SetStatusPercent(int percent);
+void SetStatusText(Asker& asker, std::string_view text);
+void SetStatusPercent(Asker& asker, int percent);
 // A progress step inside an open window: the new status text, then one pass of pending events (so Cancel can
 // be pressed). Unlike ShowStatus(1, text) it opens nothing, so nothing is left to close.
-void UpdateStatus(std::string_view text);
+void UpdateStatus(Asker& asker, std::string_view text);
 // The status text last shown while the window was open ("" before any).
 const std::string& StatusText();
 
@@ -37,15 +39,24 @@ bool CheckCancelPressed(Asker& asker);
 
 // The percent label while the window is open: the whole part (towards zero) of 100 * done / total and "%".
 // A total of 0 leaves the label as it was.
-void ShowProgressPercent(double done, double total);
+void ShowProgressPercent(Asker& asker, double done, double total);
 
 // The three arrangements of the status window (StatusSink::SetLayout); any other mode only redraws it.
 inline constexpr int kStatusLayoutSimple = 0;      // one bar and the list of status lines
 inline constexpr int kStatusLayoutTwoBars = 1;     // a second bar with its caption above the status lines
 inline constexpr int kStatusLayoutObjectList = 2;  // two bars and the object list (name, status, location)
-void SetStatusFormLayout(int mode);
+void SetStatusFormLayout(Asker& asker, int mode);
 
 // Returns after at least the given seconds, letting events run at least once.
+void Wait(Asker& asker, double seconds);
+
+// The same for code that has no asker yet: these show on the program-wide status sink (CurrentStatusSink,
+// prompts.h). Each caller that is handed an asker moves to the forms above.
+void ShowStatus(int mode, std::string_view message = {}, bool withCancel = false);
+void SetStatusText(std::string_view text);
+void SetStatusPercent(int percent);
+void UpdateStatus(std::string_view text);
+void ShowProgressPercent(double done, double total);
 void Wait(double seconds);
 
 }  // namespace velunor

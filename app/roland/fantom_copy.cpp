@@ -239,18 +239,18 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     if (!copies.empty()) {
       std::error_code ec;
       fs::create_directories(dstFolder, ec);
-      ShowStatus(1);
+      ShowStatus(asker, 1);
       statusOpen = true;
     }
     for (const auto& [from, to] : copies) {
-      SetStatusText("Copying sample " + from.filename().string() + "\nto " + to.filename().string());
+      SetStatusText(asker, "Copying sample " + from.filename().string() + "\nto " + to.filename().string());
       ByteBuffer data;
       const int32_t e = LoadFile(from.string(), data);
       if (e != 0) throw Error(e, "cannot read " + from.string(), "CopyFantomPatch");
       ReplaceFileAtomically(to, data);
       made.push_back(to);
     }
-    if (statusOpen) ShowStatus(-1);
+    if (statusOpen) ShowStatus(asker, -1);
     statusOpen = false;
 
     for (int32_t m : multisamples) {
@@ -273,7 +273,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     PutFantomPatch(dest, patch, slot);
     ReplaceFileAtomically(destSvd, dest);
   } catch (...) {
-    if (statusOpen) ShowStatus(-1);
+    if (statusOpen) ShowStatus(asker, -1);
     std::error_code ec;
     for (const fs::path& p : made) fs::remove(p, ec);
     throw;

@@ -60,7 +60,7 @@ TrackEnd RipTrack(Asker& asker, const cTocEntry& entry, const std::string& folde
   const int32_t answer = CheckTargetFile(asker, path, ext, kYesNoCancel);
   if (answer == tfc::kCancel) return TrackEnd::kEnd;
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return TrackEnd::kSkipped;
-  SetStatusText(statusText + "\r\nRipping Track " + std::to_string(entry.TrackNumber()) + " to " + path + "...");
+  SetStatusText(asker, statusText + "\r\nRipping Track " + std::to_string(entry.TrackNumber()) + " to " + path + "...");
   cCDTrackRipper ripper;
   ripper.CreateForTrack(entry);
   if (!ripper.OpenRipper()) return TrackEnd::kSkipped;
@@ -83,8 +83,8 @@ TrackEnd RipTrack(Asker& asker, const cTocEntry& entry, const std::string& folde
       sfio::WriteAt(out.file(), at, part.span());
       at += static_cast<int64_t>(part.size());
     }
-    SetStatusPercent(ripper.PercentComplete());
-    ShowStatus(0);
+    SetStatusPercent(asker, ripper.PercentComplete());
+    ShowStatus(asker, 0);
     if (CheckCancelPressed(asker)) {
       stopped = true;
       break;
@@ -125,10 +125,11 @@ int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::strin
     MakeFolder(folder, true);
     text = "Ripping Audio CD, total " + std::to_string(toc->Count()) + " tracks...";
   }
-  ShowStatus(1, text, true);
+  ShowStatus(asker, 1, text, true);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   for (int32_t n = first; n <= last; ++n) {
     const TrackEnd end = RipTrack(asker, toc->Entry(n), folder, ext, targetType, text);
     if (end == TrackEnd::kEnd) break;

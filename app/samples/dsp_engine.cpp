@@ -425,8 +425,8 @@ int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_
     const size_t n = paths.size();
     for (size_t i = 0; i < n; ++i) {
       if (CheckCancelPressed(asker)) break;
-      SetStatusText("Processing Sample \"" + StripPath(paths[i]) + "\"...");
-      SetStatusPercent(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
+      SetStatusText(asker, "Processing Sample \"" + StripPath(paths[i]) + "\"...");
+      SetStatusPercent(asker, static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
       ByteBuffer image;
       try {
         ProcessSampleFile(paths[i], image, operation, 0);

@@ -118,7 +118,7 @@ int32_t ConvertSampleCellSamples(Asker& asker, const ByteBuffer& image, int32_t 
         const std::string low = LowerAscii(name);
         if (low.ends_with(".wav") || low.ends_with(".aif")) name.resize(name.size() - 4);
         WriteLog("SampleName: " + name, true);
-        SetStatusText("Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
+        SetStatusText(asker, "Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
         ByteBuffer aif = image.Slice(sample, 8 + size);
         if (force441) ForceRate44100(aif);
         if (target == ft::kAif && code != 8 && code != 10) {

@@ -129,8 +129,8 @@ class ListStatus {
   // The two lines for file i (from 0) of n; false when the user stopped the run (the question put to asker).
   static bool Step(Asker& asker, const char* verb, const std::string& path, size_t i, size_t n) {
     if (CheckCancelPressed(asker)) return false;
-    SetStatusText(std::string(verb) + "\"" + StripPath(path) + "\"...");
-    SetStatusPercent(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
+    SetStatusText(asker, std::string(verb) + "\"" + StripPath(path) + "\"...");
+    SetStatusPercent(asker, static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
     return true;
   }
 };

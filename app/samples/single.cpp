@@ -438,7 +438,7 @@ bool EncodeMp3ReplacingWav(Asker& asker, const std::string& path) {
   enc.SetWavFile(path);
   enc.SetMp3File(mp3Path);
   enc.Encode([&asker](int64_t done, int64_t total, bool& cancel) {
-    ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
+    ShowProgressPercent(asker, static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
     if (CheckCancelPressed(asker)) cancel = true;
   });
   return Exists(mp3Path);

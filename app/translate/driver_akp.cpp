@@ -194,7 +194,7 @@ Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::
   for (const LoadedProgram& p : loaded)
     for (const AkpZoneRef& z : p.zones) {
       if (z.path.empty() || !fs::exists(z.path) || !usedSamples.AddIfAbsent(z.path)) continue;
-      SetStatusText("Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
+      SetStatusText(asker, "Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
                     "\"...");
       try {
         PrepareSampleForTarget(prep, z.sample, z.path);

@@ -189,9 +189,9 @@ std::optional<std::vector<CKontaktStruct>> ReadExsZones(ExsRun& run, size_t b, c
   std::vector<CKontaktStruct> zones;
   CEXSParams params;
   for (int32_t i = 0; i < t.zones && !endFile; ++i) {
-    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "\r\nReading Zone " +
+    SetStatusText(asker, "Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "\r\nReading Zone " +
                   std::to_string(i + 1) + "...");
-    SetStatusPercent(t.zones ? i * 100 / t.zones : 0);
+    SetStatusPercent(asker, t.zones ? i * 100 / t.zones : 0);
     const int64_t zone = t.firstZone + int64_t{i} * t.zoneStride;
     const int32_t groupIndex = ExsGet(image, zone + 172), sampleIndex = ExsGet(image, zone + 176);
     int64_t group = 0;

@@ -125,7 +125,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i, Asker& asker) {
       const std::string& path = paths[k];
       if (!run.prepared.insert(path).second) continue;
       const std::string file = fs::path(path).filename().string();
-      SetStatusText("Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText +
+      SetStatusText(asker, "Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText +
                     "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
       Progress(k, paths.size());
       try {
@@ -150,7 +150,7 @@ std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std:
   std::vector<CKontaktStruct> records;
   const std::vector<int64_t> chunks = HALionSampleChunks(image, 6);
   for (size_t k = 0; k < chunks.size(); ++k) {
-    SetStatusText(status + "\r\nConverting Zone " + std::to_string(k + 1) + " referencing sample \"" +
+    SetStatusText(asker, status + "\r\nConverting Zone " + std::to_string(k + 1) + " referencing sample \"" +
                   GetHALionSamplePath(image, chunks[k]) + "\"...");
     Progress(k, chunks.size());
     CKontaktStruct zone = GetKZFromHALion(image, run.waveMap, chunks[k], kHalionFullRead, run.sourceColumn);

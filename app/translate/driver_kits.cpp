@@ -163,7 +163,7 @@ class KitSteps final : public SharedObjectSteps {
   bool PrepareKitSamples(const std::string& status, Asker& asker) {
     for (const std::string& reference : format_.samples(text_, kitPath_)) {
       if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
-      SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
+      SetStatusText(asker, status + "\r\nSearching for sample " + fs::path(reference).filename().string());
       std::string file = reference;
       if (lookUp_) file = search_->Find(reference, kitPath_);
       else if (std::error_code ec; !fs::is_regular_file(reference, ec)) file.clear();
@@ -173,7 +173,7 @@ class KitSteps final : public SharedObjectSteps {
         rowOf_[reference] = it->second;
         continue;
       }
-      SetStatusText(status + "\r\nReferencing \"" + fs::path(file).filename().string() + "\"...");
+      SetStatusText(asker, status + "\r\nReferencing \"" + fs::path(file).filename().string() + "\"...");
       try {
         const int32_t row = PrepareSampleForTarget(*prep_, StripExtension(fs::path(file).filename().string()), file);
         rowOf_[reference] = rowOfFile_[file] = row;
@@ -196,8 +196,8 @@ class KitSteps final : public SharedObjectSteps {
       prep_->objectName = name_;
     }
     const std::string status = "Translating \"" + name_ + "\"" + statusText_;
-    SetStatusText(status);
-    SetStatusPercent(0);
+    SetStatusText(asker, status);
+    SetStatusPercent(asker, 0);
     if (!PrepareKitSamples(status, asker)) return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);

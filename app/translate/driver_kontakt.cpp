@@ -139,7 +139,7 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
   std::vector<CKontaktStruct> groupRecords(groups.size());
   std::vector<CKontaktStruct> records;
   for (size_t z = 0; z < zones.size(); ++z) {
-    SetStatusText(status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
+    SetStatusText(asker, status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
                   "...");
     Progress(z, zones.size());
     const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
@@ -167,7 +167,7 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
 bool TranslateKontaktInstrument(KontaktRun& run, size_t i, Asker& asker) {
   const DriverOptions& opt = run.opt;
   const std::string status = "Translating Kontakt Instrument \"" + run.name + "\"" + run.statusText + "...";
-  SetStatusText(status);
+  SetStatusText(asker, status);
   try {
     const std::string text = LoadKontaktXML(run.objectPath);
     std::vector<std::string> groups, zones;

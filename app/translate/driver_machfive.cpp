@@ -111,7 +111,7 @@ bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::str
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string file = fs::path(paths[i]).filename().string();
-    SetStatusText(status + "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
+    SetStatusText(asker, status + "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
     Progress(i, paths.size());
     try {
       PrepareSampleForTarget(prep, StripExtension(file), paths[i]);
@@ -225,7 +225,7 @@ class MachFiveSteps final : public SharedObjectSteps {
     for (const Preset& p : presets_) {
       for (const MachFiveKeygroup& k : p.keygroups) {
         if (k.sample.empty()) continue;
-        SetStatusText(status_ + "\r\nConverting keygroup of \"" + k.sample + "\"...");
+        SetStatusText(asker, status_ + "\r\nConverting keygroup of \"" + k.sample + "\"...");
         CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source_ : none, waveMap_, p.library, k.offset,
                                                 std::max<int64_t>(p.part, 0), sourceColumn);
         if (HasPreparedSample(zone, waveMap_)) {
@@ -346,7 +346,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   // False when the Cancel button stopped it.
   bool HandOverFile(DriverRun& run, Asker& asker) {
     const TranslateOptions& opt = run.options;
-    SetStatusText("Converting \"" + name_ + "\"...");
+    SetStatusText(asker, "Converting \"" + name_ + "\"...");
     file_.keygroups = MachFiveKeygroups(file_.image, kShortCircuitFirstKeygroup, -1);
     if (!PrepareKeygroupSamples(*prep_, file_, prepared_,
                                 "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_, asker))

@@ -97,7 +97,7 @@ int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
 // wherever the search finds them. False when the Cancel button was pressed.
 bool PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i, Asker& asker) {
   const reaktor::ReaktorMapEntry& e = run.map.entries[i];
-  SetStatusText("Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
+  SetStatusText(asker, "Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
   if (CheckCancelPressed(asker)) return false;
   if (e.blockLength != 0) {
     if (e.frames == 0 || e.rate <= 0) {

@@ -93,7 +93,7 @@ std::optional<size_t> HandOverReasonZones(ReasonRun& run, const ByteBuffer& imag
   const int64_t groups = body.recordStart;
   size_t handed = 0;
   for (int32_t j = 0; j < body.zoneCount; ++j) {
-    SetStatusText("Translating Reason Program \"" + run.name + "\" " + run.frame.statusText +
+    SetStatusText(asker, "Translating Reason Program \"" + run.name + "\" " + run.frame.statusText +
                   "\nConverting Zone #" + std::to_string(j + 1));
     int32_t sample = -1;
     if (!GetReasonZoneSample(image, body.itemStart, sample, j)) continue;

@@ -207,7 +207,7 @@ class RolandObjectDriver final : public DriverSteps {
     }
     size_t done = 0;
     for (int32_t p : order) {
-      SetStatusPercent(static_cast<int>(done++ * 100 / std::max<size_t>(order.size(), 1)));
+      SetStatusPercent(asker, static_cast<int>(done++ * 100 / std::max<size_t>(order.size(), 1)));
       if (p == -1 || p == kNoPartial || p < 0 || p >= layout_.patches) continue;
       const std::string patchName = PatchName(image_, layout_.PatchRecord(p), shortNames);
       RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText);

@@ -201,7 +201,7 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
   };
   ScanZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
     if (cancelled) return;
-    SetStatusText("Translating \"" + name + "\"" + statusText + "\nTranslating Instrument \"" + partName +
+    SetStatusText(asker, "Translating \"" + name + "\"" + statusText + "\nTranslating Instrument \"" + partName +
                   "\"\nAssembling Zone " + NoteName(lk) + "-" + NoteName(hk));
     CKontaktStruct kz = GetKZFromSampleCell(image, layer, lk, hk, map, waveMap, lv, hv, R, ins.genP);
     if (ZoneHasSample(kz)) {
@@ -384,7 +384,7 @@ class SampleCellDriver final : public DriverSteps {
         handed = 0;
       }
     }
-    SetStatusText("Cleaning up \"" + run.name + "\", please wait...");
+    SetStatusText(asker, "Cleaning up \"" + run.name + "\", please wait...");
     // A channel whose parts gave no zone makes no object.
     if (handed > 0 &&
         ReturnTranslatedObject(*run.out, run.target, km, mm, run.folders.device ? run.dest : outFolder_,

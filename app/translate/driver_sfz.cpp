@@ -143,7 +143,7 @@ class SfzDriver final : public DropObjectSteps {
     const std::string sampleFolder =
         GetTargetSampleFolder(WithSlash(destFolder), frame.target, name_, frame.dest, opt.folders);
     folders.madeSamples = sampleFolder;
-    SetStatusText("Converting \"" + name_ + "\" ..");
+    SetStatusText(asker, "Converting \"" + name_ + "\" ..");
 
     // The source text is read from the object's own path, wherever the drop went.
     const std::string text = ReadTextFile(object);

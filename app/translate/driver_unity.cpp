@@ -48,7 +48,7 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
   int64_t zone = 26 + p;
   int32_t handed = 0;
   for (int64_t k = 0; k < count; ++k) {
-    SetStatusText(status + "; Oscillator " + std::to_string(osc.number + 1) + "; Zone " + std::to_string(k + 1) +
+    SetStatusText(asker, status + "; Oscillator " + std::to_string(osc.number + 1) + "; Zone " + std::to_string(k + 1) +
                   " of " + std::to_string(count) + "...");
     const int64_t size = Pad(GetDWordBE(entry, zone + 8)) + 80;
     const ByteBuffer record = entry.Slice(zone, size);
@@ -169,8 +169,8 @@ class UnityDriver final : public DriverSteps {
                       std::string& programName, bool& cancelled, Asker& asker) {
     const int64_t past = ReadUnityProgramNameAt(sourcePath_, at, programName) - 1;
     const std::string status = "Translasting Unity file \"" + run.name + "\"\nConverting Program \"" + programName + "\"";
-    SetStatusText(status);
-    SetStatusPercent(static_cast<int>(100LL * n / std::max(programs, 1)));
+    SetStatusText(asker, status);
+    SetStatusPercent(asker, static_cast<int>(100LL * n / std::max(programs, 1)));
     const ByteBuffer head = sfio::LoadRange(sourcePath_, past, 600);
     const int64_t bodyAt = GetUnityProgramBodyOffsetAt(sourcePath_, at) - 1;
     const ByteBuffer body = sfio::LoadRange(sourcePath_, bodyAt, next - bodyAt);

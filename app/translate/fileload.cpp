@@ -137,8 +137,8 @@ std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer
     const int64_t length = static_cast<int64_t>(fs::file_size(path, ec));
     const std::string saved = StatusText();
     const bool opened = !ec && length > 4'000'000 && StatusNestingCount() < 1;
-    if (opened) ShowStatus(1, "Loading " + path + "...");
-    else if (!ec && length > 4'000'000) SetStatusText("Loading " + path + "...");
+    if (opened) ShowStatus(asker, 1, "Loading " + path + "...");
+    else if (!ec && length > 4'000'000) SetStatusText(asker, "Loading " + path + "...");
     if (sourceType == ft::kGig) {
       int32_t count = 0, layout = 0;
       int64_t offset = 0;
@@ -146,8 +146,8 @@ std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer
     } else {
       LoadFile(path, buffer);
     }
-    if (opened) ShowStatus(-1);
-    else if (StatusNestingCount() > 0) SetStatusText(saved);
+    if (opened) ShowStatus(asker, -1);
+    else if (StatusNestingCount() > 0) SetStatusText(asker, saved);
     if (IsKurzweilType(sourceType) && buffer.size() >= 4) {
       const std::string magic = buffer.Slice(0, 4).ToString();
       if (magic == "PRAM" || magic == "SROM") {

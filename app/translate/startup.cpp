@@ -175,7 +175,7 @@ bool RunStartup(Asker& asker, const StartupEnvironment& env) {
         SaveOption("TestMode", "0");
         WriteLog("Session starting at " + NowText() + ".");
       }
-      ShowStatus(0);
+      ShowStatus(asker, 0);
     } else {
       WriteLog("Session starting at " + NowText() + ".");
     }

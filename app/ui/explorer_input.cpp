@@ -436,7 +436,7 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
     asker.Message("The Giga editor was not found: " + editor, kExclamation);
     return;
   }
-  if (RunProgramAndWait({editor, file}) < 0)
+  if (RunProgramAndWait(asker, {editor, file}) < 0)
     asker.Message("The Giga editor could not be started: " + editor, kExclamation);
 }
 

@@ -596,11 +596,11 @@ bool ExplorerTree::WriteArchiveToCard() {
   if (!chosen) return false;
   try {
     const auto store = roland::OpenCardStore(card);
-    ShowStatus(1, "Writing \"" + chosen->name + "\" to the card; please wait...", false);
+    ShowStatus(asker, 1, "Writing \"" + chosen->name + "\" to the card; please wait...", false);
     roland::WriteArchiveToCard(*chosen, *store);
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
   } catch (const Error& e) {
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     asker.Message(e.description(), kOKOnly | kExclamation);
     return false;
   }

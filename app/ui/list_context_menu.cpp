@@ -35,9 +35,9 @@ QAction* AddCommand(QMenu& menu, const QString& caption, const char* name, int i
 
 // The desktop's application chooser (the portal's "ask" form of opening a file); false when no portal
 // answered.
-bool OpenWithChooser(const std::string& file) {
+bool OpenWithChooser(Asker& asker, const std::string& file) {
   // The file URI holds only unreserved characters, '/' and %-escapes, so it cannot end the quoted text.
-  const int rc = RunProgramAndWait({"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+  const int rc = RunProgramAndWait(asker, {"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
                                     "--object-path", "/org/freedesktop/portal/desktop", "--method",
                                     "org.freedesktop.portal.OpenURI.OpenURI", "", "'" + FileUri(file) + "'",
                                     "{'ask': <true>}"});
@@ -52,15 +52,15 @@ void InvokeFileCommand(int id, const std::string& file, Prompter& prompter) {
       if (ShellOpenFile(file) <= 32) asker.Message("No program is set up to open " + file + ".", kExclamation);
       break;
     case filecmd::kOpenWith:
-      if (!OpenWithChooser(file))
+      if (!OpenWithChooser(asker, file))
         asker.Message("The desktop offers no program chooser here; open the file from your file manager.",
                       kExclamation);
       break;
     case filecmd::kTrash:
-      if (!DeleteToRecycleBin(file)) asker.Message("Could not move " + file + " to the trash.", kExclamation);
+      if (!DeleteToRecycleBin(asker, file)) asker.Message("Could not move " + file + " to the trash.", kExclamation);
       break;
     case filecmd::kProperties:
-      if (!ShowFileProperties(file))
+      if (!ShowFileProperties(asker, file))
         asker.Message("No file manager answered to show the properties of " + file + ".", kExclamation);
       break;
     default:

@@ -149,7 +149,8 @@ void MediaMenus::BuildPopups() {
     QTreeWidget* list = window_.list();
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
     const std::string folder = AddBackslash(FolderOfTreePath(&ExplorerTree::Of(window_).explorer(), window_.SelectedTreePath()));
-    ShowFileProperties(folder + (sel.isEmpty() ? std::string() : sel.front()->text(0).toStdString()));
+    PrompterAsker asker(window_.prompter());
+    ShowFileProperties(asker, folder + (sel.isEmpty() ? std::string() : sel.front()->text(0).toStdString()));
   });
 }
 
@@ -350,7 +351,8 @@ void MediaMenus::ShowProperties() {
   DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
   if (tag.empty() && data && IsVirtualDrivePath(data->Path)) tag = data->Path;
   if (tag.empty()) {
-    if (data && !IsDevicePath(data->Path) && !data->Path.empty()) ShowFileProperties(data->Path);
+    PrompterAsker asker(window_.prompter());
+    if (data && !IsDevicePath(data->Path) && !data->Path.empty()) ShowFileProperties(asker, data->Path);
     return;
   }
   ShowDeviceReport(window_.prompter(), tag, &window_);

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
   velunor::Prompter& asks = headless ? static_cast<velunor::Prompter&>(batch) : prompter;
+  // The window's status shows what the runs report through their askers; code that has no asker yet reaches
+  // it as the program-wide sink.
+  asks.SetStatusSink(&status);
   velunor::SetStatusSink(&status);
   velunor::ui::DiskStatus diskStatus(nullptr, &status);
   status.SetDiskProgressWindow(&diskStatus);

@@ -110,7 +110,7 @@ TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
 
 // The program's own routes show the window its status sink hands out; a sink without one (the probe's, the
 // tests') shows none.
-TEST_F(Progress, ProgramRoutesShowTheStatusSinksWindow) {
+TEST_F(Progress, ProgramRoutesShowTheAskersStatusWindow) {
   struct WindowSink : SilentStatusSink {
     DiskProgress* window = nullptr;
     DiskProgress* DiskProgressWindow() override { return window; }
@@ -122,19 +122,18 @@ TEST_F(Progress, ProgramRoutesShowTheStatusSinksWindow) {
     routes.scsi = &scsi_;
     return routes;
   };
+  // The window is the one of the sink of the asker's prompter, not one the routes carry.
+  batch_.SetStatusSink(&sink);
   PrompterAsker asker(batch_);
   ByteBuffer buffer;
-  {
-    ScopedStatusSink p(&sink);
-    EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
-    ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
-    sink.window = &progress_;
-    EXPECT_EQ(ProgramBlockRoutes().progress, &progress_);
-    ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
-  }
+  EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
+  ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
+  EXPECT_EQ(progress_.opened, 0) << "a sink without a window shows none";
+  sink.window = &progress_;
+  ASSERT_EQ(ReadSCSIBlocks(program(), asker, "641", 0, 2000, buffer), kDone);
   EXPECT_EQ(progress_.opened, 1);
   EXPECT_EQ(progress_.closed, 1);
-  EXPECT_EQ(ProgramBlockRoutes().progress, nullptr);
+  batch_.SetStatusSink(nullptr);
 }
 
 TEST_F(Progress, FailedReadClosesTheWindowToo) {

@@ -352,15 +352,17 @@ TEST_F(Smdi, EightBitSamplesAreSentAsSixteenBitWords) {
 }
 
 TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   for (uint32_t n = 1; n <= 5; ++n) dev_.samples[n].data.assign(4, 0);
   SmdiSampleHeader h;
   dev_.waits = 21;
-  SmdiSampleHeaderRequest(scsi_, path_, 3, h);
+  SmdiSampleHeaderRequest(asker, scsi_, path_, 3, h);
   EXPECT_TRUE(h.HeaderFound);
   EXPECT_EQ(h.NameText, "PIANO C3");
   EXPECT_EQ(h.LengthWords, 1);
   dev_.waits = 22;
-  SmdiSampleHeaderRequest(scsi_, path_, 3, h);
+  SmdiSampleHeaderRequest(asker, scsi_, path_, 3, h);
   EXPECT_FALSE(h.HeaderFound);
   dev_.waits = 0;
   // The count shows each number it checks in the window's status panel and clears the panel at the end.
@@ -370,16 +372,16 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   } sink;
   const std::vector<std::string>& panel = sink.shown;
   SetStatusSink(&sink);
-  EXPECT_EQ(CountSMDISamples(scsi_, path_, "E-mu    Emulator IV"), 6);
+  EXPECT_EQ(CountSMDISamples(asker, scsi_, path_, "E-mu    Emulator IV"), 6);
   SetStatusSink(nullptr);
   ASSERT_EQ(panel.size(), 7u);
   EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
   EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");
   EXPECT_EQ(panel.back(), "");
-  EXPECT_EQ(CountSMDISamples(scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 0);
+  EXPECT_EQ(CountSMDISamples(asker, scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 0);
   dev_.samples[0].data.assign(4, 0);
   dev_.samples.erase(5);
-  EXPECT_EQ(CountSMDISamples(scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 5);
+  EXPECT_EQ(CountSMDISamples(asker, scsi_, path_, "ENSONIQ ASR-X SAMPLER"), 5);
 }
 
 // The caller names the device: its caption is in the messages and decides the numbering (from 1 on E-mu ESi

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "directory/walk_media.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "support/media_listing.h"
 #include "support/test_support.h"
@@ -264,7 +265,9 @@ TEST(SmdiWalk, AsksFromOneOnKind20AndKeepsWhatItFoundOnCancel) {
     node->Path = "1300\\";
     node->Name = "Sampler";
     node->FileType = c.kind;
-    const auto rows = velunor::WalkSmdi(*node, "1300", [&](std::string_view, int32_t s, velunor::SmdiSampleHeader& h) {
+    velunor::BatchPrompter batchPrompter;
+    velunor::PrompterAsker asker(batchPrompter);
+    const auto rows = velunor::WalkSmdi(asker, *node, "1300", [&](std::string_view, int32_t s, velunor::SmdiSampleHeader& h) {
       asked.push_back(s);
       h.HeaderFound = true;
       h.NameText = "Wave " + std::to_string(s) + "  ";

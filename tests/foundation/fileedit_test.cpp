@@ -2,6 +2,8 @@
 #include "foundation/fileedit.h"
 
 #include <gtest/gtest.h>
+
+#include "foundation/question.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -140,15 +142,15 @@ TEST(FileEdit, AppendFileShowsProgressAndAppendBytes) {
   const fs::path target = dir / "target.bin", source = dir / "source.bin", empty = dir / "empty.bin";
   WriteBytes(target, {1, 2, 3});
   WriteBytes(empty, {});
-  AppendFile(target.string(), empty.string());
+  PercentSink sink;
+  BatchPrompter prompter;
+  prompter.SetStatusSink(&sink);  // the status of the append goes to the asker's window
+  PrompterAsker asker(prompter);
+  AppendFile(asker, target.string(), empty.string());
   EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{1, 2, 3}));
 
   WriteBytes(source, RandomBytes(51'000'000, 5));
-  PercentSink sink;
-  {
-    ScopedStatusSink scoped(&sink);
-    AppendFile(target.string(), source.string());
-  }
+  AppendFile(asker, target.string(), source.string());
   EXPECT_EQ(sink.seen, (std::vector<std::string>{"0%", "33%", "66%"}));
   EXPECT_EQ(sink.texts, std::vector<std::string>{"Writing to disk, please wait..."});
   EXPECT_EQ(fs::file_size(target), 51'000'003u);
@@ -158,7 +160,7 @@ TEST(FileEdit, AppendFileShowsProgressAndAppendBytes) {
   EXPECT_TRUE(AppendBytesToFile((dir / "new.bin").string(), ByteBuffer{6}));
   EXPECT_EQ(ReadBytes(dir / "new.bin"), (std::vector<uint8_t>{4, 5, 6}));
   EXPECT_FALSE(AppendBytesToFile((dir / "no" / "x.bin").string(), ByteBuffer{1}));
-  EXPECT_THROW(AppendFile(target.string(), (dir / "missing").string()), Error);
+  EXPECT_THROW(AppendFile(asker, target.string(), (dir / "missing").string()), Error);
 }
 
 }  // namespace

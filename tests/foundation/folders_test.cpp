@@ -266,6 +266,8 @@ TEST(VolumeLabels, TitleCase) {
 }
 
 TEST(Zip, ArchiveListsTheFilesAndAbsentZipFails) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   ASSERT_TRUE(testsupport::HaveTool("zip"));
   ASSERT_TRUE(testsupport::HaveTool("unzip"));
   TempDir dir;
@@ -277,7 +279,7 @@ TEST(Zip, ArchiveListsTheFilesAndAbsentZipFails) {
     // A shell running the name's $(touch pwned) would create the file in the working folder.
     TempDir cwd;
     testsupport::ScopedWorkingDir inCwd(cwd.path());
-    ASSERT_TRUE(ZipFiles((dir / "*.wav").string(), archive));
+    ASSERT_TRUE(ZipFiles(asker, (dir / "*.wav").string(), archive));
     EXPECT_FALSE(fs::exists(cwd / "pwned"));
   }
   auto list = testsupport::Run({"unzip", "-l", archive});
@@ -289,17 +291,17 @@ TEST(Zip, ArchiveListsTheFilesAndAbsentZipFails) {
   // One file, archive name from the files, an older archive removed first.
   const std::string one = (dir / "plain.wav").string();
   WriteText(one + ".zip", "not an archive");
-  EXPECT_TRUE(ZipFiles(one, "", true));
+  EXPECT_TRUE(ZipFiles(asker, one, "", true));
   EXPECT_EQ(testsupport::Run({"unzip", "-l", one + ".zip"}).exitCode, 0);
 
   // zip's own failure is reported.
-  EXPECT_FALSE(ZipFiles((dir / "missing.wav").string(), (dir / "m.zip").string()));
+  EXPECT_FALSE(ZipFiles(asker, (dir / "missing.wav").string(), (dir / "m.zip").string()));
 
   const char* oldPath = std::getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
   TempDir emptyBin;
   ::setenv("PATH", emptyBin.path().c_str(), 1);
-  const bool result = ZipFiles(one, (dir / "none.zip").string());
+  const bool result = ZipFiles(asker, one, (dir / "none.zip").string());
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(result);
   EXPECT_FALSE(fs::exists(dir / "none.zip"));

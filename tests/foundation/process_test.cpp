@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/question.h"
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -17,21 +19,25 @@ namespace velunor {
 namespace {
 
 TEST(Process, ReturnsTheRealExitStatus) {
-  EXPECT_EQ(RunProgramAndWait({"true"}), 0);
-  EXPECT_EQ(RunProgramAndWait({"false"}), 1);
-  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "exit 7"}), 7);
-  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "kill -9 $$"}), 128 + 9);
-  EXPECT_EQ(RunProgramAndWait({"no-such-program-velunor"}), -1);
-  EXPECT_EQ(RunProgramAndWait({}), -1);
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
+  EXPECT_EQ(RunProgramAndWait(asker, {"true"}), 0);
+  EXPECT_EQ(RunProgramAndWait(asker, {"false"}), 1);
+  EXPECT_EQ(RunProgramAndWait(asker, {"sh", "-c", "exit 7"}), 7);
+  EXPECT_EQ(RunProgramAndWait(asker, {"sh", "-c", "kill -9 $$"}), 128 + 9);
+  EXPECT_EQ(RunProgramAndWait(asker, {"no-such-program-velunor"}), -1);
+  EXPECT_EQ(RunProgramAndWait(asker, {}), -1);
 }
 
 TEST(Process, ArgumentsReachTheProgramUnchanged) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   testsupport::TempDir dir;
   testsupport::TempDir cwd;  // a shell would run $(touch x) in the working folder
   testsupport::ScopedWorkingDir inCwd(cwd.path());
   const std::string out = (dir / "args.txt").string();
   const std::string tricky = "a \"b\" $(touch x) ; `y` *";
-  ASSERT_EQ(RunProgramAndWait({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}), 0);
+  ASSERT_EQ(RunProgramAndWait(asker, {"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}), 0);
   EXPECT_EQ(testsupport::ReadText(out), tricky);
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
   EXPECT_FALSE(std::filesystem::exists(cwd / "x"));

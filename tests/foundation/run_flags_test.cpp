@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_flags.h"
 
 namespace {
@@ -19,18 +20,20 @@ struct ExplorerPanel : SilentStatusSink {
 TEST(ExplorerStatus, ListingProgressChangesThePanelAtMostTwiceASecond) {
   ExplorerPanel panel;
   std::vector<std::string>& shown = panel.shown;
-  SetStatusSink(&panel);
+  BatchPrompter prompter;
+  prompter.SetStatusSink(&panel);
+  PrompterAsker asker(prompter);
   int64_t now = 100000;
   ListingProgress progress;
   // 1000 items within one second.
-  for (int i = 0; i < 1000; ++i, ++now) progress.Show("item " + std::to_string(i), now);
+  for (int i = 0; i < 1000; ++i, ++now) progress.Show(asker, "item " + std::to_string(i), now);
   EXPECT_LE(shown.size(), 2u);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Showing item 0");
   EXPECT_EQ(shown.back(), "Showing item 501");  // the first item more than 500 ms after item 0
-  SetStatusSink(nullptr);
+  prompter.SetStatusSink(nullptr);
   // Without a window the text goes nowhere.
-  SetExplorerStatusText("Checking");
+  SetExplorerStatusText(asker, "Checking");
   EXPECT_EQ(shown.size(), 2u);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "foundation/question.h"
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -26,6 +28,8 @@ std::string Script(const testsupport::TempDir& dir, const std::string& name, con
 }  // namespace
 
 TEST(ShellOps, EditorResultFollowsTheFileTime) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   testsupport::TempDir dir;
   const std::string file = (dir / "my sample.wav").string();  // a blank: one argument all the same
   testsupport::WriteText(file, "RIFF");
@@ -33,29 +37,33 @@ TEST(ShellOps, EditorResultFollowsTheFileTime) {
   const std::string viewer = Script(dir, "view", "cat \"$1\" > /dev/null");
 
   MakeOld(file);
-  EXPECT_TRUE(RunEditorOnFile(toucher, file));
+  EXPECT_TRUE(RunEditorOnFile(asker, toucher, file));
   MakeOld(file);
-  EXPECT_FALSE(RunEditorOnFile(viewer, file)) << "closed without saving";
-  EXPECT_FALSE(RunEditorOnFile((dir / "no-such-editor").string(), file));
-  EXPECT_FALSE(RunEditorOnFile("", file));
-  EXPECT_FALSE(RunEditorOnFile(toucher, (dir / "missing.wav").string())) << "no time to compare";
+  EXPECT_FALSE(RunEditorOnFile(asker, viewer, file)) << "closed without saving";
+  EXPECT_FALSE(RunEditorOnFile(asker, (dir / "no-such-editor").string(), file));
+  EXPECT_FALSE(RunEditorOnFile(asker, "", file));
+  EXPECT_FALSE(RunEditorOnFile(asker, toucher, (dir / "missing.wav").string())) << "no time to compare";
 }
 
 TEST(ShellOps, OpenAndTrashRefuseWhatIsNotThere) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   testsupport::TempDir dir;
   EXPECT_EQ(ShellOpenFile((dir / "missing.txt").string()), kShellFileNotFound);
-  EXPECT_FALSE(DeleteToRecycleBin(""));
+  EXPECT_FALSE(DeleteToRecycleBin(asker, ""));
   EXPECT_EQ(FileUri("/a b/c,d%.wav"), "file:///a%20b/c%2Cd%25.wav");
 }
 
 TEST(ShellOps, TrashKeepsTheFileRestorable) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   testsupport::TempDir dir;
   const std::string file = (dir / "old take.wav").string();
   testsupport::WriteText(file, "RIFF");
   const char* oldData = std::getenv("XDG_DATA_HOME");
   const std::string keep = oldData ? oldData : "";
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-  EXPECT_TRUE(DeleteToRecycleBin(file));
+  EXPECT_TRUE(DeleteToRecycleBin(asker, file));
   if (oldData) setenv("XDG_DATA_HOME", keep.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
   EXPECT_FALSE(std::filesystem::exists(file));
@@ -63,12 +71,14 @@ TEST(ShellOps, TrashKeepsTheFileRestorable) {
 }
 
 TEST(ShellOps, PropertiesWithoutAFileManagerIsFalse) {
+  velunor::BatchPrompter batchPrompter;
+  velunor::PrompterAsker asker(batchPrompter);
   const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string keep = old ? old : "";
   testsupport::TempDir dir;
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
-  EXPECT_FALSE(ShowFileProperties((dir / "a.wav").string()));
-  EXPECT_FALSE(ShowFileProperties(""));
+  EXPECT_FALSE(ShowFileProperties(asker, (dir / "a.wav").string()));
+  EXPECT_FALSE(ShowFileProperties(asker, ""));
   if (old) setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
   else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -9,13 +9,18 @@
 using namespace velunor;
 
 namespace {
+// The status of a run goes to the sink of the prompter its asker puts the questions to.
 struct Fixture {
   SilentStatusSink sink;
-  ScopedStatusSink scope{&sink};
+  BatchPrompter prompter;
+  PrompterAsker asker{prompter};
   std::string oldLine = CommandLine();
-  Fixture() { SetCommandLine(""); }
+  Fixture() {
+    SetCommandLine("");
+    prompter.SetStatusSink(&sink);
+  }
   ~Fixture() {
-    while (StatusNestingCount() > 0) ShowStatus(-1);
+    while (StatusNestingCount() > 0) ShowStatus(asker, -1);
     SetCommandLine(oldLine);
   }
 };
@@ -23,15 +28,15 @@ struct Fixture {
 
 TEST(StatusWindow, NestedOpensAndCloses) {
   Fixture f;
-  ShowStatus(1, "Loading");
-  ShowStatus(1);
+  ShowStatus(f.asker, 1, "Loading");
+  ShowStatus(f.asker, 1);
   EXPECT_TRUE(f.sink.visible);
-  ShowStatus(-1);
+  ShowStatus(f.asker, -1);
   EXPECT_TRUE(f.sink.visible);
-  ShowStatus(-1);
+  ShowStatus(f.asker, -1);
   EXPECT_FALSE(f.sink.visible);
   EXPECT_EQ(f.sink.shown, 1);
-  ShowStatus(-1);  // a close without an open is harmless
+  ShowStatus(f.asker, -1);  // a close without an open is harmless
   EXPECT_EQ(StatusNestingCount(), 0);
   EXPECT_EQ(f.sink.texts, std::vector<std::string>{"Loading"});
   EXPECT_EQ(f.sink.layout, 0);
@@ -39,10 +44,10 @@ TEST(StatusWindow, NestedOpensAndCloses) {
 
 TEST(StatusWindow, CancelButtonAndFlag) {
   Fixture f;
-  ShowStatus(1, "", true);
+  ShowStatus(f.asker, 1, "", true);
   EXPECT_TRUE(f.sink.cancelVisible);
   SetCancelFlag(true);
-  ShowStatus(1);  // a nested open keeps the button and clears the flag
+  ShowStatus(f.asker, 1);  // a nested open keeps the button and clears the flag
   EXPECT_TRUE(f.sink.cancelVisible);
   EXPECT_FALSE(CancelFlag());
 }
@@ -50,7 +55,7 @@ TEST(StatusWindow, CancelButtonAndFlag) {
 TEST(StatusWindow, BatchModeShowsNothing) {
   Fixture f;
   SetCommandLine("/home/u/Samples/piano.sf2");
-  ShowStatus(1, "Working");
+  ShowStatus(f.asker, 1, "Working");
   EXPECT_EQ(StatusNestingCount(), 0);
   EXPECT_EQ(f.sink.shown, 0);
   SetCommandLine("");
@@ -71,7 +76,7 @@ TEST(StatusWindow, CancelPollAsksOnlyWhenFlaggedAndOnlyTheCallersAsker) {
 TEST(StatusWindow, WaitZeroPumpsOnce) {
   Fixture f;
   int before = f.sink.pumps;
-  Wait(0);
+  Wait(f.asker, 0);
   EXPECT_GE(f.sink.pumps, before + 1);
 }
 
@@ -91,17 +96,17 @@ TEST(Dialogs, FiltersTitlesAndVersionWords) {
 
 TEST(StatusWindow, ProgressPercentTruncatesAndLayoutsPassThrough) {
   Fixture f;
-  ShowProgressPercent(1, 3);
+  ShowProgressPercent(f.asker, 1, 3);
   EXPECT_EQ(f.sink.percent, "") << "window closed: nothing shown";
-  ShowStatus(1, "Working");
+  ShowStatus(f.asker, 1, "Working");
   const std::vector<std::tuple<double, double, std::string>> cases = {
       {1, 3, "33%"}, {2, 3, "66%"}, {3, 3, "100%"}, {0, 7, "0%"}, {5, 0, "0%"} /* total 0 keeps the label */};
   for (const auto& [done, total, shown] : cases) {
-    ShowProgressPercent(done, total);
+    ShowProgressPercent(f.asker, done, total);
     EXPECT_EQ(f.sink.percent, shown) << done << "/" << total;
   }
   for (int mode : {kStatusLayoutTwoBars, kStatusLayoutObjectList, kStatusLayoutSimple}) {
-    SetStatusFormLayout(mode);
+    SetStatusFormLayout(f.asker, mode);
     EXPECT_EQ(f.sink.layout, mode);
   }
 }
@@ -110,24 +115,56 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   Fixture f;
   ScriptedPrompter script;
   script.ExpectMessage("continue translating", kYes).ExpectMessage("continue translating", kNo);
-  ScopedStatusSink s(&f.sink);
+  script.SetStatusSink(&f.sink);
   PrompterAsker asker(script);
-  ShowStatus(1, "Working", true);
+  ShowStatus(asker, 1, "Working", true);
   SetCancelFlag(true);
   EXPECT_FALSE(CheckCancelPressed(asker));
   EXPECT_EQ(f.sink.cancelResets, 1);
   SetCancelFlag(true);
   EXPECT_TRUE(CheckCancelPressed(asker));
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
 
   // With the window closed the question is still asked, but no control is touched.
   ScriptedPrompter closed;
   closed.ExpectMessage("continue translating", kYes);
-  ScopedStatusSink s2(&f.sink);
+  closed.SetStatusSink(&f.sink);
   PrompterAsker closedAsker(closed);
   const int before = f.sink.cancelResets;
   SetCancelFlag(true);
   EXPECT_FALSE(CheckCancelPressed(closedAsker));
   EXPECT_EQ(f.sink.cancelResets, before);
   EXPECT_EQ(closed.remaining(), 0u);
+}
+
+TEST(StatusWindow, ARunsStatusGoesToItsAskersSinkAndCodeWithoutOneToTheProgramsSink) {
+  Fixture f;
+  SilentStatusSink programWide;
+  ScopedStatusSink scope(&programWide);
+  ShowStatus(f.asker, 1, "Reading bank");
+  SetStatusText(f.asker, "Reading sample 1");
+  Wait(f.asker, 0);
+  EXPECT_TRUE(f.sink.visible);
+  EXPECT_EQ(f.sink.texts, (std::vector<std::string>{"Reading bank", "Reading sample 1"}));
+  EXPECT_EQ(programWide.shown, 0);
+  EXPECT_EQ(programWide.pumps, 0);
+  // The window is one: a call without an asker shows on the program's sink, at the same nesting.
+  SetStatusText("Writing");
+  EXPECT_EQ(programWide.texts, std::vector<std::string>{"Writing"});
+  ShowStatus(f.asker, -1);
+  EXPECT_FALSE(f.sink.visible);
+
+  // A prompter given no sink, and an asker of its own, show on the program's sink.
+  BatchPrompter plain;
+  PrompterAsker plainAsker(plain);
+  ShowStatus(plainAsker, 1, "Plain");
+  ShowStatus(plainAsker, -1);
+  struct Own final : Asker {
+    Reply Put(const Question&) override { return {}; }
+  } own;
+  ShowStatus(own, 1, "Own");
+  ShowStatus(own, -1);
+  EXPECT_EQ(programWide.shown, 2);
+  EXPECT_EQ(programWide.texts, (std::vector<std::string>{"Writing", "Plain", "Own"}));
+  EXPECT_EQ(f.sink.shown, 1);
 }

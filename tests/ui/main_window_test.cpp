@@ -19,6 +19,7 @@
 
 #include "app.h"
 #include "devices/blocks.h"
+#include "foundation/question.h"
 #include "foundation/folders.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -433,19 +434,20 @@ TEST_F(MainWindowTest, FlashRunEndsAfterSixFlashes) {
 
 TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
   ui::StatusWindow status;
-  SetStatusSink(&status);
+  prompter_.SetStatusSink(&status);
+  PrompterAsker asker(prompter_);
   {
     MainWindow w(prompter_);
     ListingProgress progress;
-    progress.Show("Piano.wav", 10000);
+    progress.Show(asker, "Piano.wav", 10000);
     EXPECT_EQ(w.statusPanel(0)->text(), "");  // until the window has its status window
     w.SetStatusWindow(&status);
-    progress.Show("Piano.wav", 10600);
+    progress.Show(asker, "Piano.wav", 10600);
     EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
   }
   // The window gone, the text goes nowhere.
-  SetExplorerStatusText("Checking");
-  SetStatusSink(nullptr);
+  SetExplorerStatusText(asker, "Checking");
+  prompter_.SetStatusSink(nullptr);
 }
 
 }  // namespace

@@ -350,6 +350,7 @@ int WriteScript(const probe::Args& args) {
         waves.push_back(AddWave(w, fd.get(), table, position, trailerTemplate));
     }
 
+    PrompterAsker asker(*prompts.chosen);
     std::ostringstream instruments;
     bool firstInstrument = true;
     for (const probe::Json& ins : script["instruments"].items) {
@@ -379,7 +380,6 @@ int WriteScript(const probe::Args& args) {
     }
 
     alerts = script.Str("alerts", "") + alerts;
-    PrompterAsker asker(*prompts.chosen);
     const bool finished = FinishGigaFile(asker, out, {}, table, pool, alerts, true);
     if (!finished) {
       std::cout << "{\"written\": false, \"alerts\": " << probe::JsonString(alerts) << ", \"asked\": " << prompts.AskedJson() << "}\n";

@@ -113,9 +113,9 @@ struct PresetWalk : emu::EOSPresetLinks {
     const int32_t cord = ModCord(image, v);
     for (int32_t j = 0; j < zones; ++j) {
       const int64_t z = v + kVoiceHead + kZoneLength * j;
-      SetStatusText("Preset \"" + presetName + "\"; Assembling Voice " + std::to_string(index + 1) + "; Zone " +
+      SetStatusText(asker, "Preset \"" + presetName + "\"; Assembling Voice " + std::to_string(index + 1) + "; Zone " +
                         std::to_string(j + 1));
-      ShowProgressPercent(index, voices);
+      ShowProgressPercent(asker, index, voices);
       const int32_t number = GetIntBE(image, z + 8);
       if (number < 0 || number >= kEmuSampleNumbers || SitsOut(cord, pass)) continue;
       const int32_t wave = samples.pool[static_cast<size_t>(number)];

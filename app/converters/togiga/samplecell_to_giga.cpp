@@ -100,7 +100,7 @@ std::optional<std::vector<PoolRow>> PoolSamples(Asker& asker, const ImageReader&
   const ByteBuffer& image = r.image;
   const int64_t blank = CurrentOptions<ConverterOptions>().sampleCellBlankThreshold * 50;
   const int64_t end = static_cast<int64_t>(image.size());
-  SetStatusText("Getting samples...");
+  SetStatusText(asker, "Getting samples...");
   std::vector<PoolRow> rows;
   int64_t at = FindChunk(image, "dfID", 512, true);
   while (at > 0 && at + 8 <= end) {
@@ -115,7 +115,7 @@ std::optional<std::vector<PoolRow>> PoolSamples(Asker& asker, const ImageReader&
     WriteLog("Sample 1 size: " + std::to_string(size), true);
     if (sample && size > blank) {
       WriteLog("SampleName: " + id.name, true);
-      SetStatusText("Translating \"" + bank + "\" to Giga...\r\nConverting sample \"" + id.name + "\"");
+      SetStatusText(asker, "Translating \"" + bank + "\" to Giga...\r\nConverting sample \"" + id.name + "\"");
       try {
         const PooledFile f = PoolSampleImage(pool, image.Slice(object, 8 + size), id.name);
         rows.push_back({id.name, id.identifierText, id.type, f.index, f.channels, f.looped, f.loopStart, f.loopEnd});

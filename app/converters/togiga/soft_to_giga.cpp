@@ -155,19 +155,19 @@ struct SoftConversion {
              const std::function<GigaRegionFamily(int32_t lo)>& familyFor) {
     GigaOutputFile out(target, name);
     out.BeginInstrument(name);
-    UpdateStatus("Setting up Giga Instrument " + name);
+    UpdateStatus(*asker, "Setting up Giga Instrument " + name);
     WalkGigaKeyRuns(
         map, false,
         [&](int32_t lo, int32_t hi) {
-          UpdateStatus("Translating to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
+          UpdateStatus(*asker, "Translating to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
                             NoteName(hi));
-          ShowProgressPercent(lo, 127);
+          ShowProgressPercent(*asker, lo, 127);
           const GigaRegionFamily family = familyFor(lo);
           return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
         },
         std::array<int32_t, 1>{1});
     out.EndInstrument(2);
-    UpdateStatus("Cleaning up " + target + ", please wait...");
+    UpdateStatus(*asker, "Cleaning up " + target + ", please wait...");
     if (!out.Finish(run.questions(), pool, alerts)) {
       run.result = kGigaFailed;
       return false;

@@ -113,7 +113,7 @@ struct Bulk {
     ByteBuffer image;
     const int32_t read = AfterRead(AkaiResultNumber(ReadAkai(*asker, device, image, item, location, kind)));
     if (read != 2) return read == 0 ? 2 : read;
-    SetStatusText("Translating and writing " + name);
+    SetStatusText(*asker, "Translating and writing " + name);
     const int32_t r = Convert(image, work, name, wholeVolume);
     DetachSampleTempFile(image);
     if (r == -1) return kStopped;
@@ -160,7 +160,7 @@ struct Bulk {
   int32_t Partition(const AkaiPartition& part, const std::string& folder, const std::string& itemBase) {
     const ByteBuffer header = ReadAkaiPartitionHeader(*asker, device, part);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      SetStatusPercent(slot * 100 / 99);
+      SetStatusPercent(*asker, slot * 100 / 99);
       const int64_t at = kSlotBase + 16 * slot;
       if (GetAkaiVolumeDirSize(header, slot) <= 0 || GetWordLE(header, at + 14) <= 0) continue;
       const int32_t r = Volume(part, header, slot, folder, itemBase);
@@ -201,7 +201,7 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
     }
   }
   destination = root;
-  ShowStatus(1, "Translating Akai...", true);
+  ShowStatus(asker, 1, "Translating Akai...", true);
   int32_t result = 2;
   try {
     const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath);
@@ -246,7 +246,7 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
     asker.Message("Error translating Akai: " + e.description(), kOKOnly | kCritical);
     result = kStopped;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 
@@ -283,7 +283,7 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
 
 int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath,
                                const BlockRoutes& routes) {
-  ShowStatus(1, "Copying Akai names...");
+  ShowStatus(asker, 1, "Copying Akai names...");
   int32_t result = 2;
   try {
     const AkaiPartitionTable to = ReadAkaiPartitionTable(asker, devicePath, routes),
@@ -296,7 +296,7 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
       const ByteBuffer fh = ReadAkaiPartitionHeader(asker, secondPath, fp, routes);
       bool headerChanged = false;
       for (int slot = 0; slot < kSlotCount; ++slot) {
-        SetStatusPercent(slot * 100 / 99);
+        SetStatusPercent(asker, slot * 100 / 99);
         const int64_t at = kSlotBase + 16 * slot;
         const int32_t tSize = GetAkaiVolumeDirSize(th, slot), fSize = GetAkaiVolumeDirSize(fh, slot);
         if (tSize <= 0 || fSize <= 0) continue;
@@ -343,7 +343,7 @@ int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, cons
     asker.Message("Copying Akai names failed: " + e.description(), kOKOnly | kCritical);
     result = kStopped;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

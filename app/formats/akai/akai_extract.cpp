@@ -324,7 +324,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
     for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
       const uint8_t type = img[e + 16];
       if (!IsAkaiSampleType(type)) continue;
-      SetStatusPercent(Percent(done++, samples));
+      SetStatusPercent(asker, Percent(done++, samples));
       if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
@@ -341,7 +341,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
       try {
         if (target == ft::kPulsarSample) {
           const std::string path = SafeChildPath(where.folder, name) + where.ext;
-          SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
+          SetStatusText(asker, "Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
           RunWithDiskRetry(pass.asker(), dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
           result = kExtractWritten;
           continue;
@@ -365,7 +365,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
         }
         MakeNameUnique(sampleName, usedNames, 0);
         usedNames.Add(sampleName);
-        SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
+        SetStatusText(asker, "Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
 
         SampleInfo r;
         ByteBuffer data;
@@ -395,7 +395,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
             [&](const std::string& temp) {
               return code != 6 && !where.temps && FileExists(path) && SameFileContent(temp, path);
             });
-        if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
+        if (!wrote) SetStatusText(asker, "Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
         result = kExtractWritten;
         if (!bank && mp3) ConvertRowToMP3(asker, table, row - 1, mp3);
       } catch (const Error& err) {

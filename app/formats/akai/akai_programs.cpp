@@ -294,7 +294,7 @@ bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
     SortAkpKeygroups(image);
     return false;
   }
-  ShowStatus(1, "Cleaning up...");
+  ShowStatus(asker, 1, "Cleaning up...");
   const int32_t dirSize = DirSizeOf(image);
   const int32_t entries = dirSize / static_cast<int32_t>(kEntrySize);
   std::vector<std::string> samples;
@@ -325,8 +325,8 @@ bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
     p.block = GetAkaiBlockSize(p.type);
     p.at = static_cast<int64_t>(GetWordLE(image, p.entry + 20)) * kClusterBytes;
     int32_t count = CheckedKeygroupCount(image, p.at, p.block);
-    SetStatusText("Cleaning up Akai Program \"" + GetAkaiName(image, p.entry) + "\"");
-    ShowProgressPercent(done++, programCount);
+    SetStatusText(asker, "Cleaning up Akai Program \"" + GetAkaiName(image, p.entry) + "\"");
+    ShowProgressPercent(asker, done++, programCount);
     ResetKeygroupZones(image, p, count, nameRule, used);
     MergeKeygroups(image, p, count, used);
     count = CompactKeygroups(image, p, count);
@@ -335,7 +335,7 @@ bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
     Relink(image, p, count);
   }
   if (!nameRule) CheckAkaiCompliance(image);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return split;
 }
 

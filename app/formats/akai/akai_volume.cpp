@@ -349,7 +349,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
                                        ? 0
                                        : itemPath.find_last_of('\\') + 1));
   Outcome result = Outcome::Done;
-  ShowStatus(1, "Reading Akai...");
+  ShowStatus(asker, 1, "Reading Akai...");
   try {
     const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath, routes);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);
@@ -383,8 +383,8 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
       for (size_t n = 0; n < names.size(); ++n) {
         const int64_t e = FindSample(d.data, d.entries, names[n]);
         if (e < 0) continue;
-        SetStatusText(title + "\r\nSample " + Quoted(GetAkaiName(d.data, e)));
-        ShowProgressPercent(static_cast<double>(n), static_cast<double>(names.size()));
+        SetStatusText(asker, title + "\r\nSample " + Quoted(GetAkaiName(d.data, e)));
+        ShowProgressPercent(asker, static_cast<double>(n), static_cast<double>(names.size()));
         WriteLog("Before reading Akai Sample " + names[n]);
         GetAkaiSample(st, d.data, e);
         if (CheckCancelPressed(asker)) return false;
@@ -407,9 +407,9 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
         if (!IsAkaiDirEntry(d.data, e) || !IsProgramOrMulti(d.data, e)) continue;
         if (!volumeItem && (!IsAkaiProgramType(d.data[e + 16]) || !SameName(GetAkaiName(d.data, e), last))) continue;
         programName = GetAkaiName(d.data, e);
-        SetStatusText("Reading Akai Volume: " + Quoted(volume) + "\r\nProgram " + Quoted(programName));
+        SetStatusText(asker, "Reading Akai Volume: " + Quoted(volume) + "\r\nProgram " + Quoted(programName));
         ReadNonSampleEntry(st, d.data, e);
-        ShowProgressPercent(i, 1018);
+        ShowProgressPercent(asker, i, 1018);
         if (!volumeItem) break;
       }
       if (!volumeItem && programName.empty())
@@ -418,10 +418,10 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
         for (int32_t i = 0; i < d.entries && result == Outcome::Done; ++i) {
           const int64_t e = i * kEntrySize;
           if (!IsAkaiDirEntry(d.data, e) || !IsSampleEntry(d.data, e)) continue;
-          SetStatusText("Reading Akai Volume: " + Quoted(volume) + "\r\nSample " + Quoted(GetAkaiName(d.data, e)) +
+          SetStatusText(asker, "Reading Akai Volume: " + Quoted(volume) + "\r\nSample " + Quoted(GetAkaiName(d.data, e)) +
                         "; " + std::to_string(EntryLength(d.data, e)) + " bytes");
           GetAkaiSample(st, d.data, e);
-          ShowProgressPercent(i + 509, 1018);
+          ShowProgressPercent(asker, i + 509, 1018);
           if (CheckCancelPressed(asker)) result = Outcome::Cancelled;
         }
       } else if (!programsOnly) {
@@ -439,7 +439,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
       }
     }
     if (result == Outcome::Done) {
-      SetStatusText((volumeItem ? "Reading Akai Volume: " + Quoted(volume) : "Reading Akai Program: " + Quoted(last)) +
+      SetStatusText(asker, (volumeItem ? "Reading Akai Volume: " + Quoted(volume) : "Reading Akai Program: " + Quoted(last)) +
                     "\r\nAssembling data...");
       if (!programsOnly) image.append(st.data);
       if (testMode) {
@@ -460,7 +460,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
     asker.Message(std::string("Cannot read the Akai item: ") + e.what(), kOKOnly | kExclamation, "Akai");
     result = Outcome::Failed;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   WriteLog("OUT READ AKAI");
   if (result != Outcome::Done && result != Outcome::Cancelled) image.clear();
   return result;
@@ -958,14 +958,14 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
           kOKOnly | kExclamation, "Akai");
       return Outcome::Failed;
     }
-    ShowStatus(1, "Writing Akai...");
+    ShowStatus(asker, 1, "Writing Akai...");
     statusOpen = true;
     const bool numbering = !keepProgramNumbers && AkaiOptions::Current().akaiWriteUniquePNum;
     std::vector<int> usedNumbers;
     if (numbering) usedNumbers = UsedProgramNumbers(asker, devicePath, *part, d, clusters, routes);
     for (size_t i = 0; i < objects.size(); ++i) {
       NewObject& o = objects[i];
-      ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
+      ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(objects.size()));
       if (o.duplicate) continue;
       std::string name = o.entry.name;
       if (ResolveAkaiNameClash(asker, name, 3, header, clusters, d.data, d.entries, o.entry.type) != 0) {
@@ -981,14 +981,14 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
       bool contiguous = false;
       if (AllocateAkaiClusters(header, clusters, o.clusters, got, &contiguous) < 0) {
         asker.Message("Not enough space on partition. Changes will not be written.", kOKOnly | kExclamation, "Akai");
-        ShowStatus(-1);
+        ShowStatus(asker, -1);
         return Outcome::Failed;
       }
       ByteBuffer entry = NewDirEntry(image, o, got.front(), d);
       const std::string kindWord = IsAkaiProgramType(o.entry.type)  ? "Program "
                                    : IsAkaiSampleType(o.entry.type) ? "Sample "
                                                                     : "Object ";
-      SetStatusText("Writing Akai " + kindWord + Quoted(name) + " (" + std::to_string(o.entry.length) + " bytes)...");
+      SetStatusText(asker, "Writing Akai " + kindWord + Quoted(name) + " (" + std::to_string(o.entry.length) + " bytes)...");
       if (IsAkaiProgramType(o.entry.type) && numbering && image.Contains(at + 15, 1)) {
         for (int n = 0; n < 128; ++n)
           if (std::find(usedNumbers.begin(), usedNumbers.end(), n) == usedNumbers.end()) {
@@ -1023,7 +1023,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     asker.Message(std::string("Cannot write to the Akai volume: ") + e.what(), kOKOnly | kExclamation, "Akai");
     result = Outcome::Failed;
   }
-  if (statusOpen) ShowStatus(-1);
+  if (statusOpen) ShowStatus(asker, -1);
   return result;
 }
 
@@ -1061,16 +1061,16 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
         slots.push_back(k);
       }
     asker.Message("FOUND " + std::to_string(n) + " extra Clusters...", kOKOnly | kInformation, "Akai");
-    ShowStatus(1, "moving clusters...");
+    ShowStatus(asker, 1, "moving clusters...");
     statusOpen = true;
     const int32_t lastUsed = clusters - 1 - n;
     for (int32_t c = lastUsed; c >= kHeaderClusters; --c) {
-      SetStatusText("Moving Cluster " + std::to_string(c) + "...");
+      SetStatusText(asker, "Moving Cluster " + std::to_string(c) + "...");
       const ByteBuffer data =
           ReadBlocks(asker, devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster", routes);
       WriteBlocks(asker, devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster", routes);
     }
-    SetStatusText("Updating Volume and Object Locations...");
+    SetStatusText(asker, "Updating Volume and Object Locations...");
     for (int k : slots) {
       const int32_t first = SlotCluster(header, k) + n;
       PutIntLE(header, SlotAt(k) + 14, first);
@@ -1082,7 +1082,7 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
         if (dir[e + 16] != 0) PutIntLE(dir, e + 20, EntryFirst(dir, e) + n);
       WriteBlocks(asker, devicePath, part->start + first * kBlocksPerCluster, dir, "a directory", routes);
     }
-    SetStatusText("Updating FAT...");
+    SetStatusText(asker, "Updating FAT...");
     std::vector<int32_t> words(static_cast<size_t>(clusters), 0);
     for (int32_t c = 0; c < kHeaderClusters; ++c) words[static_cast<size_t>(c)] = FatEntry(header, c);
     for (int32_t c = kHeaderClusters; c <= lastUsed; ++c) {
@@ -1091,11 +1091,11 @@ int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, in
     }
     for (int32_t c = 0; c < clusters; ++c) SetFatEntry(header, c, words[static_cast<size_t>(c)]);
     WriteHeader(asker, devicePath, *part, header, routes);
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     asker.Message("Done!", kOKOnly | kInformation, "Akai");
     return 2;
   } catch (const std::exception& e) {
-    if (statusOpen) ShowStatus(-1);
+    if (statusOpen) ShowStatus(asker, -1);
     WriteLog(std::string("ShiftAkaiPartitionClusters: ") + e.what());
     asker.Message(e.what(), kOKOnly | kExclamation, "Akai");
     return 1;

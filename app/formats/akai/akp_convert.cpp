@@ -356,7 +356,7 @@ void WriteAkpPrograms(const fs::path& destFolder, const std::vector<AkpProgramFi
 
 int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& image, bool showFinish,
                   std::string sourceName, const AkaiDetachedData& detached) {
-  ShowStatus(1, "Converting to Akai S-5000 format, please wait...");
+  ShowStatus(asker, 1, "Converting to Akai S-5000 format, please wait...");
   std::error_code ec;
   fs::path folder = fs::is_directory(destPath, ec) ? fs::path(destPath) : fs::path(destPath).parent_path();
   std::string dest = WithSlash(folder.string());
@@ -375,7 +375,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
       const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, exported, folder);
       for (const AkpProgramFile& f : files) {
         current = (folder / f.fileName).string();
-        SetStatusText("Compiling \"" + sourceName + "\"\r\nWriting \"" + f.fileName + "\"");
+        SetStatusText(asker, "Compiling \"" + sourceName + "\"\r\nWriting \"" + f.fileName + "\"");
         WriteAkpPrograms(folder, {f});
       }
       if (showFinish)
@@ -383,7 +383,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
       result = 2;
     }
   } catch (const Cancelled&) {
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     throw;
   } catch (const Error& e) {
     WriteLog("AkaiToAKP Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
@@ -394,7 +394,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
   }
   DeleteTempFiles("#V#X#Q#*.tmp");
   DeleteTempFiles("+V+X+Q+*.tmp");
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

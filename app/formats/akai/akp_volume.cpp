@@ -298,7 +298,7 @@ int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image,
   im.shortNames = shortNames;
   im.fileList = &fileList;
   const std::string programName = fs::path(akpPath).stem().string();
-  ShowStatus(1, "Loading and preparing Akai S-5000 Program (\"" + programName + "\") and Samples...");
+  ShowStatus(asker, 1, "Loading and preparing Akai S-5000 Program (\"" + programName + "\") and Samples...");
   int32_t result = 0;
   std::string pool;
   try {
@@ -337,7 +337,7 @@ int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image,
     std::error_code ec;
     fs::remove(pool, ec);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

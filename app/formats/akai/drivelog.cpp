@@ -129,14 +129,15 @@ void Scan::Run() {
   const AkaiPartitionTable table = ReadAkaiPartitionTable(asker_, dev_, routes_);
   if (log_) {
     out_.recordFolder = MakeFreshRecordFolder(req_.recordParent);
-    ShowStatus(1, "Logging Akai Drive...");
+    ShowStatus(asker_, 1, "Logging Akai Drive...");
     out_.logText = "AKAI DRIVE\r\n----------\r\n";
   } else {
-    ShowStatus(1, "Stripping Akai Drive...", true);
+    ShowStatus(asker_, 1, "Stripping Akai Drive...", true);
   }
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker_};
   for (const AkaiPartition& p : table.partitions) {
     const std::string label = PartitionLabel(p.index);
     if (p.pastEnd) {
@@ -161,7 +162,7 @@ void Scan::Partition(const AkaiPartition& p) {
     SaveRecord(AkaiRecordName(p.index), view.head.Slice(0, 4 * kBlockSize));
     SaveRecord(AkaiFatRecordName(p.index), view.head.Slice(3 * kBlockSize, view.fatBlocks * kBlockSize));
   } else {
-    SetStatusText("Stripping Blank space from " + label);
+    SetStatusText(asker_, "Stripping Blank space from " + label);
     const int64_t last = view.clusters - 2;  // the scan's historical range: up to the next-to-last cluster
     int64_t runStart = -1;
     auto flush = [&](int64_t end) {
@@ -171,7 +172,7 @@ void Scan::Partition(const AkaiPartition& p) {
     };
     for (int64_t c = kHeaderClusters; c <= last; ++c) {
       if (c % 256 == 0) {
-        SetStatusPercent(static_cast<int>(Fix(100.0 * static_cast<double>(c) / static_cast<double>(last + 1))));
+        SetStatusPercent(asker_, static_cast<int>(Fix(100.0 * static_cast<double>(c) / static_cast<double>(last + 1))));
         if (CheckCancelPressed(asker_)) {
           out_.cancelled = true;
           return;
@@ -181,17 +182,17 @@ void Scan::Partition(const AkaiPartition& p) {
         if (runStart < 0) runStart = c;
         if (c - runStart >= 63) flush(c + 1);
         if (c % 25 == 0)
-          SetStatusText("Stripping Blank space from " + label + " (" + Mb(p.blocks) + "mb)\r\nCluster " +
+          SetStatusText(asker_, "Stripping Blank space from " + label + " (" + Mb(p.blocks) + "mb)\r\nCluster " +
                         std::to_string(c) + "...");
       } else {
         flush(c);
       }
     }
     flush(last + 1);
-    SetStatusText("Stripping " + label + " (" + Mb(p.blocks) + "mb)");
+    SetStatusText(asker_, "Stripping " + label + " (" + Mb(p.blocks) + "mb)");
   }
   for (int k = 0; k < kSlotCount; ++k) {
-    SetStatusPercent(static_cast<int>(Fix(static_cast<double>(k) / 99.0 * 100.0)));
+    SetStatusPercent(asker_, static_cast<int>(Fix(static_cast<double>(k) / 99.0 * 100.0)));
     try {
       Volume(p, view, k);
     } catch (const Error& e) {
@@ -287,7 +288,7 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
     lines += "\t\t" + name + " (Multi); " + FormatByteSize(static_cast<double>(length)) + "\r\n";
     return;
   }
-  SetStatusText("Recording " + label + "; Volume " + volume + "...\r\nLogging Program " + Quote(name));
+  SetStatusText(asker_, "Recording " + label + "; Volume " + volume + "...\r\nLogging Program " + Quote(name));
   int64_t size = length;
   int low = 128, high = -1;
   const int64_t block = type == kTypeS1000Program ? 150 : 192;
@@ -312,7 +313,7 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
           const std::string sname = GetAkaiName(dir, s);
           const std::string rec = AkaiRecordName(p.index, volume, "Sample", sname);
           if (req_.samples != AkaiSampleRecords::kNone && !RecordExists(rec)) {
-            SetStatusText("Recording " + label + "; Volume " + volume + "...\r\nLogging Sample " + Quote(sname));
+            SetStatusText(asker_, "Recording " + label + "; Volume " + volume + "...\r\nLogging Sample " + Quote(sname));
             const int64_t bytes = req_.samples == AkaiSampleRecords::kWhole
                                       ? CeilDiv(static_cast<double>(sl), kClusterBytes) * kClusterBytes
                                       : kBlockSize;
@@ -384,7 +385,7 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   }
   const std::string text = "Stripping Sample Audio from " + label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
                            volume + "; Sample " + Quote(name) + " (" + std::to_string(length) + " bytes)";
-  SetStatusText(text);
+  SetStatusText(asker_, text);
   WriteLog(text);
   const int64_t first = p.start + kBlocksPerCluster * chain.clusters.front();
   ByteBuffer block = Read(first, 1, "sample " + name);
@@ -396,7 +397,7 @@ void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const Byte
   Fill(first + 1, kBlocksPerCluster - 1);
   for (size_t i = 1; i < chain.clusters.size(); ++i) {
     WriteLog("Cluster " + std::to_string(chain.clusters[i]), true);
-    SetStatusText(text + " Cluster " + std::to_string(chain.clusters[i]));
+    SetStatusText(asker_, text + " Cluster " + std::to_string(chain.clusters[i]));
     Fill(p.start + kBlocksPerCluster * chain.clusters[i], kBlocksPerCluster);
   }
 }

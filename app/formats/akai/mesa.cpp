@@ -124,8 +124,8 @@ Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, 
         alternate = chosen;
         SaveOption("LastBrowseFolderPath", alternate);
       }
-      SetStatusText("Found \"" + name + "\" in " + file);
-      ShowProgressPercent(k - 1, count);
+      SetStatusText(asker, "Found \"" + name + "\" in " + file);
+      ShowProgressPercent(asker, k - 1, count);
       if (nextEntry + 2 * kEntrySize > kClusterBytes) ThrowFormat("too many samples for one program", path);
       const int64_t first = nextEntry;
       std::string padded = name;
@@ -179,10 +179,11 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
   PutLE(image, 22, 1041, 2);
   PadToMultiple(image, kClusterBytes);
 
-  ShowStatus(1, "Assembling MESA file...", true);
+  ShowStatus(asker, 1, "Assembling MESA file...", true);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   if (!multi) {
     try {
       if (GatherSamples(asker, path, image, type) != Outcome::Done) {

@@ -69,7 +69,7 @@ int32_t ExtractMPCSamples(Asker& asker, const ByteBuffer& image, int32_t mode, s
       ++index;
       std::string name = rec.name;
       name = StemOf(name);
-      SetStatusText("Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
+      SetStatusText(asker, "Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
       ByteBuffer data = image.Slice(rec.dataOffset, rec.dataSize);
       SampleInfo r;
       int32_t sourceType;

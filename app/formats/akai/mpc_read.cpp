@@ -48,10 +48,11 @@ std::vector<std::string> SampleNames(const ByteBuffer& program) {
 
 int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image, int64_t partitionStart,
                      int64_t programBlock) {
-  ShowStatus(1, "Reading MPC Program(s)...");
+  ShowStatus(asker, 1, "Reading MPC Program(s)...");
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker};
   const Fat16Volume vol = ReadFat16Volume(asker, device, partitionStart);
   const std::vector<MPCFile> files = ListMPCPartition(asker, device, partitionStart);
   auto program = std::find_if(files.begin(), files.end(), [&](const MPCFile& f) { return f.startBlock == programBlock; });
@@ -61,7 +62,7 @@ int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image,
   const std::vector<std::string> samples = SampleNames(data);
   AppendPair(image, "MPCP", program->stem, data);
   for (const std::string& s : samples) {
-    SetStatusText("Reading MPC Program " + Quote(program->stem) + "\r\nReading Sample " + Quote(s) + "...");
+    SetStatusText(asker, "Reading MPC Program " + Quote(program->stem) + "\r\nReading Sample " + Quote(s) + "...");
     const std::string want = Upper(s);
     auto f = std::find_if(files.begin(), files.end(), [&](const MPCFile& x) {
       return (x.ext == "snd" || x.ext == "wav") && x.stem == want;
@@ -246,10 +247,11 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
                                     const std::string& itemName, const MPCProgramSink& sink) {
   MPCTranslateResult result;
   const std::string device = GetDevicePart(source);
-  ShowStatus(1, "Converting MPC Disk...", true);
+  ShowStatus(asker, 1, "Converting MPC Disk...", true);
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker};
   const std::vector<int64_t> starts = ReadMPCPartitionStarts(asker, device);
   std::vector<int64_t> wanted;
   if (itemName.find("Partition") == std::string::npos) {
@@ -269,7 +271,7 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
       std::string folder = SafeChildPath(dest, label);
       MakeFolder(folder, true);
       for (size_t k = 0; k < files.size(); ++k) {
-        SetStatusPercent(Percent(static_cast<int64_t>(k), static_cast<int64_t>(files.size())));
+        SetStatusPercent(asker, Percent(static_cast<int64_t>(k), static_cast<int64_t>(files.size())));
         if (files[k].ext != "pgm") continue;
         if (CheckCancelPressed(asker)) {
           result.cancelled = true;

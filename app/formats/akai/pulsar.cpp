@@ -105,7 +105,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
   for (int k = 1; k <= count; ++k) {
     const int64_t kg = kProgramAt + static_cast<int64_t>(k) * block;
     for (int z = 0; z < 4; ++z) {
-      ShowProgressPercent((k - 1) * 4 + z, count * 4);
+      ShowProgressPercent(asker, (k - 1) * 4 + z, count * 4);
       const int64_t zone = kg + kKeygroupZone + kZoneSize * z;
       std::string name = GetAkaiName(image, zone);
       if (name.empty()) continue;
@@ -266,8 +266,8 @@ int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuff
     }
     const std::string ext = std::string(".") + static_cast<char>(e.type & 0x7F);
     std::string path = SafeChildPath(folder, MakeLegalName(names[i]) + ext);
-    SetStatusText("Writing Akai object \"" + names[i] + "\"\n to Pulsar file " + path + "...");
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(entries.size()));
+    SetStatusText(asker, "Writing Akai object \"" + names[i] + "\"\n to Pulsar file " + path + "...");
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(entries.size()));
     const int32_t answer = ClaimTargetFile(asker, path, ext, kYesNoCancel, lastAnswer);
     if (answer == tfc::kCancel) return kAkaiFailed;
     if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;

@@ -118,12 +118,12 @@ std::optional<std::string> WriteSoundFile(Asker& asker, std::string_view device,
   int64_t size = static_cast<int64_t>(GetWordBE(h, 6)) * 512 + GetWordBE(h, 8);
   size += size & 1;
   if (size <= 0) {
-    SetStatusText("Translating Synclavier Disk...\r\nAborting " + Quote(s.name) + "...\r\n to " + shownAt);
+    SetStatusText(asker, "Translating Synclavier Disk...\r\nAborting " + Quote(s.name) + "...\r\n to " + shownAt);
     return std::string();
   }
   if (s.block + 3 + CeilDiv(size, 512) > medium)
     ThrowFormat("data of " + std::to_string(size) + " bytes run past the disk", "TranslateSynclavierDisk");
-  SetStatusText("Translating Synclavier Disk...\r\nWriting " + Quote(s.name) + " to " + shownAt);
+  SetStatusText(asker, "Translating Synclavier Disk...\r\nWriting " + Quote(s.name) + " to " + shownAt);
   ByteBuffer data = Read(asker, device, s.block + 3, CeilDiv(size, 512), "the data of " + s.name).Slice(0, size);
   if (swap) SwapSampleBytes(data);
   WriteLog(s.name, true);
@@ -173,17 +173,18 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
     return result;
   }
   const std::string root = SafeChildPath(dest, disk.name.empty() ? std::string("Synclavier Disk") : disk.name);
-  ShowStatus(1, "Getting Synclavier headers, please wait...", true);
+  ShowStatus(asker, 1, "Getting Synclavier headers, please wait...", true);
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker};
   const std::string wanted = LastPart(itemPath);
   const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, device));
   int64_t i = 0;
   for (const std::string& category : disk.categories) {
     ++i;
     if (!wanted.empty() && category != wanted) continue;
-    SetStatusText("Translating Synclavier Disk...\r\nFound Category " + Quote(category) +
+    SetStatusText(asker, "Translating Synclavier Disk...\r\nFound Category " + Quote(category) +
                   ", getting sample references, please wait...");
     std::string folderName = MakeLegalName(category);
     while (folderName.size() > 1 && folderName.back() == '_') folderName.pop_back();
@@ -211,13 +212,13 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
         result.failures.push_back(category + "/" + s.name + ": " + e.what());
         WriteLog("TranslateSynclavierDisk: " + category + "/" + s.name + ": " + e.what());
       }
-      PumpMessages();
+      PumpMessages(asker);
       if (CheckCancelPressed(asker)) {
         stopped = true;
         break;
       }
     }
-    SetStatusPercent(static_cast<int>(Fix(static_cast<double>(i) / static_cast<double>(disk.categories.size()) * 100)));
+    SetStatusPercent(asker, static_cast<int>(Fix(static_cast<double>(i) / static_cast<double>(disk.categories.size()) * 100)));
     if (stopped && asker.Message("Continue converting Synclavier Categories?", kOKCancel | kQuestion) == kCancel)
       break;
     if (CheckCancelPressed(asker)) break;

@@ -212,7 +212,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
   const bool pc = !list && !IsDevicePath(dest);
   if (pc && only < 0 && WritesIntoFolder(target) && !PrepareDestinationFolder(asker, dest)) return 2;
   std::string text = "EMU DISK\r\n--------\r\n";
-  ShowStatus(1, "Translating Emu disk...", true);
+  ShowStatus(asker, 1, "Translating Emu disk...", true);
   int32_t result = 2;
   try {
     // Set when the user stops the walk (a No, or Cancel pressed: result 3); the folder in hand is left as is.
@@ -224,7 +224,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
       if (firstDir == 0 || firstDir == 0xFFFF || !used) continue;
       const std::string fname = Text16(disk.folder, f);
       text += "\tFOLDER: " + fname + "\r\n";
-      SetStatusText("Translating Emu Folder \"" + fname + "\"...");
+      SetStatusText(asker, "Translating Emu Folder \"" + fname + "\"...");
       ByteBuffer dir;
       if (std::string why = ReadEmuFolderBankDirectory(asker, device, disk, f, dir); !why.empty()) {
         WriteLog("BulkTranslateEmu: " + why);
@@ -242,7 +242,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         const int32_t block = disk.info.DataStart + (GetWordLE(dir, e + 18) - 1) * disk.info.ClusterBlocks;
         const std::string bank = EmuEntryName(dir, e);
         const int32_t number = static_cast<int32_t>(GetWordBE(dir, e + 16));
-        SetStatusText("Reading Emu Bank \"" + bank + "\"...");
+        SetStatusText(asker, "Reading Emu Bank \"" + bank + "\"...");
         text += "\t\tBANK: " + bank + ", #" + std::to_string(number) + "\r\n";
         int32_t kind = 0;
         if (!IsEmuBankHeaderBlock(asker, device, block, kind)) continue;
@@ -293,7 +293,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
     NoteReportedError("BulkTranslateEmu: " + x.description());
     asker.Message(x.description(), kOKOnly);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (list && result == 2) {
     if (listing) *listing = text;
     FileDialogRequest request;

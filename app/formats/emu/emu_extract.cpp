@@ -221,7 +221,7 @@ int32_t ExtractBankSamples(Asker& asker, const ByteBuffer& img, bool eosKind, in
     const int64_t total = static_cast<int64_t>(walk.samples.size());
     for (int64_t i = 0; i < total; ++i) {
       const BankSample& s = walk.samples[static_cast<size_t>(i)];
-      SetStatusPercent(Percent(i, total));
+      SetStatusPercent(asker, Percent(i, total));
       if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
@@ -281,7 +281,7 @@ int32_t ExtractBankSamples(Asker& asker, const ByteBuffer& img, bool eosKind, in
           table.SetNumber(row, running);
           if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
           if (!write) continue;
-          SetStatusText("Translating \"" + rules.sourceName + "\"\r\nSample: \"" + name + "\"");
+          SetStatusText(asker, "Translating \"" + rules.sourceName + "\"\r\nSample: \"" + name + "\"");
           ByteBuffer data =
               EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
           if (bigEndian) SwapSampleBytes(data, 16);

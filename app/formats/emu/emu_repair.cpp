@@ -148,9 +148,9 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
           kOKCancel | kCritical) == kCancel)
     return 1;
   const std::string device = EmuDevicePart(imagePath);
-  ShowStatus(1, "Starting Emu Disk Fix...", true);
+  ShowStatus(asker, 1, "Starting Emu Disk Fix...", true);
   const auto stop = [&](int32_t r, const std::string& text = {}) {
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     if (!text.empty()) asker.Message(text);
     return r;
   };
@@ -161,8 +161,8 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
   int64_t n = -1;
   for (int64_t b = 100; b < g && n < 0; ++b) {
     if (b % 256 == 0) {
-      SetStatusText("Checking Block " + std::to_string(b) + " for starting data block...");
-      ShowProgressPercent(static_cast<double>(b), static_cast<double>(g));
+      SetStatusText(asker, "Checking Block " + std::to_string(b) + " for starting data block...");
+      ShowProgressPercent(asker, static_cast<double>(b), static_cast<double>(g));
     }
     if (CheckCancelPressed(asker)) return stop(0);
     ByteBuffer block;
@@ -208,8 +208,8 @@ int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
   int64_t folderEntry = -1, dirPos = 0;  // dirPos: bytes into the directory area
   for (int32_t cluster = L.firstCluster; cluster <= L.clusters; ++cluster) {
     const int64_t b = D + int64_t{cluster - 1} * C;
-    SetStatusText("Checking Cluster Number " + std::to_string(cluster) + " for Emu EOS Banks...");
-    ShowProgressPercent(cluster, L.clusters);
+    SetStatusText(asker, "Checking Cluster Number " + std::to_string(cluster) + " for Emu EOS Banks...");
+    ShowProgressPercent(asker, cluster, L.clusters);
     if (CheckCancelPressed(asker)) return stop(0);
     std::string name;
     int64_t length = 0;

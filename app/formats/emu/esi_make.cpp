@@ -334,7 +334,7 @@ Outcome BuildESiBanksFromEOS(Asker& asker, const ByteBuffer& eos, std::vector<ES
   for (const EOSTocEntry& e : toc)
     if (e.tag == "E3S1") {
       if (e.number < 0 || e.number > 999) throw Error(err::kBadFormat, "a sample number outside 0-999", "EOSToESi");
-      SetStatusText("Converting EOS Bank \"" + trimmed + "\" to ESi format...\nCopying Sample \"" + e.name + "\"...");
+      SetStatusText(asker, "Converting EOS Bank \"" + trimmed + "\" to ESi format...\nCopying Sample \"" + e.name + "\"...");
       objects.push_back(SampleObject(src, form + e.offset));
       numbers.push_back(e.number);
     }
@@ -379,7 +379,7 @@ Outcome BuildESiBanksFromEOS(Asker& asker, const ByteBuffer& eos, std::vector<ES
       }
       for (int32_t p = 0; p < pairs; ++p) {
         const bool two = 2 * p + 1 < static_cast<int32_t>(offsets.size());
-        SetStatusText("Converting EOS Bank \"" + trimmed + "\" to ESi format...\nTranslating Preset \"" + presetName +
+        SetStatusText(asker, "Converting EOS Bank \"" + trimmed + "\" to ESi format...\nTranslating Preset \"" + presetName +
                       "\"\n" + (two ? "Voices " + std::to_string(2 * p + 1) + " and " + std::to_string(2 * p + 2)
                                     : "Voice " + std::to_string(2 * p + 1)));
         const int64_t v0 = offsets[static_cast<size_t>(2 * p)];
@@ -391,7 +391,7 @@ Outcome BuildESiBanksFromEOS(Asker& asker, const ByteBuffer& eos, std::vector<ES
         SetESiPresetEnd(image, q, static_cast<int64_t>(image.size()) - kESiEmptyBankSize);
         ++q;
       }
-      ShowProgressPercent(static_cast<double>(next + 1), static_cast<double>(toc.size()));
+      ShowProgressPercent(asker, static_cast<double>(next + 1), static_cast<double>(toc.size()));
       if (static_cast<int64_t>(image.size()) > kBankLimit) closed = true;
     }
     // Samples: every sample of the source goes into every bank made from it.
@@ -416,14 +416,14 @@ int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& e
                  std::vector<std::string>* written) {
   std::string why;
   int32_t result = 1;
-  ShowStatus(1, "Translating Emu EOS bank...");
+  ShowStatus(asker, 1, "Translating Emu EOS bank...");
   try {
     std::vector<ESiBankImage> banks;
     if (BuildESiBanksFromEOS(asker, eos, banks) == Outcome::Cancelled) {
       why = "cancelled";
     } else {
       for (ESiBankImage& bank : banks) {
-        SetStatusText("Writing ESi Bank\"" + bank.name + "\"\nPlease wait...");
+        SetStatusText(asker, "Writing ESi Bank\"" + bank.name + "\"\nPlease wait...");
         std::string file;
         if (WriteESiImage(asker, destination, bank.image, bank.name, &why, &file) != 2)
           throw Error(err::kBadFormat, why, "EOSToESi");
@@ -439,7 +439,7 @@ int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& e
              "  Description: " + e.description());
     NoteReportedError("EOSToESi: " + why);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (error) *error = why;
   return result;
 }

@@ -337,7 +337,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
   std::string target = RemoveBackslash(dest);
   target = target.substr(target.find_last_of('\\') == std::string::npos ? 0 : target.find_last_of('\\') + 1);
   int32_t result = 2;
-  ShowStatus(1, "Converting .wav files...", true);
+  ShowStatus(asker, 1, "Converting .wav files...", true);
   try {
     for (const std::string& file : files) {
       if (LowerAscii(GetExtension(file)) != ".wav") continue;
@@ -345,7 +345,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
         result = 1;
         break;
       }
-      SetStatusText("Converting " + file + " to " + target + "...");
+      SetStatusText(asker, "Converting " + file + " to " + target + "...");
       ByteBuffer wav, obj;
       if (LoadFile(file, wav) != 0) {
         asker.Message("Cannot read " + file + ".");
@@ -360,7 +360,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
         continue;
       }
       const std::string name = ObjectName(obj, 1);
-      SetStatusText("Writing \"" + name + "\"...");
+      SetStatusText(asker, "Writing \"" + name + "\"...");
 
       if (kind == 0 || kind == 11) {
         dest = GetEmuDefaultFolderPath(asker, device);
@@ -368,7 +368,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
         kind = kWavTargetNewBank;
       }
       if (kind == kWavTargetNewBank && !MakeNewBank(asker, device, newBankName, dest, bankEntry, kind)) {
-        ShowStatus(-1);
+        ShowStatus(asker, -1);
         return 1;
       }
       if (bankEntry < 0) {  // the bank the destination names
@@ -404,7 +404,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
           result = 1;
           continue;
         }
-        SetStatusText("Appending \"" + name + "\" to Bank...");
+        SetStatusText(asker, "Appending \"" + name + "\" to Bank...");
         PutLE(bank.bytes, kSampleWords + 4 * int64_t{last + 1}, bank.EndWord());
         PutLE(bank.bytes, kSampleEnd, bank.EndWord() + objLength);
         bank.bytes.append(obj);
@@ -416,15 +416,15 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
       SetEmuBankEntrySize(dir, entry, newLength, disk.ClusterBytes());
       const int32_t change = GetWordLE(dir, entry + 20) - oldClusters;
       if (change != 0) {
-        SetStatusText("Making room for \"" + name + "\" in Bank...");
+        SetStatusText(asker, "Making room for \"" + name + "\" in Bank...");
         std::string why;
         if (!ResizeEmuBankChain(blocks, change, firstCluster, disk, why)) {
           asker.Message(why.empty() ? "Not enough space available on this volume." : why);
-          ShowStatus(-1);
+          ShowStatus(asker, -1);
           return 1;
         }
       }
-      SetStatusText("Writing \"" + name + "\" to disk...");
+      SetStatusText(asker, "Writing \"" + name + "\" to disk...");
       // The data first, then the FAT, the directory block and the header blocks: until the header is
       // written the bank's tables name only the samples that were there.
       const bool ok = WriteBankRange(device, bank.bytes, blocks, std::max<int64_t>(changedFrom, kHeaderBytes), newLength, write) &&
@@ -434,7 +434,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
       if (!ok) {
         WriteLog("WriteWavsToESiBank: a write to " + device + " failed");
         asker.Message("The bank \"" + bankName + "\" could not be written.");
-        ShowStatus(-1);
+        ShowStatus(asker, -1);
         return 1;
       }
     }
@@ -448,7 +448,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
     asker.Message(e.description());
     result = 1;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

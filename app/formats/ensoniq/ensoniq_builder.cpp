@@ -340,7 +340,7 @@ int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high) {
 int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker) {
   int32_t changed = 0;
   for (int n = 1; n <= 127; ++n) {
-    ShowProgressPercent(n - 1, 127);
+    ShowProgressPercent(asker, n - 1, 127);
     const int64_t w = WavesampleOffset(image, n);
     if (!Present(w) || image[w + 34] != 0) continue;  // absent, or a copy (scaled with its source)
     float fraction = 0;
@@ -397,7 +397,7 @@ int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker) {
     Append(image, 644 + 4 * n, record);
     ++changed;
   }
-  ShowProgressPercent(127, 127);
+  ShowProgressPercent(asker, 127, 127);
   if (changed > 0) {
     CompactEnsoniqInstrument(image);
     FinishEnsoniqInstrument(image);

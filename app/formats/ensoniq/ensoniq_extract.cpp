@@ -210,7 +210,7 @@ int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mo
     int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);
     int32_t last = 0, counter = -1;
     for (int n = 1; n <= kWavesamples; ++n) {
-      SetStatusPercent(Percent(n, kWavesamples));
+      SetStatusPercent(asker, Percent(n, kWavesamples));
       if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
@@ -258,7 +258,7 @@ int32_t ExtractEnsoniqSamples(Asker& asker, const ByteBuffer& source, int32_t mo
         table.SetName(static_cast<size_t>(n), unique);
         table.SetNumber(static_cast<size_t>(n), counter);
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-        SetStatusText("Translating \"" + rules.sourceName + "\" to " + rules.ext + " format...\r\nConverting \"" +
+        SetStatusText(asker, "Translating \"" + rules.sourceName + "\" to " + rules.ext + " format...\r\nConverting \"" +
                       unique + "\" (Wave " + std::to_string(n) + ") to " + (rules.code == 5 ? ".gig file" : path) +
                       "...");
 

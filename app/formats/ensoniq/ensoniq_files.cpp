@@ -285,7 +285,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
       const std::string shown = parts.empty() ? "Reading Ensoniq Instrument...\n\"" + statusName + "\""
                                               : "Reading Ensoniq Instrument in Directory \"" + parts.back() +
                                                     "\"\n\"" + parts.back() + "\"";
-      ShowStatus(1, shown, true);
+      ShowStatus(asker, 1, shown, true);
       opened = true;
       WriteLog("InstSize: " + std::to_string(size), true);
       WriteLog("ContigSize: " + std::to_string(contiguous), true);
@@ -452,10 +452,11 @@ ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath,
     if (e.type != kTypeInstrument) ThrowFormat(inst + " is not an instrument", "ExtractEnsoniqWavesample");
     data = v.ReadFileData(e);
   }
-  ShowStatus(1, "Reading " + itemPath);
+  ShowStatus(asker, 1, "Reading " + itemPath);
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker};
   return EnsoniqWavesampleOfInstrument(data, parts.back());
 }
 

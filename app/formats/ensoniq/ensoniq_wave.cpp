@@ -74,10 +74,10 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
   bool pending = false;
   uint8_t result = 2;
   UsedNames used;
-  ShowStatus(1, {}, true);
+  ShowStatus(asker, 1, {}, true);
 
   auto write = [&]() {
-    SetStatusText("Writing \"" + base + "\" to " + destination + "...");
+    SetStatusText(asker, "Writing \"" + base + "\" to " + destination + "...");
     const bool ok = SaveEnsoniqInstrument(asker, destination, instrument) != 1;
     instrument.clear();
     pending = false;
@@ -98,7 +98,7 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
     overrides.Clear();
     SampleInfo info;
     int32_t type = -1, pos = 0;
-    SetStatusText("Converting " + xutil::FileNameOf(file) + " to Ensoniq Instrument...");
+    SetStatusText(asker, "Converting " + xutil::FileNameOf(file) + " to Ensoniq Instrument...");
     ByteBuffer data;
     try {
       if (!GetWAVInfo(file, ByteBuffer{}, info, type, pos)) ThrowFormat(file + " could not be read");
@@ -164,7 +164,7 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
   }
   if (pending && !write()) result = 1;
   DeleteFileList(pieces);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

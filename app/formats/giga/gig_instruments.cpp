@@ -285,7 +285,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
   std::vector<std::string> written;
   const int32_t kind = mode & 0xFF;
   if (kind == kGroupSimilar) {
-    SetStatusText("Reading " + file + "...\r\nGrouping similar Instruments...");
+    SetStatusText(asker, "Reading " + file + "...\r\nGrouping similar Instruments...");
     std::string messages;
     const std::vector<GigaInstrumentSamples> sets =
         CollectGigaInstrumentSamples(lins, pools.layout.poolIndexOffset, mode);
@@ -306,7 +306,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
       written.push_back(ExtractGigaInstrument(path, "", members, (folder / ("group" + std::to_string(g + 1) + ".gig")).string()));
     }
   } else if (kind == kGroupAllInOne) {
-    SetStatusText("Reading " + file + "...");
+    SetStatusText(asker, "Reading " + file + "...");
     std::vector<int32_t> all;
     const auto sets = CollectGigaInstrumentSamples(lins, pools.layout.poolIndexOffset, 0);
     for (size_t i = 0; i < sets.size(); ++i) all.push_back(static_cast<int32_t>(i));

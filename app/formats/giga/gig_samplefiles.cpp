@@ -86,7 +86,7 @@ GigaEditResult ImportSamplesIntoGiga(Asker& asker, const std::string& path, cons
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
   RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
-    SetStatusText("Importing " + std::to_string(t.count) + " samples back into " + path + "\r\nSample " +
+    SetStatusText(asker, "Importing " + std::to_string(t.count) + " samples back into " + path + "\r\nSample " +
                   std::to_string(i + 1) + " of " + std::to_string(t.count));
     ByteBuffer edited = FirstWave(fileOf(i));
     const GigaWaveChunks c = LocateGigaWaveChunks(edited);
@@ -129,9 +129,9 @@ int32_t SplitGigaSamplesIntoFiles(Asker& asker, const std::string& path, const G
   int32_t written = 0;
   for (int32_t i = 0; i < t.count; ++i) {
     if (i > 0 && CheckCancelPressed(asker)) break;
-    SetStatusText("Extracting " + path + "; " + count + " samples to seperate Giga files...\r\n" +
+    SetStatusText(asker, "Extracting " + path + "; " + count + " samples to seperate Giga files...\r\n" +
                   std::to_string(i + 1) + " of " + count);
-    ShowProgressPercent(i, t.count);
+    ShowProgressPercent(asker, i, t.count);
     ByteBuffer wave = GetGigaPoolWave(path, t, i);
     const int32_t channels = LocateGigaWaveChunks(wave).channels;
     // The one-sample file has one sample group.

@@ -220,8 +220,8 @@ struct GigaRun {
 void GigaRun::PlanSizes(const GigFile& f, const GigaPoolTables& t) {
   for (int32_t i = 0; i < count; ++i) {
     const size_t k = static_cast<size_t>(i);
-    SetStatusText(head + "\r\nCalculating Sample Sizes...");
-    SetStatusPercent(Percent(i, count));
+    SetStatusText(asker, head + "\r\nCalculating Sample Sizes...");
+    SetStatusPercent(asker, Percent(i, count));
     try {
       waves[k] = ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i));
     } catch (const Error& e) {
@@ -329,7 +329,7 @@ std::string GigaRun::NameSample(int32_t i, SampleInfo& r) {
   table.SetNumber(k, counter);
   table.SetChannels(k, r.Channels);
   r.Name = name;
-  SetStatusPercent(Percent(i, count));
+  SetStatusPercent(asker, Percent(i, count));
   return name;
 }
 
@@ -510,7 +510,7 @@ void GigaRun::WriteWave(const std::string& out, const std::string& outRight, con
   WriteOne(out, m, data, type, flavour);
   ++counter;
   m.Name = stem + "-R";
-  SetStatusText(head + "\r\nConverting \"" + FileNameOf(outRight) + "\"...");
+  SetStatusText(asker, head + "\r\nConverting \"" + FileNameOf(outRight) + "\"...");
   WriteOne(bank ? bt.path : outRight, m, right, type, flavour);
 }
 
@@ -532,11 +532,11 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
       break;
     }
     if (!bank && !temps && FileExists(out) && (outRight.empty() || FileExists(outRight))) {
-      SetStatusText(head + "\r\nFound \"" + out + "\"...");
+      SetStatusText(asker, head + "\r\nFound \"" + out + "\"...");
       result = kExtractWritten;
       continue;
     }
-    SetStatusText(head + "\r\nConverting \"" + FileNameOf(out) + "\"...\r\nSample " + std::to_string(i) + " of " +
+    SetStatusText(asker, head + "\r\nConverting \"" + FileNameOf(out) + "\"...\r\nSample " + std::to_string(i) + " of " +
                   std::to_string(count));
 
     ByteBuffer data;
@@ -585,7 +585,7 @@ int32_t ExtractGigaSamples(Asker& asker, const std::string& source, std::string&
     run.mac = CurrentOptions<FoundationOptions>().macNameLengths;
     run.head = "Translating " + source + " to " + run.ext + "...";
   };
-  steps.openStatus = [&](ExtractPass&) { ShowStatus(1, run.head); };
+  steps.openStatus = [&](ExtractPass&) { ShowStatus(asker, 1, run.head); };
   // Row 0's path is emptied; the other rows are the caller's until a sample's row is written.
   steps.table = TableStart::FirstPath;
   steps.errorName = [&](const ExtractPass&) { return run.base; };

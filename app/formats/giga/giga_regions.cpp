@@ -134,11 +134,11 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
 }
 
 int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const std::string& destinationFolder) {
-  ShowStatus(1, "Decreasing Regions...", true);
+  ShowStatus(asker, 1, "Decreasing Regions...", true);
   size_t written = 0;
   std::vector<std::string> failed;
   for (size_t i = 0; i < files.size(); ++i) {
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     if (GetExtension(StripPath(files[i], 100000)) == ".gig") {
       try {
         DecreaseGigaRegionsInFile(files[i], destinationFolder);
@@ -150,7 +150,7 @@ int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const
     }
     if (CheckCancelPressed(asker)) break;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   std::string text = written > 0 || !failed.empty() ? "Finished decreasing regions in Giga file(s)..."
                                                      : "There were no .gig files to decrease Regions in.";
   if (!failed.empty()) {

@@ -242,7 +242,7 @@ class Checker {
 
 GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::string>& paths) {
   GigaCheckResult r;
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   for (const std::string& path : paths) {
     r.lastPath = path;
     try {
@@ -256,7 +256,7 @@ GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::strin
     }
     if (r.stopped) break;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return r;
 }
 
@@ -273,7 +273,7 @@ int32_t CheckGigaIntegrity(Asker& asker, const std::vector<std::string>& paths, 
   if (!SaveTextFile(asker, log.string(), r.report)) WriteLog("Giga integrity check: could not write " + log.string());
   if (asker.Message("Do you want to delete this file? (Deleting will place .gig file in Recycle Bin.)",
                     kYesNo | kQuestion | kDefaultButton2) == kYes)
-    DeleteToRecycleBin(r.lastPath);
+    DeleteToRecycleBin(asker, r.lastPath);
   return 0;
 }
 

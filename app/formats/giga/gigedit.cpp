@@ -117,7 +117,7 @@ void RewriteGigaWaves(Asker& asker, const std::string& path, const ByteBuffer& l
   const GigaWaveSource waveFor = [&](int32_t i) -> std::optional<ByteBuffer> {
     if (i > 0 && CheckCancelPressed(asker)) return std::nullopt;
     ByteBuffer wave = GetGigaPoolWave(path, t, i);
-    ShowProgressPercent(i, t.count);
+    ShowProgressPercent(asker, i, t.count);
     if (edit(i, wave)) ++result.waves;
     if (afterWave) afterWave(i + 1);
     return wave;
@@ -200,7 +200,7 @@ GigaEditResult CutNineAndRenameGiga(Asker& asker, const std::string& path, const
   GetGigaInstBlock(path, lins, linsOffset);
   auto shiftOf = [&](int64_t pool) { return pool >= 0 && pool < t.count ? shift[static_cast<size_t>(pool)] : 0; };
   WalkGigaRegions(lins, [&](const GigaRegionView& v) {
-    SetStatusText("Adjusting loop points in Instrument \"" + GetGigaInstrumentName(lins, v.instrumentOffset) + "\"...");
+    SetStatusText(asker, "Adjusting loop points in Instrument \"" + GetGigaInstrumentName(lins, v.instrumentOffset) + "\"...");
     if (v.wlnkIndex >= 0 && lins.Contains(v.wlnkIndex, 4)) {
       const int64_t wsmp = FindIn(lins, v.region, "wsmp");
       const int32_t s = shiftOf(GetLE(lins, v.wlnkIndex));
@@ -220,7 +220,7 @@ GigaEditResult CutNineAndRenameGiga(Asker& asker, const std::string& path, const
     std::string oldName, newName;
     const bool renamed = MakeWaveNameLegal(wave, oldName, newName);
     if (newName.empty()) newName = oldName;
-    SetStatusText("Stripping Sample \"" + oldName + "\" and renaming to be DOS-compliant...\r\nNew Name: \"" +
+    SetStatusText(asker, "Stripping Sample \"" + oldName + "\" and renaming to be DOS-compliant...\r\nNew Name: \"" +
                   newName + "\"");
     const bool cut = shift[static_cast<size_t>(i)] > 0 && CutGigaWaveFrames(wave, kCutFrames);
     return cut || renamed;
@@ -236,7 +236,7 @@ GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const G
     GigFile f(path);
     t = ReadGigaPoolTables(f);
     for (int32_t i = 0; i < t.count && first < 0; ++i) {
-      ShowProgressPercent(i, t.count);
+      ShowProgressPercent(asker, i, t.count);
       if (ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i)).compressed) first = i;
     }
   }
@@ -247,7 +247,7 @@ GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const G
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
   RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
-    SetStatusText("Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
+    SetStatusText(asker, "Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
                   GetRiffInfoName(wave) + "\"");
     return DecodeGigaWave(wave);
   }, afterWave, result);

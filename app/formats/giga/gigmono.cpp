@@ -204,28 +204,28 @@ GigaEditResult ConvertGigaFileToMono(Asker& asker, const std::string& path, cons
     GigFile f(path);
     t = ReadGigaPoolTables(f);
     for (int32_t j = 0; j < t.count && !stereo; ++j) {
-      SetStatusText("Converting " + file + " to Mono...\r\nChecking Channels on Sample " + std::to_string(j + 1) +
+      SetStatusText(asker, "Converting " + file + " to Mono...\r\nChecking Channels on Sample " + std::to_string(j + 1) +
                     "...");
-      ShowProgressPercent(j, t.count + 1);
+      ShowProgressPercent(asker, j, t.count + 1);
       stereo = ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, j)).channels == 2;
     }
   }
   if (!stereo) {
-    SetStatusText(first);
+    SetStatusText(asker, first);
     result.message = "There are no stereo samples in " + path + ".";
     return result;
   }
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
-  SetStatusText("Converting " + file + " to Mono...\r\nChecking Instruments...");
+  SetStatusText(asker, "Converting " + file + " to Mono...\r\nChecking Instruments...");
   ConvertGigaInstrumentListToMono(lins, t.layout.poolIndexOffset);
   struct Stop {};
   try {
     RebuildGigaFile(path, out, lins, linsOffset, t, [&](int32_t i) {
       if (i > 0 && CheckCancelPressed(asker)) throw Stop{};
-      SetStatusText("Converting " + file + " to Mono...\r\nChecking Sample " + std::to_string(i + 1) + "...");
-      ShowProgressPercent(i, t.count);
+      SetStatusText(asker, "Converting " + file + " to Mono...\r\nChecking Sample " + std::to_string(i + 1) + "...");
+      ShowProgressPercent(asker, i, t.count);
       ByteBuffer wave = GetGigaPoolWave(path, t, i);
       if (LocateGigaWaveChunks(wave).channels == 2) {
         ConvertGigaWaveToMono(wave, wl, wr);
@@ -240,7 +240,7 @@ GigaEditResult ConvertGigaFileToMono(Asker& asker, const std::string& path, cons
     result.waves = 0;
     WriteLog("Cancelled; " + out + " was not written");
   }
-  SetStatusText(first);
+  SetStatusText(asker, first);
   return result;
 }
 
@@ -276,7 +276,7 @@ int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files
     WriteLog("StereoToMonoLeft and StereoToMonoRight sum to 0; the left channel is taken");
     wl = 1, wr = 0;
   }
-  ShowStatus(1, "Converting Giga files...", true);
+  ShowStatus(asker, 1, "Converting Giga files...", true);
   int32_t converted = 0;
   bool cancelled = false;
   std::string failures;
@@ -294,7 +294,7 @@ int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files
       failures += "\r\n" + path + ": " + e.description();
     }
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (!failures.empty()) asker.Message("These files could not be converted:" + failures, kOKOnly | kExclamation);
   if (cancelled)
     asker.Message("Converting Giga files to mono was cancelled.", kOKOnly | kInformation);

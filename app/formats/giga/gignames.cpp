@@ -69,7 +69,7 @@ GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std:
     ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t size) {
       const int64_t at = FindInam(lins, ins + 12, ins + 8 + size);
       if (at < 0) return true;
-      SetStatusText(first + "\r\nChecking Giga instrument \"" + NameAt(lins, at, 1 << 20) + "\"");
+      SetStatusText(asker, first + "\r\nChecking Giga instrument \"" + NameAt(lins, at, 1 << 20) + "\"");
       if (Adjust(asker, lins, at, 1 << 20, pairs, mode)) {
         instruments = true;
         ++result.waves;
@@ -99,12 +99,12 @@ GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std:
       ByteBuffer head = f.Read(at, std::min<int64_t>({list, 4096, f.length() - at}));
       const int64_t inam = FindInam(head, 12, static_cast<int64_t>(head.size()));
       if (inam < 0) continue;
-      SetStatusText(first + "\r\nChecking Giga Sample \"" + NameAt(head, inam, 64) + "\"");
-      ShowProgressPercent(i, t.count);
+      SetStatusText(asker, first + "\r\nChecking Giga Sample \"" + NameAt(head, inam, 64) + "\"");
+      ShowProgressPercent(asker, i, t.count);
       if (Adjust(asker, head, inam, 64, pairs, mode)) heads.emplace_back(at, std::move(head));
     }
   }
-  SetStatusText(first);
+  SetStatusText(asker, first);
   if (!instruments && !groups && heads.empty()) return result;
   UniqueFd fd = OpenOrThrow(path, O_RDWR, kSource);
   if (instruments) WriteAt(fd.get(), lins.data(), lins.size(), linsOffset, kSource);

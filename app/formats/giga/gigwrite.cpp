@@ -332,7 +332,7 @@ bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::strin
   if (asker.Message(text, kYesNo | kCritical, "Velunor") != kNo) return false;
   std::error_code ec;
   fs::remove(path, ec);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return true;
 }
 
@@ -442,7 +442,7 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
     // The copy is most of the work when the waves come straight from their files: it shows its progress
     // and can be stopped.
     checksums = CopyGigaPool(poolPath, held, fd.get(), at, ranges, [&asker](int64_t done, int64_t total) {
-      SetStatusPercent(static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
+      SetStatusPercent(asker, static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
       if (CheckCancelPressed(asker)) throw Cancelled();
     });
     inOrder = count > 0 && static_cast<int32_t>(checksums.size()) == count;

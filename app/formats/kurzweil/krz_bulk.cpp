@@ -175,20 +175,21 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
     return 1;
   }
   const std::string name = SourceFileName(sourceName, sourceKind);
-  ShowStatus(1, "Reading Kurzweil Directory \"" + name + "\"", true);
+  ShowStatus(asker, 1, "Reading Kurzweil Directory \"" + name + "\"", true);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   if (!nested) sampleFolder = destFolder;
   Walk w{devicePath, targetType, state, {}, {}, &hooks, &asker};
   int32_t root = 0, s = 0, fat = 0;
-  if (state.rootBlock == 0) SetStatusText("Reading Drive parameters...");
+  if (state.rootBlock == 0) SetStatusText(asker, "Reading Drive parameters...");
   if (LocateFATRootDir(asker, devicePath, root, s, fat, &w.volume) != kDone) {
     WriteLog("BulkTranslateKurzweil: no FAT16 volume on " + std::string(devicePath));
     return 1;
   }
   if (state.rootBlock == 0) {
-    SetStatusText("Initializing Root Directory location...");
+    SetStatusText(asker, "Initializing Root Directory location...");
     state.rootBlock = root;
     state.clusterBlocks = s;
   }

@@ -249,7 +249,7 @@ int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sour
     const int64_t total = static_cast<int64_t>(objects.size());
     for (int64_t i = 0; i < total; ++i) {
       const int64_t object = objects[static_cast<size_t>(i)];
-      SetStatusPercent(Percent(i, total));
+      SetStatusPercent(asker, Percent(i, total));
       if (CheckCancelPressed(asker)) {
         result = kExtractCancelled;
         break;
@@ -312,7 +312,7 @@ int32_t ExtractFile(Asker& asker, const ByteBuffer& img, const std::string& sour
         table.SetNumber(row, running);
         if (table.cols() > 3) table.Set(row, 3, std::to_string(halves ? 2 : 1));
         if (!write) continue;
-        SetStatusText("Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
+        SetStatusText(asker, "Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
                       std::to_string(Percent(i, total)) + "%");
 
         SampleInfo r;

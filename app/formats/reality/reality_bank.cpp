@@ -278,20 +278,20 @@ int32_t RunRealityConversion(Asker& asker, RealityRun& run, const std::string& r
                              const std::function<void(RealityBank&, std::string& alerts)>& build,
                              RealitySource kind) {
   std::string name, path;
-  ShowStatus(1, "Translating " + fallback + " to Reality format...");
+  ShowStatus(asker, 1, "Translating " + fallback + " to Reality format...");
   try {
     name = open();
     path = RealityTargetPath(asker, folder, name.empty() ? fallback : name);
     if (path.empty()) {
-      ShowStatus(-1);
+      ShowStatus(asker, -1);
       return run.result = kRealityNothing;
     }
     const std::string status = "Translating " + name + " to Reality format...";
-    SetStatusText(status);
+    SetStatusText(asker, status);
     RealityBank bank;
     std::string alerts;
     build(bank, alerts);
-    SetStatusText(status + "\r\nAssembling and cleaning up...");
+    SetStatusText(asker, status + "\r\nAssembling and cleaning up...");
     WriteRealityBank(path, bank.Assemble(name, kind));
     run.written.push_back(path);
     if (showFinished)
@@ -302,7 +302,7 @@ int32_t RunRealityConversion(Asker& asker, RealityRun& run, const std::string& r
   } catch (const Error& e) {
     ShowRealityError(asker, run, routine, e, name.empty() ? fallback : name, path);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return run.result;
 }
 

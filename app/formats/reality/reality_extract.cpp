@@ -47,7 +47,7 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
   else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
   int32_t result = kExtractNothing;
   std::string lastPath;
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   try {
     // The tables lie in the head of the file; sample data are read from the file as needed.
     const int64_t length = static_cast<int64_t>(std::filesystem::file_size(path));
@@ -89,7 +89,7 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
       r.DataSize = static_cast<int32_t>(frames * 2);
       R += n + 108;
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-      SetStatusText("Extracting " + out + " from " + path);
+      SetStatusText(asker, "Extracting " + out + " from " + path);
       if (D + 8 + r.DataSize > length || D < 0) {
         WriteLog("Reality wavesample " + std::to_string(i) + " (" + name + "): sample data missing or truncated; skipped");
         table.SetPath(row, "");
@@ -118,17 +118,17 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
     if (announce && result == kExtractWritten && ending)
       asker.Message("Finished converting " + path + ending, kOKOnly | kInformation);
   } catch (const Cancelled&) {
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     throw;
   } catch (const Error& e) {
     asker.Message("There was an error converting " + path + " to " + lastPath + ".\n\n" +
                       GetErrorReportText(StemOf(path)) + "\n\nError: " + std::to_string(e.number()) +
                       "\nDescription: " + e.description(),
                   kOKOnly | kCritical);
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     return kExtractNothing;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

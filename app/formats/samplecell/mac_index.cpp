@@ -146,18 +146,18 @@ int32_t InitialMacSampleChoice() { return InitialMacSampleChoice(SampleCellOptio
 std::string IndexSampleCellDisk(Asker& asker, std::string_view device, MacDisk& disk) {
   if (!OpenDisk(asker, device, disk)) return {};
   if (IsIndexed(disk)) return disk.volume.name;
-  ShowStatus(1, "Indexing ...");
+  ShowStatus(asker, 1, "Indexing ...");
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
   try {
     const HfsCatalogue cat = OpenHfsCatalogue(asker, device, disk.volume.mdbBlock);
     int64_t visited = 0;
     ForEachHfsLeafNode(cat, [&](int64_t n) {
-      ShowProgressPercent(double(++visited), double(cat.nodeCount));
+      ShowProgressPercent(asker, double(++visited), double(cat.nodeCount));
       for (const HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
         if (r.kind != 2 || IsPassedOverMacName(r.name)) continue;
         const bool sample = IsSampleType(r.type);
         if (!sample && !IsInstrumentType(r.type)) continue;
-        SetStatusText("Indexing " + Quote(disk.volume.name) + "...\r\n" +
+        SetStatusText(asker, "Indexing " + Quote(disk.volume.name) + "...\r\n" +
                       (sample ? "Found Sample " : "Found Instrument ") + Quote(r.name));
         rows.emplace_back(NamePassValue(r), std::to_string(cat.volume.CatalogueBlock(n)));
       }
@@ -165,10 +165,10 @@ std::string IndexSampleCellDisk(Asker& asker, std::string_view device, MacDisk& 
     });
     SaveSettings(SettingsRoot(), disk.indexKey, rows);
   } catch (...) {
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     throw;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return disk.volume.name;
 }
 

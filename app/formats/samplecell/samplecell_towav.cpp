@@ -63,7 +63,7 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
   const std::string tempFolder = GetTempFolder();
   std::vector<std::string> temps;
   int32_t result = kExtractNothing;
-  ShowStatus(1, "Translating \"" + instrument + "\"...");
+  ShowStatus(asker, 1, "Translating \"" + instrument + "\"...");
   try {
     ClearSampleNameTable(table);
     const int64_t filp = FindChunk(image, "FILP", 524, true);
@@ -85,7 +85,7 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
       std::string name = GetSampleCellFILPName(image, entry, size);
       const std::string low = LowerAscii(name);
       if (low.ends_with(".wav") || low.ends_with(".aif")) name.resize(name.size() - 4);
-      SetStatusText("Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
+      SetStatusText(asker, "Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
       WriteLog("SampleName: " + name, true);
       ByteBuffer aif;
       const int64_t chunk = at < 0 ? -1 : NextSampleChunk(image, at);
@@ -174,7 +174,7 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
       std::error_code ec;
       fs::remove(t, ec);
     }
-    ShowStatus(-1);
+    ShowStatus(asker, -1);
     throw;
   } catch (const Error& e) {
     WriteLog("SampleCellToWAV Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " +
@@ -188,7 +188,7 @@ int32_t SampleCellToWAV(Asker& asker, const ByteBuffer& image, int32_t mode, con
     std::error_code ec;
     fs::remove(t, ec);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return result;
 }
 

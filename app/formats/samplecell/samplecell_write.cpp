@@ -65,10 +65,11 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
     asker.Message("There is no SampleCell instrument to write.", kOKOnly | kExclamation);
     return 1;
   }
-  ShowStatus(1, "Getting samples...");
+  ShowStatus(asker, 1, "Getting samples...");
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   int32_t answer = 0, written = 0;
   for (const Instrument& in : instruments) {
     const int64_t size = int64_t(GetDWordBE(image, in.at + 4)) + 8;
@@ -92,7 +93,7 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
                                                                         int64_t(image.size()) - data)));
       if (aif.empty()) continue;
       std::string path = SafeChildPath(destFolder, MakeLegalName(name).substr(0, 27) + ".aif");
-      SetStatusText("Writing \"" + name + "\" to " + path);
+      SetStatusText(asker, "Writing \"" + name + "\" to " + path);
       const int32_t a = ClaimTargetFile(asker, path, ".aif", 8, answer);
       if (a == tfc::kCancel) break;
       if (a != tfc::kWrite) continue;

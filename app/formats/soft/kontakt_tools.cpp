@@ -93,26 +93,26 @@ int ApplyKontaktTemplate(Asker& asker, const SoftOptions& options, std::vector<s
     return 2;
   }
   const int scope = GetKontaktParameterScope(param);
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   for (const std::string& file : files) {
     if (SameIgnoringCase(file, templateFile)) continue;
-    SetStatusText("Applying Template of \"" + param + "\"...\n" + file);
+    SetStatusText(asker, "Applying Template of \"" + param + "\"...\n" + file);
     ReplaceKontaktParameterBlock(file, param, block, scope);
     if (!sendBlock.empty()) ReplaceKontaktParameterBlock(file, "SendLevels", sendBlock, 2);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   asker.Message("Finished applying Kontakt template.");
   files.clear();
   return 2;
 }
 
 int ConvertKontaktModWheels(Asker& asker, std::vector<std::string>& files) {
-  ShowStatus(1, "Converting Kontakt Mod Wheels files...");
+  ShowStatus(asker, 1, "Converting Kontakt Mod Wheels files...");
   bool anySaved = false;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
-    SetStatusText("Switching ModWheel in Kontakt Instrument " + StripPath(file, 1000) + "...");
-    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    SetStatusText(asker, "Switching ModWheel in Kontakt Instrument " + StripPath(file, 1000) + "...");
+    ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     WriteLog("Switching ModWheel in Kontakt Instrument " + file + "...");
     std::string text = LoadKontaktXML(file);
     bool changed = false;
@@ -140,7 +140,7 @@ int ConvertKontaktModWheels(Asker& asker, std::vector<std::string>& files) {
     }
     if (changed && SaveKontaktXML(file, text) == 0) anySaved = true;
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   asker.Message(anySaved ? "Finished converting Kontakt file(s) to converse ModWheel settings."
                          : "There were no Kontakt files.");
   files.clear();

@@ -145,8 +145,8 @@ int32_t ExtractUnitySamples(Asker& asker, const std::string& bankPath, int32_t m
       return answer;
     };
     const auto announce = [&](size_t k, const std::string& name) {
-      SetStatusText("Converting Sample \"" + name + "\"");
-      SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
+      SetStatusText(asker, "Converting Sample \"" + name + "\"");
+      SetStatusPercent(asker, Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
     };
     // As nameRow once item k's data (up to end) are known to lie in the bank; data missing or cut short
     // skip the sample with a log line.
@@ -294,8 +294,8 @@ int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath,
           WriteLog("WaveFrame signal \"" + signals[k].name + "\": " + e.description() + "; left out");
           continue;
         }
-        SetStatusText("Converting Sample \"" + signal.name + "\"");
-        SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(signals.size())));
+        SetStatusText(asker, "Converting Sample \"" + signal.name + "\"");
+        SetStatusPercent(asker, Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(signals.size())));
         SampleInfo r;
         r.RootKey = 60;
         r.SampleRate = 44100;
@@ -330,7 +330,7 @@ int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath,
     ShowExtractionError(asker, e, StemOf(instrumentPath), ext);
     result = kExtractNothing;
   }
-  if (status) ShowStatus(-1);
+  if (status) ShowStatus(asker, -1);
   return result;
 }
 

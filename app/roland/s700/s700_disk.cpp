@@ -112,7 +112,7 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
     } else {
       for (int k = 0; k < 64; ++k) PutIntLE(volume, 32 + 2 * k, k < loc.PRF_AMT ? k : -1);
     }
-    SetStatusText("Found Volume \"" + name + "\"; writing directory...");
+    SetStatusText(asker, "Found Volume \"" + name + "\"; writing directory...");
     Pause(500, options);
     const std::string volumeFolder = Child(dest, MakeLegalName(name));
     for (int k = 0; k < 64; ++k) {
@@ -133,13 +133,13 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
         if (r != kRolandReadDone) return AskContinue(asker, "Error reading Roland disk. Do you want to continue translating?");
         if (TranslateImage(image, into, target, run, asker, translate) != 2)
           return AskContinue(asker, "Do you want to continue translating this Roland disk?");
-        SetStatusText("Translated \"" + GetRolandName(image, 0) + "\"...");
-        SetStatusPercent(100);
+        SetStatusText(asker, "Translated \"" + GetRolandName(image, 0) + "\"...");
+        SetStatusPercent(asker, 100);
         Pause(1000, options);
         return !CheckCancelPressed(asker);
       };
       if (patchesApart) {
-        SetStatusText("Found Performance \"" + perfName + "\"in \"" + name + "\\\"; writing directory...");
+        SetStatusText(asker, "Found Performance \"" + perfName + "\"in \"" + name + "\\\"; writing directory...");
         Pause(1000, options);
         const std::string perfFolder = Child(volumeFolder, MakeLegalName(perfName));
         ByteBuffer rec = read(prfAt / kBlockSize, 2).Slice(prfAt % kBlockSize, std::min(loc.PRF_SIZE, 512));

@@ -575,7 +575,7 @@ int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::st
   std::string item = sourcePath;
   if (const size_t bs = sourcePath.find('\\', std::min<size_t>(6, sourcePath.size())); bs != std::string::npos)
     item = sourcePath.substr(bs + 1);
-  ShowStatus(1, sourcePath.empty() ? "Reading Roland Object..." : "Reading \"" + item + "\"...", true);
+  ShowStatus(asker, 1, sourcePath.empty() ? "Reading Roland Object..." : "Reading \"" + item + "\"...", true);
   WriteLog("Entering ReadRoland");
   WriteLog("  SPath: " + sourcePath, true);
   WriteLog("  FileLoc: " + std::to_string(recordLocation), true);
@@ -592,7 +592,7 @@ int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::st
     result = kRolandReadFailed;
   }
   if (result != kRolandReadDone) image = ByteBuffer();
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (result == kRolandReadDone && options.testMode) WriteTestModeFile(image, "Roland");
   return result;
 }

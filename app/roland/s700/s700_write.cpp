@@ -105,10 +105,11 @@ int32_t FindRolandObjectOnDisk(const BlockReader& read, const ByteBuffer& fat, c
 
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source, Asker& asker) {
   auto message = [&asker](const std::string& text) { asker.Message(text, kOKOnly | kExclamation); };
-  ShowStatus(1, "Writing Roland...");
+  ShowStatus(asker, 1, "Writing Roland...");
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   try {
     ByteBuffer image = source;
     RejoinRolandImageData(image);
@@ -173,9 +174,9 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
       std::vector<int32_t>& map = maps.of(kind);
       map.assign(static_cast<size_t>(n), -1);
       for (int32_t j = 0; j < n; ++j) {
-        SetStatusText(std::string("Writing Roland ") + t.name + " \"" + GetRolandName(image, entryOf(kind, j)) +
+        SetStatusText(asker, std::string("Writing Roland ") + t.name + " \"" + GetRolandName(image, entryOf(kind, j)) +
                       "\" (" + std::to_string(j + 1) + ")");
-        SetStatusPercent(static_cast<int>(100.0 * j / std::max(n, 1)));
+        SetStatusPercent(asker, static_cast<int>(100.0 * j / std::max(n, 1)));
         const int64_t e = entryOf(kind, j);
         if (image[e + 16] == 0) break;
         ByteBuffer rec = image.Slice(recordOf(kind, j), t.recordSize);

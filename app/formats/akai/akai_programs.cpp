@@ -71,9 +71,9 @@ bool SameParameters(const ByteBuffer& img, int64_t a, int64_t b, int block) {
 }
 
 // An S5000 program: its keygroups sorted by low key as the S1000/S3000 ones are; nothing else changes.
-void SortAkpKeygroups(ByteBuffer& image) {
-  ShowStatus(1, "Cleaning up Akai S-5000 Program...");
-  SetStatusPercent(0);
+void SortAkpKeygroups(Asker& asker, ByteBuffer& image) {
+  ShowStatus(asker, 1, "Cleaning up Akai S-5000 Program...");
+  SetStatusPercent(asker, 0);
   const AkpLayout layout = ReadAkpLayout(image);
   struct Group {
     int64_t at, length;
@@ -100,7 +100,7 @@ void SortAkpKeygroups(ByteBuffer& image) {
   } else if (!groups.empty()) {
     WriteLog("CleanUpAkaiProgram: the S5000 program's keygroups do not follow each other; left in their order");
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
 }
 
 // The keygroup k of the program (0: the program header).
@@ -291,7 +291,7 @@ void SplitLongProgram(Asker& asker, ByteBuffer& image, const Program& p, int32_t
 
 bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
   if (IsAkpData(image)) {
-    SortAkpKeygroups(image);
+    SortAkpKeygroups(asker, image);
     return false;
   }
   ShowStatus(asker, 1, "Cleaning up...");
@@ -334,13 +334,13 @@ bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
     if (count > kAkaiMaxProgramKeygroups) SplitLongProgram(asker, image, p, count, entries, split, objects, programNames, i);
     Relink(image, p, count);
   }
-  if (!nameRule) CheckAkaiCompliance(image);
+  if (!nameRule) CheckAkaiCompliance(asker, image);
   ShowStatus(asker, -1);
   return split;
 }
 
-void CheckAkaiCompliance(ByteBuffer& image) {
-  ShowStatus(1, "Analyzing for Akai-compatible complience...");
+void CheckAkaiCompliance(Asker& asker, ByteBuffer& image) {
+  ShowStatus(asker, 1, "Analyzing for Akai-compatible complience...");
   const int32_t dirSize = DirSizeOf(image);
   struct Pair {
     std::string name;
@@ -386,7 +386,7 @@ void CheckAkaiCompliance(ByteBuffer& image) {
       break;
     }
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
 }
 
 bool ExpandAkaiKeygroups(Asker& asker, ByteBuffer& image) {

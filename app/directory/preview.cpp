@@ -174,7 +174,7 @@ PreviewSound LoadSoundFont(const PreviewRequest& rq) {
   return s;
 }
 
-PreviewSound LoadGigaWave(const PreviewRequest& rq) {
+PreviewSound LoadGigaWave(Asker& asker, const PreviewRequest& rq) {
   const int64_t at = static_cast<int64_t>(rq.location);
   ByteBuffer head = ReadExact(rq.path, at, 12);
   if (head.Slice(0, 4).ToString() != "LIST" || head.Slice(8, 4).ToString() != "wave")
@@ -191,7 +191,7 @@ PreviewSound LoadGigaWave(const PreviewRequest& rq) {
     ParseSampleHeader(image, info, type, pos);
     s.channels = std::max<int32_t>(1, info.Channels);
     s.pcm = image.Slice(info.DataStart, info.DataSize);
-    giga::DecompressGigaSample(s.pcm, ewav, s.channels);
+    giga::DecompressGigaSample(asker, s.pcm, ewav, s.channels);
     s.rate = info.SampleRate;
     if (info.numLoops > 0 && info.LE > info.LS && info.LE <= static_cast<int64_t>(s.pcm.size()) / (2 * s.channels)) {
       s.loopStart = info.LS;
@@ -293,7 +293,7 @@ PreviewSound LoadPreview(Asker& asker, const PreviewRequest& rq) {
     return LoadSampleFile(file);
   }
   if (IsAnyOf(rq.type, kSoundFontItems)) return LoadSoundFont(rq);
-  if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(rq);
+  if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(asker, rq);
   if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(asker, rq, false);
   if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(asker, rq, true);
   if (PreviewSound media; LoadMediaPreview(asker, rq, media)) return media;

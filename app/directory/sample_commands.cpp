@@ -284,7 +284,7 @@ void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nod
     std::string target = SafeChildPath(RemoveBackslash(folder), name) + ".gig";
     int32_t answer = 0;
     if (ClaimTargetFile(asker, target, ".gig", 8, answer) == tfc::kCancel) return;
-    giga::ExtractGigaInstrument(source, name, {}, target);
+    giga::ExtractGigaInstrument(asker, source, name, {}, target);
     asker.Message("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
     return;
   }

@@ -511,7 +511,7 @@ DriverEnd PrepareGigaSamples(GigaDriver& d) {
   const bool kontaktRef = run.options.kontaktGigaSfRef;
   std::string nameText;
   std::vector<std::string> groupNames, sampleNames;
-  giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
+  giga::GetGigaNameLists(run.asker, d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
   giga::ScanGigaDimensionSamples(d.gigPath, d.trims);
 
   const GigaSampleStep step = SampleStepOf(run.target, kontaktRef);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::InputFile file(in.rest, "instrument.gig");
     const fuzz::ScratchFolder out;
     try {
-      giga::DecreaseGigaRegionsInFile(file.path(), out.path());
+      giga::DecreaseGigaRegionsInFile(fuzz::Questions(), file.path(), out.path());
     } catch (const Error&) {
     }
   } else if (in.selector == 1) {

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     giga::ScanGigaDimensionSamples(file.path(), trims);
     std::string text;
     std::vector<std::string> a, b, c;
-    giga::GetGigaNameLists(file.path(), text, a, b, c);
+    giga::GetGigaNameLists(fuzz::Questions(), file.path(), text, a, b, c);
     const giga::GigaPoolTables t = giga::ReadGigaPoolTables(file.path());
     for (int32_t i = 0; i < t.count && i < 64; ++i) (void)giga::GetGigaPoolWave(file.path(), t, i);
   } catch (const Error&) {

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.selector == 0) {
       ByteBuffer wave(in.rest);
       ByteBuffer mono = wave;
-      giga::ConvertGigaWaveToMono(mono, 0.5, 0.5);
+      giga::ConvertGigaWaveToMono(fuzz::Questions(), mono, 0.5, 0.5);
       ByteBuffer cut = wave;
       giga::CutGigaWaveFrames(cut, 9);
-      giga::DecodeGigaWave(wave);
+      giga::DecodeGigaWave(fuzz::Questions(), wave);
     } else if (in.selector == 1) {
       ByteBuffer lins(in.rest);
       for (int32_t offset : {52, 76}) {
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       giga::GetGigaInstBlock(file.path(), lins, at);
       std::string messages;
       for (int32_t mode : {0x101, 0x301})
-        (void)giga::AssignGigaInstrumentGroups(giga::CollectGigaInstrumentSamples(lins, 52, mode), mode,
-                                               giga::kGroupObjectLimit, messages);
-      (void)giga::ExtractGigaInstrument(file.path(), "", {0}, out.path() + "/one.gig");
+        (void)giga::AssignGigaInstrumentGroups(fuzz::Questions(), giga::CollectGigaInstrumentSamples(lins, 52, mode),
+                                               mode, giga::kGroupObjectLimit, messages);
+      (void)giga::ExtractGigaInstrument(fuzz::Questions(), file.path(), "", {0}, out.path() + "/one.gig");
     }
   } catch (const Error&) {
   }

@@ -128,7 +128,7 @@ int EnsoniqWavesample(const probe::Args& a) {
   int32_t dir = 0;
   if (!probe::EnsoniqEntryOf(volume, instrument, e, dir) || e.type != kTypeInstrument)
     return probe::Fail(item.printed + " lies in no instrument");
-  const ByteBuffer out = EnsoniqWavesampleOfInstrument(volume.ReadFileData(e), item.node->Name);
+  const ByteBuffer out = EnsoniqWavesampleOfInstrument(asker, volume.ReadFileData(e), item.node->Name);
   Save(a[2], out);
   std::cout << "{\"bytes\": " << out.size() << "}\n";
   return 0;

@@ -51,7 +51,8 @@ int MediaSampleRoad(velunor::Asker& asker, const velunor::ResolvedItem& item, st
     probe::ReadEnsoniqNode(asker, parent, instrument);
     if (instrument.size() <= 512) throw Error(err::kBadFormat, "cannot read the instrument of " + item.printed, "extract");
     const ByteBuffer wavesample =
-        ensoniq::EnsoniqWavesampleOfInstrument(instrument.Slice(512, int64_t(instrument.size()) - 512), node.Name);
+        ensoniq::EnsoniqWavesampleOfInstrument(asker, instrument.Slice(512, int64_t(instrument.size()) - 512),
+                                               node.Name);
     // Unattended, a WAV file of the same name in the destination is kept; the failure then says so.
     BatchPrompter prompts;
     int32_t written = 0;

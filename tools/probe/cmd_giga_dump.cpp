@@ -13,6 +13,8 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -126,7 +128,9 @@ int Dump(const probe::Args& args) {
     ScanGigaDimensionSamples(path, trims);
     std::string text;
     std::vector<std::string> instruments, groups, samples;
-    const bool longNames = GetGigaNameLists(path, text, instruments, groups, samples);
+    BatchPrompter batch;
+    PrompterAsker asker(batch);
+    const bool longNames = GetGigaNameLists(asker, path, text, instruments, groups, samples);
     out << "], \"startTrims\": " << List(trims) << ", \"names\": {\"long\": " << (longNames ? "true" : "false")
         << ", \"instruments\": " << Names(instruments) << ", \"groups\": " << Names(groups)
         << ", \"samples\": " << Names(samples) << "}}\n";

@@ -54,8 +54,9 @@ int Extract(const probe::Args& args) {
     }
   }
   if (paths.size() != 2 || name.empty() == indices.empty()) return probe::Fail(usage);
-  return WithPrompts({}, "giga-extract", [&](Prompter&) {
-    const std::string out = giga::ExtractGigaInstrument(paths[0], name, indices, paths[1]);
+  return WithPrompts({}, "giga-extract", [&](Prompter& prompter) {
+    PrompterAsker asker(prompter);
+    const std::string out = giga::ExtractGigaInstrument(asker, paths[0], name, indices, paths[1]);
     std::cout << "{\"file\": " << probe::JsonString(out) << "}\n";
     return 0;
   });

@@ -412,7 +412,9 @@ VELUNOR_PROBE_COMMAND("giga-purge", "FILE.gig -- removes unused pool waves; prin
                       [](const probe::Args& args) {
                         if (args.size() != 1) return probe::Fail("giga-purge: one .gig file expected");
                         try {
-                          const int32_t removed = velunor::giga::RemoveUnusedGigaSamples(args[0]);
+                          velunor::BatchPrompter batch;
+                          velunor::PrompterAsker asker(batch);
+                          const int32_t removed = velunor::giga::RemoveUnusedGigaSamples(asker, args[0]);
                           std::cout << "{\"removed\": " << removed << "}\n";
                           return 0;
                         } catch (const velunor::Error& e) {

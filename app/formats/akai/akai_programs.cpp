@@ -70,10 +70,17 @@ bool SameParameters(const ByteBuffer& img, int64_t a, int64_t b, int block) {
   return eq(5, 34) && eq(130, 132) && eq(140, block);
 }
 
+// Closes the status window the routine opened, however it ends (a damaged image throws).
+struct StatusCloser {
+  Asker& asker;
+  ~StatusCloser() { ShowStatus(asker, -1); }
+};
+
 // An S5000 program: its keygroups sorted by low key as the S1000/S3000 ones are; nothing else changes.
-void SortAkpKeygroups(ByteBuffer& image) {
-  ShowStatus(1, "Cleaning up Akai S-5000 Program...");
-  SetStatusPercent(0);
+void SortAkpKeygroups(Asker& asker, ByteBuffer& image) {
+  ShowStatus(asker, 1, "Cleaning up Akai S-5000 Program...");
+  const StatusCloser close{asker};
+  SetStatusPercent(asker, 0);
   const AkpLayout layout = ReadAkpLayout(image);
   struct Group {
     int64_t at, length;
@@ -100,7 +107,6 @@ void SortAkpKeygroups(ByteBuffer& image) {
   } else if (!groups.empty()) {
     WriteLog("CleanUpAkaiProgram: the S5000 program's keygroups do not follow each other; left in their order");
   }
-  ShowStatus(-1);
 }
 
 // The keygroup k of the program (0: the program header).
@@ -291,10 +297,11 @@ void SplitLongProgram(Asker& asker, ByteBuffer& image, const Program& p, int32_t
 
 bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
   if (IsAkpData(image)) {
-    SortAkpKeygroups(image);
+    SortAkpKeygroups(asker, image);
     return false;
   }
   ShowStatus(asker, 1, "Cleaning up...");
+  const StatusCloser close{asker};
   const int32_t dirSize = DirSizeOf(image);
   const int32_t entries = dirSize / static_cast<int32_t>(kEntrySize);
   std::vector<std::string> samples;
@@ -334,13 +341,13 @@ bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
     if (count > kAkaiMaxProgramKeygroups) SplitLongProgram(asker, image, p, count, entries, split, objects, programNames, i);
     Relink(image, p, count);
   }
-  if (!nameRule) CheckAkaiCompliance(image);
-  ShowStatus(asker, -1);
+  if (!nameRule) CheckAkaiCompliance(asker, image);
   return split;
 }
 
-void CheckAkaiCompliance(ByteBuffer& image) {
-  ShowStatus(1, "Analyzing for Akai-compatible complience...");
+void CheckAkaiCompliance(Asker& asker, ByteBuffer& image) {
+  ShowStatus(asker, 1, "Analyzing for Akai-compatible complience...");
+  const StatusCloser close{asker};
   const int32_t dirSize = DirSizeOf(image);
   struct Pair {
     std::string name;
@@ -386,7 +393,6 @@ void CheckAkaiCompliance(ByteBuffer& image) {
       break;
     }
   }
-  ShowStatus(-1);
 }
 
 bool ExpandAkaiKeygroups(Asker& asker, ByteBuffer& image) {

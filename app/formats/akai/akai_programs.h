@@ -18,7 +18,7 @@ inline constexpr int kAkaiMaxProgramKeygroups = 99;
 bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule = false);
 // Samples that only key-tracking zones play get root key 60; every zone playing them is retuned by
 // (60 - old root) * 256.
-void CheckAkaiCompliance(ByteBuffer& image);
+void CheckAkaiCompliance(Asker& asker, ByteBuffer& image);
 
 // Splits every keygroup with more than one named zone into keygroups of one zone each, appended after the
 // program's keygroups (objects behind the program move back by whole clusters). A result above 255

@@ -198,7 +198,7 @@ ByteBuffer BuildImage(Import& im, const ByteBuffer& akp, const AkpLayout& layout
   ByteBuffer program = BuildS3000ProgramFromAkp(akp, layout);
   std::vector<ByteBuffer> blocks;
   for (size_t m = 0; m < layout.keygroups.size(); ++m) {
-    SetStatusPercent(static_cast<int>(m * 100 / layout.keygroups.size()));
+    SetStatusPercent(im.asker, static_cast<int>(m * 100 / layout.keygroups.size()));
     LayOutKeygroup(im, akp, layout.keygroups[m], program, static_cast<int64_t>(kBlock * (m + 1)), blocks);
   }
   ByteBuffer body = program.Slice(0, kBlock);

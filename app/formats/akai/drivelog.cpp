@@ -364,7 +364,7 @@ void Scan::StripProgram(const AkaiPartition& p, const DriveView& view, const Byt
   }
   const std::string text = "Stripping Program Data from " + o->label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
                            volume + "; Program " + Quote(o->name) + " (" + std::to_string(tail) + " bytes)";
-  SetStatusText(text);
+  SetStatusText(asker_, text);
   WriteLog(text);
   if (tail == 0) return;
   const int64_t lastCluster = o->chain.clusters[static_cast<size_t>((u - 1) / kClusterBytes)];

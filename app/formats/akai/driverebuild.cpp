@@ -87,10 +87,11 @@ void Rebuild::Run() {
 
   SampleFileOutput o(req_.imagePath);
   out_file_ = o.file();
-  ShowStatus(1, "Rebuilding Akai Drive...", true);
+  ShowStatus(asker_, 1, "Rebuilding Akai Drive...", true);
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker_};
   ByteBuffer last(1);
   last[0] = 26;
   Write(total - 1, last);
@@ -134,7 +135,7 @@ void Rebuild::VolumeAt(const AkaiPartition& p, const ByteBuffer& header, int k) 
   if (type == 0) return;
   const std::string volume = GetAkaiName(header, slot);
   const std::string letter(1, static_cast<char>('A' + p.index));
-  SetStatusText("Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume));
+  SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume));
   ByteBuffer dir;
   if (!LoadRecord(folder_, AkaiRecordName(p.index, volume), dir)) return;
   const int32_t first = GetWordLE(header, slot + 14);
@@ -149,12 +150,13 @@ void Rebuild::VolumeAt(const AkaiPartition& p, const ByteBuffer& header, int k) 
     const uint8_t t = dir[e + 16];
     const std::string name = GetAkaiName(dir, e);
     if (IsProgramOrMulti(t)) {
-      SetStatusText("Rebuilding Partition " + letter + "\r\nProgram " + Quote(name));
+      SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nProgram " + Quote(name));
       ByteBuffer rec;
       if (LoadRecord(folder_, AkaiRecordName(p.index, volume, t == kTypeS3000Multi ? "Multi" : "Program", name), rec))
         WriteAlong(p, GetWordLE(dir, e + 20), rec, "program " + name);
     } else if (IsAkaiSampleType(t)) {
-      SetStatusText("Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume) + "\r\nSample " + Quote(name));
+      SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume) + "\r\nSample " +
+                    Quote(name));
       Sample(p, dir, e, volume);
     }
   }

@@ -73,25 +73,26 @@ int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image,
   return 0;
 }
 
-int32_t ReadFromFile(const std::string& path, ByteBuffer& image) {
+int32_t ReadFromFile(Asker& asker, const std::string& path, ByteBuffer& image) {
   ByteBuffer data;
   if (!fs::is_regular_file(path) || LoadFile(path, data) != 0)
     throw Error(err::kFileNotFound, "cannot read " + path, "ReadMPCProgram");
   const int32_t n = MPCSampleCount(data);
   const std::string name = NameOf(data, 6 + 17 * static_cast<int64_t>(n), 16);
   AppendPair(image, "MPCP", name, data);
-  ShowStatus(1, "Assembling MPC samples...");
+  ShowStatus(asker, 1, "Assembling MPC samples...");
   struct Closer {
-    ~Closer() { ShowStatus(-1); }
-  } closer;
+    Asker& asker;
+    ~Closer() { ShowStatus(asker, -1); }
+  } closer{asker};
   const std::string folder = FolderOf(path);
   for (int32_t i = 0; i < n; ++i) {
     const int64_t at = 4 + 17 * static_cast<int64_t>(i);
     const uint8_t first = data[at];
     if (first < 32 || first > 125) continue;
     const std::string s = NameOf(data, at, 16);
-    SetStatusText("Assembling samples in MPC Program " + Quote(name) + "...\r\nFound " + Quote(s));
-    SetStatusPercent(Percent(at, 17 * static_cast<int64_t>(n) + 3));
+    SetStatusText(asker, "Assembling samples in MPC Program " + Quote(name) + "...\r\nFound " + Quote(s));
+    SetStatusPercent(asker, Percent(at, 17 * static_cast<int64_t>(n) + 3));
     std::string found;
     for (const char* ext : {".snd", ".wav"}) {
       const std::string legal = MakeLegalName(s + ext);
@@ -218,7 +219,7 @@ int32_t MPCSampleCount(const ByteBuffer& program) {
 int32_t ReadMPCProgram(Asker& asker, const std::string& source, ByteBuffer& image, int64_t partitionStart,
                        int64_t programStartBlock) {
   if (IsDevicePath(source)) return ReadFromDisk(asker, GetDevicePart(source), image, partitionStart, programStartBlock);
-  return ReadFromFile(source, image);
+  return ReadFromFile(asker, source, image);
 }
 
 void ReadMPCProgramAtPath(Asker& asker, const std::string& itemPath, ByteBuffer& image) {

@@ -63,8 +63,9 @@ bool KeygroupEmpty(const ByteBuffer& image, int64_t kg) {
 }
 
 struct StatusScope {
-  explicit StatusScope(std::string_view text) { ShowStatus(1, text, true); }
-  ~StatusScope() { ShowStatus(-1); }
+  StatusScope(Asker& a, std::string_view text) : asker(a) { ShowStatus(asker, 1, text, true); }
+  ~StatusScope() { ShowStatus(asker, -1); }
+  Asker& asker;
 };
 
 Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& image, bool sts) {
@@ -97,7 +98,7 @@ Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& ima
   LinkKeygroups(image, kProgramAt, block, count, type);
 
   const std::string folder = FolderOf(path);
-  StatusScope status("Assembling Program \"" + GetAkaiName(image, 0) + "\"...");
+  StatusScope status(asker, "Assembling Program \"" + GetAkaiName(image, 0) + "\"...");
   ByteBuffer spill;
   int64_t nextEntry = kEntrySize;
   std::set<std::string> seen, added, missing;
@@ -225,7 +226,7 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
 }
 
 int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuffer& image) {
-  StatusScope status("Saving Pulsar files...");
+  StatusScope status(asker, "Saving Pulsar files...");
   const int32_t dirSize = GetAkaiDirSize(image);
   const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
   UsedNames programNames, sampleNames;

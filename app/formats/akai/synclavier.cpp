@@ -48,7 +48,7 @@ std::string LastPart(const std::string& path) {
 
 }  // namespace
 
-void GetSynclavierCategories(const ByteBuffer& dir, int64_t pos, std::vector<std::string>& list) {
+void GetSynclavierCategories(Asker& asker, const ByteBuffer& dir, int64_t pos, std::vector<std::string>& list) {
   if (!dir.Contains(pos, kRecord)) return;
   int64_t count = 0;
   for (int64_t i = kRecord - 1; i >= 0; --i) {
@@ -58,7 +58,7 @@ void GetSynclavierCategories(const ByteBuffer& dir, int64_t pos, std::vector<std
       const std::string name = GetWordSwappedString(dir, pos + i + 1, b);
       if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(name);
-        SetStatusText("Found " + Quote(name) + "...");
+        SetStatusText(asker, "Found " + Quote(name) + "...");
       }
       count = 0;
       continue;
@@ -90,7 +90,7 @@ SynclavierDisk ReadSynclavierDisk(Asker& asker, std::string_view device) {
     s.block = GetWordBE(dir, pos + 38) + (static_cast<int64_t>(GetWordBE(dir, pos + 40)) << 16);
     s.blocks = GetWordBE(dir, pos + 42);
     s.record = pos / kRecord;
-    GetSynclavierCategories(dir, pos, s.categories);
+    GetSynclavierCategories(asker, dir, pos, s.categories);
     for (const std::string& c : s.categories)
       if (std::find(disk.categories.begin(), disk.categories.end(), c) == disk.categories.end())
         disk.categories.push_back(c);

@@ -20,8 +20,9 @@
 
 namespace velunor::akai {
 
-// Adds the category names of the record at pos that the list does not hold yet.
-void GetSynclavierCategories(const ByteBuffer& dir, int64_t pos, std::vector<std::string>& list);
+// Adds the category names of the record at pos that the list does not hold yet; each shows in the asker's
+// status window.
+void GetSynclavierCategories(Asker& asker, const ByteBuffer& dir, int64_t pos, std::vector<std::string>& list);
 
 struct SynclavierSound {
   std::string name;

@@ -229,8 +229,8 @@ int32_t StageFolder(Asker& asker, EnsoniqVolume& v, const std::string& folderPat
   return dir;
 }
 
-void CloseStatus(bool opened) {
-  if (opened) ShowStatus(-1);
+void CloseStatus(Asker& asker, bool opened) {
+  if (opened) ShowStatus(asker, -1);
 }
 
 }  // namespace
@@ -295,7 +295,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
           image.append(v.ReadFileData(e));
         } catch (const Error& x) {
           WriteLog("Read Ensoniq Failure... " + x.description(), true);
-          CloseStatus(opened);
+          CloseStatus(asker, opened);
           image.clear();
           return 1;
         }
@@ -306,7 +306,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
         } catch (const Error& x) {
           WriteLog("Read Ensoniq Failure... " + x.description(), true);
           image.resize(static_cast<size_t>(kBlock));
-          CloseStatus(opened);
+          CloseStatus(asker, opened);
           return 0;
         }
       }
@@ -318,7 +318,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
       if (!FixEFE(image)) {
         image.clear();
         WriteLog("Read Ensoniq Failure...", true);
-        CloseStatus(opened);
+        CloseStatus(asker, opened);
         return 1;
       }
       if (loops == kLoopsConvert) CompensateEnsoniqBidirectionalLoops(image);
@@ -335,10 +335,10 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
     }
   } catch (const Error& x) {
     WriteLog("Read Ensoniq Failure... " + x.description(), true);
-    CloseStatus(opened);
+    CloseStatus(asker, opened);
     return 1;
   }
-  CloseStatus(opened);
+  CloseStatus(asker, opened);
   return 2;
 }
 
@@ -457,10 +457,10 @@ ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath,
     Asker& asker;
     ~Closer() { ShowStatus(asker, -1); }
   } closer{asker};
-  return EnsoniqWavesampleOfInstrument(data, parts.back());
+  return EnsoniqWavesampleOfInstrument(asker, data, parts.back());
 }
 
-ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::string& itemName) {
+ByteBuffer EnsoniqWavesampleOfInstrument(Asker& asker, const ByteBuffer& data, const std::string& itemName) {
   int32_t n = EnsoniqWavesampleNumberOfItem(itemName);
   if (n < 1 || n > kWavesamples)
     ThrowFormat("no wavesample number in " + itemName, "ExtractEnsoniqWavesample");
@@ -484,7 +484,7 @@ ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::stri
   ByteBuffer out = data.Slice(at, bytes);
   out.push_back(0);
   out.push_back(0);
-  SetStatusPercent(100);
+  SetStatusPercent(asker, 100);
   return out;
 }
 

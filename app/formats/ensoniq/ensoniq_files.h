@@ -68,7 +68,7 @@ ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath,
                                     const std::string& itemPath);
 // The same from the instrument as stored (its bytes from instrument offset 0, without an EFE header), the
 // wavesample named by its item name.
-ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::string& itemName);
+ByteBuffer EnsoniqWavesampleOfInstrument(Asker& asker, const ByteBuffer& data, const std::string& itemName);
 // The wavesample number an item name carries (0 without one).
 int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName);
 

@@ -66,10 +66,10 @@ void PutHeadCount(ByteBuffer& head, int32_t count) {
 
 }  // namespace
 
-std::string ExtractGigaInstrument(const std::string& source, const std::string& name,
+std::string ExtractGigaInstrument(Asker& asker, const std::string& source, const std::string& name,
                                   const std::vector<int32_t>& indices, const std::string& target) {
   if (target.empty()) throw Error(err::kInvalidCall, "No file to extract into", kSource);
-  const GigaStatusScope statusWindow("Extracting from " + source + "...");
+  const GigaStatusScope statusWindow(asker, "Extracting from " + source + "...");
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(source, lins, linsOffset);
@@ -86,7 +86,8 @@ std::string ExtractGigaInstrument(const std::string& source, const std::string& 
     const std::string insName = GetGigaInstrumentName(lins, ins);
     const bool take = name.empty() ? wanted.count(index) != 0 : insName == name;
     if (take) {
-      SetStatusText("Converting Instrument " + (name.empty() ? "#" + std::to_string(index) : "\"" + name + "\"") +
+      SetStatusText(asker, "Converting Instrument " +
+                    (name.empty() ? "#" + std::to_string(index) : "\"" + name + "\"") +
                     "'s Regions into mono Regions...");
       ByteBuffer image = lins.Slice(ins, std::min<int64_t>(8 + size, static_cast<int64_t>(lins.size()) - ins));
       ConvertGigaInstrumentToMono(image, T);
@@ -112,7 +113,7 @@ std::string ExtractGigaInstrument(const std::string& source, const std::string& 
   PutLE(out, 4, static_cast<int64_t>(out.size()) - 8);
 
   // The waves in first-use order; the links follow their new places.
-  SetStatusText("Collecting Samples...");
+  SetStatusText(asker, "Collecting Samples...");
   std::vector<int32_t> list;
   std::map<int32_t, int32_t> place;
   auto use = [&](int32_t pool) {
@@ -133,7 +134,7 @@ std::string ExtractGigaInstrument(const std::string& source, const std::string& 
       fields.push_back(v.wlnkIndex);
     }
   });
-  SetStatusText("Replacing References...");
+  SetStatusText(asker, "Replacing References...");
   for (int64_t at : fields) {
     const int32_t pool = GetLE(out, at);
     if (pool >= 0) PutLE(out, at, place.at(pool));
@@ -145,12 +146,12 @@ std::string ExtractGigaInstrument(const std::string& source, const std::string& 
   nt.ptbl.append(ByteBuffer(static_cast<size_t>(nt.count) * static_cast<size_t>(t.layout.entrySize)));
   PutLE(nt.ptbl, 12, nt.count);
   const int32_t instruments = static_cast<int32_t>(chosen.size());
-  RebuildGigaFile(source, target, out, linsOffset, nt, [&](int32_t i) {
+  RebuildGigaFile(asker, source, target, out, linsOffset, nt, [&](int32_t i) {
     const int32_t s = list[static_cast<size_t>(i)];
-    SetStatusText("Mapping Sample #" + std::to_string(s + 1) + " to Sample #" + std::to_string(i + 1));
-    ShowProgressPercent(i, nt.count);
+    SetStatusText(asker, "Mapping Sample #" + std::to_string(s + 1) + " to Sample #" + std::to_string(i + 1));
+    ShowProgressPercent(asker, i, nt.count);
     ByteBuffer wave = GetGigaPoolWave(source, t, s);
-    ConvertGigaWaveToMono(wave, 1, 0);
+    ConvertGigaWaveToMono(asker, wave, 1, 0);
     return wave;
   }, [&](ByteBuffer& head) {
     PutHeadCount(head, instruments);
@@ -208,8 +209,8 @@ bool GroupFitsObjectLimit(const std::vector<GigaInstrumentSamples>& sets, int32_
   return objects <= limit;
 }
 
-GigaGroupTable AssignGigaInstrumentGroups(const std::vector<GigaInstrumentSamples>& sets, int32_t mode,
-                                          int32_t limit, std::string& messages) {
+GigaGroupTable AssignGigaInstrumentGroups(Asker& asker, const std::vector<GigaInstrumentSamples>& sets,
+                                          int32_t mode, int32_t limit, std::string& messages) {
   const auto n = static_cast<int32_t>(sets.size());
   GigaGroupTable t;
   t.group.assign(sets.size(), 0);
@@ -220,7 +221,7 @@ GigaGroupTable AssignGigaInstrumentGroups(const std::vector<GigaInstrumentSample
   };
   int32_t highest = -1;
   for (int32_t i = 0; i < n; ++i) {
-    ShowProgressPercent(i, n);
+    ShowProgressPercent(asker, i, n);
     const GigaInstrumentSamples& s = sets[static_cast<size_t>(i)];
     auto& group = t.group[static_cast<size_t>(i)];
     if (s.keySwitch && (mode & kGroupRefuseKeySwitch)) {
@@ -265,7 +266,7 @@ GigaGroupTable AssignGigaInstrumentGroups(const std::vector<GigaInstrumentSample
 std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, int32_t mode) {
   const fs::path source(path);
   const std::string file = source.filename().string();
-  const GigaStatusScope statusWindow("Reading " + file + " Instrument area; please wait...");
+  const GigaStatusScope statusWindow(asker, "Reading " + file + " Instrument area; please wait...");
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
@@ -289,7 +290,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
     std::string messages;
     const std::vector<GigaInstrumentSamples> sets =
         CollectGigaInstrumentSamples(lins, pools.layout.poolIndexOffset, mode);
-    const GigaGroupTable table = AssignGigaInstrumentGroups(sets, mode, kGroupObjectLimit, messages);
+    const GigaGroupTable table = AssignGigaInstrumentGroups(asker, sets, mode, kGroupObjectLimit, messages);
     std::map<int32_t, std::vector<int32_t>> groups;
     for (size_t i = 0; i < table.group.size(); ++i)
       if (table.group[i] >= 0) groups[table.group[i]].push_back(static_cast<int32_t>(i));
@@ -303,14 +304,15 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
       WriteLog("grouplog.txt could not be written");
     for (const auto& [g, members] : groups) {
       if (CheckCancelPressed(asker)) break;
-      written.push_back(ExtractGigaInstrument(path, "", members, (folder / ("group" + std::to_string(g + 1) + ".gig")).string()));
+      written.push_back(ExtractGigaInstrument(asker, path, "", members,
+                                              (folder / ("group" + std::to_string(g + 1) + ".gig")).string()));
     }
   } else if (kind == kGroupAllInOne) {
     SetStatusText(asker, "Reading " + file + "...");
     std::vector<int32_t> all;
     const auto sets = CollectGigaInstrumentSamples(lins, pools.layout.poolIndexOffset, 0);
     for (size_t i = 0; i < sets.size(); ++i) all.push_back(static_cast<int32_t>(i));
-    if (!all.empty()) written.push_back(ExtractGigaInstrument(path, "", all, (folder / "group1.gig").string()));
+    if (!all.empty()) written.push_back(ExtractGigaInstrument(asker, path, "", all, (folder / "group1.gig").string()));
   } else if (kind == kGroupPerInstrument) {
     std::vector<std::string> names;
     ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t) {
@@ -326,7 +328,7 @@ std::vector<std::string> GroupGigaInstruments(Asker& asker, std::string& path, i
       if (r == tfc::kCancel) break;
       if (r == tfc::kSkip || r == tfc::kSkipAll) continue;
       // By index: two instruments of the same name each get their own file.
-      written.push_back(ExtractGigaInstrument(path, "", {static_cast<int32_t>(i)}, target));
+      written.push_back(ExtractGigaInstrument(asker, path, "", {static_cast<int32_t>(i)}, target));
     }
   }
   return written;

@@ -21,7 +21,7 @@ namespace velunor::giga {
 // order, and those waves, each stereo one made mono (left channel), otherwise unchanged. The head's colh
 // count is the number of instruments and its INAM gets the first instrument's name within its room. An
 // unknown name or index is an error before anything is written. Returns target.
-std::string ExtractGigaInstrument(const std::string& source, const std::string& name,
+std::string ExtractGigaInstrument(Asker& asker, const std::string& source, const std::string& name,
                                   const std::vector<int32_t>& indices, const std::string& target);
 
 // Grouping modes: the low byte the kind, bits for the group rules.
@@ -46,8 +46,8 @@ struct GigaGroupTable {
   std::vector<int32_t> group;
   std::vector<uint8_t> leader;
 };
-GigaGroupTable AssignGigaInstrumentGroups(const std::vector<GigaInstrumentSamples>& sets, int32_t mode,
-                                          int32_t limit, std::string& messages);
+GigaGroupTable AssignGigaInstrumentGroups(Asker& asker, const std::vector<GigaInstrumentSamples>& sets,
+                                          int32_t mode, int32_t limit, std::string& messages);
 // Whether instrument i may join the group of j within limit objects (instruments plus distinct samples
 // times their multiplier); always true with limit 0.
 bool GroupFitsObjectLimit(const std::vector<GigaInstrumentSamples>& sets, int32_t i, int32_t j,

@@ -81,7 +81,7 @@ GigaEditResult ImportSamplesIntoGiga(Asker& asker, const std::string& path, cons
     }
   }
   if (!CheckGigaWritable(path, result)) return result;
-  const GigaStatusScope statusWindow("Importing " + std::to_string(t.count) + " samples back into " + path);
+  const GigaStatusScope statusWindow(asker, "Importing " + std::to_string(t.count) + " samples back into " + path);
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
@@ -125,7 +125,7 @@ int32_t SplitGigaSamplesIntoFiles(Asker& asker, const std::string& path, const G
   fs::create_directories(folder, ec);
   if (ec) throw Error(err::kPathNotFound, "Cannot make the folder " + folder.string(), kSource);
   const std::string count = std::to_string(t.count);
-  const GigaStatusScope statusWindow("Extracting " + count + " samples to seperate Giga files...");
+  const GigaStatusScope statusWindow(asker, "Extracting " + count + " samples to seperate Giga files...");
   int32_t written = 0;
   for (int32_t i = 0; i < t.count; ++i) {
     if (i > 0 && CheckCancelPressed(asker)) break;

@@ -240,7 +240,7 @@ void GigaRun::PlanSizes(const GigFile& f, const GigaPoolTables& t) {
     if (w.compressed) {
       try {
         ByteBuffer data = ReadGigaWaveData(f, w);
-        planned[k] = DecompressGigaSample(data, w.ewav, w.channels);
+        planned[k] = DecompressGigaSample(asker, data, w.ewav, w.channels);
         parked[k].path = GetTempFile();
         sfio::ReplaceFile(parked[k].path, data.span());
       } catch (const Error& e) {

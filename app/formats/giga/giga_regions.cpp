@@ -92,7 +92,7 @@ Bytes DecreaseInstrument(const Bytes& ins) {
 
 }  // namespace
 
-std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string& destinationFolder) {
+std::string DecreaseGigaRegionsInFile(Asker& asker, const std::string& path, const std::string& destinationFolder) {
   GigFile f(path);
   if (f.length() < 12 || f.Tag(0) != "RIFF" || f.Tag(8) != "DLS ")
     throw Error(err::kBadFormat, path + " is not a Giga file", "DecreaseGigaRegions");
@@ -106,7 +106,7 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
   std::vector<Bytes> instruments = Chunks(list, 12, list.size());
   for (size_t n = 0; n < instruments.size(); ++n) {
     if (!IsList(instruments[n], "ins ")) continue;
-    SetStatusText("Removing Regions in Instrument " + std::to_string(n + 1) + "...");
+    SetStatusText(asker, "Removing Regions in Instrument " + std::to_string(n + 1) + "...");
     instruments[n] = DecreaseInstrument(instruments[n]);
   }
   const Bytes newList = List("lins", instruments);
@@ -125,7 +125,7 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
     for (int64_t done = 0; done < tailLength;) {
       const int64_t n = std::min<int64_t>(tailLength - done, 8 << 20);
       const ByteBuffer part = f.Read(linsEnd + done, n);
-      SetStatusText("Copying Samples...");
+      SetStatusText(asker, "Copying Samples...");
       WriteAt(fd, part.data(), part.size(), base + done, "DecreaseGigaRegions");
       done += n;
     }
@@ -141,7 +141,7 @@ int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const
     ShowProgressPercent(asker, static_cast<double>(i), static_cast<double>(files.size()));
     if (GetExtension(StripPath(files[i], 100000)) == ".gig") {
       try {
-        DecreaseGigaRegionsInFile(files[i], destinationFolder);
+        DecreaseGigaRegionsInFile(asker, files[i], destinationFolder);
         ++written;
       } catch (const Error& e) {
         WriteLog("DecreaseGigaRegions: " + e.description());

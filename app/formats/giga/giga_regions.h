@@ -13,7 +13,7 @@
 namespace velunor::giga {
 
 // One file; returns the path written. Throws velunor::Error for a file that is not a readable .gig.
-std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string& destinationFolder = {});
+std::string DecreaseGigaRegionsInFile(Asker& asker, const std::string& path, const std::string& destinationFolder = {});
 
 // The batch job: each .gig of the list, with status, cancel and one closing message; returns 2.
 int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const std::string& destinationFolder = {});

@@ -132,8 +132,8 @@ class Checker {
       if (inam < 0) throw Stop{"Sample Name not found in Sample Chunk; at Offset " + std::to_string(o + 1)};
       const int64_t nameSize = std::min<int64_t>(f_.U32(inam + 4), end - inam - 8);
       const std::string name = Trimmed(CutAtNull(f_.Read(inam + 8, std::max<int64_t>(nameSize, 0)).ToString()));
-      SetStatusText(std::string("Giga Integrity check...") + kCrLf + "Checking Sample " + Q(name));
-      SetStatusPercent(static_cast<int>(100.0 * j / n));
+      SetStatusText(asker_, std::string("Giga Integrity check...") + kCrLf + "Checking Sample " + Q(name));
+      SetStatusPercent(asker_, static_cast<int>(100.0 * j / n));
 
       const int64_t smpl = f_.FindChunk("smpl", o + 12, end);
       if (smpl < 0) throw Stop{"smpl chunk not found in " + name + "; at Offset " + std::to_string(o + 1)};
@@ -179,8 +179,8 @@ class Checker {
       if (inam < 0)
         throw Stop{"Instrument Name not found in Instrument; at Offset " + std::to_string(linsOffset + x)};
       const std::string name = GetGigaInstrumentName(list, x);
-      SetStatusText(std::string("Giga Integrity check...") + kCrLf + "Checking " + Q(name));
-      SetStatusPercent(static_cast<int>(100.0 * j / count));
+      SetStatusText(asker_, std::string("Giga Integrity check...") + kCrLf + "Checking " + Q(name));
+      SetStatusPercent(asker_, static_cast<int>(100.0 * j / count));
       const int64_t insh = FindIn(list, "insh", x + 12, insEnd);
       const uint32_t regions = insh >= 0 && list.Contains(insh + 8, 4) ? GetDWordLE(list, insh + 8) : 0;
       int32_t k = 0;
@@ -196,7 +196,7 @@ class Checker {
           const int64_t entry = r.lnk + indexOffset + 4 * int64_t{s - 1};
           if (!list.Contains(entry, 4)) ThrowFormat("the sub-region table of " + Q(name) + " runs past its region");
           const int32_t e = static_cast<int32_t>(GetDWordLE(list, entry));
-          SetStatusText(std::string("Giga Integrity check...") + kCrLf + "Checking " + Q(name) + "; Region " +
+          SetStatusText(asker_, std::string("Giga Integrity check...") + kCrLf + "Checking " + Q(name) + "; Region " +
                         std::to_string(k) + " of " + std::to_string(regions) + "; Sub-Region " + std::to_string(s) +
                         "; Sample " + std::to_string(e));
           if (e >= n) {

@@ -101,8 +101,10 @@ void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_v
   wave = std::move(out);
 }
 
-GigaStatusScope::GigaStatusScope(const std::string& text) { ShowStatus(1, text, true); }
-GigaStatusScope::~GigaStatusScope() { ShowStatus(-1); }
+GigaStatusScope::GigaStatusScope(Asker& asker, const std::string& text) : asker_(asker) {
+  ShowStatus(asker_, 1, text, true);
+}
+GigaStatusScope::~GigaStatusScope() { ShowStatus(asker_, -1); }
 
 bool CheckGigaWritable(const std::string& path, GigaEditResult& result) {
   if (::access(path.c_str(), W_OK) == 0) return true;
@@ -122,7 +124,7 @@ void RewriteGigaWaves(Asker& asker, const std::string& path, const ByteBuffer& l
     if (afterWave) afterWave(i + 1);
     return wave;
   };
-  if (RebuildGigaPoolUnlessStopped(path, lins, linsOffset, t, waveFor)) {
+  if (RebuildGigaPoolUnlessStopped(asker, path, lins, linsOffset, t, waveFor)) {
     result.changed = true;
     return;
   }
@@ -158,13 +160,13 @@ bool CutGigaWaveFrames(ByteBuffer& wave, int32_t frames) {
   return true;
 }
 
-bool DecodeGigaWave(ByteBuffer& wave) {
+bool DecodeGigaWave(Asker& asker, ByteBuffer& wave) {
   ByteBuffer ewav;
   if (!ReadGigaEwavChunk(wave, ewav)) return false;
   const GigaWaveChunks c = LocateGigaWaveChunks(wave);
   const int32_t channels = c.channels;
   ByteBuffer pcm = wave.Slice(c.data + 8, c.size);
-  DecompressGigaSample(pcm, ewav, channels);
+  DecompressGigaSample(asker, pcm, ewav, channels);
   ReplaceGigaWaveData(wave, pcm, "ewav");
   // The decoded data is plain 16-bit PCM; the loop (smpl) stays as it was.
   const int64_t f = FindIn(wave, 0, "fmt ");
@@ -178,7 +180,7 @@ bool DecodeGigaWave(ByteBuffer& wave) {
 GigaEditResult CutNineAndRenameGiga(Asker& asker, const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
-  const GigaStatusScope statusWindow("Converting " + path);
+  const GigaStatusScope statusWindow(asker, "Converting " + path);
   GigaPoolTables t;
   std::vector<int32_t> shift;
   {
@@ -242,14 +244,14 @@ GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const G
   }
   if (first < 0 || !CheckGigaWritable(path, result)) return result;
   const std::string file = fs::path(path).filename().string();
-  const GigaStatusScope statusWindow("Checking for compressed samples in " + file + "...");
+  const GigaStatusScope statusWindow(asker, "Checking for compressed samples in " + file + "...");
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
   RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     SetStatusText(asker, "Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
                   GetRiffInfoName(wave) + "\"");
-    return DecodeGigaWave(wave);
+    return DecodeGigaWave(asker, wave);
   }, afterWave, result);
   return result;
 }

@@ -43,7 +43,7 @@ bool CutGigaWaveFrames(ByteBuffer& wave, int32_t frames);
 // without compressed waves is not touched.
 GigaEditResult DecompressGigaFile(Asker& asker, const std::string& path, const GigaWaveHook& afterWave = {});
 // Decodes one compressed wave list in place; false (unchanged) for a plain wave.
-bool DecodeGigaWave(ByteBuffer& wave);
+bool DecodeGigaWave(Asker& asker, ByteBuffer& wave);
 
 // Moves the fine tune of instruments and sub-regions into the waves: each wave a sub-region plays with a
 // non-zero total (instrument + sub-region, in cents; the first such total met) is resampled per channel to
@@ -69,10 +69,13 @@ GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const s
 // The status window of a tool (with Cancel), closed when the scope ends.
 class GigaStatusScope {
  public:
-  explicit GigaStatusScope(const std::string& text);
+  GigaStatusScope(Asker& asker, const std::string& text);
   ~GigaStatusScope();
   GigaStatusScope(const GigaStatusScope&) = delete;
   GigaStatusScope& operator=(const GigaStatusScope&) = delete;
+
+ private:
+  Asker& asker_;
 };
 // The first chunk with the tag (or LIST of that type) directly inside the list whose "LIST" tag is at list.
 int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag);

@@ -149,12 +149,12 @@ int16_t Mix(int16_t l, int16_t r, double wl, double wr) {
 
 }  // namespace
 
-void ConvertGigaWaveToMono(ByteBuffer& wave, double wl, double wr) {
+void ConvertGigaWaveToMono(Asker& asker, ByteBuffer& wave, double wl, double wr) {
   if (LocateGigaWaveChunks(wave).channels != 2) return;
   if (wl + wr == 0) throw Error(err::kInvalidCall, "The stereo to mono weights sum to 0", kSource);
   const std::string first = StatusText();
-  SetStatusText(first + "\r\nConverting to mono...");
-  DecodeGigaWave(wave);
+  SetStatusText(asker, first + "\r\nConverting to mono...");
+  DecodeGigaWave(asker, wave);
   const GigaWaveChunks c = LocateGigaWaveChunks(wave);
   if (GetWordLE(wave, c.fmt + 22) != 16)
     throw Error(err::kBadFormat, "A stereo wave that is not 16-bit cannot be made mono", kSource);
@@ -170,7 +170,7 @@ void ConvertGigaWaveToMono(ByteBuffer& wave, double wl, double wr) {
   PutLE(wave, f + 10, 1, 2);
   PutLE(wave, f + 16, int64_t{GetDWordLE(wave, f + 12)} * 2);
   PutLE(wave, f + 20, 2, 2);
-  SetStatusText(first);
+  SetStatusText(asker, first);
 }
 
 void ConvertGigaInstrumentToMono(ByteBuffer& instrument, int32_t poolIndexOffset) {
@@ -222,13 +222,13 @@ GigaEditResult ConvertGigaFileToMono(Asker& asker, const std::string& path, cons
   ConvertGigaInstrumentListToMono(lins, t.layout.poolIndexOffset);
   struct Stop {};
   try {
-    RebuildGigaFile(path, out, lins, linsOffset, t, [&](int32_t i) {
+    RebuildGigaFile(asker, path, out, lins, linsOffset, t, [&](int32_t i) {
       if (i > 0 && CheckCancelPressed(asker)) throw Stop{};
       SetStatusText(asker, "Converting " + file + " to Mono...\r\nChecking Sample " + std::to_string(i + 1) + "...");
       ShowProgressPercent(asker, i, t.count);
       ByteBuffer wave = GetGigaPoolWave(path, t, i);
       if (LocateGigaWaveChunks(wave).channels == 2) {
-        ConvertGigaWaveToMono(wave, wl, wr);
+        ConvertGigaWaveToMono(asker, wave, wl, wr);
         ++result.waves;
       }
       if (afterWave) afterWave(i + 1);

@@ -22,7 +22,7 @@ inline constexpr int32_t kGigaToMono = 2076, kGigaToStereo = 2077;
 // (left x wl + right x wr) / (wl + wr) (1/0 and 0/1 take one channel as it is), the ewav chunk goes, every
 // other chunk stays. A wave that is not stereo is left alone; a stereo wave that is not 16-bit is a format
 // error. The weights must not sum to 0.
-void ConvertGigaWaveToMono(ByteBuffer& wave, double wl, double wr);
+void ConvertGigaWaveToMono(Asker& asker, ByteBuffer& wave, double wl, double wr);
 
 // One instrument list (from its "LIST" tag): each region with a sample-channel dimension loses it and keeps
 // the sub-regions of the left channel (pan centred), their pool indices closing up; the other dimensions keep

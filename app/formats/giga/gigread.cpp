@@ -308,7 +308,7 @@ void SetGigaSampleName(ByteBuffer& header, const std::string& name) {
 }
 
 // ---- Decompression ----------------------------------------------------------------------------------------
-int64_t DecompressGigaSample(ByteBuffer& data, const ByteBuffer& ewav, int32_t channels) {
+int64_t DecompressGigaSample(Asker& asker, ByteBuffer& data, const ByteBuffer& ewav, int32_t channels) {
   if (channels != 1 && channels != 2) ThrowFormat("compressed wave with " + std::to_string(channels) + " channels");
   if (ewav.size() < 24) ThrowFormat("compression descriptor too short", "DecompressGigaSample");
   const int64_t F = GetDWordLE(ewav, 16);
@@ -362,7 +362,7 @@ int64_t DecompressGigaSample(ByteBuffer& data, const ByteBuffer& ewav, int32_t c
       p += used;
     }
     lastSize = size;
-    if ((i & 63) == 0) ShowStatus(0);
+    if ((i & 63) == 0) ShowStatus(asker, 0);
   }
   const int64_t total = (B - 1) * blockBytes + lastSize;
   ByteBuffer result(static_cast<size_t>(total));

@@ -23,6 +23,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "samples/chunkfile.h"
 
 namespace velunor::giga {
@@ -122,7 +123,7 @@ void SetGigaSampleName(ByteBuffer& header, const std::string& name);
 
 // Decodes compressed wave data (the stored bytes) with the ewav descriptor into 16-bit data, which
 // replaces data; returns the decoded length in bytes. Throws err::kBadFormat for a block the decoder does
-// not know or a descriptor that does not fit the data.
-int64_t DecompressGigaSample(ByteBuffer& data, const ByteBuffer& ewav, int32_t channels);
+// not know or a descriptor that does not fit the data. Events run on the asker's status window now and then.
+int64_t DecompressGigaSample(Asker& asker, ByteBuffer& data, const ByteBuffer& ewav, int32_t channels);
 
 }  // namespace velunor::giga

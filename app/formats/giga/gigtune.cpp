@@ -48,8 +48,8 @@ struct Retune {
 };
 
 // Resamples each channel of the 16-bit data from rateIn to rateOut; the loop of the smpl chunk follows.
-void ResampleWaveImage(ByteBuffer& wave, const Retune& r) {
-  DecodeGigaWave(wave);
+void ResampleWaveImage(Asker& asker, ByteBuffer& wave, const Retune& r) {
+  DecodeGigaWave(asker, wave);
   const GigaWaveChunks c = LocateGigaWaveChunks(wave);
   const int32_t channels = c.channels;
   if (channels != 1 && channels != 2) throw Error(err::kBadFormat, "A wave that is neither mono nor stereo", kSource);
@@ -154,11 +154,11 @@ GigaEditResult AdjustGigaTuning(Asker& asker, const std::string& path, const Gig
     Scale(lins, s.loops + 12, ratio);  // loop start (3ewl 48)
     Scale(lins, s.loops + 16, ratio);  // loop length (3ewl 52)
   }
-  const GigaStatusScope statusWindow("Adjust tuning in .gig files...");
+  const GigaStatusScope statusWindow(asker, "Adjust tuning in .gig files...");
   RewriteGigaWaves(asker, path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     const auto r = retune.find(i);
     if (r == retune.end()) return false;
-    ResampleWaveImage(wave, r->second);
+    ResampleWaveImage(asker, wave, r->second);
     return true;
   }, afterWave, result);
   return result;

@@ -256,7 +256,7 @@ std::string& GigaNameListText() {
   return text;
 }
 
-bool GetGigaNameLists(const std::string& path, std::string& text, std::vector<std::string>& instruments,
+bool GetGigaNameLists(Asker& asker, const std::string& path, std::string& text, std::vector<std::string>& instruments,
                       std::vector<std::string>& groups, std::vector<std::string>& samples) {
   const bool status = StatusNestingCount() > 0;
   const std::string first = StatusText();
@@ -279,7 +279,7 @@ bool GetGigaNameLists(const std::string& path, std::string& text, std::vector<st
     ForGigaChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t size) {
       const std::string name = NameFrom(lins, ins + 12, ins + 8 + size);
       add(instruments, name);
-      if (status) SetStatusText(first + "\r\nChecking Giga instrument \"" + name + "\"");
+      if (status) SetStatusText(asker, first + "\r\nChecking Giga instrument \"" + name + "\"");
       return true;
     });
   }
@@ -293,14 +293,14 @@ bool GetGigaNameLists(const std::string& path, std::string& text, std::vector<st
     const std::string name = NameFrom(head, 12, static_cast<int64_t>(head.size()), 64);
     add(samples, name);
     if (status) {
-      SetStatusText(first + "\r\nChecking Giga Sample \"" + name + "\"");
-      SetStatusPercent(static_cast<int>(int64_t{i} * 100 / std::max(1, t.count)));
+      SetStatusText(asker, first + "\r\nChecking Giga Sample \"" + name + "\"");
+      SetStatusPercent(asker, static_cast<int>(int64_t{i} * 100 / std::max(1, t.count)));
     }
   }
   text += '\0';
   if (status) {
-    SetStatusText(first);
-    SetStatusPercent(0);
+    SetStatusText(asker, first);
+    SetStatusPercent(asker, 0);
   }
   return longName;
 }

@@ -86,7 +86,8 @@ void ScanGigaDimensionSamples(const std::string& path, std::vector<int32_t>& tab
 // The program-wide text of the naming dialog: each name followed by a NUL, each list by one more NUL.
 std::string& GigaNameListText();
 // Fills the text and the instrument, group and sample names; true when any name has 28 characters or more.
-bool GetGigaNameLists(const std::string& path, std::string& text, std::vector<std::string>& instruments,
+// While a status window is open, the names go by on it (the asker's).
+bool GetGigaNameLists(Asker& asker, const std::string& path, std::string& text, std::vector<std::string>& instruments,
                       std::vector<std::string>& groups, std::vector<std::string>& samples);
 void SplitDialogResultLists(std::vector<std::string>& instruments, std::vector<std::string>& groups,
                             std::vector<std::string>& samples);

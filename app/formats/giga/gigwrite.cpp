@@ -453,7 +453,7 @@ bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& gro
   }
   if (!last || CurrentOptions<GigaOptions>().purgeUnusedSamples) {
     // A removal rewrites the file with its own checksum table.
-    if (RemoveUnusedGigaSamples(path, used) > 0) return true;
+    if (RemoveUnusedGigaSamples(asker, path, used) > 0) return true;
   }
   if (inOrder) AppendGigaChecksumTable(path, checksums);
   else AppendGigaChecksums(path);
@@ -502,7 +502,7 @@ void AppendGigaChecksumTable(const std::string& path, const std::vector<uint32_t
   AppendChecksumChunk(path, ChecksumChunk(checksums));
 }
 
-int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used) {
+int32_t RemoveUnusedGigaSamples(Asker& asker, const std::string& path, std::vector<uint8_t> used) {
   GigaPoolTables t;
   ByteBuffer lins;
   int64_t linsOffset = 0;
@@ -555,8 +555,8 @@ int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> us
     std::vector<uint32_t> checksums;
     int64_t at = 0;
     for (int32_t i = 0; i < t.count; ++i) {
-      SetStatusText(status + "\nShrinking " + path);
-      SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
+      SetStatusText(asker, status + "\nShrinking " + path);
+      SetStatusPercent(asker, static_cast<int>(int64_t{i} * 100 / t.count));
       if (!used[static_cast<size_t>(i)]) continue;
       const int64_t from = t.poolStart + GetGigaPoolOffset(t, i);
       const int64_t len = int64_t{src.U32(from + 4)} + 8;
@@ -578,7 +578,7 @@ int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> us
     WriteAt(out, crc.data(), crc.size(), newStart + at, kSource);
     PutU32At(out, 4, newStart + at + static_cast<int64_t>(crc.size()) - 8);
   }, &st);
-  SetStatusText(status);
+  SetStatusText(asker, status);
   return unused;
 }
 
@@ -632,9 +632,9 @@ void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t i
   if (table >= 0) PutU32At(fd.get(), table + 12 + 8 * int64_t{index}, WaveImageCrc(wave));
 }
 
-void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                     const std::map<int32_t, std::string>& replacements) {
-  RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
+void RebuildGigaPool(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::map<int32_t, std::string>& replacements) {
+  RebuildGigaPool(asker, path, lins, linsOffset, t, [&](int32_t i) {
     const auto r = replacements.find(i);
     if (r == replacements.end() || r->second.empty()) return GetGigaPoolWave(path, t, i);
     GigFile replacement(r->second);
@@ -657,36 +657,36 @@ GigaWaveSource Always(const std::function<ByteBuffer(int32_t index)>& waveFor) {
 }
 
 // RebuildGigaFile with a wave source that can stop the rewrite: false then, and dest is as it was.
-bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& dest, const ByteBuffer& lins,
-                                  int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
+bool RebuildGigaFileUnlessStopped(Asker& asker, const std::string& path, const std::string& dest,
+                                  const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
                                   const std::function<void(ByteBuffer& head)>& editHead);
 
 }  // namespace
 
-void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                     const std::function<ByteBuffer(int32_t index)>& waveFor) {
-  RebuildGigaPoolUnlessStopped(path, lins, linsOffset, t, Always(waveFor));
+void RebuildGigaPool(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor) {
+  RebuildGigaPoolUnlessStopped(asker, path, lins, linsOffset, t, Always(waveFor));
 }
 
-bool RebuildGigaPoolUnlessStopped(const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+bool RebuildGigaPoolUnlessStopped(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
                                   const GigaPoolTables& t, const GigaWaveSource& waveFor) {
   GigFile src(path);
   if (linsOffset < 0 || lins.size() < 8 || src.Read(linsOffset, 4) != lins.Slice(0, 4) ||
       src.U32(linsOffset + 4) != U32(lins, 4))
     throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
-  return RebuildGigaFileUnlessStopped(path, path, lins, linsOffset, t, waveFor, {});
+  return RebuildGigaFileUnlessStopped(asker, path, path, lins, linsOffset, t, waveFor, {});
 }
 
-void RebuildGigaFile(const std::string& path, const std::string& dest, const ByteBuffer& lins, int64_t linsOffset,
-                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
+void RebuildGigaFile(Asker& asker, const std::string& path, const std::string& dest, const ByteBuffer& lins,
+                     int64_t linsOffset, const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
                      const std::function<void(ByteBuffer& head)>& editHead) {
-  RebuildGigaFileUnlessStopped(path, dest, lins, linsOffset, t, Always(waveFor), editHead);
+  RebuildGigaFileUnlessStopped(asker, path, dest, lins, linsOffset, t, Always(waveFor), editHead);
 }
 
 namespace {
 
-bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& dest, const ByteBuffer& lins,
-                                  int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
+bool RebuildGigaFileUnlessStopped(Asker& asker, const std::string& path, const std::string& dest,
+                                  const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t, const GigaWaveSource& waveFor,
                                   const std::function<void(ByteBuffer& head)>& editHead) {
   GigFile src(path);
   if (linsOffset < 0 || lins.size() < 12 || !IsTag(lins, 0, "LIST") || src.Read(linsOffset, 4) != lins.Slice(0, 4))
@@ -726,8 +726,8 @@ bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& de
     std::vector<uint32_t> checksums;
     int64_t at = 0;
     for (int32_t i = 0; i < t.count; ++i) {
-      SetStatusText(status + "\nRebuilding " + path);
-      SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
+      SetStatusText(asker, status + "\nRebuilding " + path);
+      SetStatusPercent(asker, static_cast<int>(int64_t{i} * 100 / t.count));
       const std::optional<ByteBuffer> given = waveFor(i);
       if (!given) return false;
       const ByteBuffer& wave = *given;
@@ -781,7 +781,7 @@ bool RebuildGigaFileUnlessStopped(const std::string& path, const std::string& de
     return true;
   }, same ? &st : nullptr);
   if (!written) return false;
-  SetStatusText(status);
+  SetStatusText(asker, status);
   return true;
 }
 

@@ -76,7 +76,7 @@ void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, cons
 // Removes the pool waves no sub-region uses (used: one flag per wave, or empty to find them here) and
 // renumbers the regions' links; the rewritten file (a temporary file renamed over it) ends with a fresh
 // checksum table. A file whose waves are all used is left untouched. Returns the number of waves removed.
-int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used = {});
+int32_t RemoveUnusedGigaSamples(Asker& asker, const std::string& path, std::vector<uint8_t> used = {});
 // Appends the "3crc" table (per pool wave: 1, CRC-32 of its data) and sets the RIFF size.
 void AppendGigaChecksums(const std::string& path);
 // The same with the checksums given (per pool wave, in table order).
@@ -93,22 +93,22 @@ void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t i
 // one) over its place at linsOffset, then every pool wave in order, taken from the sample file that
 // replacements names for its index (the file is deleted once the .gig is in place) or else from the old
 // file; the pool table, the pool list's size, the checksum table and the RIFF size follow the new waves.
-void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                     const std::map<int32_t, std::string>& replacements);
+void RebuildGigaPool(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::map<int32_t, std::string>& replacements);
 // The same rewrite with each wave list given by waveFor(index) (a whole wave list); an exception from it
 // leaves the .gig as it was.
-void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
-                     const std::function<ByteBuffer(int32_t index)>& waveFor);
+void RebuildGigaPool(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor);
 // A wave list for the rewrite, or nothing to stop it (the Cancel button).
 using GigaWaveSource = std::function<std::optional<ByteBuffer>(int32_t index)>;
 // The same rewrite with a wave source that can stop it: false then, and the .gig is as it was.
-bool RebuildGigaPoolUnlessStopped(const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
+bool RebuildGigaPoolUnlessStopped(Asker& asker, const std::string& path, const ByteBuffer& lins, int64_t linsOffset,
                                   const GigaPoolTables& t, const GigaWaveSource& waveFor);
 // The same rewrite into dest (path itself, or a new file) with an instrument list of any length and the pool
 // table t.ptbl (t.count waves, its size field set here) in place of the old one: what follows them moves
 // along. editHead may change the bytes before the instrument list (keeping their length).
-void RebuildGigaFile(const std::string& path, const std::string& dest, const ByteBuffer& lins, int64_t linsOffset,
-                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
+void RebuildGigaFile(Asker& asker, const std::string& path, const std::string& dest, const ByteBuffer& lins,
+                     int64_t linsOffset, const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
                      const std::function<void(ByteBuffer& head)>& editHead = {});
 
 // Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)

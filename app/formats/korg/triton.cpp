@@ -519,7 +519,7 @@ void CTriton::BuildKeyMaps(const std::string& masterName) {
 int32_t CTriton::ReturnObject(const std::string& folder, const std::string& masterName, int32_t writeFlag) {
   std::string status = StatusText();
   if (const size_t nl = status.find('\n'); nl != std::string::npos) status.resize(nl);
-  SetStatusText(status + "\nAssembling \"" + masterName + "\"...");
+  SetStatusText(asker_, status + "\nAssembling \"" + masterName + "\"...");
   AddProgramsToPcg(masterName);
   BuildKeyMaps(masterName);
   int32_t result = 2;

@@ -127,7 +127,7 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
           if (answer == tfc::kCancel) return 1;  // the whole walk stops
           if (answer == tfc::kYesToAll) overwriteAll = true;
           if (answer != tfc::kSkip && answer != tfc::kSkipAll) {
-            SetStatusText(StatusText() + "\nWriting to " + target);
+            SetStatusText(*w.asker, StatusText() + "\nWriting to " + target);
             RemoveNameBlock(image);
             result = WriteBufferWithSampleTempFile(target, image);
           }

@@ -102,8 +102,12 @@ void PutNameBlock(ByteBuffer& image, const ByteBuffer& entry) {
 
 // Closes the status window on every way out.
 struct StatusScope {
-  StatusScope(const std::string& text) { ShowStatus(1, text, true); SetStatusPercent(0); }
-  ~StatusScope() { ShowStatus(-1); }
+  StatusScope(Asker& a, const std::string& text) : asker(a) {
+    ShowStatus(asker, 1, text, true);
+    SetStatusPercent(asker, 0);
+  }
+  ~StatusScope() { ShowStatus(asker, -1); }
+  Asker& asker;
 };
 
 }  // namespace
@@ -138,7 +142,7 @@ int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::strin
   LogEntry(objectPath, dirLocation);
   DiskFile f;
   if (FindDiskFile(asker, devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
-  StatusScope status("Reading Kurzweil File \"" + f.name + "\"");
+  StatusScope status(asker, "Reading Kurzweil File \"" + f.name + "\"");
   int32_t rc;
   ByteBuffer data;
   const int64_t blocks = (f.size + 511) / 512;
@@ -164,7 +168,7 @@ namespace {
 // Reads bytes of the file being assembled from, from a disk through its clusters or from memory.
 using FileRange = std::function<bool(int64_t offset, int64_t length, ByteBuffer& out)>;
 
-int32_t AssembleOneProgram(const FileRange& read, int64_t fileSize, const ByteBuffer& entry,
+int32_t AssembleOneProgram(Asker& asker, const FileRange& read, int64_t fileSize, const ByteBuffer& entry,
                            const std::string& fileName, int64_t& objectOffset, ByteBuffer& image, std::string* reason) {
   ByteBuffer header;
   if (fileSize < kFirstObject || !read(0, kFirstObject, header)) return Failed(reason, fileName + " has no header");
@@ -177,7 +181,7 @@ int32_t AssembleOneProgram(const FileRange& read, int64_t fileSize, const ByteBu
   const int64_t length = ObjectLength(area, p);
   if (length < 10 || p + length > d || ObjectType(area, p) != kProgram)
     return Failed(reason, "no program object at offset " + std::to_string(p));
-  SetStatusText("Reading Kurzweil File \"" + fileName + "\"\nAssembling objects...");
+  SetStatusText(asker, "Reading Kurzweil File \"" + fileName + "\"\nAssembling objects...");
   const int64_t distance = GetIntBE(area, p + 8);
   const int64_t body = p + 8 + distance + (distance & 1);
   // The keymaps and samples the program's layers use, in the order first met, with exactly the layers,
@@ -215,8 +219,9 @@ int32_t AssembleOneProgram(const FileRange& read, int64_t fileSize, const ByteBu
     const int64_t s = samples[i];
     const int64_t slen = ObjectLength(area, s);
     if (slen < 10 || s + slen > d) return Failed(reason, "sample " + std::to_string(sampleIds[i]) + " is damaged");
-    SetStatusText("Reading Kurzweil File \"" + fileName + "\"\nExtracting Sample \"" + ObjectName(area, s) + "\"...");
-    ShowProgressPercent(static_cast<double>(i), samples.size() > 1 ? static_cast<double>(samples.size() - 1) : 1.0);
+    SetStatusText(asker, "Reading Kurzweil File \"" + fileName + "\"\nExtracting Sample \"" + ObjectName(area, s) +
+                  "\"...");
+    ShowProgressPercent(asker, static_cast<double>(i), samples.size() > 1 ? static_cast<double>(samples.size() - 1) : 1.0);
     const int64_t at = static_cast<int64_t>(out.size());
     out.append(area.View(s, slen));
     const int64_t body2 = at - s + ObjectBody(area, s);
@@ -260,19 +265,19 @@ int32_t ReadKurzweilObject(Asker& asker, std::string_view devicePath, const std:
     };
     ByteBuffer entry(32);
     TextToBytes(entry, 0, 11, 1, "");
-    StatusScope status("Reading Kurzweil File \"" + StripPath(pcPath, 100000) + "\"");
-    return AssembleOneProgram(fromMemory, static_cast<int64_t>(file.size()), entry, StripPath(pcPath, 100000),
+    StatusScope status(asker, "Reading Kurzweil File \"" + StripPath(pcPath, 100000) + "\"");
+    return AssembleOneProgram(asker, fromMemory, static_cast<int64_t>(file.size()), entry, StripPath(pcPath, 100000),
                               objectOffset, image, reason);
   }
   LogEntry(objectPath, dirLocation);
   DiskFile f;
   if (FindDiskFile(asker, devicePath, objectPath, dirLocation, f, reason) != 2) return 1;
-  StatusScope status("Reading Kurzweil File \"" + f.name + "\"");
+  StatusScope status(asker, "Reading Kurzweil File \"" + f.name + "\"");
   const FileRange fromDisk = [&](int64_t off, int64_t len, ByteBuffer& out) {
     if (off < 0 || len < 0 || off + len > f.size) return false;
     return ReadFATFileRange(asker, devicePath, f.volume, f.clusters, off, len, out) == kDone;
   };
-  return AssembleOneProgram(fromDisk, f.size, f.entry, f.name, objectOffset, image, reason);
+  return AssembleOneProgram(asker, fromDisk, f.size, f.entry, f.name, objectOffset, image, reason);
 }
 
 // ---- Split sets ---------------------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ std::string NamePassValue(const HfsRecord& r) {
 }
 
 struct FolderWalk {
+  Asker& asker;  // whose status window shows the samples found
   const HfsCatalogue& cat;
   const MacDisk& disk;
   std::vector<SettingsRow>& rows;
@@ -70,7 +71,7 @@ struct FolderWalk {
         if (r.kind == 1) {
           if (r.folderId != folder) Walk(r.folderId, pcFolder + MakeLegalName(r.name) + "\\", r.items, depth + 1);
         } else {
-          SetStatusText("Indexing " + Quote(disk.volume.name) + "...\r\nSearching in " + pcFolder +
+          SetStatusText(asker, "Indexing " + Quote(disk.volume.name) + "...\r\nSearching in " + pcFolder +
                         "...\r\nFound Sample " + Quote(r.name));
           rows.emplace_back(r.type + "|" + pcFolder + "|0|" + r.name, std::to_string(cat.volume.CatalogueBlock(n)));
         }
@@ -178,7 +179,7 @@ bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) 
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
   try {
     const HfsCatalogue cat = OpenHfsCatalogue(asker, device, disk.volume.mdbBlock);
-    FolderWalk walk{cat, disk, rows};
+    FolderWalk walk{asker, cat, disk, rows};
     walk.Walk(kRootFolder, std::string(device) + "\\", kWholeVolume, 0);
     SaveSettings(SettingsRoot(), disk.indexKey, rows);
   } catch (const Error& e) {

@@ -78,10 +78,11 @@ class DiskReader {
 
   int32_t Run() {
     choice_ = InitialMacSampleChoice();
-    ShowStatus(1, "Reading SampleCell in " + s_.treePath + "...");
+    ShowStatus(asker_, 1, "Reading SampleCell in " + s_.treePath + "...");
     struct Close {
-      ~Close() { ShowStatus(-1); }
-    } close;
+      Asker& asker;
+      ~Close() { ShowStatus(asker, -1); }
+    } close{asker_};
     ByteBuffer object = ReadObject(s_.startBlock);
     WriteLog("SampleCell Read");
     WriteLog("Instrument ", true);
@@ -90,7 +91,8 @@ class DiskReader {
       if (s_.dataBlock >= 0 || GetWordBE(object, 0) == 1336) return ReadSample(std::move(object));
       if (Tag(object, 0) == "RIFF" && Tag(object, 8) == "WAVE") {
         // A WAV file on the disk: its AIFF image, as a sample alone.
-        SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading WAV Sample " + Quote(name_) + "...");
+        SetStatusText(asker_, "Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading WAV Sample " +
+                      Quote(name_) + "...");
         image_ = MacSampleToAiff(asker_, "WAVE", std::move(object), ByteBuffer());
         return 2;
       }
@@ -98,7 +100,8 @@ class DiskReader {
     }
     const std::string form = Tag(object, 8);
     if (form == "AIFF" || form == "AIFC") {
-      SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading AIFF Sample " + Quote(name_) + "...");
+      SetStatusText(asker_, "Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading AIFF Sample " +
+                    Quote(name_) + "...");
       image_ = std::move(object);
       return 2;
     }
@@ -134,7 +137,7 @@ class DiskReader {
       const int32_t r = ReadSamples(at, entryName);
       if (r != 2) return r;
     }
-    SetStatusPercent(100);
+    SetStatusPercent(asker_, 100);
     name_ = MakeLegalName(name_);
     ByteBuffer head(512);
     head.Write(0, ByteBuffer::FromString(name_.substr(0, 511)).span());
@@ -198,7 +201,7 @@ class DiskReader {
   // A Sound Designer sample as an AIFF image.
   int32_t ReadSample(ByteBuffer object) {
     if (s_.dataBlock >= 0) {
-      SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading Sound Designer Sample " +
+      SetStatusText(asker_, "Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading Sound Designer Sample " +
                     Quote(name_) + "...");
       image_ = MacSampleToAiff(asker_, "Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
     } else {
@@ -220,7 +223,7 @@ class DiskReader {
     IdTable ids;
     const std::string bare = StripPath(name_);
     for (int64_t i = 0; i < std::min(f.count, kMaxSampleEntries); ++i) {
-      ShowProgressPercent(double(i), double(f.count));
+      ShowProgressPercent(asker_, double(i), double(f.count));
       const int64_t e = f.first + i * f.size;
       const std::string sample = GetSampleCellFILPName(image_, e, f.size);
       std::string type = Tag(image_, e + 64);
@@ -231,7 +234,7 @@ class DiskReader {
       if (type == "AIFF") label += " (AIFF file)";
       else if (type == "Sd2f" || type == "Sd2a") label += " (Sound Designer II)";
       else if (type == "SFIL") label += " (Sound Designer I)";
-      SetStatusText(label);
+      SetStatusText(asker_, label);
       MacSampleQuery q = Query(type, id, sample, bare);
       const int64_t found = FindIndexedMacSample(asker_, disk_, q, choice_);
       WriteLog("SampleCell Read");

@@ -321,9 +321,9 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
   const Sf2Sample& s = samples[si];
   const Sf2Sample& L = samples[static_cast<size_t>(job.left)];
   const int64_t frames = int64_t{L.end} - L.start;
-  SetStatusText("Converting Sample \"" + job.name + "\"" +
+  SetStatusText(*job.asker, "Converting Sample \"" + job.name + "\"" +
                 (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
-  SetStatusPercent(Percent(i, job.count));
+  SetStatusPercent(*job.asker, Percent(i, job.count));
   if (frames <= 0) {
     // A sample whose start lies at or after its end has no sound: no file (an empty one would be no
     // sample file either); its zones are left out and named.

@@ -10,9 +10,11 @@
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
 #include "foundation/notes.h"
+#include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -111,6 +113,22 @@ TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStay
   const auto s = Summary(out);
   ASSERT_EQ(s.size(), 125u);
   EXPECT_EQ(s[0].substr(0, 9), "FULL|100|");
+}
+
+TEST(AkaiProgramCleanUp, ABrokenImageFailsAndLeavesNoStatusWindowOpen) {
+  // An image without any object after its directory, and a program file whose chunks are missing.
+  ByteBuffer empty(8192);
+  ByteBuffer akp = ByteBuffer::FromString(std::string_view("RIFF\x04\0\0\0APRG", 12));
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  for (const ByteBuffer& broken : {empty, akp}) {
+    ByteBuffer image = broken;
+    EXPECT_THROW(CleanUpAkaiProgram(asker, image), Error);
+    EXPECT_EQ(StatusNestingCount(), 0);
+  }
+  ByteBuffer image = empty;
+  EXPECT_THROW(CheckAkaiCompliance(asker, image), Error);
+  EXPECT_EQ(StatusNestingCount(), 0);
 }
 
 TEST_F(AkaiPrograms, KeyTrackedSamplesAreRerootedAndTheirZonesRetuned) {

@@ -64,7 +64,7 @@ TEST_F(Synclavier, DirectoryAndCategories) {
   // A record whose last two bytes are zero carries no names; a name already listed is not added again.
   ByteBuffer rec(1024);
   std::vector<std::string> list{"KEYS"};
-  akai::GetSynclavierCategories(rec, 0, list);
+  akai::GetSynclavierCategories(quiet_, rec, 0, list);
   EXPECT_EQ(list.size(), 1u);
   // "KEYS" (4, even) then "HAT" (3, padded to 4): length bytes at 1019 and 1014.
   const auto put = [&](int64_t at, const std::string& n) {
@@ -73,7 +73,7 @@ TEST_F(Synclavier, DirectoryAndCategories) {
   };
   put(1019, "KEYS");
   put(1014, "HAT");
-  akai::GetSynclavierCategories(rec, 0, list);
+  akai::GetSynclavierCategories(quiet_, rec, 0, list);
   EXPECT_EQ(list, (std::vector<std::string>{"KEYS", "HAT"}));
 }
 

@@ -62,11 +62,13 @@ class GigInstruments : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   fs::path gig_;
+  BatchPrompter batch_;
+  PrompterAsker asker_{batch_};
 };
 
 TEST_F(GigInstruments, AnInstrumentGetsExactlyItsWavesInFirstUseOrder) {
   const fs::path out = dir_ / "pick.gig";
-  EXPECT_EQ(ExtractGigaInstrument(gig_.string(), "Pick", {}, out.string()), out.string());
+  EXPECT_EQ(ExtractGigaInstrument(asker_, gig_.string(), "Pick", {}, out.string()), out.string());
   const Readback r = Read(out);
   ASSERT_EQ(r.instruments, std::vector<std::string>{"Pick"});  // the first of that name
   EXPECT_EQ(r.sampleNames, (std::vector<std::string>{"Key Switch Sample Number 03.", "Release"}));  // 7, 3
@@ -79,7 +81,7 @@ TEST_F(GigInstruments, AnInstrumentGetsExactlyItsWavesInFirstUseOrder) {
 
 TEST_F(GigInstruments, IndexesKeepSourceOrderAndCountInTheHead) {
   const fs::path out = dir_ / "two.gig";
-  ExtractGigaInstrument(gig_.string(), "", {5, 2}, out.string());
+  ExtractGigaInstrument(asker_, gig_.string(), "", {5, 2}, out.string());
   const Readback r = Read(out);
   EXPECT_EQ(r.instruments, (std::vector<std::string>{"Pair", "Twin"}));
   EXPECT_EQ(r.sampleNames, std::vector<std::string>{"PadL"});  // shared by both: once
@@ -96,7 +98,7 @@ TEST_F(GigInstruments, IndexesKeepSourceOrderAndCountInTheHead) {
 TEST_F(GigInstruments, UnknownNamesAndIndexesFailBeforeWriting) {
   for (const auto& [name, indices] : {std::pair<std::string, std::vector<int32_t>>{"Nobody", {}}, {"", {1, 9}}}) {
     const fs::path out = dir_ / "none.gig";
-    EXPECT_THROW(ExtractGigaInstrument(gig_.string(), name, indices, out.string()), Error) << name;
+    EXPECT_THROW(ExtractGigaInstrument(asker_, gig_.string(), name, indices, out.string()), Error) << name;
     EXPECT_FALSE(fs::exists(out));
   }
 }
@@ -107,7 +109,9 @@ TEST(GigExtractStereo, ASharedStereoWaveBecomesOneMonoWave) {
   const fs::path gig = dir / "Stereo.gig";
   ASSERT_EQ(testsupport::Run({VELUNOR_MAKE_GIG_WAVES, gig.string(), "--stereo"}).exitCode, 0);
   const fs::path out = dir / "one.gig";
-  ExtractGigaInstrument(gig.string(), "", {0}, out.string());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  ExtractGigaInstrument(asker, gig.string(), "", {0}, out.string());
   const Readback r = Read(out);
   EXPECT_EQ(r.sampleChannels, (std::vector<int>{1, 1}));
   ASSERT_EQ(r.regionSamples.size(), 1u);
@@ -121,12 +125,15 @@ GigaInstrumentSamples Set(std::vector<int32_t> samples, int32_t multiplier = 1, 
 }
 
 TEST(GigGrouping, SharedSetsGroupAndASupersetLeads) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::string messages;
   const std::vector<GigaInstrumentSamples> sets = {Set({1, 2}), Set({1, 2}), Set({1, 2, 3}), Set({7}),
                                                    Set({4, 5}, 1, true), Set({1})};
-  EXPECT_EQ(AssignGigaInstrumentGroups(sets, 1, kGroupObjectLimit, messages).group[4], 2) << "key switching allowed";
+  EXPECT_EQ(AssignGigaInstrumentGroups(asker, sets, 1, kGroupObjectLimit, messages).group[4], 2)
+      << "key switching allowed";
   messages.clear();
-  const GigaGroupTable t = AssignGigaInstrumentGroups(sets, 0x101, kGroupObjectLimit, messages);
+  const GigaGroupTable t = AssignGigaInstrumentGroups(asker, sets, 0x101, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group, (std::vector<int32_t>{0, 0, 0, 1, -1, 0}));
   EXPECT_EQ(t.leader, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0}));
   EXPECT_EQ(messages, "Instrument 5 invokes Key_Switching...\r\n");
@@ -136,26 +143,28 @@ TEST(GigGrouping, SharedSetsGroupAndASupersetLeads) {
 TEST(GigGrouping, ObjectLimitsAndManyGroups) {
   std::vector<int32_t> many;
   for (int32_t i = 0; i < 300; ++i) many.push_back(i);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::string messages;
-  GigaGroupTable t = AssignGigaInstrumentGroups({Set(many, 2)}, 1, kGroupObjectLimit, messages);
+  GigaGroupTable t = AssignGigaInstrumentGroups(asker, {Set(many, 2)}, 1, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group[0], -1);
   EXPECT_EQ(messages, "Instrument 1 has too many objects (600) for Akai...\r\n");
   // Stereo counted once fits.
   messages.clear();
-  t = AssignGigaInstrumentGroups({Set(many, 1)}, 1 | kGroupStereoAsOne, kGroupObjectLimit, messages);
+  t = AssignGigaInstrumentGroups(asker, {Set(many, 1)}, 1 | kGroupStereoAsOne, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group[0], 0);
   // A superset joins while the group fits (300 samples and 2 instruments), not past the limit.
   std::vector<int32_t> a(many.begin(), many.begin() + 260);
-  t = AssignGigaInstrumentGroups({Set(a), Set(many)}, 1, kGroupObjectLimit, messages);
+  t = AssignGigaInstrumentGroups(asker, {Set(a), Set(many)}, 1, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group, (std::vector<int32_t>{0, 0}));
   std::vector<int32_t> wide = many;
   for (int32_t i = 300; i < 508; ++i) wide.push_back(i);  // 508 samples + 2 instruments > 509
-  t = AssignGigaInstrumentGroups({Set(a), Set(wide)}, 1, kGroupObjectLimit, messages);
+  t = AssignGigaInstrumentGroups(asker, {Set(a), Set(wide)}, 1, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group, (std::vector<int32_t>{0, 1}));
   // 130 unrelated instruments give 130 groups, every one of them numbered.
   std::vector<GigaInstrumentSamples> apart;
   for (int32_t i = 0; i < 130; ++i) apart.push_back(Set({i}));
-  t = AssignGigaInstrumentGroups(apart, 1, kGroupObjectLimit, messages);
+  t = AssignGigaInstrumentGroups(asker, apart, 1, kGroupObjectLimit, messages);
   EXPECT_EQ(t.group.back(), 129);
 }
 

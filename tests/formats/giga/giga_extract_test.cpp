@@ -240,14 +240,16 @@ TEST(GigaDecompress, MonoBlocksDecodeThroughDurnix) {
   PutLE(ewav, 16, 2048);
   PutLE(ewav, 20, 1);
   ByteBuffer data = block;
-  EXPECT_EQ(giga::DecompressGigaSample(data, ewav, 1), 8);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_EQ(giga::DecompressGigaSample(asker, data, ewav, 1), 8);
   for (size_t i = 0; i < pcm.size(); ++i) EXPECT_EQ(GetIntLE(data, static_cast<int64_t>(2 * i)), pcm[i]);
   // An unknown block mode and a descriptor that does not fit the data are errors.
   ByteBuffer badMode{7, 7, 0, 0};
-  EXPECT_THROW(giga::DecompressGigaSample(badMode, ewav, 1), Error);
+  EXPECT_THROW(giga::DecompressGigaSample(asker, badMode, ewav, 1), Error);
   PutLE(ewav, 20, 1000000);
   ByteBuffer again = block;
-  EXPECT_THROW(giga::DecompressGigaSample(again, ewav, 1), Error);
+  EXPECT_THROW(giga::DecompressGigaSample(asker, again, ewav, 1), Error);
   durnix::SetDurnixLibrary({});
 }
 

@@ -57,11 +57,11 @@ TEST(GigaRegions, DamagedAndForeignFilesAreReported) {
   const char bad[] = "RIFF\x40\0\0\0DLS LIST\x30\0\0\0lins";
   testsupport::WriteText(dir / "short.gig", std::string(bad, sizeof bad - 1));
   testsupport::WriteText(dir / "note.txt", "not a gig");
-  EXPECT_THROW(giga::DecreaseGigaRegionsInFile((dir / "short.gig").string()), Error);
   ScriptedPrompter prompter;
+  PrompterAsker asker(prompter);
+  EXPECT_THROW(giga::DecreaseGigaRegionsInFile(asker, (dir / "short.gig").string()), Error);
   prompter.ExpectMessage("could not be read", kOK);
   prompter.ExpectMessage("There were no .gig files to decrease Regions in.", kOK);
-  PrompterAsker asker(prompter);
   std::vector<std::string> files{(dir / "short.gig").string()};
   giga::DecreaseGigaRegions(asker, files);
   std::vector<std::string> other{(dir / "note.txt").string()};

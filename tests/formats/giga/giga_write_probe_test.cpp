@@ -10,6 +10,8 @@
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwrite.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "model/timescales.h"
 #include "support/test_support.h"
@@ -420,7 +422,9 @@ TEST_F(GigaWriteProbe, PoolWavesAreReadWrittenAndRebuilt) {
   testsupport::WriteBytes(replacement, sbytes);
   const auto entries = [&] { return std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()); };
   const auto before = entries();
-  RebuildGigaPool(gig_.string(), lins, linsOffset, t, {{1, replacement.string()}});
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  RebuildGigaPool(asker, gig_.string(), lins, linsOffset, t, {{1, replacement.string()}});
   EXPECT_FALSE(fs::exists(replacement));
   EXPECT_EQ(entries(), before - 1);  // no temporary file left either
   t = ReadGigaPoolTables(gig_.string());

@@ -285,7 +285,9 @@ TEST_F(GigDecompress, PlainFileAndCancelLeaveTheBytes) {
 TEST(GigWaveDecode, PlainWaveStaysAsItIs) {
   ByteBuffer w = WaveImage(1, 16, 40, 0, 10, true);
   ByteBuffer plain = w;
-  EXPECT_FALSE(DecodeGigaWave(plain));
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_FALSE(DecodeGigaWave(asker, plain));
   EXPECT_EQ(plain, w);
 }
 

@@ -263,7 +263,9 @@ TEST(GigWaveMono, ACompressedStereoWaveComesOutPlainMono) {
   ByteBuffer probe;
   ASSERT_TRUE(ReadGigaEwavChunk(w, probe));
 
-  ConvertGigaWaveToMono(w, 1, 0);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  ConvertGigaWaveToMono(asker, w, 1, 0);
   const GigaWaveChunks c = LocateGigaWaveChunks(w);
   EXPECT_EQ(c.channels, 1);
   ASSERT_EQ(c.size, frames * 2);
@@ -280,9 +282,11 @@ TEST(GigWaveMono, ACompressedStereoWaveComesOutPlainMono) {
 }
 
 TEST_F(GigMono, NameListsGoBackIntoTheirRoom) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::string text;
   std::vector<std::string> ins, groups, samples;
-  GetGigaNameLists(gig_.string(), text, ins, groups, samples);
+  GetGigaNameLists(asker, gig_.string(), text, ins, groups, samples);
   ASSERT_EQ(ins.size(), 1u);
   ASSERT_EQ(groups.size(), 2u);
   ASSERT_EQ(samples.size(), 2u);
@@ -297,14 +301,12 @@ TEST_F(GigMono, NameListsGoBackIntoTheirRoom) {
     EXPECT_EQ(testsupport::Sha256(gig_), sha);
   }
   const auto before = testsupport::ReadBytes(gig_);
-  BatchPrompter batch;
-  PrompterAsker asker(batch);
   const GigaEditResult r = WriteGigaNameLists(asker, gig_.string(), {"Strings"}, {"Soft", "Hard"}, {"PadL", "Tone"});
   EXPECT_TRUE(r.changed);
   EXPECT_EQ(r.waves, 5);
   EXPECT_EQ(fs::file_size(gig_), before.size());  // in place
   std::vector<std::string> ins2, groups2, samples2;
-  GetGigaNameLists(gig_.string(), text, ins2, groups2, samples2);
+  GetGigaNameLists(asker, gig_.string(), text, ins2, groups2, samples2);
   EXPECT_EQ(ins2, std::vector<std::string>{"Strings"});
   EXPECT_EQ(groups2, (std::vector<std::string>{"Soft", "Hard"}));
   EXPECT_EQ(samples2, (std::vector<std::string>{"PadL", "Tone"}));

@@ -10,6 +10,8 @@
 #include "formats/giga/gigwalk.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -96,9 +98,11 @@ TEST_F(GigaWalk, StartTrimsAndFieldRangesReadTheFilesLayout) {
 }
 
 TEST_F(GigaWalk, NameListsAndTheirSplit) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::string text;
   std::vector<std::string> ins, groups, samples;
-  EXPECT_TRUE(GetGigaNameLists(gig_.string(), text, ins, groups, samples));  // "Key Switch Sample Number 03."
+  EXPECT_TRUE(GetGigaNameLists(asker, gig_.string(), text, ins, groups, samples));  // "Key Switch Sample Number 03."
   EXPECT_EQ(ins, (std::vector<std::string>{"Dims"}));
   ASSERT_EQ(samples.size(), 8u);
   EXPECT_EQ(samples[7].size(), 28u);
@@ -107,7 +111,7 @@ TEST_F(GigaWalk, NameListsAndTheirSplit) {
   ASSERT_EQ(testsupport::Run({VELUNOR_MAKE_GIG_WAVES, shortNames.string()}).exitCode, 0);
   std::string t2;
   std::vector<std::string> a, b, c;
-  EXPECT_FALSE(GetGigaNameLists(shortNames.string(), t2, a, b, c));
+  EXPECT_FALSE(GetGigaNameLists(asker, shortNames.string(), t2, a, b, c));
   EXPECT_EQ(c, (std::vector<std::string>{"StereoPad", "LoopTone"}));
   GigaNameListText() = text;
   std::vector<std::string> i2, g2, s2;

@@ -279,7 +279,8 @@ TEST_F(GigWriter, RemovingUnusedWaves) {
     PutLE(b, r2 + 92, 3);
     testsupport::WriteBytes(gig_, std::vector<uint8_t>(b.data(), b.data() + b.size()));
   }
-  EXPECT_EQ(RemoveUnusedGigaSamples(gig_.string()), 1);
+  PrompterAsker asker(batch);
+  EXPECT_EQ(RemoveUnusedGigaSamples(asker, gig_.string()), 1);
   GigFile f(gig_.string());
   const GigaPoolTables t = ReadGigaPoolTables(f);
   ASSERT_EQ(t.count, 3);

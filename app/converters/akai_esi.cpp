@@ -213,9 +213,9 @@ struct ProgramPresets {
   std::vector<ByteBuffer> headers, voices, zones;
 };
 
-void FillPresetZones(const ByteBuffer& vol, const AkaiProgram& prog, const LayerMap& map, const std::string& name,
-                     const std::string& program, const BankSamples& samples, const EsiRecords& rec, int32_t bankType,
-                     ProgramPresets& out) {
+void FillPresetZones(Asker& asker, const ByteBuffer& vol, const AkaiProgram& prog, const LayerMap& map,
+                     const std::string& name, const std::string& program, const BankSamples& samples,
+                     const EsiRecords& rec, int32_t bankType, ProgramPresets& out) {
   for (int j = 21; j <= 108;) {
     const auto cells = CellsAt(map, j);
     std::vector<Zone> present;
@@ -227,8 +227,8 @@ void FillPresetZones(const ByteBuffer& vol, const AkaiProgram& prog, const Layer
     }
     int last = j;
     while (last + 1 <= 108 && CellsAt(map, last + 1) == cells) ++last;
-    SetStatusText("Translating Akai \"" + name + "\" to ESi...\nConverting \"" + program + "\"; creating Zones (" +
-                  NoteName(j) + "-" + NoteName(last) + ")");
+    SetStatusText(asker, "Translating Akai \"" + name + "\" to ESi...\nConverting \"" + program +
+                  "\"; creating Zones (" + NoteName(j) + "-" + NoteName(last) + ")");
     for (size_t f = 0; 2 * f < present.size(); ++f) {
       ByteBuffer& h = out.headers[f];
       const uint8_t voice = h[53];
@@ -281,7 +281,7 @@ void AddProgram(Asker& asker, const AkaiDirectory& dir, int64_t e, const std::st
     h[49] = static_cast<uint8_t>(c + 1 < presets ? presetNumber + c + 1 : 0);  // the continuing preset, bank-wide
     h[53] = 0;
   }
-  FillPresetZones(vol, prog, map, name, program, samples, rec, bankType, out);
+  FillPresetZones(asker, vol, prog, map, name, program, samples, rec, bankType, out);
   for (int32_t c = 0; c < presets; ++c) {
     ByteBuffer p = out.headers[static_cast<size_t>(c)];
     p.append(out.voices[static_cast<size_t>(c)]);
@@ -345,7 +345,7 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
   std::string name = bankName.empty() && volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : bankName;
   if (name.empty()) name = "Akai";
   ShowStatus(asker, 1, "Translating Akai \"" + name + "\" to ESi...", true);
-  converters::RunBankConversion("AkaiToESi", destination, error, [&](std::string& why) {
+  converters::RunBankConversion(asker, "AkaiToESi", destination, error, [&](std::string& why) {
     std::optional<ByteBuffer> built = BuildESiBankFromAkai(asker, volume, kind, name);
     if (!built) {
       why = "cancelled";

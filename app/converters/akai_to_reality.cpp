@@ -23,8 +23,9 @@ const char* const kRoutine = "AkaiToReality";
 
 class AkaiProgram {
  public:
-  AkaiProgram(const ByteBuffer& image, const AkaiImageEntry& entry)
-      : img_(image), name_(entry.name), P_(entry.objectOffset()),
+  // asker: the run's, whose window shows the progress.
+  AkaiProgram(Asker& asker, const ByteBuffer& image, const AkaiImageEntry& entry)
+      : asker_(asker), img_(image), name_(entry.name), P_(entry.objectOffset()),
         block_(entry.type == kTypeS1000Program ? kS1000Block : kS3000Block) {
     count_ = CheckedKeygroupCount(img_, P_, block_);
   }
@@ -43,6 +44,7 @@ class AkaiProgram {
     return "Translating " + name_ + " to Reality format...\r\nCreating Patch " + std::to_string(patch);
   }
 
+  Asker& asker_;
   const ByteBuffer& img_;
   std::string name_;
   int64_t P_;
@@ -57,7 +59,7 @@ void AkaiProgram::Build(RealityBank& bank, std::string& alerts) {
     for (int32_t j = 1; j <= count_ && !used; ++j) used = !GetAkaiName(img_, Zone(Keygroup(j), v)).empty();
     if (!used) continue;
     ++n;
-    SetStatusText(Status(n));
+    SetStatusText(asker_, Status(n));
     const std::string first = count_ > 0 ? GetAkaiName(img_, Zone(Keygroup(1), v)) : std::string();
     const int32_t pan = first.ends_with("-L") ? 0 : first.ends_with("-R") ? 2000 : 1000;
     bank.BeginPatch(0, name_, "Morphane(tm) imported Akai Program: " + name_, B(P_ + 25) * 10, pan);
@@ -86,7 +88,7 @@ void AkaiProgram::Build(RealityBank& bank, std::string& alerts) {
 
 void AkaiProgram::FillZone(RealityBank& bank, int64_t K, int64_t Z, const AkaiSampleSummary& s, int32_t patch) {
   ByteBuffer& z = bank.zone();
-  SetStatusText(Status(patch) + "; Zone " + NoteName(B(K + 3)) + " - " + NoteName(B(K + 4)));
+  SetStatusText(asker_, Status(patch) + "; Zone " + NoteName(B(K + 3)) + " - " + NoteName(B(K + 4)));
   z[16] = B(K + 3);
   z[17] = B(K + 4);
   PutRealityValue(700 - 6 * S(Z + 16), z, 2304);
@@ -131,7 +133,7 @@ void AkaiProgram::Register(RealityBank& bank, const AkaiSampleSummary& s, int32_
   if (bank.HasSample(key)) return bank.UseSample(key);
   std::string own;
   for (int i = 0; i < kAkaiNameLength; ++i) own += AkaiCharToText(img_[s.headerOffset + 3 + i]);
-  SetStatusText(Status(patch) + "; Converting Sample " + own);
+  SetStatusText(asker_, Status(patch) + "; Converting Sample " + own);
   RealitySampleSpec spec;
   spec.name = xutil::RTrim(own);
   spec.start = static_cast<int32_t>(s.playStart);
@@ -153,7 +155,7 @@ int32_t AkaiToReality(Asker& asker, const ByteBuffer& image, const std::string& 
   std::optional<AkaiProgram> program;
   auto open = [&] {
     for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image)))
-      if (e.offset == entryOffset && IsAkaiProgramType(e.type)) program.emplace(image, e);
+      if (e.offset == entryOffset && IsAkaiProgramType(e.type)) program.emplace(asker, image, e);
     if (!program)
       throw Error(err::kBadFormat, entryOffset < 0 ? std::string("the Akai image holds no program")
                                                    : "the Akai image holds no program at entry " +

@@ -20,7 +20,7 @@ std::string NoteBankConversionError(const std::string& routine, const std::strin
   return why;
 }
 
-void RunBankConversion(const std::string& routine, const std::string& destination, std::string* error,
+void RunBankConversion(Asker& asker, const std::string& routine, const std::string& destination, std::string* error,
                        const std::function<void(std::string& why)>& body) {
   std::string why;
   try {
@@ -30,7 +30,7 @@ void RunBankConversion(const std::string& routine, const std::string& destinatio
   } catch (const Error& e) {
     why = NoteBankConversionError(routine, destination, e);
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   if (error) *error = why;
 }
 

@@ -18,11 +18,11 @@ void ShowEnsoniqConversionError(Asker& asker, const std::string& routine, const 
 // destination and the error's numbers, and the reported error. Returns the description.
 std::string NoteBankConversionError(const std::string& routine, const std::string& destination, const Error& e);
 
-// Runs body, the writing of a bank into destination under the status line its caller opened (a failed
-// write sets why and throws): a cancel makes the text "cancelled", an error the description
+// Runs body, the writing of a bank into destination under the status line its caller opened on asker's
+// window (a failed write sets why and throws): a cancel makes the text "cancelled", an error the description
 // NoteBankConversionError notes. Then closes the status line and hands the text (empty when body ran
 // through) to error.
-void RunBankConversion(const std::string& routine, const std::string& destination, std::string* error,
+void RunBankConversion(Asker& asker, const std::string& routine, const std::string& destination, std::string* error,
                        const std::function<void(std::string& why)>& body);
 
 // The directory name of a bank on an E-mu disk (the name cut or padded to 15 characters and "X"); on a PC

@@ -275,7 +275,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   std::string name;
   int32_t result = 1;
   ShowStatus(asker, 1, "Translating Ensoniq instrument...");
-  converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
+  converters::RunBankConversion(asker, "EnsoniqtoESi", destination, error, [&](std::string& why) {
     std::optional<ByteBuffer> built = BuildESiBankFromEnsoniq(asker, efe, &name);
     if (!built) {
       why = "cancelled";

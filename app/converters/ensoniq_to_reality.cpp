@@ -27,7 +27,8 @@ std::string Text12(const ByteBuffer& img, int64_t at) { return xutil::RTrim(Byte
 
 class EnsoniqInstrument {
  public:
-  explicit EnsoniqInstrument(const ByteBuffer& image) : img_(image) {
+  // asker: the run's, whose window shows the progress.
+  EnsoniqInstrument(Asker& asker, const ByteBuffer& image) : asker_(asker), img_(image) {
     img_.Check(0, 660);
     name_ = Text12(img_, 522);
   }
@@ -41,6 +42,7 @@ class EnsoniqInstrument {
   }
   void Zone(RealityBank& bank, int32_t w, int32_t patch, int32_t number);
 
+  Asker& asker_;
   const ByteBuffer& img_;
   std::string name_;
 };
@@ -51,7 +53,7 @@ void EnsoniqInstrument::Build(RealityBank& bank, std::string& alerts) {
     int64_t L = 0;
     if (!IsEnsoniqLayerInPatch(img_, L, j, 0)) continue;
     img_.Check(L, 224);
-    SetStatusText(Status(p + 1));
+    SetStatusText(asker_, Status(p + 1));
     std::string layer = Text12(img_, L + 10);
     if (layer.starts_with("UNNAMED")) layer = "Layer " + std::to_string(j + 1);
     bank.BeginPatch(p, layer + " of " + name_,
@@ -81,7 +83,7 @@ void EnsoniqInstrument::Zone(RealityBank& bank, int32_t w, int32_t patch, int32_
   const int64_t W = WavesampleOffset(img_, w);
   img_.Check(W, kWavesampleHeader);
   ByteBuffer& z = bank.zone();
-  SetStatusText(Status(patch) + "; Zone " + NoteName(B(W + 274)) + " - " + NoteName(B(W + 276)));
+  SetStatusText(asker_, Status(patch) + "; Zone " + NoteName(B(W + 274)) + " - " + NoteName(B(W + 276)));
   const int32_t a = B(W + 34) != 0 ? B(W + 34) : w;
   z[16] = B(W + 274);
   z[17] = B(W + 276);
@@ -118,7 +120,7 @@ void EnsoniqInstrument::Zone(RealityBank& bank, int32_t w, int32_t patch, int32_
 
   const std::string key = std::to_string(a);
   if (bank.HasSample(key)) return bank.UseSample(key);
-  SetStatusText(Status(patch) + "; Converting Sample " + Text12(img_, W + 10));
+  SetStatusText(asker_, Status(patch) + "; Converting Sample " + Text12(img_, W + 10));
   const int64_t O = a != w ? WavesampleOffset(img_, a) : W;
   if (!Present(O)) throw Error(err::kBadFormat, "wavesample " + std::to_string(w) + " plays the data of wavesample " +
                                                      std::to_string(a) + ", which is not in the instrument", kRoutine);
@@ -149,7 +151,7 @@ void EnsoniqInstrument::Zone(RealityBank& bank, int32_t w, int32_t patch, int32_
 int32_t EnsoniqToReality(Asker& asker, const ByteBuffer& image, const std::string& folder, RealityRun& run,
                          bool showFinished) {
   std::optional<EnsoniqInstrument> instrument;
-  auto open = [&] { return instrument.emplace(image).name(); };
+  auto open = [&] { return instrument.emplace(asker, image).name(); };
   auto build = [&](RealityBank& bank, std::string& alerts) { instrument->Build(bank, alerts); };
   return RunRealityConversion(asker, run, kRoutine, "Ensoniq instrument", folder, showFinished, open, build,
                               RealitySource::kEnsoniq);

@@ -54,8 +54,9 @@ struct PlannedMap {
 };
 
 struct StatusScope {
-  explicit StatusScope(const std::string& text) { ShowStatus(1, text, true); }
-  ~StatusScope() { ShowStatus(-1); }
+  StatusScope(Asker& statusOf, const std::string& text) : asker(statusOf) { ShowStatus(asker, 1, text, true); }
+  ~StatusScope() { ShowStatus(asker, -1); }
+  Asker& asker;
 };
 
 bool BigEndianMaps() { return CurrentOptions<ConverterOptions>().reaktorBigEndian; }
@@ -384,7 +385,7 @@ int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinis
   const std::string folder = TargetFolder(asker, target, folderTarget);
   if (folder.empty()) return Stop(r, noFolder, "no folder to write the maps into");
   std::optional<StatusScope> status;
-  if (openStatus) status.emplace(openStatus);
+  if (openStatus) status.emplace(asker, openStatus);
   try {
     if (!body(folder, folderTarget, subject, r)) return Stop(r, kMapFailed, "cancelled");
   } catch (const Cancelled&) {
@@ -425,7 +426,7 @@ int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteB
                             std::string name = Trimmed(BytesToText(image, 522, 12, 2));
                             if (name.empty()) name = "Ensoniq";
                             subject.name = name;
-                            StatusScope status("Translating " + name + " to Reaktor .map format...");
+                            StatusScope status(asker, "Translating " + name + " to Reaktor .map format...");
                             SetStatusText(asker, "Converting " + name);
                             std::optional<std::vector<PlannedMap>> maps = PlanEnsoniqMaps(asker, folder, image, name);
                             if (!maps) return false;

@@ -166,13 +166,13 @@ class ExsReader {
     const std::string instrument = StripPath(name_, 255);
     int32_t i = 0;
     while (i < ExsSampleCount(image_)) {
-      ShowProgressPercent(double(i), double(ExsSampleCount(image_)));
+      ShowProgressPercent(asker_, double(i), double(ExsSampleCount(image_)));
       const int64_t chunk = FindEXSChunk(image_, i, kExsChunkSample);
       ChunkEnd(image_, chunk, kExsChunkSample);
       image_.Check(chunk + kExsFolderField, kExsFolderSize);
       const std::string sample = Field(image_, chunk + kExsNameField, kExsNameSize);
       const std::string type = SampleType(image_, chunk, sample);
-      SetStatusText("Reading " + KindText(type_) + " Instrument: " + Quote(instrument) + "\r\nGetting Sample " +
+      SetStatusText(asker_, "Reading " + KindText(type_) + " Instrument: " + Quote(instrument) + "\r\nGetting Sample " +
                     Quote(sample) + TypeSuffix(type));
       MacSampleQuery q;
       q.kind = ft::kExs24;
@@ -214,7 +214,7 @@ class ExsReader {
       if (CheckCancelPressed(asker_)) return 3;
       ++i;
     }
-    SetStatusPercent(100);
+    SetStatusPercent(asker_, 100);
     return 2;
   }
 

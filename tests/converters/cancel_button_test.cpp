@@ -129,17 +129,15 @@ TEST_F(AkaiCancel, NoAtThePauseStopsEveryTargetAndWritesNothing) {
     ScriptedPrompter script;
     if (c.before) script.ExpectMessage(c.before, kOK);
     script.ExpectMessage("Bulk translation paused", kNo);
-    Ended ended{};
-    {
-      ScopedStatusSink scope(&sink);
-      ended = c.run(script, volume_, dest);
-    }
+    script.SetStatusSink(&sink);
+    const Ended ended = c.run(script, volume_, dest);
     SetCancelFlag(false);
     EXPECT_TRUE(sink.pressed());
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_EQ(ended.result, c.cancelled);
     EXPECT_EQ(StatusNestingCount(), 0);  // no status window is left open by the stop
-    while (StatusNestingCount() > 0) ShowStatus(-1);  // so that the next case starts with none
+    PrompterAsker closer(script);
+    while (StatusNestingCount() > 0) ShowStatus(closer, -1);  // so that the next case starts with none
     if (std::string(c.name) != "ensoniq") EXPECT_EQ(ended.why, "cancelled");
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(dest)) left.push_back(e.path().string());
@@ -158,11 +156,8 @@ TEST_F(AkaiCancel, YesAtThePauseGoesOn) {
     if (c.before) script.ExpectMessage(c.before, kOK);
     script.ExpectMessage("Bulk translation paused", kYes);
     for (int i = 0; i < 4; ++i) script.ExpectMessage("", kOK);  // the closing messages
-    Ended ended{};
-    {
-      ScopedStatusSink scope(&sink);
-      ended = c.run(script, volume_, dest);
-    }
+    script.SetStatusSink(&sink);
+    const Ended ended = c.run(script, volume_, dest);
     SetCancelFlag(false);
     EXPECT_TRUE(sink.pressed());
     EXPECT_NE(ended.result, c.cancelled) << ended.why;

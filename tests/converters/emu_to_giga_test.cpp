@@ -145,13 +145,12 @@ class CancelAtPreset : public StatusSink {
 TEST_F(EmuToGiga, CancelKeepsThePresetsSoFar) {
   const fs::path bank = Make({"many", "10"});
   CancelAtPreset sink;
-  SetStatusSink(&sink);
   ScriptedPrompter prompts;
+  prompts.SetStatusSink(&sink);
   prompts.ExpectMessage("", kNo);
  
   const GigaConversionRun run = Convert(prompts, bank);
  
-  SetStatusSink(nullptr);
   SetCancelFlag(false);
   ASSERT_EQ(run.result, kGigaCancelled) << run.error;
   ASSERT_EQ(run.written.size(), 1u);

@@ -535,16 +535,16 @@ TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
   testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
   const fs::path target = dir_ / "stop.gig";
   CancelWhileCopying sink;
-  SetStatusSink(&sink);
   ScriptedPrompter prompts;
+  prompts.SetStatusSink(&sink);
   prompts.ExpectMessage("", kNo);
+  PrompterAsker asker(prompts);
  
-  ShowStatus(1, "Converting");
+  ShowStatus(asker, 1, "Converting");
   const std::string poolPath =
       FinishOneFileWaveThrows<Cancelled>(prompts, source, static_cast<int64_t>(data.size()), target);
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
  
-  SetStatusSink(nullptr);
   SetCancelFlag(false);
   EXPECT_EQ(sink.percents, 1);
   EXPECT_FALSE(fs::exists(target));

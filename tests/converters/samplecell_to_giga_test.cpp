@@ -274,15 +274,14 @@ class CancelAtFirstRegion : public StatusSink {
 // cancelled and leaves neither the .gig nor a temporary file.
 TEST_F(SampleCellToGiga, CancelStopsAndLeavesNothing) {
   CancelAtFirstRegion sink;
-  SetStatusSink(&sink);
   ScriptedPrompter prompts;
+  prompts.SetStatusSink(&sink);
   prompts.ExpectMessage("Bulk translation paused", kNo);
  
   const GigaConversionRun run =
       Convert(prompts, Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 0)}},
                              {{"Tone", 5, Tone("tone")}}));
  
-  SetStatusSink(nullptr);
   SetCancelFlag(false);
   EXPECT_EQ(prompts.remaining(), 0u);
   EXPECT_EQ(run.result, kGigaFailed);

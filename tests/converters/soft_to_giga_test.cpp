@@ -472,18 +472,16 @@ TEST_F(SoftToGiga, TheCancelButtonWhileTheSamplesArePooledEndsTheConversionAsCan
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     CancelAtFirstSample sink;
-    PrompterAsker asker(script);  // the prompter the scope below puts in force
+    script.SetStatusSink(&sink);
+    PrompterAsker asker(script);
     GigaConversionRun run(asker);
     int32_t result = 0;
-    {
-      ScopedStatusSink scope(&sink);
-      try {
-        result = row.convert(source.string(), out.string() + "/", run, true);
-      } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-        ADD_FAILURE() << e.what();  // the conversion went on past the Cancel
-      } catch (const Cancelled&) {
-        ADD_FAILURE() << "the Cancel left the conversion as an exception";
-      }
+    try {
+      result = row.convert(source.string(), out.string() + "/", run, true);
+    } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+      ADD_FAILURE() << e.what();  // the conversion went on past the Cancel
+    } catch (const Cancelled&) {
+      ADD_FAILURE() << "the Cancel left the conversion as an exception";
     }
     SetCancelFlag(false);
     EXPECT_TRUE(sink.pressed);

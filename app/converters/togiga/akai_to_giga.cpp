@@ -149,8 +149,9 @@ std::optional<int32_t> AkaiConversion::PlaceProgram(const AkaiImageEntry& progra
 bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* only, const std::string& conversion) {
   poolNames_.clear();
   poolWaves_.clear();
-  ShowStatus(1, "Converting Akai Samples to Giga...");
-  const GigaStatusCloser closeStatus;  // however the step ends, no status level of its own stays open
+  ShowStatus(run_.questions(), 1, "Converting Akai Samples to Giga...");
+  // However the step ends, no status level of its own stays open.
+  const GigaStatusCloser closeStatus{run_.questions()};
   const bool legal = CurrentOptions<ConverterOptions>().gigaDosSampleNames;
   std::vector<std::string> partners;
   int32_t total = 0, done = 0;
@@ -158,7 +159,7 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   const int32_t format = image_[16];
   for (const AkaiImageEntry& e : entries_) {
     if (!IsAkaiSampleType(e.type)) continue;
-    ShowProgressPercent(done++, std::max(total, 1));
+    ShowProgressPercent(run_.questions(), done++, std::max(total, 1));
     if (CheckCancelPressed(run_.questions())) return false;
     if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     const int64_t h = e.objectOffset();
@@ -205,10 +206,10 @@ bool AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
       std::string stem = e.name.substr(0, e.name.size() >= 2 ? e.name.size() - 2 : 0);
       while (!stem.empty() && stem.back() == ' ') stem.pop_back();
       wave.name = stem;
-      UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + stem +
-                        "\"; combining left and right samples...");
+      UpdateStatus(run_.questions(), "Translating \"" + conversion + "\"\r\nConverting sample \"" + stem +
+                   "\"; combining left and right samples...");
     } else {
-      UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + e.name + "\"");
+      UpdateStatus(run_.questions(), "Translating \"" + conversion + "\"\r\nConverting sample \"" + e.name + "\"");
     }
     WriteLog("Translating Sample " + e.name);
     if (legal) wave.name = MakeLegalName(wave.name);
@@ -317,16 +318,16 @@ void AkaiConversion::FillSubRegion(const ZoneRef& z, const PoolWave& w, int32_t 
 bool AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                      const std::string& name, int32_t loudest, int32_t byte28) {
   out.BeginInstrument(name);
-  UpdateStatus("Setting up Giga Instrument " + name);
+  UpdateStatus(run_.questions(), "Setting up Giga Instrument " + name);
   const auto refOf = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity) -> const ZoneRef& {
     return zones_.at(static_cast<size_t>(m.at(1, velocity, key, layer)));
   };
   const bool finished = BuildStoppableGigaKeyRunRegions(
       map, pool, out, alerts, std::array<int32_t, 1>{1},
       [&](int32_t lo, int32_t hi) {
-        UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
-                     NoteName(hi));
-        ShowProgressPercent(lo, 127);
+        UpdateStatus(run_.questions(), "Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " +
+                     NoteName(lo) + "-" + NoteName(hi));
+        ShowProgressPercent(run_.questions(), lo, 127);
         return !CheckCancelPressed(run_.questions());
       },
       [&](int32_t key, int32_t layer, int32_t velocity) {
@@ -373,7 +374,7 @@ bool AkaiConversion::PerProgram(bool showFinished) {
     std::string alerts;
     GigaOutputFile out(target, name);
     if (!WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39))) return false;
-    UpdateStatus("Cleaning up " + target + ", please wait...");
+    UpdateStatus(run_.questions(), "Cleaning up " + target + ", please wait...");
     if (!out.Finish(run_.questions(), pool, alerts)) return false;
     run_.written.push_back(target);
     if (showFinished) ShowGigaFinished(run_, name, target);
@@ -437,7 +438,7 @@ bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
         instrument = bound ? name + " (M" + std::to_string(m) + " P" + std::to_string(p) + ")" : name + " (All Omni)";
       if (!WriteInstrument(map, pool, out, alerts, instrument, loudest, byte28)) return false;
     }
-  UpdateStatus("Cleaning up " + target + ", please wait...");
+  UpdateStatus(run_.questions(), "Cleaning up " + target + ", please wait...");
   if (!out.Finish(run_.questions(), pool, alerts)) return false;
   run_.written.push_back(target);
   if (showFinished) ShowGigaFinished(run_, name, target);
@@ -449,8 +450,8 @@ bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
 int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder, const std::string& name,
                           GigaConversionRun& run, bool showFinished, const std::string& source) {
   const RunConverterOptions runOptions;
-  ShowStatus(1, "Converting Akai to Gigasampler...");
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Converting Akai to Gigasampler...");
+  const GigaStatusCloser close{run.questions()};
   return RunStoppableGigaConversion(run, kSource, name, source.empty() ? name : source, destFolder, [&] {
     AkaiConversion conversion(image, destFolder, run);
     return CurrentOptions<ConverterOptions>().akaiCombine ? conversion.PerProgram(showFinished)

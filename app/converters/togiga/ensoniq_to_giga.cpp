@@ -192,7 +192,7 @@ struct InstrumentSound {
 
 int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                              GigaConversionRun& run, bool showFinished) {
-  const GigaImageFrame frame{image, "Converting Ensoniq instrument to Giga..."};
+  const GigaImageFrame frame{run.questions(), image, "Converting Ensoniq instrument to Giga..."};
   std::string name;
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
                          [&](std::string& target) -> std::optional<int32_t> {
@@ -224,8 +224,8 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     const GigaKeyMap blank(kGigaKeyMapPlanes + 2, kLayers);
     for (int32_t patch = 0; patch < 4; ++patch) {
       const std::string instrument = name + kPatchMarks[static_cast<size_t>(patch)];
-      SetStatusText("Setting up Giga Instrument \"" + instrument + "\"");
-      ShowProgressPercent(patch, 4);
+      SetStatusText(run.questions(), "Setting up Giga Instrument \"" + instrument + "\"");
+      ShowProgressPercent(run.questions(), patch, 4);
       GigaKeyMap map = blank;
       bool placed = false;
       for (int32_t l = 0; l < kLayers; ++l) {
@@ -260,8 +260,9 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
       BuildGigaKeyRunRegions(
           map, pool, series.out(), series.alerts(), same,
           [&](int32_t lo, int32_t hi) {
-            SetStatusText("Converting to Giga Instrument \"" + name + "\"" + kPatchMarks[static_cast<size_t>(patch)] +
-                          "\r\nTranslating Region " + NoteName(lo) + " to " + NoteName(hi));
+            SetStatusText(run.questions(), "Converting to Giga Instrument \"" + name + "\"" +
+                          kPatchMarks[static_cast<size_t>(patch)] + "\r\nTranslating Region " + NoteName(lo) + " to " +
+                          NoteName(hi));
             sound.regionSet = false;
           },
           GigaSoundFill(sound));

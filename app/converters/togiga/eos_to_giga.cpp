@@ -299,7 +299,7 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
 int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
   std::string name = fs::path(source).stem().string();
-  const GigaImageFrame frame{image, "Converting " + name + " to Giga..."};
+  const GigaImageFrame frame{run.questions(), image, "Converting " + name + " to Giga..."};
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
                          [&](std::string& target) -> std::optional<int32_t> {
     if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, name.substr(0, 16));
@@ -318,8 +318,8 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
       const emu::EOSTocEntry& e = toc[i];
       if (e.tag != "E3S1" || e.size <= 92) continue;
       const int64_t s = e.offset + kForm;
-      SetStatusText("Translating Bank \"" + name + "\"\r\nSample: \"" + e.name + "\" to Giga...");
-      ShowProgressPercent(static_cast<double>(i), static_cast<double>(toc.size()));
+      SetStatusText(run.questions(), "Translating Bank \"" + name + "\"\r\nSample: \"" + e.name + "\" to Giga...");
+      ShowProgressPercent(run.questions(), static_cast<double>(i), static_cast<double>(toc.size()));
       anySample = true;
       if (Text16(image, s + 10) != xutil::RTrim(e.name) || GetIntBE(image, s + 8) != e.number) {
         WriteLog("BAD EMU SAMPLE");
@@ -367,9 +367,9 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
         BuildGigaKeyRunRegions(
             map, pool, series.out(), series.alerts(), same,
             [&](int32_t lo, int32_t hi) {
-              SetStatusText("Bank: \"" + name + "\"\r\nPreset #" + std::to_string(e.number) + ": \"" + presetName +
-                                "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
-              ShowProgressPercent(hi, 127);
+              SetStatusText(run.questions(), "Bank: \"" + name + "\"\r\nPreset #" + std::to_string(e.number) + ": \"" +
+                            presetName + "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
+              ShowProgressPercent(run.questions(), hi, 127);
             },
             GigaSoundFill(sound));
         series.out().EndInstrument(2, SignedByteAt(image, preset + 34) * 100, e.number);

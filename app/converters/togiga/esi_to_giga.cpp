@@ -164,7 +164,7 @@ struct RegionSound {
 
 int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
-  const GigaImageFrame frame{image, "Converting E3/ESi to Giga..."};
+  const GigaImageFrame frame{run.questions(), image, "Converting E3/ESi to Giga..."};
   std::string name = fs::path(source).stem().string();
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
                          [&](std::string& target) -> std::optional<int32_t> {
@@ -184,8 +184,9 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     for (int32_t n = 0; n <= lastSample; ++n) {
       const int64_t header = emu::GetE3ObjectOffset(image, n, 1, layout);
       if (header <= 0) continue;
-      SetStatusText("Converting Emu Sample " + std::to_string(n) + ": \"" + Text16(image, header + 1) + "\"");
-      ShowProgressPercent(n, lastSample);
+      SetStatusText(run.questions(),
+                    "Converting Emu Sample " + std::to_string(n) + ": \"" + Text16(image, header + 1) + "\"");
+      ShowProgressPercent(run.questions(), n, lastSample);
       any = AddEmuSampleToGigaPool(pool, image, header, n, samples, alerts) || any;
     }
     if (!any) {
@@ -200,7 +201,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     bool cancelled = false;
     for (int32_t j = 0; j < presets && !cancelled; ++j) {
       const int64_t preset = emu::GetE3ObjectOffset(image, j, 0, layout);
-      ShowProgressPercent(j, presets);
+      ShowProgressPercent(run.questions(), j, presets);
       if (preset > 0) {
         const std::string presetName = Text16(image, preset);
         GigaKeyMap map = blank;
@@ -216,8 +217,8 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
           BuildGigaKeyRunRegions(
               map, pool, series.out(), series.alerts(), same,
               [&](int32_t lo, int32_t hi) {
-                SetStatusText("Bank: \"" + bankName + "\"\r\nPreset #" + std::to_string(j) + ": \"" + presetName +
-                                  "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
+                SetStatusText(run.questions(), "Bank: \"" + bankName + "\"\r\nPreset #" + std::to_string(j) + ": \"" +
+                              presetName + "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               },
               GigaSoundFill(sound));
           series.out().EndInstrument(0, 0, j);

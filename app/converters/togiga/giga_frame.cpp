@@ -300,9 +300,12 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
   instrument_ = -1;
 }
 
-GigaStatusCloser::~GigaStatusCloser() { ShowStatus(-1); }
+GigaStatusCloser::~GigaStatusCloser() { ShowStatus(asker, -1); }
 
-GigaImageFrame::GigaImageFrame(ByteBuffer& image, std::string_view status) : erase{image} { ShowStatus(1, status, true); }
+GigaImageFrame::GigaImageFrame(Asker& asker, ByteBuffer& image, std::string_view status)
+    : erase{image}, close{asker} {
+  ShowStatus(asker, 1, status, true);
+}
 
 bool GigaOutputFile::Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last) {
   WritePendingRegions();

@@ -63,22 +63,24 @@ struct GigaConversionRun {
   bool cancelPressed = false;
 };
 
-// The end of a conversion: the status line it opened closes (GigaStatusCloser), the image its caller loaded
-// for it is let go (GigaImageRelease), whichever way the conversion ends.
+// The end of a conversion: the status line it opened on its asker's window closes (GigaStatusCloser), the
+// image its caller loaded for it is let go (GigaImageRelease), whichever way the conversion ends.
 struct GigaStatusCloser {
-  GigaStatusCloser() = default;
+  explicit GigaStatusCloser(Asker& statusOf) : asker(statusOf) {}
   GigaStatusCloser(const GigaStatusCloser&) = delete;
   GigaStatusCloser& operator=(const GigaStatusCloser&) = delete;
   ~GigaStatusCloser();
+  Asker& asker;
 };
 struct GigaImageRelease {
   ByteBuffer& image;
   ~GigaImageRelease() { image = ByteBuffer(); }
 };
 // The whole frame of a conversion of an image its caller loaded: the option records held for the run, the
-// status line opened with status (and a Cancel button) and closed at the end, and the image let go.
+// status line opened on the asker's window with status (and a Cancel button) and closed at the end, and the
+// image let go.
 struct GigaImageFrame {
-  GigaImageFrame(ByteBuffer& image, std::string_view status);
+  GigaImageFrame(Asker& asker, ByteBuffer& image, std::string_view status);
   const RunConverterOptions options;
   const GigaImageRelease erase;
   const GigaStatusCloser close;

@@ -21,8 +21,9 @@ GigaFileSeries::GigaFileSeries(Asker& asker, std::string folder, std::string nam
 
 bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
   if (out_ && inFile_ >= kGigaInstrumentsPerFile) {
-    SetStatusText("Bank \"" + name_ + "\" has more than " + std::to_string(kGigaInstrumentsPerFile) +
-                      " Presets to convert.\r\nCleaning up " + out_->target() + " and then writing a new file, please wait...");
+    SetStatusText(asker_, "Bank \"" + name_ + "\" has more than " + std::to_string(kGigaInstrumentsPerFile) +
+                  " Presets to convert.\r\nCleaning up " + out_->target() +
+                  " and then writing a new file, please wait...");
     if (!FinishFile(false)) return false;
     alerts_.clear();
   }

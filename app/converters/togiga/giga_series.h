@@ -15,7 +15,7 @@ inline constexpr int32_t kGigaInstrumentsPerFile = 128;
 class GigaFileSeries {
  public:
   // infoName: the files' INFO name ("" = name).
-  // asker: where the alert prompts of the finished files go.
+  // asker: where the alert prompts of the finished files and the status of a new file go.
   GigaFileSeries(Asker& asker, std::string folder, std::string name, GigaPool& pool, std::string infoName = {});
   // Names each further file after the one before it: "name 1.gig", then "name 1 1.gig", ...
   void NameAfterPrevious() { chained_ = true; }

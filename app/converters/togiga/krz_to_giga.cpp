@@ -162,8 +162,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     if (!block.empty()) name = block;
     RemoveNameBlock(image);
   }
-  ShowStatus(1, "Translating " + name + "...", true);
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Translating " + name + "...", true);
+  const GigaStatusCloser close{run.questions()};
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
                          [&](std::string& target) -> std::optional<int32_t> {
     if (!(image.size() >= 32 && image.Slice(0, 4).ToString() == "PRAM"))
@@ -212,8 +212,9 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     int32_t done = 0;
     for (const int64_t g : programs) {
       const std::string progName = xutil::RTrim(ObjectName(image, g));
-      SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nChecking Program \"" + progName + "\" for validity...");
-      ShowProgressPercent(done++, static_cast<int32_t>(programs.size()));
+      SetStatusText(run.questions(), "Translating Kurzweil file \"" + name + "\"\r\nChecking Program \"" + progName +
+                    "\" for validity...");
+      ShowProgressPercent(run.questions(), done++, static_cast<int32_t>(programs.size()));
       if (entered) grid.Clear();
       entered = false;
       bool visited = false;
@@ -233,7 +234,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
         series.alerts() += "Program \"" + progName + "\": " + std::to_string(dropped) +
                            " key cells on layers past the file's " + std::to_string(map.layers()) + " left out\r\n";
       if (sound.sounds.empty()) continue;
-      SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nSetting up Giga Inst \"" + progName + "\"...");
+      SetStatusText(run.questions(), "Translating Kurzweil file \"" + name + "\"\r\nSetting up Giga Inst \"" +
+                    progName + "\"...");
       if (!series.BeginInstrument(progName)) {
         if (series.refused()) return run.result = kGigaFailed;
         break;
@@ -242,8 +244,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       BuildGigaKeyRunRegions(
           map, pool, series.out(), series.alerts(), same,
           [&](int32_t lo, int32_t hi) {
-            SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nConverting to Giga Inst \"" + progName +
-                          "\"; assembling Region " + NoteName(lo) + "-" + NoteName(hi));
+            SetStatusText(run.questions(), "Translating Kurzweil file \"" + name + "\"\r\nConverting to Giga Inst \"" +
+                          progName + "\"; assembling Region " + NoteName(lo) + "-" + NoteName(hi));
           },
           GigaSoundFill(sound));
       series.out().EndInstrument(2, 0);

@@ -64,8 +64,8 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
   const std::string fileName = fs::path(source).filename().string();
   const std::string name = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
   std::string target;
-  ShowStatus(1, "Translating " + name + "...");
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Translating " + name + "...");
+  const GigaStatusCloser close{run.questions()};
   try {
     ByteBuffer file;
     if (LoadFile(source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
@@ -98,7 +98,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     if (target.empty()) return run.result = kGigaDone;
     const bool normalize = CurrentOptions<ConverterOptions>().recycleNormalize;
     GigaPool pool;
-    UpdateStatus("Getting samples...");
+    UpdateStatus(run.questions(), "Getting samples...");
     for (size_t k = 0; k < slices.size(); ++k) {
       char number[8];
       std::snprintf(number, sizeof number, "%03d", static_cast<int>(k + 1));
@@ -106,7 +106,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       spec.name = name + " #" + number;
       spec.channels = channels;
       spec.rate = rate;
-      UpdateStatus("Translating " + name + "; converting sample \"" + spec.name + "\"");
+      UpdateStatus(run.questions(), "Translating " + name + "; converting sample \"" + spec.name + "\"");
       ByteBuffer data(file.View(slices[k].offset, slices[k].bytes));
       SwapSampleBytes(data, 16);
       if (normalize) NormalizeRecycleSlice(data);
@@ -118,8 +118,9 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     const int32_t release = SecondsToTimecents(0.05f);
     for (size_t k = 0; k < slices.size(); ++k) {
       const int32_t key = std::clamp(slices[k].index + 12, 0, 127);
-      UpdateStatus("Converting to Giga Instrument " + name + "\r\nAssembling Region " + NoteName(key) + "-" + NoteName(key));
-      ShowProgressPercent(slices[k].index, 127);
+      UpdateStatus(run.questions(), "Converting to Giga Instrument " + name + "\r\nAssembling Region " +
+                   NoteName(key) + "-" + NoteName(key));
+      ShowProgressPercent(run.questions(), slices[k].index, 127);
       GigaWaveRegion r;
       r.lowKey = r.highKey = r.unityKey = key;
       r.channels = channels;
@@ -130,7 +131,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       out.AddRegions(1);
     }
     out.EndInstrument(2);
-    UpdateStatus("Cleaning up " + target + ", please wait...");
+    UpdateStatus(run.questions(), "Cleaning up " + target + ", please wait...");
     if (!out.Finish(run.questions(), pool, "")) return run.result = kGigaFailed;
     run.written.push_back(target);
   } catch (const Error& e) {

@@ -110,7 +110,7 @@ bool RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     return std::move(s.data);
   };
   for (int32_t i = 0; i < l_.samples; ++i) {
-    ShowProgressPercent(i, std::max(l_.samples, 1));
+    ShowProgressPercent(run_.questions(), i, std::max(l_.samples, 1));
     if (CheckCancelPressed(run_.questions())) return false;
     const StereoPartner partner = CombineStereoSamples(image_, names[static_cast<size_t>(i)], i, 0, used,
                                                        stereokind::kRoland, 0, names);
@@ -134,10 +134,11 @@ bool RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
       if (&left != &data) data = std::move(left);
       wave.channels = 2;
       name = TrimRight(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
-      UpdateStatus("Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name +
-                        "\"\r\nCombining left and right samples..");
+      UpdateStatus(run_.questions(), "Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name +
+                   "\"\r\nCombining left and right samples..");
     } else {
-      UpdateStatus("Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name + "\"");
+      UpdateStatus(run_.questions(),
+                   "Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name + "\"");
     }
     data.resize(data.size() / 2 * 2);
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
@@ -298,7 +299,7 @@ bool RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
   const bool finished = BuildStoppableGigaKeyRunRegions(
       map, pool, out, alerts, std::array<int32_t, 1>{1},
       [&](int32_t lo, int32_t hi) {
-        UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
+        UpdateStatus(run_.questions(), status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
         return !CheckCancelPressed(run_.questions());
       },
       // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
@@ -378,7 +379,7 @@ bool RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       tones_.clear();
       PatchToKeyMap(map, patch, 0, 127);
       const std::string patchName = TrimRight(BytesToText(image_, l_.PatchRecord(patch), 16));
-      ShowProgressPercent(static_cast<double>(k), static_cast<double>(order.size()));
+      ShowProgressPercent(run_.questions(), static_cast<double>(k), static_cast<double>(order.size()));
       if (!WriteInstrument(map, pool, out, alerts, patchName, patch,
                            prefix + "Translating Roland Patch \"" + patchName + "\" to Giga..."))
         return false;
@@ -400,11 +401,11 @@ bool RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       writeMap = true;
     }
   }
-  UpdateStatus("Cleaning up " + target + ", please wait...");
+  UpdateStatus(run_.questions(), "Cleaning up " + target + ", please wait...");
   if (!out.Finish(run_.questions(), pool, alerts)) return false;
   run_.written.push_back(target);
   if (writeMap) {
-    UpdateStatus("Writing Performance; please wait...");
+    UpdateStatus(run_.questions(), "Writing Performance; please wait...");
     try {
       run_.written.push_back(WriteGigaPerformanceFile(target.substr(0, target.size() - 4) + ".prf", lastMap));
     } catch (const Error& e) {
@@ -421,8 +422,8 @@ bool RolandConversion::Run(const std::string& destFolder, bool showFinished, con
 int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolder, GigaConversionRun& run,
                            bool showFinished, const std::string& source) {
   const RunConverterOptions runOptions;
-  ShowStatus(1, "Translating Roland to Giga...", true);
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Translating Roland to Giga...", true);
+  const GigaStatusCloser close{run.questions()};
   return RunStoppableGigaConversion(run, kSource, "", source, destFolder,
                                     [&] { return RolandConversion(image, run).Run(destFolder, showFinished, source); });
 }

@@ -285,7 +285,7 @@ struct SampleCellSound {
 int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                                 GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  const GigaStatusCloser close;
+  const GigaStatusCloser close{run.questions()};
   std::string name, target;
   try {
     std::error_code ec;
@@ -304,7 +304,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     ImageReader r{image, image.Slice(512, 4).ToString() == "FORM"};
     name = xutil::Trim(xutil::CutNul(image.Slice(0, 512).ToString()));
     if (name.empty()) throw Error(err::kBadFormat, source + ": the SampleCell bank has no name", kSource);
-    ShowStatus(1, "Translating " + name + "...", true);
+    ShowStatus(run.questions(), 1, "Translating " + name + "...", true);
 
     const int64_t bankEnd = 520 + r.Size(512);
     r.Need(512, bankEnd - 512, static_cast<int64_t>(image.size()), "bank");
@@ -342,7 +342,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     GetTimeTable(227, sound.times);
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     for (int32_t m = 1; m <= kChannels; ++m) {
-      ShowProgressPercent(m - 1, kChannels);
+      ShowProgressPercent(run.questions(), m - 1, kChannels);
       GigaKeyMap map = blank;
       std::vector<Slot> slots;
       bool begun = false;
@@ -365,8 +365,8 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
       BuildGigaKeyRunRegions(
           map, pool, out, alerts, std::array<int32_t, 1>{1},
           [&](int32_t lo, int32_t hi) {
-            SetStatusText("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
-                          NoteName(hi));
+            SetStatusText(run.questions(), "Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " +
+                          NoteName(lo) + "-" + NoteName(hi));
           },
           [&](const GigaKeyMap& km, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub,
               bool& perKey) { sound.Fill(km, key, layer, velocity, sub, perKey); });
@@ -376,7 +376,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
         return run.result = kGigaFailed;
       }
     }
-    SetStatusText("Cleaning up " + target + ", please wait...");
+    SetStatusText(run.questions(), "Cleaning up " + target + ", please wait...");
     image = ByteBuffer();
     if (!out.Finish(run.questions(), pool, alerts)) {
       run.error = source + ": the Giga file was not written";

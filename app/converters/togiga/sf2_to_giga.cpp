@@ -98,8 +98,9 @@ int32_t Level(double tenths) {
 
 // Puts every sample of the SoundFont into the pool in header order; poolOf[s] is sample s's wave (-1 for a
 // sample that was left out with an alert line).
-std::vector<int32_t> PoolSamples(const SoundFontEnsoniqSource& src, const std::vector<SampleHead>& heads,
-                                 const std::string& sfName, GigaPool& pool, std::string& alerts) {
+std::vector<int32_t> PoolSamples(Asker& asker, const SoundFontEnsoniqSource& src,
+                                 const std::vector<SampleHead>& heads, const std::string& sfName, GigaPool& pool,
+                                 std::string& alerts) {
   const bool legal = CurrentOptions<ConverterOptions>().gigaDosSampleNames;
   const giga::GigaOptions gigaOptions = CurrentOptions<giga::GigaOptions>();
   const int64_t fadeValue = gigaOptions.fadeInValue;
@@ -108,8 +109,8 @@ std::vector<int32_t> PoolSamples(const SoundFontEnsoniqSource& src, const std::v
   std::vector<int32_t> poolOf(heads.size(), -1);
   for (size_t s = 0; s < heads.size(); ++s) {
     const SampleHead& h = heads[s];
-    SetStatusText("Converting Samples in \"" + sfName + "\"\r\nConverting Sample \"" + h.name + "\"");
-    ShowProgressPercent(static_cast<double>(s), static_cast<double>(std::max<size_t>(1, heads.size() - 1)));
+    SetStatusText(asker, "Converting Samples in \"" + sfName + "\"\r\nConverting Sample \"" + h.name + "\"");
+    ShowProgressPercent(asker, static_cast<double>(s), static_cast<double>(std::max<size_t>(1, heads.size() - 1)));
     auto leaveOut = [&](const std::string& why) {
       alerts += "SoundFont sample " + std::to_string(s) + " \"" + h.name + "\" " + why + "; it was left out.\r\n";
       WriteLog(std::string(kSource) + ": sample " + std::to_string(s) + " \"" + h.name + "\" " + why);
@@ -230,8 +231,8 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
   const RunConverterOptions runOptions;
   std::string sfName = fs::path(source).stem().string();
   std::string target;
-  ShowStatus(1, "Converting SoundFont " + sfName + " to Giga...", true);
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Converting SoundFont " + sfName + " to Giga...", true);
+  const GigaStatusCloser close{run.questions()};
   try {
     if (source.empty() || fs::is_directory(source)) throw Error(err::kBadFormat, source + " is no SoundFont file", kSource);
     const SoundFontEnsoniqSource src = OpenSoundFontForEnsoniq(source);
@@ -261,8 +262,8 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
 
     GigaPool pool;
     std::string alerts;
-    SetStatusText("Converting Samples in \"" + sfName + "\"");
-    const std::vector<int32_t> poolOf = PoolSamples(src, heads, sfName, pool, alerts);
+    SetStatusText(run.questions(), "Converting Samples in \"" + sfName + "\"");
+    const std::vector<int32_t> poolOf = PoolSamples(run.questions(), src, heads, sfName, pool, alerts);
 
     GigaFileSeries series(run.questions(), folder, fileName, pool, sfName);
     series.NameAfterPrevious();
@@ -273,9 +274,9 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     for (int64_t r = 0; r < records && !cancelled; ++r) {
       const int64_t rec = (byInstrument ? c.inst + 8 + kInstSize * r : c.phdr + 8 + kPhdrSize * r);
       const std::string name = RecordName(image, rec);
-      if (byInstrument) SetStatusText("Translating \"" + sfName + "\" (" + name + ")");
-      else SetStatusText("Translating \"" + sfName + "\" (" + name + ")\r\nPreset \"" + name + "\"");
-      ShowProgressPercent(static_cast<double>(r), static_cast<double>(records));
+      if (byInstrument) SetStatusText(run.questions(), "Translating \"" + sfName + "\" (" + name + ")");
+      else SetStatusText(run.questions(), "Translating \"" + sfName + "\" (" + name + ")\r\nPreset \"" + name + "\"");
+      ShowProgressPercent(run.questions(), static_cast<double>(r), static_cast<double>(records));
 
       SoundFontZoneGrid grid(GigaLayerCount());
       use.number.assign(heads.size(), -1);
@@ -320,15 +321,15 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
       WalkGigaKeyRuns(
           map, false,
           [&](int32_t lo, int32_t hi) {
-            SetStatusText("Translating \"" + sfName + "\" (" + name + ")\r\nConverting Region " + NoteName(lo) + "-" +
-                          NoteName(hi));
+            SetStatusText(run.questions(), "Translating \"" + sfName + "\" (" + name + ")\r\nConverting Region " +
+                          NoteName(lo) + "-" + NoteName(hi));
             return BuildGigaKeyRunRegion(map, lo, hi, pool, series.out(), series.alerts(), family);
           },
           same);
       series.out().EndInstrument(2, 0);
       if (CheckCancelPressed(run.questions())) cancelled = true;
     }
-    SetStatusText("Cleaning up \"" + sfName + "\"; please wait...");
+    SetStatusText(run.questions(), "Cleaning up \"" + sfName + "\"; please wait...");
     target = series.current();
     if (series.Close(run, cancelled, kGigaFailed) != kGigaDone) {
       if (run.error.empty()) run.error = source + (cancelled ? ": cancelled" : ": the Giga file was not written");

@@ -235,15 +235,16 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
   const RunConverterOptions runOptions;
   static const char* const kRoutine = "EXSToGigasampler";
   TemporaryCleanup cleanup{temporary};
-  const GigaStatusCloser close;
+  const GigaStatusCloser close{run.questions()};
   std::string name = FileStem(source), target;
-  ShowStatus(1, "Loading " + source + "...");
+  ShowStatus(run.questions(), 1, "Loading " + source + "...");
   try {
     ByteBuffer loaded = LoadInstrumentFile(source, kRoutine);
     if (ExsByteOrder(loaded) < 0) throw Error(err::kBadFormat, source + " is not an EXS24 instrument", kRoutine);
     ByteBuffer image = loaded;  // read from here; the parameter lookup may append its default chunk
     const ExsChunkTable table = ReadEXSChunkTable(image);
-    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
+    UpdateStatus(run.questions(), "Translating " + source +
+                 " to Giga format...\r\nCompiling EXS Instrument structure...");
 
     target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result;
@@ -267,7 +268,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       std::string fileName;
       const std::string stored = GetEXSSamplePath(image, chunk, fileName);
       if (stored.empty()) continue;
-      ShowProgressPercent(i, table.samples);
+      ShowProgressPercent(run.questions(), i, table.samples);
       const std::string found = find(stored, source);
       if (found.empty()) {
         c.Alert("The sample \"" + fileName + "\" of \"" + FileName(source) +
@@ -278,7 +279,8 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
         RelinkEXSSample(image, chunk, found);
         relinked = true;
       }
-      UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
+      UpdateStatus(run.questions(),
+                   "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       waves[static_cast<size_t>(i)] = c.AddWave(found, "\"" + fileName + "\"");
       if (CheckCancelPressed(run.questions())) return StopAtCancel(run);
     }
@@ -333,7 +335,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     if (!written) return run.result;
     if (relinked) {
       // The instrument goes back as it was loaded, with the relinked sample chunks only.
-      UpdateStatus("Rewriting " + source + "...");
+      UpdateStatus(run.questions(), "Rewriting " + source + "...");
       WriteFileReplacing(source, [&](int fd) { WriteAt(fd, loaded.data(), loaded.size(), 0, kRoutine); });
     }
   } catch (const Error& e) {
@@ -349,9 +351,9 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
                             bool showFinished) {
   const RunConverterOptions runOptions;
   static const char* const kRoutine = "HALionToGigasampler";
-  const GigaStatusCloser close;
+  const GigaStatusCloser close{run.questions()};
   std::string name = FileStem(source), target;
-  ShowStatus(1, "Loading " + source + "...");
+  ShowStatus(run.questions(), 1, "Loading " + source + "...");
   try {
     ByteBuffer image = LoadInstrumentFile(source, kRoutine);
     const bool bigEndian = image.Contains(67, 1) && image[67] == 248;
@@ -366,7 +368,8 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
       const std::string header = TrimmedField(image, 428, 1024);
       if (!header.empty()) name = header;
     }
-    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling HALion Program structure...");
+    UpdateStatus(run.questions(), "Translating " + source +
+                 " to Giga format...\r\nCompiling HALion Program structure...");
     target = GigaTargetPath(run.questions(), destFolder, FileStem(source));
     if (target.empty()) return run.result;
 
@@ -384,10 +387,11 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
       const std::string path = GetHALionSamplePath(image, chunks[l]);
       zones.push_back(GetKZFromHALion(image, noSamples, chunks[l], kHalionQuickRead));
       if (path.empty()) continue;
-      ShowProgressPercent(static_cast<double>(l), static_cast<double>(chunks.size()));
+      ShowProgressPercent(run.questions(), static_cast<double>(l), static_cast<double>(chunks.size()));
       auto it = std::find(paths.begin(), paths.end(), path);
       if (it == paths.end()) {
-        UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + path);
+        UpdateStatus(run.questions(),
+                     "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + path);
         std::error_code ec;
         SoftWave w;
         if (fs::is_regular_file(path, ec)) w = c.AddWave(path, "\"" + path + "\"");
@@ -470,10 +474,10 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
   const RunConverterOptions runOptions;
   // The log line keeps the words the EXS24 conversion uses.
   static const char* const kRoutine = "EXSToGigasampler";
-  const GigaStatusCloser close;
+  const GigaStatusCloser close{run.questions()};
   const std::string name = FileStem(source);
   std::string target;
-  ShowStatus(1, "Loading " + source + "...");
+  ShowStatus(run.questions(), 1, "Loading " + source + "...");
   try {
     std::string text = LoadKontaktXML(source);
     if (text.empty()) throw Error(err::kBadFormat, source + " holds no Kontakt instrument", kRoutine);
@@ -485,7 +489,8 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
       GetXMLElementList(text, "Groups", "K2_Group", groups, at, length);
       GetXMLElementList(text, "Zones", "K2_Zone", zones, at, length);
     }
-    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
+    UpdateStatus(run.questions(), "Translating " + source +
+                 " to Giga format...\r\nCompiling EXS Instrument structure...");
     target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result;
 
@@ -500,7 +505,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
     bool relinked = false;
     size_t editFrom = 0;
     for (size_t n = 0; n < zones.size(); ++n) {
-      ShowProgressPercent(static_cast<double>(n), static_cast<double>(zones.size()));
+      ShowProgressPercent(run.questions(), static_cast<double>(n), static_cast<double>(zones.size()));
       const std::string reference = KontaktZoneSampleReference(zones[n]);
       const std::string stored = ResolveKontaktSamplePath(source, reference);
       if (reference.empty()) continue;
@@ -523,7 +528,8 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
           relinked = true;
         }
       }
-      UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
+      UpdateStatus(run.questions(),
+                   "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       // Each zone gets a wave of its own, also where zones share a sample.
       const SoftWave w = c.AddWave(found, "\"" + StoredFileName(found) + "\"");
       if (CheckCancelPressed(run.questions())) return StopAtCancel(run);
@@ -546,7 +552,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
     });
     if (!written) return run.result;
     if (relinked) {
-      UpdateStatus("Rewriting " + source + "...");
+      UpdateStatus(run.questions(), "Rewriting " + source + "...");
       if (const int32_t rc = SaveKontaktXML(source, edited); rc != 0)
         WriteLog("The new sample references could not be written into " + source + " (" + std::to_string(rc) + ")");
     }

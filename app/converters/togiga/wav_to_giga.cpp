@@ -195,8 +195,8 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
   for (size_t i = 0; i < group.size(); ++i) {
     const PooledFile& f = group[i];
     const int32_t key = std::clamp(lowKey + static_cast<int32_t>(i), 0, 127);
-    UpdateStatus("Converting .wav file(s) to Giga format...\r\nCreating Instrument \"" + name + "\"; Region " +
-                      NoteName(key) + "-" + NoteName(key));
+    UpdateStatus(run.questions(), "Converting .wav file(s) to Giga format...\r\nCreating Instrument \"" + name +
+                 "\"; Region " + NoteName(key) + "-" + NoteName(key));
     GigaWaveRegion r;
     r.lowKey = single ? 0 : key;
     r.highKey = single ? 127 : key;
@@ -211,7 +211,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
     out.AddRegions(1);
   }
   out.EndInstrument(2);
-  UpdateStatus("Cleaning up " + target + "...");
+  UpdateStatus(run.questions(), "Cleaning up " + target + "...");
   if (out.Finish(run.questions(), pool, "")) run.written.push_back(target);
 }
 
@@ -223,8 +223,8 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
   std::vector<std::string>& written = run.written;
   std::string name = files.empty() ? std::string() : fs::path(files.front()).stem().string();
   std::string current;
-  ShowStatus(1, "Converting .wav file(s) to Giga format...");
-  const GigaStatusCloser close;
+  ShowStatus(run.questions(), 1, "Converting .wav file(s) to Giga format...");
+  const GigaStatusCloser close{run.questions()};
   try {
     const SampleOptions options = CurrentOptions<SampleOptions>();
     const int32_t lowKey = static_cast<int32_t>(options.ssmLoKey);
@@ -237,8 +237,9 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
     std::vector<PooledFile> group;
     for (size_t i = 0; i < wanted.size(); ++i) {
       current = wanted[i];
-      UpdateStatus("Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
-      ShowProgressPercent(static_cast<double>(i), static_cast<double>(wanted.size()));
+      UpdateStatus(run.questions(),
+                   "Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
+      ShowProgressPercent(run.questions(), static_cast<double>(i), static_cast<double>(wanted.size()));
       if (!pool) pool.emplace();
       group.push_back(PoolSampleFile(*pool, current));
       if (group.size() == perInstrument || i + 1 == wanted.size()) {

@@ -394,7 +394,7 @@ TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) 
   script.ExpectInput("Please enter in your Akai Volume Name; 12 characters only.", std::nullopt);
   PrompterAsker asker(script);
   SilentStatusSink sink;
-  ScopedStatusSink scope(&sink);
+  script.SetStatusSink(&sink);
   const AkaiPartitionTable t = ReadAkaiPartitionTable(asker, disk);
   int64_t location = t.partitions.at(0).start;
   ByteBuffer image;

@@ -326,7 +326,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     PressCancelAt sink("Stripping Blank space from");
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     akai::AkaiScanRequest strip;
     strip.mode = akai::AkaiScanMode::kStrip;
     strip.stripConfirmed = true;
@@ -346,7 +346,7 @@ TEST_F(AkaiDrive, CancelStopsTheStripAndTheRebuildWithTheStatusClosed) {
     ScriptedPrompter script;
     script.ExpectMessage("Bulk translation paused", kNo);
     PressCancelAt sink("Rebuilding Partition A");
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     akai::AkaiRebuildRequest request;
     request.recordFolder = records;
     request.imagePath = out;

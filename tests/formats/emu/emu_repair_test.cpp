@@ -98,7 +98,7 @@ TEST_F(EmuRepairDisk, RebuiltBlocksFindEveryBank) {
   script.ExpectMessage("DiskFixer", kOK).ExpectMessage("extreme circumstances", kOK).ExpectMessage("Do you want to continue?", kOK);
   script.ExpectMessage("Write new assembled Emu Bank directory", kYes).ExpectMessage("Disk Fix Completed!", kOK);
   SilentStatusSink sink;
-  ScopedStatusSink scope(&sink);
+  script.SetStatusSink(&sink);
   PrompterAsker asker(script);
   ASSERT_EQ(RepairEmuDiskFromScratch(asker, "{" + img + "}"), 2);
   EXPECT_EQ(script.remaining(), 0u);
@@ -131,7 +131,7 @@ TEST_F(EmuRepairDisk, DecliningWritesNothing) {
   script.ExpectMessage("DiskFixer", kOK).ExpectMessage("extreme circumstances", kOK).ExpectMessage("Do you want to continue?", kOK);
   script.ExpectMessage("Write new assembled Emu Bank directory", kNo).ExpectMessage("no information was written", kOK);
   SilentStatusSink sink;
-  ScopedStatusSink scope(&sink);
+  script.SetStatusSink(&sink);
   PrompterAsker declining(script);
   EXPECT_EQ(RepairEmuDiskFromScratch(declining, "{" + img + "}"), 2);
   EXPECT_EQ(testsupport::Sha256(img), before);
@@ -160,7 +160,7 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     ScriptedPrompter script;
     script.ExpectMessage("Folder data area has been corrupted, but the Bank Directory area is intact", kOK);
     script.ExpectMessage("Write", kOK).ExpectMessage("Finished repairing Emu disk!", kOK);
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     PrompterAsker asker(script);
     ASSERT_EQ(AutoRepairEmuDisk(asker, "{" + img + "}"), 2);
     EXPECT_EQ(script.remaining(), 0u);
@@ -174,7 +174,7 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     ScriptedPrompter script;
     script.ExpectMessage("Folder data area is intact", kOK);
     script.ExpectMessage("Write recovered information to disk?", kOK).ExpectMessage("Finished repairing Emu disk!", kOK);
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     PrompterAsker asker(script);
     ASSERT_EQ(AutoRepairEmuDisk(asker, "{" + img + "}"), 2);
     EXPECT_EQ(script.remaining(), 0u);
@@ -194,7 +194,7 @@ TEST_F(EmuRepairDisk, AutoRepairRebuildsTheFoldersOrTheFat) {
     const std::string before = testsupport::Sha256(img);
     ScriptedPrompter no;
     no.ExpectMessage("Folder data area is intact", kOK).ExpectMessage("Write recovered information", kCancel);
-    ScopedStatusSink scope2(&sink);
+    no.SetStatusSink(&sink);
     PrompterAsker declining(no);
     EXPECT_EQ(AutoRepairEmuDisk(declining, "{" + img + "}"), 1);
     EXPECT_EQ(testsupport::Sha256(img), before);

@@ -244,7 +244,7 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
     void SetLayout(int) override {}
     void PumpEvents() override {}
   } sink;
-  SetStatusSink(&sink);
+  script.SetStatusSink(&sink);
   std::string error;
   std::vector<std::string> written;
   PrompterAsker asker(script);
@@ -252,7 +252,7 @@ TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
   EXPECT_EQ(error, "cancelled");
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  SetStatusSink(nullptr);
+  script.SetStatusSink(nullptr);
   EXPECT_EQ(script.remaining(), 0u);
   std::vector<ESiBankImage> banks;
   EXPECT_EQ(BuildESiBanksFromEOS(asker, eos, banks), Outcome::Done);

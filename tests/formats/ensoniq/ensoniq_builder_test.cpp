@@ -236,7 +236,7 @@ TEST_F(EnsoniqBuilder, LoopFractionsStretchTheDataAndMoveThePoints) {
     ScriptedPrompter script;
     script.ExpectMessage("128 ready to alter wsnum 1", kOK);
     SilentStatusSink sink;
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     PrompterAsker asker(script);
     ASSERT_EQ(RemoveEnsoniqLoopFractions(image, asker), 1);
     EXPECT_EQ(script.remaining(), 0u);

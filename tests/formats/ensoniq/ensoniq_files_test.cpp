@@ -163,7 +163,7 @@ TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
       SCOPED_TRACE(std::string(form) + " " + name);
       SilentStatusSink sink;
       BatchPrompter batch;
-      ScopedStatusSink scope(&sink);
+      batch.SetStatusSink(&sink);
       PrompterAsker asker(batch);
       ByteBuffer image;
       int32_t block = 0, size = 0, contiguous = 0;
@@ -187,7 +187,7 @@ TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
   SilentStatusSink sink;
   ScriptedPrompter script;
   script.ExpectMessage("Cannot support multiple files at this time.", kOK);
-  ScopedStatusSink scope(&sink);
+  script.SetStatusSink(&sink);
   PrompterAsker asker(script);
   ByteBuffer image;
   int32_t block = 0, size = 0, contiguous = 0;

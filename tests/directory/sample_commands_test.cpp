@@ -295,7 +295,9 @@ TEST(MachFiveCombiner, MovesBankFilesUpWithinTheRoot) {
   PrompterAsker asker(batch);
   EXPECT_EQ(CombineMachFiveBanks(asker, root.string(), banks), 4);
   EXPECT_EQ(banks, 2);
-  EXPECT_EQ(status.texts, std::vector<std::string>{"Combing Banks..."}) << "on the status window of the asker";
+  // On the status window of the asker: the banks' folders as the search finds them.
+  EXPECT_EQ(status.texts, (std::vector<std::string>{"Combing Banks...", "Found \"Presets\"", "Found \"Samples\"",
+                                                    "Found \"Deep\"", "Found \"Samples\""}));
   EXPECT_EQ(status.shown, 1);
   EXPECT_FALSE(status.visible);
   EXPECT_EQ(StatusNestingCount(), 0);

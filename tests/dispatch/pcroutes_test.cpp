@@ -501,7 +501,8 @@ TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
     BulkSummary summary;
     int32_t r = 0;
     {
-      ScopedStatusSink scope(&sink);
+      prompter.SetStatusSink(&sink);
+      ScopedStatusSink scope(&sink);  // the conversion into .gig still reports on the program-wide sink
       PrompterAsker asker(prompter);
       r = RunBulkTranslation(asker, files, row.target, dest.path().string(), src.path().string(), &summary);
     }
@@ -537,7 +538,7 @@ TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {
   bool single = true;
   uint8_t r = 0;
   {
-    ScopedStatusSink scope(&sink);
+    prompter.SetStatusSink(&sink);
     PrompterAsker asker(prompter);
     r = TDistributor(asker, source, dest, tree, text, single);
   }

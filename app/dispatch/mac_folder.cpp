@@ -191,12 +191,11 @@ std::vector<HfsRecord> ListMacFolderItems(Asker& asker, const HfsCatalogue& cat,
   std::vector<HfsRecord> items;
   int64_t visited = 0;
   ForEachHfsLeafNode(cat, [&](int64_t n) {
-    if (maxItems > 0 && cat.nodeCount > 0)
+    if (maxItems > 0 && cat.nodeCount > 0) {
+      const int64_t found = std::min<int64_t>(int64_t(items.size()), maxItems);
       SetExplorerStatusText(asker, "Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) +
-                                       "% complete, " +
-                                       std::to_string(std::min<int64_t>(int64_t(items.size()), maxItems) * 100 /
-                                                      maxItems) +
-                                       "% objects found...");
+                                       "% complete, " + std::to_string(found * 100 / maxItems) + "% objects found...");
+    }
     ++visited;
     for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
       if (r.parent != folderId || r.name.empty()) continue;

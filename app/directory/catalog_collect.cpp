@@ -238,7 +238,7 @@ CatalogCollectResult CollectCatalogReferences(Asker& asker, const CDirectory& no
       if (progress) progress(true, line);
       std::vector<std::string> found;
       bool shown = false;
-      FindFilesRecursive(path, CatalogTypeSet(typeSet), found, 1, TickCountMs(), shown);
+      FindFilesRecursive(asker, path, CatalogTypeSet(typeSet), found, 1, TickCountMs(), shown);
       if (shown) ShowStatus(asker, -1);
       for (const std::string& f : found) out.entries.push_back("~" + path + "*" + MakeCatalogReference(f, 0));
       if (progress) progress(false, line);

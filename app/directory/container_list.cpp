@@ -175,14 +175,14 @@ bool IsListedContainer(int32_t fileType) {
          IsSoftContainer(fileType);
 }
 
-DirectoryList ListContainerItems(CDirectory& node) {
+DirectoryList ListContainerItems(Asker& asker, CDirectory& node) {
   DirectoryList out;
   try {
     if (node.FileType == ft::kGig) ListGiga(node, out);
     else if (node.FileType == ft::kExs24) ListExs(node, out);
     else if (node.FileType == kSfzFile) ListSfz(node, out);
     else if (node.FileType == ft::kReasonPatch) ListReason(node, out);
-    else if (IsSoftContainer(node.FileType)) ListSoftContainer(node, out);
+    else if (IsSoftContainer(node.FileType)) ListSoftContainer(asker, node, out);
   } catch (const Error& e) {
     WriteLog("Listing " + node.Path + " stopped after " + std::to_string(out.size()) + " items: " + e.description());
   }

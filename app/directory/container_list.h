@@ -17,7 +17,7 @@ inline constexpr int32_t kGigaInstrumentItem = ft::kGigaInstrument;
 
 // True for the container kinds ListContainerItems lists.
 bool IsListedContainer(int32_t fileType);
-// The items of the container node (empty for any other kind).
-DirectoryList ListContainerItems(CDirectory& node);
+// The items of the container node (empty for any other kind). A long scan shows its progress through asker.
+DirectoryList ListContainerItems(Asker& asker, CDirectory& node);
 
 }  // namespace velunor

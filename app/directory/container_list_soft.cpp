@@ -473,7 +473,7 @@ int64_t Decimal(const std::string& s) {
 // The samples of a sound-library bank: from the catalogue kept for the bank's file name, else by scanning
 // the bank from its data start (a complete scan is kept as the catalogue). A sample head is 212 bytes:
 // name length byte at 6, name from 7, channels at 116, bits at 120, frames at 144; its data follow it.
-void ListMachFiveBank(const CDirectory& node, DirectoryList& out) {
+void ListMachFiveBank(Asker& asker, const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kHead = 212;
   const std::string file = fs::path(node.Path).filename().string();
   auto add = [&](const std::string& name, int64_t at, int64_t size) {
@@ -505,10 +505,11 @@ void ListMachFiveBank(const CDirectory& node, DirectoryList& out) {
   // Version 1 keeps the data start as a 32-bit value at 16, version 2 as a 64-bit one. A version-1 start is
   // never 0 (the head comes first), so a 0 there marks the 64-bit form, whose low half is at 20.
   const int64_t start = GetDWordBE(head, 16) != 0 ? int64_t{GetDWordBE(head, 16)} : int64_t{GetDWordBE(head, 20)};
-  ShowStatus(1, "Cataloging \"" + file + "\"");
+  ShowStatus(asker, 1, "Cataloging \"" + file + "\"");
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   std::string catalogue;
   bool complete = false;
   for (int64_t at = start; !complete;) {
@@ -531,7 +532,7 @@ void ListMachFiveBank(const CDirectory& node, DirectoryList& out) {
       break;
     }
     const std::string name = xutil::RTrim(xutil::CutNul(h.Slice(7, std::min<int64_t>(h[6], kHead - 7)).ToString()));
-    SetStatusText("Cataloging " + file + "...\r\nFound \"" + name + "\"");
+    SetStatusText(asker, "Cataloging " + file + "...\r\nFound \"" + name + "\"");
     add(name, at, size);
     catalogue += name + "|" + std::to_string(at) + "|" + std::to_string(size) + "|";
     at += kHead + size;
@@ -578,7 +579,7 @@ void ListUnity(const CDirectory& node, DirectoryList& out) {
   }
 }
 
-void ListSoftContainer(CDirectory& node, DirectoryList& out) {
+void ListSoftContainer(Asker& asker, CDirectory& node, DirectoryList& out) {
   switch (node.FileType) {
     case ft::kKontaktInstrument: case ft::kKontaktMulti: case kKontaktBank: case kKontaktGroupItem:
       return ListKontakt(node, out);
@@ -592,7 +593,7 @@ void ListSoftContainer(CDirectory& node, DirectoryList& out) {
     case kEmulatorXBank: return ListEmulatorX(node, out);
     case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(node, out);
     case kMachFivePreset: return ListMachFivePreset(node, out);
-    case kMachFiveBank: return ListMachFiveBank(node, out);
+    case kMachFiveBank: return ListMachFiveBank(asker, node, out);
     case ft::kSampleTankInstrument: return ListSampleTank(node, out);
     case soft::kUnityDS1: case soft::kUnitySession: return ListUnity(node, out);
     default: return;

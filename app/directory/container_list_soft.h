@@ -19,7 +19,8 @@ inline constexpr int32_t kEmulatorXBank = ft::kEmulatorXBank;
 // True for the kinds ListSoftContainer lists.
 bool IsSoftContainer(int32_t fileType);
 // Appends the node's items; throws velunor::Error when the file cannot be read on (items so far stay).
-// A HALion node's TotalFileSize becomes the sum of its samples' sizes.
-void ListSoftContainer(CDirectory& node, DirectoryList& out);
+// A HALion node's TotalFileSize becomes the sum of its samples' sizes. The scan of a sound-library bank
+// shows its progress through asker.
+void ListSoftContainer(Asker& asker, CDirectory& node, DirectoryList& out);
 
 }  // namespace velunor

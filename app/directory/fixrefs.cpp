@@ -63,11 +63,11 @@ std::string Resolve(FixRun& run, const std::string& reference, const std::string
     return found;
   }
   if (found != reference) {
-    SetStatusText(run.statusHead + "\nFixing " + reference + "\nNew Loc: " + found);
+    SetStatusText(run.asker, run.statusHead + "\nFixing " + reference + "\nNew Loc: " + found);
     changed = true;
   }
   if (run.rename && !run.findNew) {
-    SetStatusText(run.statusHead + "\nFound " + found);
+    SetStatusText(run.asker, run.statusHead + "\nFound " + found);
     const std::string renamed = ApplyRenameRules(found, run.renameRules, run.renameFlags, true);
     if (renamed != found) {
       found = renamed;
@@ -147,7 +147,7 @@ bool FixReason(FixRun& run, ByteBuffer& image, bool& changed) {
       pos += size;
       continue;
     }
-    SetStatusText(run.statusHead + "\nFixing reference to " + look);
+    SetStatusText(run.asker, run.statusHead + "\nFixing reference to " + look);
     chunk.SetAbsolutePath(found);
     chunk.WriteREFE(image, pos, true);
     CloseReasonPatchBody(image);
@@ -320,8 +320,8 @@ void ReadSearchSettings(FixRun& run, const DirectoryOptions& options) {
   run.search.caseSensitive = options.replaceCharCaseSensitive;
 }
 
-void Rewrite(const std::string& path, const ByteBuffer& bytes) {
-  SetStatusText("Rewriting " + path + "...");
+void Rewrite(Asker& asker, const std::string& path, const ByteBuffer& bytes) {
+  SetStatusText(asker, "Rewriting " + path + "...");
   WriteFileReplacing(path, [&](int fd) { WriteAt(fd, bytes.data(), bytes.size(), 0, "FixReferences"); });
 }
 
@@ -379,7 +379,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
     if (type == ft::kBatteryKit) {
       if (imageMode) continue;
       std::string text = ReadTextFile(run.instrument);
-      if (FixBattery(run, text)) Rewrite(run.instrument, ByteBuffer::FromString(text));
+      if (FixBattery(run, text)) Rewrite(asker, run.instrument, ByteBuffer::FromString(text));
     } else if (type == ft::kKontaktInstrument || type == ft::kKontaktMulti) {
       if (imageMode) continue;
       std::string text = LoadKontaktXML(run.instrument);
@@ -393,7 +393,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
       ByteBuffer& work = imageMode ? image : local;
       if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
       const bool changed = type == ft::kExs24 ? FixExs(run, work) : FixHalion(run, work);
-      if (changed && !imageMode) Rewrite(run.instrument, work);
+      if (changed && !imageMode) Rewrite(asker, run.instrument, work);
     } else if (type == ft::kReasonPatch) {
       ByteBuffer local;
       ByteBuffer& work = imageMode ? image : local;
@@ -408,8 +408,9 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
         files.clear();
         return 1;
       }
-      if (changed && !imageMode) Rewrite(run.instrument, work);
-      if (run.reasonSync == kYes && SyncReasonZones(run.instrument, work) && !imageMode) Rewrite(run.instrument, work);
+      if (changed && !imageMode) Rewrite(asker, run.instrument, work);
+      if (run.reasonSync == kYes && SyncReasonZones(run.instrument, work) && !imageMode)
+        Rewrite(asker, run.instrument, work);
     } else if (type == ft::kGig) {
       if (imageMode) continue;
       // The .gig keeps its sample names inside: the name tool rewrites them by the rules in place.

@@ -331,7 +331,7 @@ DirectoryList CDirectory::SubDirs(Asker& asker, ListingContext* context, bool, b
   } else if (FileType == ft::kAudioCd) {
     out = ListAudioCDTracks(*this);
   } else if (IsListedContainer(FileType)) {
-    out = ListContainerItems(*this);
+    out = ListContainerItems(asker, *this);
   } else if (FileType == ft::kFantomArchiveRoot) {
     try {
       out = ArchiveEntries(*this);

@@ -321,7 +321,7 @@ bool InsideRoot(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-int32_t CombineMachFiveBanks(const std::string& rootText, int32_t& banks) {
+int32_t CombineMachFiveBanks(Asker& asker, const std::string& rootText, int32_t& banks) {
   banks = 0;
   const fs::path root(rootText);
   std::vector<fs::path> found;
@@ -332,12 +332,13 @@ int32_t CombineMachFiveBanks(const std::string& rootText, int32_t& banks) {
   banks = static_cast<int32_t>(found.size());
   if (found.empty()) return 0;
   for (const char* f : {"Backup", "Performances", "Presets", "Samples"}) fs::create_directories(root / f, ec);
-  ShowStatus(1, "Combing Banks...");
+  ShowStatus(asker, 1, "Combing Banks...");
   int32_t moved = 0;
   for (const fs::path& bank : found) {
     std::vector<std::string> files;
     bool shown = false;
-    FindFilesRecursive(bank.string(), {".m5p", ".m5m", ".wav", ".aif"}, files, 1, TickCountMs(), shown, 0);
+    FindFilesRecursive(asker, bank.string(), {".m5p", ".m5m", ".wav", ".aif"}, files, 1, TickCountMs(), shown, 0);
+    if (shown) ShowStatus(asker, -1);  // a long search opened the window once more
     for (const std::string& f : files) {
       const fs::path holder = fs::path(f).parent_path();
       const fs::path folder = holder.parent_path().parent_path() / holder.filename();
@@ -358,7 +359,7 @@ int32_t CombineMachFiveBanks(const std::string& rootText, int32_t& banks) {
       ++moved;
     }
   }
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
   return moved;
 }
 
@@ -368,7 +369,7 @@ void RunMachFiveCombiner(Asker& asker) {
         ChooseFolder(asker, "", "MachFive Combine SoundBanks: Select folder which has MachFive SoundBanks in them...");
     if (root.empty()) return;
     int32_t banks = 0;
-    CombineMachFiveBanks(root, banks);
+    CombineMachFiveBanks(asker, root, banks);
     if (asker.Message("Again?", kOKCancel | kQuestion) != kOK) return;
   }
 }

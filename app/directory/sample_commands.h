@@ -90,8 +90,9 @@ void RunGigaExtraction(Asker& asker, GigaExtraction kind, const std::string& nod
 // in root, and every .m5p, .m5m, .wav and .aif file below a bank moves to the folder of the same name as
 // the one that holds it, two levels up (a bank's "Samples" file goes to root's "Samples"). A target that
 // would lie outside root, or a name that already exists at the target, leaves the file where it is (the
-// first case is logged). Returns the number of files moved; banks is set to the number of banks.
-int32_t CombineMachFiveBanks(const std::string& root, int32_t& banks);
+// first case is logged). Returns the number of files moved; banks is set to the number of banks. The
+// progress shows on the asker's status window.
+int32_t CombineMachFiveBanks(Asker& asker, const std::string& root, int32_t& banks);
 // The Tools command: asks for the root folder, combines, asks "Again?" (OK starts over).
 void RunMachFiveCombiner(Asker& asker);
 

@@ -154,19 +154,19 @@ int64_t TickCountMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void FindFilesRecursive(const std::string& folderIn, const std::vector<std::string>& extensions,
+void FindFilesRecursive(Asker& asker, const std::string& folderIn, const std::vector<std::string>& extensions,
                         std::vector<std::string>& found, int recurse, int64_t startTick, bool& shown,
                         int32_t getNonExts) {
   std::string folder = folderIn;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string text = "Checking for files in " + folder + "...";
   if (shown) {
-    SetStatusText(text);
+    SetStatusText(asker, text);
   } else if (TickCountMs() - startTick > kSearchStatusDelayMs) {
-    ShowStatus(1, text);
+    ShowStatus(asker, 1, text);
     shown = true;
   }
-  ShowStatus(0);
+  ShowStatus(asker, 0);
 
   std::vector<std::string> subfolders, files;
   std::error_code ec;
@@ -183,9 +183,9 @@ void FindFilesRecursive(const std::string& folderIn, const std::vector<std::stri
   std::sort(files.begin(), files.end());
   const std::string prefix = folder == "/" ? folder : folder + "/";
   if (recurse == 1) {
-    for (const auto& s : subfolders) SetStatusText("Found " + Quote(s));
+    for (const auto& s : subfolders) SetStatusText(asker, "Found " + Quote(s));
     for (const auto& s : subfolders)
-      FindFilesRecursive(prefix + s, extensions, found, recurse, startTick, shown, getNonExts);
+      FindFilesRecursive(asker, prefix + s, extensions, found, recurse, startTick, shown, getNonExts);
   }
   // The resource-fork folder of a Macintosh volume holds no sample files of its own.
   if (EqualNoCase(NamePart(folder), "resource.frk")) return;
@@ -202,16 +202,16 @@ int32_t CatalogSampleFolders(Asker& asker, const std::string& samplePath, std::v
                                   ". Please select a Folder to catalog sample files, for finding this sample "
                                   "and others.");
   if (chosen.empty()) return 0;
-  return AddFolderToCatalog(chosen, catalog, spentMs, getNonExts);
+  return AddFolderToCatalog(asker, chosen, catalog, spentMs, getNonExts);
 }
 
-int32_t AddFolderToCatalog(const std::string& folder, std::vector<std::string>& catalog, int64_t spentMs,
-                           int32_t getNonExts) {
+int32_t AddFolderToCatalog(Asker& asker, const std::string& folder, std::vector<std::string>& catalog,
+                           int64_t spentMs, int32_t getNonExts) {
   const int nesting = StatusNestingCount();
   bool shown = false;
-  FindFilesRecursive(folder, {".wav", ".aif", ".ksf", ".snd", ".s"}, catalog, 1, TickCountMs() - spentMs, shown,
-                     getNonExts);
-  while (StatusNestingCount() > nesting) ShowStatus(-1);
+  FindFilesRecursive(asker, folder, {".wav", ".aif", ".ksf", ".snd", ".s"}, catalog, 1, TickCountMs() - spentMs,
+                     shown, getNonExts);
+  while (StatusNestingCount() > nesting) ShowStatus(asker, -1);
   std::vector<std::string> folders;
   for (const auto& entry : catalog) {
     std::error_code ec;

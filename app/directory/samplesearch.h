@@ -47,8 +47,8 @@ int64_t TickCountMs();
 // subfolders. Hidden entries (names beginning with '.') are skipped, folders reached through symbolic links
 // are not entered (no loops), and a folder named "resource.frk" gives only its subfolders' files. A folder
 // that cannot be listed gives nothing. The status window opens once the search has run more than 3 s since
-// startTick (shown records that it did; the caller closes it).
-void FindFilesRecursive(const std::string& folder, const std::vector<std::string>& extensions,
+// startTick (shown records that it did; the caller closes it); the window is the asker's.
+void FindFilesRecursive(Asker& asker, const std::string& folder, const std::vector<std::string>& extensions,
                         std::vector<std::string>& found, int recurse, int64_t startTick, bool& shown,
                         int32_t getNonExts = 1);
 
@@ -59,9 +59,9 @@ int32_t CatalogSampleFolders(Asker& asker, const std::string& samplePath, std::v
                              int32_t getNonExts = 1);
 
 // The same for a folder chosen beforehand (no dialog): the folders below it that hold sample files join the
-// catalogue after the entries already there.
-int32_t AddFolderToCatalog(const std::string& folder, std::vector<std::string>& catalog, int64_t spentMs = 0,
-                           int32_t getNonExts = 1);
+// catalogue after the entries already there. A long search shows on the asker's status window.
+int32_t AddFolderToCatalog(Asker& asker, const std::string& folder, std::vector<std::string>& catalog,
+                           int64_t spentMs = 0, int32_t getNonExts = 1);
 
 // The sample file to use for a reference: samplePath as the instrument holds it (absolute; a Macintosh colon
 // path is accepted), storedName the file name where the format keeps it apart, instrumentPath the

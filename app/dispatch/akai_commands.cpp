@@ -337,7 +337,7 @@ int32_t OnAkaiItem(Asker& asker, std::string_view path, bool volume, Body body) 
     if (!LocateProgram(asker, path, pp, volume)) return kCmdNothing;
     return body(pp, asker);
   } catch (const Error& e) {
-    CurrentStatusSink().Hide();
+    asker.status().Hide();
     return Failed(asker, e);
   }
 }
@@ -388,11 +388,11 @@ int32_t CopyAkaiProgram(Asker& asker, std::string_view programPath, std::string&
 int32_t CombineAkaiPrograms(Asker& asker, std::string_view volumePath, std::vector<std::string>& created) {
   return OnAkaiItem(asker, volumePath, true, [&](const ProgramPlace& pp, Asker& asker) -> int32_t {
     ByteBuffer vol;
-    CurrentStatusSink().Show();
-    CurrentStatusSink().SetText("Reading Akai Volume...");
+    asker.status().Show();
+    asker.status().SetText("Reading Akai Volume...");
     const int32_t read = AkaiResultNumber(
         ReadAkai(asker, pp.item.device, vol, volumePath, pp.place.partition.start, ft::kAkaiVolume, true));
-    CurrentStatusSink().Hide();
+    asker.status().Hide();
     if (read != kAkaiDone) return kCmdFailed;
     struct Program {
       std::string name;

@@ -36,12 +36,13 @@ bool HasExtension(const std::string& path, const std::vector<std::string>& exten
 
 // The status window opens once the search has taken more than three seconds.
 struct SearchProgress {
+  Asker& asker;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   bool shown = false;
   std::string folder;
   void Poll() {
     if (shown || std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) return;
-    ShowStatus(1, "Checking for files in " + folder + "...");
+    ShowStatus(asker, 1, "Checking for files in " + folder + "...");
     shown = true;
   }
 };
@@ -82,16 +83,16 @@ const std::vector<std::string>& TranslatableExtensions() {
   return list;
 }
 
-int32_t CollectBulkFiles(const std::string& path, const std::vector<std::string>& extensions,
+int32_t CollectBulkFiles(Asker& asker, const std::string& path, const std::vector<std::string>& extensions,
                          std::vector<std::string>& files, bool& singleFile) {
   files.clear();
   std::error_code ec;
   const std::string folder = RemoveBackslash(path);
   if (fs::is_directory(folder, ec)) {
-    SearchProgress progress;
+    SearchProgress progress{asker};
     progress.folder = folder;
     FindFiles(folder, extensions, CurrentOptions<DispatchOptions>().recurseBulk, files, progress);
-    if (progress.shown) ShowStatus(-1);
+    if (progress.shown) ShowStatus(asker, -1);
   } else {
     files.push_back(path);
   }
@@ -106,9 +107,9 @@ void MoveFilesToEnd(std::vector<std::string>& files, const std::vector<std::stri
   files = std::move(kept);
 }
 
-int32_t CollectTranslatableFiles(const std::string& folder, std::vector<std::string>& files) {
+int32_t CollectTranslatableFiles(Asker& asker, const std::string& folder, std::vector<std::string>& files) {
   bool unused = false;
-  CollectBulkFiles(folder, TranslatableExtensions(), files, unused);
+  CollectBulkFiles(asker, folder, TranslatableExtensions(), files, unused);
   MoveFilesToEnd(files, ExtensionList(TypeSet::kBulkLate));
   MoveFilesToEnd(files, ExtensionList(TypeSet::kBulkLast));
   return 0;
@@ -265,7 +266,7 @@ DispatchServices ProgramDispatchServices() {
     if (folder.empty()) return dr::kNothingDone;
     std::vector<std::string> files;
     bool single = false;
-    CollectBulkFiles(folder, extensions, files, single);
+    CollectBulkFiles(asker, folder, extensions, files, single);
     if (files.empty()) {
       asker.Message("No files to translate were found in " + folder + ".", kOKOnly);
       return dr::kNothingDone;

@@ -31,11 +31,12 @@ const std::vector<std::string>& TranslatableExtensions();
 // Every file below a folder (sub-folders too unless RecurseBulk is 0) whose lower-cased extension is one
 // of the given ones, in the order found (names in byte order within a folder); a path that is no folder
 // gives itself alone. singleFile becomes true when no batch folder is set and the list holds one file;
-// it is left alone otherwise. Returns 0.
-int32_t CollectBulkFiles(const std::string& path, const std::vector<std::string>& extensions,
+// it is left alone otherwise. Returns 0. A search of more than three seconds shows on the asker's status
+// window until it ends.
+int32_t CollectBulkFiles(Asker& asker, const std::string& path, const std::vector<std::string>& extensions,
                          std::vector<std::string>& files, bool& singleFile);
 // The translatable files of a folder: S5000 multis behind the other files, single samples last.
-int32_t CollectTranslatableFiles(const std::string& folder, std::vector<std::string>& files);
+int32_t CollectTranslatableFiles(Asker& asker, const std::string& folder, std::vector<std::string>& files);
 // Moves the entries with one of the extensions to the end, each group keeping its order.
 void MoveFilesToEnd(std::vector<std::string>& files, const std::vector<std::string>& extensions);
 

@@ -229,9 +229,9 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
     int32_t code = 2;
     switch (s) {
       case AkaiStep::kEsi:
-        ShowStatus(1, "Translating Akai to Emu E3/ESi...");
+        ShowStatus(*r.asker, 1, "Translating Akai to Emu E3/ESi...");
         code = c.akaiToESi(*r.asker, r.destPath, image, VolumeName(r));
-        ShowStatus(-1);
+        ShowStatus(*r.asker, -1);
         break;
       case AkaiStep::kPulsar: code = c.writePulsar(*r.asker, OwnFolder(r), image); break;
       case AkaiStep::kAkp: code = c.akaiToAkp(*r.asker, OwnFolder(r), image, r.singleItem); break;
@@ -245,15 +245,15 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       }
       case AkaiStep::kMesa: code = c.writeMesa(*r.asker, image, r.destPath); break;
       case AkaiStep::kReality:
-        ShowStatus(1, "Translating Akai to Reality...");
+        ShowStatus(*r.asker, 1, "Translating Akai to Reality...");
         code = c.akaiToReality(*r.asker, r.destPath, image, r.singleItem);
-        ShowStatus(-1);
+        ShowStatus(*r.asker, -1);
         break;
       case AkaiStep::kReaktor: code = c.akaiToReaktorMap(*r.asker, r.destPath, image, r.singleItem); break;
       case AkaiStep::kEnsoniq:
-        ShowStatus(1, "Translating Akai to Ensoniq...");
+        ShowStatus(*r.asker, 1, "Translating Akai to Ensoniq...");
         code = c.akaiToEnsoniq(*r.asker, r.destPath, image);
-        ShowStatus(-1);
+        ShowStatus(*r.asker, -1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(*r.asker, image, r.destPath, t); break;
       case AkaiStep::kInstrument:

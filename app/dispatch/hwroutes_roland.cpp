@@ -346,10 +346,11 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   Need(c.rolandToGiga);
   Need(c.saveFile);
   const std::string device = GetDevicePart(r.sourcePath);
-  ShowStatus(1, "Reading Roland groups...");
+  ShowStatus(*r.asker, 1, "Reading Roland groups...");
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{*r.asker};
   CGrouping grouping;
   if (c.groupRoland(*r.asker, device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(*r.asker, device) : std::string();

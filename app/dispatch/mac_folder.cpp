@@ -186,14 +186,16 @@ bool GoOn(Asker& asker) {
 
 // The files and folders of the folder the walk takes (at most maxItems are wanted: the search shows how far
 // it got), in catalogue order; each is logged with its leaf node.
-std::vector<HfsRecord> ListMacFolderItems(const HfsCatalogue& cat, uint32_t folderId, int64_t maxItems) {
+std::vector<HfsRecord> ListMacFolderItems(Asker& asker, const HfsCatalogue& cat, uint32_t folderId,
+                                          int64_t maxItems) {
   std::vector<HfsRecord> items;
   int64_t visited = 0;
   ForEachHfsLeafNode(cat, [&](int64_t n) {
-    if (maxItems > 0 && cat.nodeCount > 0)
-      SetExplorerStatusText("Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) + "% complete, " +
-                            std::to_string(std::min<int64_t>(int64_t(items.size()), maxItems) * 100 / maxItems) +
-                            "% objects found...");
+    if (maxItems > 0 && cat.nodeCount > 0) {
+      const int64_t found = std::min<int64_t>(int64_t(items.size()), maxItems);
+      SetExplorerStatusText(asker, "Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) +
+                                       "% complete, " + std::to_string(found * 100 / maxItems) + "% objects found...");
+    }
     ++visited;
     for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
       if (r.parent != folderId || r.name.empty()) continue;
@@ -206,7 +208,7 @@ std::vector<HfsRecord> ListMacFolderItems(const HfsCatalogue& cat, uint32_t fold
     return true;
   });
 
-  SetExplorerStatusText("");
+  SetExplorerStatusText(asker, "");
   return items;
 }
 
@@ -282,7 +284,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   } removeIfEmpty{RemoveBackslash(dest)};
 
   const HfsCatalogue& cat = state.catalogue;
-  const std::vector<HfsRecord> items = ListMacFolderItems(cat, folderId, maxItems);
+  const std::vector<HfsRecord> items = ListMacFolderItems(asker, cat, folderId, maxItems);
   int32_t result = 2;
   int64_t handled = 0;
   for (const HfsRecord& r : items) {

@@ -28,6 +28,7 @@
 #include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
+#include "foundation/status.h"
 #include "foundation/textfields.h"
 #include "samples/extract_util.h"
 
@@ -143,8 +144,8 @@ bool SearchAndRegisterVirtualDrives(Asker& asker, std::string_view startFolder, 
   if (folder.empty()) return false;
   std::vector<std::string> found;
   bool shown = false;
-  FindFilesRecursive(folder, VirtualDriveExtensions(), found, 1, TickCountMs(), shown);
-  if (shown) CurrentStatusSink().Hide();
+  FindFilesRecursive(asker, folder, VirtualDriveExtensions(), found, 1, TickCountMs(), shown);
+  if (shown) ShowStatus(asker, -1);  // closes what the long search opened, so later windows show again
   const Registration r = Register(asker, found, tree);
   asker.Message(SearchAndRegisterText(r.registered, int(r.refused.size())), kOKOnly | kInformation);
   return r.refresh;

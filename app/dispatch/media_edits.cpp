@@ -180,14 +180,16 @@ MediaRename RenameAkaiVolume(Asker& asker, const CDirectory& partition, const CD
 }
 
 // Every keygroup sample name equal to oldName in the volume's programs becomes newName.
-void RenameAkaiSampleReferences(BlockEdit& edit, const akai::AkaiPartition& p, const ByteBuffer& header,
-                                const AkaiVolumeDir& d, const std::string& oldName, const std::string& newName) {
-  ShowStatus(1, "Searching Akai Programs on Akai Volume for sample reference; please wait...");
+void RenameAkaiSampleReferences(Asker& asker, BlockEdit& edit, const akai::AkaiPartition& p,
+                                const ByteBuffer& header, const AkaiVolumeDir& d, const std::string& oldName,
+                                const std::string& newName) {
+  ShowStatus(asker, 1, "Searching Akai Programs on Akai Volume for sample reference; please wait...");
   struct StatusOff {
-    ~StatusOff() { ShowStatus(-1); }
-  } off;
+    Asker& asker;
+    ~StatusOff() { ShowStatus(asker, -1); }
+  } off{asker};
   for (int32_t j = 0; j < d.entries; ++j) {
-    SetStatusPercent(int(int64_t(j) * 100 / d.entries));
+    SetStatusPercent(asker, int(int64_t(j) * 100 / d.entries));
     const int64_t e = j * kAkaiEntry;
     if (!IsAkaiDirEntry(d.data, e) || !AkaiProgramType(d.data[e + 16])) continue;
     const int64_t record = d.data[e + 16] == 0x70 ? 150 : 192;
@@ -235,7 +237,7 @@ MediaRename RenameAkaiObject(Asker& asker, const CDirectory& container, const CD
   if (!object.data.Contains(3, 12)) Refuse("the Akai object " + r.oldName + " is empty");
   akai::PutAkaiName(object.data, 3, name);
   StageAkaiObject(edit, p, object);
-  if (AkaiSampleType(type)) RenameAkaiSampleReferences(edit, p, header, d, r.oldName, name);
+  if (AkaiSampleType(type)) RenameAkaiSampleReferences(asker, edit, p, header, d, r.oldName, name);
   edit.Commit();
   r.stored = r.label = r.childName = name;
   r.renameChild = r.withPath = AkaiProgramType(type);

@@ -482,7 +482,7 @@ uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std:
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         bool unused = false;
-        CollectBulkFiles(sourcePath, TranslatableExtensions(), files, unused);
+        CollectBulkFiles(asker, sourcePath, TranslatableExtensions(), files, unused);
         if (services.ConfirmBulkFileList(asker, files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
@@ -493,7 +493,7 @@ uint8_t PcFileOntoDevice(Asker& asker, const std::string& sourcePath, const std:
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
-        CollectTranslatableFiles(sourcePath, files);
+        CollectTranslatableFiles(asker, sourcePath, files);
         if (services.ConfirmBulkFileList(asker, files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);

@@ -308,7 +308,7 @@ bool Accepts(const std::vector<std::string>& extensions, const std::string& path
 }
 
 // The files a selection gives for the extensions: a folder its files below it, a file itself.
-std::vector<std::string> SelectedFiles(const std::vector<std::string>& selection,
+std::vector<std::string> SelectedFiles(Asker& asker, const std::vector<std::string>& selection,
                                        const std::vector<std::string>& extensions) {
   std::vector<std::string> files;
   for (const std::string& path : selection) {
@@ -316,7 +316,7 @@ std::vector<std::string> SelectedFiles(const std::vector<std::string>& selection
     if (fs::is_directory(path, ec)) {
       std::vector<std::string> found;
       bool single = false;
-      CollectBulkFiles(path, extensions, found, single);
+      CollectBulkFiles(asker, path, extensions, found, single);
       files.insert(files.end(), found.begin(), found.end());
     } else if (Accepts(extensions, path)) {
       files.push_back(path);
@@ -385,7 +385,7 @@ int32_t RunMenuCommand(Asker& asker, const MenuCommand& command, const std::vect
   WriteLog("Command " + std::string(command.name) + ": " + std::to_string(command.code) + " " + title);
   std::vector<std::string> files;
   if (!selection.empty()) {
-    files = SelectedFiles(selection, extensions);
+    files = SelectedFiles(asker, selection, extensions);
     if (files.empty()) {
       asker.Message("The selection holds no files that " + title + " accepts.", kOKOnly | kExclamation);
       return 0;

@@ -61,7 +61,7 @@ struct VolumeWalk {
   }
 
   // The zones of one program; true when one was handed over.
-  bool Program(const AkaiProgram& p) {
+  bool Program(Asker& asker, const AkaiProgram& p) {
     bool added = false;
     for (int32_t l = 1; l <= p.keygroups; ++l) {
       const int64_t K = p.offset + l * block;
@@ -81,10 +81,10 @@ struct VolumeWalk {
         if (row < 0) continue;
         const int64_t S = SampleHeader(sample);
         if (S < 0) continue;
-        SetStatusText("Translating \"" + p.name + "\"" + statusText + "\r\nZone: KeyGroup " + std::to_string(l) + " " +
-                      std::to_string(image[K + 3]) + "-" + std::to_string(image[K + 4]) + " " +
-                      std::to_string(image[Z + 12]) + "-" + std::to_string(image[Z + 13]) + "; Zone " +
-                      std::to_string(m + 1));
+        SetStatusText(asker, "Translating \"" + p.name + "\"" + statusText + "\r\nZone: KeyGroup " +
+                                 std::to_string(l) + " " + std::to_string(image[K + 3]) + "-" +
+                                 std::to_string(image[K + 4]) + " " + std::to_string(image[Z + 12]) + "-" +
+                                 std::to_string(image[Z + 13]) + "; Zone " + std::to_string(m + 1));
         AddAkaiZone(out, targetType, image, p.offset, K, m, kind, S, row, waveMap);
         added = true;
       }
@@ -187,7 +187,7 @@ class AkaiVolumeDriver final : public DriverSteps {
   DriverEnd ByProgram(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
     Asker& asker = run.asker;
     for (const AkaiProgram& p : programs) {
-      if (walk.Program(p) && !HandOverZones(run, p.name)) return DriverEnd::Kept();
+      if (walk.Program(asker, p) && !HandOverZones(run, p.name)) return DriverEnd::Kept();
       if (CheckCancelPressed(asker)) return DriverEnd::Stopped();
     }
     return DriverEnd::Done();
@@ -211,7 +211,7 @@ class AkaiVolumeDriver final : public DriverSteps {
             for (const AkaiProgram& q : programs) peer |= q.number + 1 == j && q.channel + 1 == c;
             if (!peer) continue;
           }
-          if (walk.Program(p)) any = true, own |= p.channel != kOmni, last = p.name;
+          if (walk.Program(asker, p)) any = true, own |= p.channel != kOmni, last = p.name;
         }
         if (any && !HandOverZones(run, last)) return DriverEnd::Kept();
       }

@@ -130,11 +130,11 @@ std::vector<LoadedProgram> LoadChannelPrograms(const std::vector<std::string>& p
 
 // The zones of a channel's programs handed over, each over the entry prepared for its sample (a sample
 // left unusable or not found leaves its zone out).
-void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& sourcePath,
+void HandOverAkpZones(Asker& asker, OutputObject& out, int32_t targetType, const std::string& sourcePath,
                       const std::vector<LoadedProgram>& loaded, const std::set<std::string>& unusable,
                       const WaveMap& waveMap) {
   for (const LoadedProgram& p : loaded) {
-    SetStatusText("Translating " + sourcePath + "...\r\nWriting header for \"" + p.name + "\"");
+    SetStatusText(asker, "Translating " + sourcePath + "...\r\nWriting header for \"" + p.name + "\"");
     const int64_t prg = akai::FindAkpProgram(p.bytes);
     for (const AkpZoneRef& z : p.zones) {
       if (z.path.empty() || unusable.count(z.path)) continue;
@@ -152,8 +152,8 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
         WriteLog("Could not find \"" + z.sample + "\" in WaveMap");
         continue;
       }
-      SetStatusText("Translating " + sourcePath + "...\r\nWriting Zone; " + NoteName(z.loKey) + "-" +
-                    NoteName(z.hiKey));
+      SetStatusText(asker, "Translating " + sourcePath + "...\r\nWriting Zone; " + NoteName(z.loKey) + "-" +
+                               NoteName(z.hiKey));
       if (targetType == ft::kTritonInstrument || targetType == ft::kSoundFont) {
         // These targets take a stereo sample as one zone per side (the Triton's first zone plays both).
         SampleInfo info;
@@ -213,7 +213,7 @@ Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::
   }
   HandOverPreparedWaves(out, prep.waveMap, prep, prep.targetType);
 
-  HandOverAkpZones(out, targetType, sourcePath, loaded, unusable, waveMap);
+  HandOverAkpZones(asker, out, targetType, sourcePath, loaded, unusable, waveMap);
   HandOverObject(run, loaded.back().name);
   RemoveUnusedSampleFiles(out, waveMap, 3, targetType, before);
   return Outcome::Done;

@@ -29,8 +29,8 @@ std::vector<std::string> KitSamples(const std::string& text, const std::string& 
   return paths;
 }
 
-size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, const std::string& kitPath,
-                const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf) {
+size_t KitZones(Asker& asker, OutputObject& out, int32_t targetType, const std::string& text,
+                const std::string& kitPath, const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf) {
   size_t handed = 0, layerNumber = 0;
   ForEachBatteryLayer(text, [&](size_t cell, size_t layer) {
     ++layerNumber;
@@ -41,7 +41,7 @@ size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, 
                " was not found");
       return;
     }
-    SetStatusText("Converting Zone #" + std::to_string(handed + 1));
+    SetStatusText(asker, "Converting Zone #" + std::to_string(handed + 1));
     const auto row = static_cast<size_t>(it->second);
     if (targetType == ft::kSoundFont) {
       AddBatteryZoneWithSide(out, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), 0, cell, layer);

@@ -79,8 +79,8 @@ class EmuBankDriver final : public DriverSteps {
   }
 
   ZonesRead ReadZones(DriverRun& run, const DriverObject& object) override {
-    SetStatusText("Translating Bank: \"" + run.name + "\"" + run.statusText + "\r\n" + steps_.beforeName + "\"" +
-                  object.name + "\"" + steps_.afterName);
+    SetStatusText(run.asker, "Translating Bank: \"" + run.name + "\"" + run.statusText + "\r\n" + steps_.beforeName +
+                                 "\"" + object.name + "\"" + steps_.afterName);
     return presets_[object.index].assemble() ? ZonesRead::kReady : ZonesRead::kNone;
   }
 

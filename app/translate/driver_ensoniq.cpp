@@ -238,8 +238,8 @@ class EnsoniqDriver final : public DriverSteps {
   DriverEnd Layer(DriverRun& run, int j, int k, bool& hasZones, bool& skipped) {
     int64_t layerPos = 0;
     if (!ensoniq::IsEnsoniqLayerInPatch(image_, layerPos, k, j)) return DriverEnd::Done();
-    SetStatusText("Translating \"" + run.name + kPatchSuffix[j] + "\"" + run.statusText + "\r\nLayer " +
-                  std::to_string(k + 1));
+    SetStatusText(run.asker, "Translating \"" + run.name + kPatchSuffix[j] + "\"" + run.statusText + "\r\nLayer " +
+                                 std::to_string(k + 1));
     int32_t key = 0;
     EnsoniqKeyZone zone;
     while (key <= 87 &&

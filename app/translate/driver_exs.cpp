@@ -86,9 +86,9 @@ void PrepareExsSamples(const ByteBuffer& image, const ExsChunkTable& t, const st
     std::string sampleName;
     const int64_t chunk = t.firstSample + int64_t{c} * t.sampleStride;
     std::string path = GetEXSSamplePath(image, chunk, sampleName);
-    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nChecking Sample \"" +
-                  sampleName + "\"...");
-    SetStatusPercent(t.samples ? c * 100 / t.samples : 0);
+    SetStatusText(prep.asker, "Translating EXS-24 Instrument \"" + objName + "\"" + statusText +
+                                  "\r\nChecking Sample \"" + sampleName + "\"...");
+    SetStatusPercent(prep.asker, t.samples ? c * 100 / t.samples : 0);
     if (lookUp) path = LookUpSample(path, sampleName, objectPath);
     if (path.empty()) continue;
     const std::string key = LowerAscii(path);
@@ -242,7 +242,7 @@ bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b, Asker& asker) {
     WriteLog("EXStoEXS: nothing of \"" + objName + "\" was handed over");
     return true;
   }
-  HandOverZones(out, run.destFolder, folderName, objName, zones, run.targetType, static_cast<int32_t>(b),
+  HandOverZones(asker, out, run.destFolder, folderName, objName, zones, run.targetType, static_cast<int32_t>(b),
                 static_cast<int32_t>(run.objects.size()) - 1, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis,
                 run.opt.motifMultis,
                 "Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "...");

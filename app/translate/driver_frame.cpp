@@ -411,18 +411,19 @@ namespace {
 // The status window of a run, closed when the run ends however it ends.
 class StatusWindow {
  public:
-  StatusWindow() = default;
+  explicit StatusWindow(Asker& asker) : asker_(asker) {}
   StatusWindow(const StatusWindow&) = delete;
   StatusWindow& operator=(const StatusWindow&) = delete;
   ~StatusWindow() {
-    if (open_) ShowStatus(-1);
+    if (open_) ShowStatus(asker_, -1);
   }
   void Open(const std::string& text, bool withCancel) {
-    ShowStatus(1, text, withCancel);
+    ShowStatus(asker_, 1, text, withCancel);
     open_ = true;
   }
 
  private:
+  Asker& asker_;
   bool open_ = false;
 };
 
@@ -569,7 +570,7 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
   }
   run.shape = steps.Shape();
   run.options = TranslateOptions::Load(run.target);
-  StatusWindow status;
+  StatusWindow status(run.asker);
   DriverEnd end = DriverEnd::Done();
   try {
     end = steps.Open(run);

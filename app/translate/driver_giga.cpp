@@ -128,8 +128,8 @@ struct GigaRun {
 };
 
 // Hands over the dimension regions of one region that belong to the pass; true when one was handed over.
-bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, int32_t pass, int32_t passes,
-                     int32_t instrument, int32_t regionNumber, const std::string& statusText) {
+bool TranslateRegion(Asker& asker, GigaRun& run, const giga::GigaRegionView& view, int64_t G, int32_t pass,
+                     int32_t passes, int32_t instrument, int32_t regionNumber, const std::string& statusText) {
   const ByteBuffer& b = run.lins;
   const int64_t R = view.region;
   if (view.lnk < 0) {
@@ -207,7 +207,7 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
                " lies outside its list; left out");
       continue;
     }
-    SetStatusText(statusText + "\r\nZone " + NoteName(loKey) + "-" + NoteName(hiKey));
+    SetStatusText(asker, statusText + "\r\nZone " + NoteName(loKey) + "-" + NoteName(hiKey));
     SampleInfo record;
     record.SampleNum = pool;
     record.LoKey = static_cast<uint8_t>(loKey);
@@ -388,12 +388,12 @@ bool ClaimGigaTargetFile(Asker& asker, int32_t targetType, const std::string& ou
 }
 
 // The status lines of instrument j of count; returns its text, which the zones' status lines extend.
-std::string ShowGigaInstrumentStatus(const std::string& sourcePath, const std::string& statusText, size_t j,
-                                     size_t count, const std::string& objName) {
+std::string ShowGigaInstrumentStatus(Asker& asker, const std::string& sourcePath, const std::string& statusText,
+                                     size_t j, size_t count, const std::string& objName) {
   const std::string insText = "Translating \"" + fs::path(sourcePath).filename().string() + "\"" + statusText +
                               "\r\nInstrument " + std::to_string(j + 1) + ": \"" + objName + "\"";
-  SetStatusText(insText);
-  SetStatusPercent(static_cast<int>(j * 100 / std::max<size_t>(count, 1)));
+  SetStatusText(asker, insText);
+  SetStatusPercent(asker, static_cast<int>(j * 100 / std::max<size_t>(count, 1)));
   return insText;
 }
 
@@ -563,7 +563,7 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
     giga::WalkGigaRegions(d.lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
 
     const std::string insText =
-        ShowGigaInstrumentStatus(d.sourcePath, run.statusText, j, d.instruments.size(), objName);
+        ShowGigaInstrumentStatus(run.asker, d.sourcePath, run.statusText, j, d.instruments.size(), objName);
 
     const int32_t passes = GigaKeySwitchPasses(d.lins, regions, run.target);
     const int32_t limit = PassNameLimit(run.target);
@@ -572,7 +572,9 @@ DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
       bool handed = false;
       int32_t regionNumber = 0;
       for (const auto& v : regions)
-        handed = TranslateRegion(p.gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
+        handed = TranslateRegion(run.asker, p.gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber,
+                                 insText) ||
+                 handed;
       if (!handed) continue;
       if (ReturnTranslatedObject(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
                                  run.folders.out, run.Decorated(passName)) != kReturnRefused) {

@@ -29,7 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int32_t kStopped = 3;
 
-void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
+void Progress(Asker& asker, size_t done, size_t count) {
+  SetStatusPercent(asker, count ? static_cast<int>(done * 100 / count) : 0);
+}
 
 // One call's programs and what the sample step gathers for the zone step. The folders, the output object
 // and whether an object was taken are the frame's (DriverRun).
@@ -80,7 +82,7 @@ bool OpenHalionRun(HalionRun& run, ByteBuffer& image) {
                                                      &run.selection, frame.folders.samples, run.destPath, run.name,
                                                      run.targetType, ft::kHalionProgram, run.opt.relocateSamples,
                                                      run.opt.NoWAVRelocate, 0, {}});
-  SetStatusText("Converting \"" + run.name + "\"...");
+  SetStatusText(frame.asker, "Converting \"" + run.name + "\"...");
   return true;
 }
 
@@ -127,7 +129,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i, Asker& asker) {
       const std::string file = fs::path(path).filename().string();
       SetStatusText(asker, "Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText +
                     "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
-      Progress(k, paths.size());
+      Progress(asker, k, paths.size());
       try {
         PrepareSampleForTarget(*run.prep, StripExtension(file), path);
       } catch (const Error& e) {
@@ -152,7 +154,7 @@ std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std:
   for (size_t k = 0; k < chunks.size(); ++k) {
     SetStatusText(asker, status + "\r\nConverting Zone " + std::to_string(k + 1) + " referencing sample \"" +
                   GetHALionSamplePath(image, chunks[k]) + "\"...");
-    Progress(k, chunks.size());
+    Progress(asker, k, chunks.size());
     CKontaktStruct zone = GetKZFromHALion(image, run.waveMap, chunks[k], kHalionFullRead, run.sourceColumn);
     const auto entry = static_cast<size_t>(zone.wInfo.SampleNum);
     if (zone.wInfo.SampleNum < 0 || entry >= run.waveMap.rows() || run.waveMap.Get(entry, 0).empty()) {
@@ -186,8 +188,8 @@ void HandOverHalionProgram(HalionRun& run, size_t i, Asker& asker) {
     return;
   }
   const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
-  if (HandOverZones(*run.frame.out, run.frame.folders.out, run.folderName, run.name, records, run.targetType, index,
-                    last, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis, run.opt.motifMultis, status))
+  if (HandOverZones(asker, *run.frame.out, run.frame.folders.out, run.folderName, run.name, records, run.targetType,
+                    index, last, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis, run.opt.motifMultis, status))
     run.frame.anyAccepted = true;
   run.lastHanded = index == last;
 }

@@ -14,20 +14,21 @@ std::string RightTrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-void Progress(const std::string& statusLine, size_t i, size_t n) {
-  SetStatusText(statusLine + "\r\nWriting Reference " + std::to_string(i + 1) + "...");
-  SetStatusPercent(n ? static_cast<int>(i * 100 / n) : 0);
+void Progress(Asker& asker, const std::string& statusLine, size_t i, size_t n) {
+  SetStatusText(asker, statusLine + "\r\nWriting Reference " + std::to_string(i + 1) + "...");
+  SetStatusPercent(asker, n ? static_cast<int>(i * 100 / n) : 0);
 }
 }  // namespace
 
-bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
-                   const std::string& objectName, std::vector<CKontaktStruct>& zones, int32_t t,
-                   int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
+bool HandOverZones(Asker& asker, OutputObject& out, const std::string& destFolder,
+                   const std::string& folderName, const std::string& objectName, std::vector<CKontaktStruct>& zones,
+                   int32_t t, int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
                    const std::string& suffix, bool km, bool mm, const std::string& statusLine) {
-  ShowStatus(1);
+  ShowStatus(asker, 1);
   struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+    Asker& asker;
+    ~Close() { ShowStatus(asker, -1); }
+  } close{asker};
   const bool last = objectIndex == lastObjectIndex;
   bool taken = false;
   auto give = [&](const std::string& name, bool write) {
@@ -36,7 +37,7 @@ bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::
   const bool separate = WritesSeparateSamples(t, km, mm), embedded = WritesEmbeddedSamples(t, km, mm);
   if (AddsZonesAsObjects(t)) {
     for (size_t i = 0; i < zones.size(); ++i) {
-      Progress(statusLine, i, zones.size());
+      Progress(asker, statusLine, i, zones.size());
       out.AddSample(zones[i]);
     }
     if (separate) {
@@ -62,7 +63,7 @@ bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::
     handled[i] = true;
     for (size_t j = i + 1; j < zones.size(); ++j) {
       if (handled[j] || !zones[i].Compare(zones[j], compareType)) continue;
-      Progress(statusLine, j, n);
+      Progress(asker, statusLine, j, n);
       out.AddSample(zones[j]);
       handled[j] = true;
     }

@@ -12,13 +12,16 @@
 
 namespace velunor {
 
+class Asker;
+
 // Targets that take each zone as an object: every zone handed over, one object returned. Others: release
 // trigger zones left out (except 303), zones grouped by their dimension settings, one object per group
 // named object name + " " + the dimension text. True when the output object took an object.
-bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
-                   const std::string& objectName, std::vector<CKontaktStruct>& zones, int32_t targetType,
-                   int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
-                   const std::string& suffix, bool kontaktMultis, bool motifMultis, const std::string& statusLine);
+bool HandOverZones(Asker& asker, OutputObject& out, const std::string& destFolder,
+                   const std::string& folderName, const std::string& objectName,
+                   std::vector<CKontaktStruct>& zones, int32_t targetType, int32_t objectIndex,
+                   int32_t lastObjectIndex, const std::string& prefix, const std::string& suffix,
+                   bool kontaktMultis, bool motifMultis, const std::string& statusLine);
 
 // Coarse and fine tune of cents + (key - rootKey) x 100 (coarse -48..48, fine moved into -50..50), stored
 // at recordOffset + 5 and + 6 as bytes. The key byte lies at (u32 BE at byte 72 of the sample-parameter

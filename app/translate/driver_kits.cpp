@@ -206,7 +206,7 @@ class KitSteps final : public SharedObjectSteps {
       return true;
     }
     const bool last = i + 1 == kits_.size();
-    if (format_.zones(*run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
+    if (format_.zones(asker, *run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
       ReportNothingConverted(asker, name_);
       return true;
     }

@@ -26,9 +26,9 @@ struct KitFormat {
   // The sample references of a kit, as paths (in kit order, repeats allowed).
   std::function<std::vector<std::string>(const std::string& kitText, const std::string& kitPath)> samples;
   // Hands the kit's zones over. rowOf: each reference path that was prepared and its WaveMap row. Returns
-  // the number of zones handed over.
-  std::function<size_t(OutputObject& out, int32_t targetType, const std::string& kitText, const std::string& kitPath,
-                       const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf)>
+  // the number of zones handed over; the progress shows through asker.
+  std::function<size_t(Asker& asker, OutputObject& out, int32_t targetType, const std::string& kitText,
+                       const std::string& kitPath, const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf)>
       zones;
 };
 

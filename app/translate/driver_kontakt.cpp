@@ -43,7 +43,9 @@ std::string InstrumentName(const std::string& text) {
   return UnescapeXMLText(text.substr(q1 + 1, q2 - q1 - 1));
 }
 
-void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
+void Progress(Asker& asker, size_t done, size_t count) {
+  SetStatusPercent(asker, count ? static_cast<int>(done * 100 / count) : 0);
+}
 // One call's instruments and what they share: the wave map, the output folders and the sample files found.
 struct KontaktRun {
   KontaktRun(std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
@@ -113,7 +115,7 @@ void SettleLaterKontaktFolder(KontaktRun& run, size_t i, Asker& asker) {
 // when the Cancel button was pressed.
 bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones, Asker& asker) {
   for (size_t z = 0; z < zones.size(); ++z) {
-    Progress(z, zones.size());
+    Progress(asker, z, zones.size());
     const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
     if (path.empty()) continue;
     if (!run.found.count(path)) run.found[path] = run.opt.relocateSamples ? run.search.Find(path, run.objectPath) : path;
@@ -141,7 +143,7 @@ std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, con
   for (size_t z = 0; z < zones.size(); ++z) {
     SetStatusText(asker, status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
                   "...");
-    Progress(z, zones.size());
+    Progress(asker, z, zones.size());
     const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
     if (g >= groups.size()) {
       WriteLog("Zone " + std::to_string(z + 1) + " of " + run.objectPath + " names group " + std::to_string(g) +
@@ -186,8 +188,8 @@ bool TranslateKontaktInstrument(KontaktRun& run, size_t i, Asker& asker) {
       return true;
     }
     const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
-    if (HandOverZones(*run.out, run.outFolder, run.folderName, run.name, records, run.targetType, index, last,
-                      opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
+    if (HandOverZones(asker, *run.out, run.outFolder, run.folderName, run.name, records, run.targetType, index,
+                      last, opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
       run.anyAccepted = true;
     run.lastHanded = index == last;
   } catch (const Error& e) {

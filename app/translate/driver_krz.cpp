@@ -56,8 +56,9 @@ bool ShortNames(int32_t t) { return t == ft::kXv5080 || t == ft::kFantom || t ==
 
 // The zones of one assembled program: each rectangle of its grid that plays one sample the same way, handed
 // over; true when one was.
-bool HandOverProgramZones(OutputObject& out, const ByteBuffer& krz, const ZoneGrid& grid, const WaveMap& waveMap,
-                          const std::string& name, const std::string& statusText, const std::string& full) {
+bool HandOverProgramZones(Asker& asker, OutputObject& out, const ByteBuffer& krz, const ZoneGrid& grid,
+                          const WaveMap& waveMap, const std::string& name, const std::string& statusText,
+                          const std::string& full) {
   ZoneRectGrid cells;
   cells.slots = grid.slots();
   cells.filled = [&](int32_t s, int32_t k, int32_t v) { return !grid.at(v, k, s).empty(); };
@@ -72,8 +73,8 @@ bool HandOverProgramZones(OutputObject& out, const ByteBuffer& krz, const ZoneGr
   };
   bool handed = false;
   ScanZoneRectangles(cells, [&](int32_t s, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-    SetStatusText("Translating Kurzweil file \"" + name + "\"" + statusText + "\r\nConverting Program \"" +
-                  full + "\"; assembling KeyRange " + std::to_string(lk) + "-" + std::to_string(hk));
+    SetStatusText(asker, "Translating Kurzweil file \"" + name + "\"" + statusText + "\r\nConverting Program \"" +
+                             full + "\"; assembling KeyRange " + std::to_string(lk) + "-" + std::to_string(hk));
     CKontaktStruct zone = GetKZFromKurzweil(krz, grid, waveMap, s, lk, hk, lv, hv);
     if (!ZoneHasSample(zone)) return;
     out.AddSample(zone);
@@ -145,7 +146,7 @@ class KurzweilDriver final : public DriverSteps {
 
   ZonesRead ReadZones(DriverRun& run, const DriverObject& object) override {
     const int64_t program = programs_[object.index];
-    SetStatusPercent(static_cast<int>(object.index * 100 / programs_.size()));
+    SetStatusPercent(run.asker, static_cast<int>(object.index * 100 / programs_.size()));
     full_ = xutil::RTrim(kurzweil::ObjectName(krz_, program));
     progName_ = full_;
     if (ShortNames(run.target)) {
@@ -153,8 +154,8 @@ class KurzweilDriver final : public DriverSteps {
       MakeNameUnique(progName_, used_, 12);
       used_.Add(progName_);
     }
-    SetStatusText("Translating Kurzweil file \"" + run.name + "\"" + run.statusText + "\r\nChecking Program \"" +
-                  full_ + "\" for validity...");
+    SetStatusText(run.asker, "Translating Kurzweil file \"" + run.name + "\"" + run.statusText +
+                                 "\r\nChecking Program \"" + full_ + "\" for validity...");
     if (entered_) grid_.Clear();
     entered_ = false;
     bool visited = false;
@@ -174,7 +175,7 @@ class KurzweilDriver final : public DriverSteps {
   }
   std::string ObjectName(const DriverRun&, const DriverObject&) const override { return progName_; }
   bool AddZones(DriverRun& run, const DriverObject&) override {
-    return HandOverProgramZones(*run.out, krz_, grid_, run.waveMap, run.name, run.statusText, full_);
+    return HandOverProgramZones(run.asker, *run.out, krz_, grid_, run.waveMap, run.name, run.statusText, full_);
   }
 
  private:

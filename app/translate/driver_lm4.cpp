@@ -21,8 +21,8 @@ std::vector<std::string> KitSamples(const std::string& text, const std::string& 
   return paths;
 }
 
-size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, const std::string& kitPath,
-                const WaveMap& waveMap, const std::map<std::string, int32_t>& /*rowOf*/) {
+size_t KitZones(Asker& /*asker*/, OutputObject& out, int32_t targetType, const std::string& text,
+                const std::string& kitPath, const WaveMap& waveMap, const std::map<std::string, int32_t>& /*rowOf*/) {
   size_t handed = 0;
   for (const auto& fields : SplitLM4Kit(text)) {
     if (fields.size() != kLM4Fields) continue;

@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 constexpr int32_t kMachFiveType = ft::kMachFive, kShortCircuitType = ft::kShortCircuitGroup;
 constexpr int32_t kStopped = 3;
 
-void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
+void Progress(Asker& asker, size_t done, size_t count) {
+  SetStatusPercent(asker, count ? static_cast<int>(done * 100 / count) : 0);
+}
 
 // One preset to translate: its image, the library folder its sample names start from, and the part
 // record of the multi that plays it (-1: none).
@@ -112,7 +114,7 @@ bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::str
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string file = fs::path(paths[i]).filename().string();
     SetStatusText(asker, status + "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
-    Progress(i, paths.size());
+    Progress(asker, i, paths.size());
     try {
       PrepareSampleForTarget(prep, StripExtension(file), paths[i]);
     } catch (const Error& e) {
@@ -199,8 +201,8 @@ class MachFiveSteps final : public SharedObjectSteps {
     return StopOnCancel(run, [&] {
       std::vector<CKontaktStruct> zones = ReadZones(run.asker, run.target);
       const std::string folderName = fs::path(LibraryOf(sourcePath_)).filename().string();
-      if (!zones.empty() && HandOverZones(*run.out, run.folders.out, folderName, name_, zones, run.target, 0, 0,
-                                          opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status_))
+      if (!zones.empty() && HandOverZones(run.asker, *run.out, run.folders.out, folderName, name_, zones, run.target,
+                                          0, 0, opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status_))
         run.anyAccepted = true;
       if (zones.empty()) WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
       const std::vector<size_t> indexes{0};

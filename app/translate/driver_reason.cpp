@@ -73,8 +73,8 @@ std::map<int32_t, size_t> PrepareReasonSamples(ReasonRun& run, const ByteBuffer&
                ") was not found; its zones are left out");
       continue;
     }
-    SetStatusText("Translating Reason file \"" + fs::path(run.objectPath).filename().string() + "\"\nReading Sample " +
-                  fs::path(path).filename().string());
+    SetStatusText(prep.asker, "Translating Reason file \"" + fs::path(run.objectPath).filename().string() +
+                                  "\"\nReading Sample " + fs::path(path).filename().string());
     try {
       const int32_t row = PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
       rowOfReference[static_cast<int32_t>(k)] = static_cast<size_t>(row);
@@ -175,7 +175,7 @@ class ReasonDriver final : public DropObjectSteps {
   }
 
   DriverEnd PrepareSamples(DriverRun& frame) override {
-    SetStatusText("Converting Reason Program(s) " + frame.statusText);
+    SetStatusText(frame.asker, "Converting Reason Program(s) " + frame.statusText);
     run_->search.emplace(frame.services.search, frame.asker, catalogue_, frame.options.searchCaseSensitive);
     return DriverEnd::Done();
   }

@@ -71,7 +71,7 @@ bool AddRolandZone(OutputObject& out, int32_t /*targetType*/, const ByteBuffer& 
   return true;
 }
 
-bool RolandPatchToEXS(OutputObject& out, int32_t targetType, const ByteBuffer& image, int32_t patch,
+bool RolandPatchToEXS(Asker& asker, OutputObject& out, int32_t targetType, const ByteBuffer& image, int32_t patch,
                       const WaveMap& waveMap, const std::string& statusText) {
   const roland::RolandImageLayout l = roland::ReadRolandImageLayout(image);
   if (patch < 0 || patch >= l.patches) return false;
@@ -86,8 +86,8 @@ bool RolandPatchToEXS(OutputObject& out, int32_t targetType, const ByteBuffer& i
     }
     int32_t r = j;
     while (r + 1 < 88 && GetWordLE(image, patchPos + 256 + 2 * (r + 1)) == e) ++r;
-    SetStatusText("Translating Roland Object \"" + name + "\"" + statusText + "\r\nKey Range " + NoteName(j + 21) +
-                  " to " + NoteName(r + 21));
+    SetStatusText(asker, "Translating Roland Object \"" + name + "\"" + statusText + "\r\nKey Range " +
+                             NoteName(j + 21) + " to " + NoteName(r + 21));
     if (e < l.partials) {
       const int64_t partialPos = l.PartialRecord(e);
       for (int32_t s = 0; s < 4; ++s) {
@@ -201,7 +201,7 @@ class RolandObjectDriver final : public DriverSteps {
     if (roland::CompressRolandPerformance(image_, parts, order, 0, run.target)) {
       bool any = false;
       for (int32_t p : parts[0])
-        if (p >= 0) any = RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText) || any;
+        if (p >= 0) any = RolandPatchToEXS(asker, *run.out, run.target, image_, p, run.waveMap, run.statusText) || any;
       if (any) ReturnObject(run, run.name);
       if (CheckCancelPressed(asker)) order.clear();
     }
@@ -210,7 +210,7 @@ class RolandObjectDriver final : public DriverSteps {
       SetStatusPercent(asker, static_cast<int>(done++ * 100 / std::max<size_t>(order.size(), 1)));
       if (p == -1 || p == kNoPartial || p < 0 || p >= layout_.patches) continue;
       const std::string patchName = PatchName(image_, layout_.PatchRecord(p), shortNames);
-      RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText);
+      RolandPatchToEXS(asker, *run.out, run.target, image_, p, run.waveMap, run.statusText);
       ReturnObject(run, patchName);
       if (CheckCancelPressed(asker)) {
         number = 3;

@@ -307,9 +307,9 @@ DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
   for (auto& [key, list] : d.objects) {
     std::string objName = d.names[key];
     while (!objName.empty() && objName.back() == ' ') objName.pop_back();
-    SetStatusText("Translating SoundFont \"" + run.name + "\"" + run.statusText + "\r\n" +
-                  (d.byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
-    SetStatusPercent(static_cast<int>(done++ * 100 / d.objects.size()));
+    SetStatusText(run.asker, "Translating SoundFont \"" + run.name + "\"" + run.statusText + "\r\n" +
+                                 (d.byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
+    SetStatusPercent(run.asker, static_cast<int>(done++ * 100 / d.objects.size()));
     if (!ext.empty()) {
       d.target = run.folders.out + MakeLegalName(objName) + ext;
       const int32_t answer = ClaimTargetFile(run.asker, d.target, ext, run.uniqueMode, lastAnswer);

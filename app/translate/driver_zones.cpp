@@ -95,7 +95,7 @@ int32_t ZoneReaderToEXS(const DriverServices& services, int32_t sourceType, cons
       references.push_back(SampleReference(zone, path));
     return references;
   };
-  format.zones = [reader, sourceType](OutputObject& o, int32_t t, const std::string&, const std::string& path,
+  format.zones = [reader, sourceType](Asker&, OutputObject& o, int32_t t, const std::string&, const std::string& path,
                                       const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf) {
     return HandOverReadZones(reader, sourceType, o, t, path, waveMap, rowOf);
   };

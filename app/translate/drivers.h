@@ -103,7 +103,7 @@ int32_t RolandToEXS(const DriverServices& services, const std::string& sourcePat
                     std::unique_ptr<OutputObject>& out, bool showFinished = true);
 // The zones of one patch of an image (each key range of its key map, each used slot of the range's partial);
 // true when a zone was handed over.
-bool RolandPatchToEXS(OutputObject& out, int32_t targetType, const ByteBuffer& image, int32_t patch,
+bool RolandPatchToEXS(Asker& asker, OutputObject& out, int32_t targetType, const ByteBuffer& image, int32_t patch,
                       const WaveMap& waveMap, const std::string& statusText);
 bool AddRolandZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t patchPos,
                    int64_t partialPos, int64_t slotPos, const WaveMap& waveMap, int32_t loKey, int32_t hiKey);

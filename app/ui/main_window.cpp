@@ -787,7 +787,8 @@ void MainWindow::LoadForNormalUse() {
     if (GetOption("RememberLocation", "1") == "1" && !last.empty()) OpenTreePath(last);
   });
   StartupStep([&] {
-    Wait(options_.splashSeconds);
+    PrompterAsker asker(prompter());
+    Wait(asker, options_.splashSeconds);
     WriteLog("Out, before About unload...");
     if (splash_) splash_->close();
     state.StartupComplete = true;

@@ -478,7 +478,7 @@ void MediaMenus::CutNineAndRename() {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     bool single = false;
-    dispatch::CollectBulkFiles(path, {".gig"}, files, single);
+    dispatch::CollectBulkFiles(asker, path, {".gig"}, files, single);
   } else {
     files.push_back(path);
   }

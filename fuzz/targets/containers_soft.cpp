@@ -37,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   node.Path = file.path();
   node.FileType = kind.type;
   // Item nodes name a place in the file: the first listing's items give them.
-  const DirectoryList items = ListContainerItems(node);
+  const DirectoryList items = ListContainerItems(scope.asker(), node);
   for (size_t i = 0; i < items.size() && i < 4; ++i) {
     CDirectory child = *items[i];
-    (void)ListContainerItems(child);
+    (void)ListContainerItems(scope.asker(), child);
   }
   if (in.selector >= 128) {
     node.FileLoc = static_cast<int32_t>(in.rest.size() / 2);
     node.FileSize = static_cast<int32_t>(in.rest.size());
-    (void)ListContainerItems(node);
+    (void)ListContainerItems(scope.asker(), node);
   }
   return 0;
 }

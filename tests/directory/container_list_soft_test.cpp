@@ -48,20 +48,27 @@ std::string PackKontakt(const ts::TempDir& dir, const std::string& name, const s
   return file;
 }
 
-DirectoryList ListOf(const std::string& path, int32_t type, int32_t fileLoc = 0, int32_t fileSize = 0) {
+// The items of a container; a long scan's progress goes to status when given.
+DirectoryList ListOf(const std::string& path, int32_t type, int32_t fileLoc = 0, int32_t fileSize = 0,
+                     StatusSink* status = nullptr) {
   CDirectory node;
   node.Path = path;
   node.FileType = type;
   node.FileLoc = fileLoc;
   node.FileSize = fileSize;
   EXPECT_TRUE(IsListedContainer(type));
-  return ListContainerItems(node);
+  BatchPrompter prompter;
+  prompter.SetStatusSink(status);
+  PrompterAsker asker(prompter);
+  return ListContainerItems(asker, node);
 }
 
 // The items of an item, as the explorer lists a node it has shown.
 DirectoryList ListItem(const DirectoryPtr& item) {
   CDirectory node = *item;
-  return ListContainerItems(node);
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
+  return ListContainerItems(asker, node);
 }
 
 std::vector<std::string> Names(const DirectoryList& items) {
@@ -183,8 +190,7 @@ TEST(SoftContainers, ReCycleFileGivesItsSliceBlockAndTheBlockItsSlices) {
   }
   EXPECT_LT(slices[0]->FileLoc, slices[1]->FileLoc);
   // A slice lists nothing.
-  CDirectory slice = *slices[0];
-  EXPECT_TRUE(ListContainerItems(slice).empty());
+  EXPECT_TRUE(ListItem(slices[0]).empty());
 }
 
 TEST(SoftContainers, EmulatorXBankGivesItsPresetsAndSamples) {
@@ -230,7 +236,9 @@ TEST(SoftContainers, HalionProgramGivesItsProgramAndSamples) {
   CDirectory node;
   node.Path = fxp.string();
   node.FileType = ft::kHalionProgram;
-  const DirectoryList items = ListContainerItems(node);
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
+  const DirectoryList items = ListContainerItems(asker, node);
   ASSERT_EQ(Names(items), (std::vector<std::string>{"", "Kick", "Gone"}));
   EXPECT_EQ(items[0]->FileType, kHalionProgramItem);
   EXPECT_EQ(items[1]->FileType, ft::kWav);
@@ -300,8 +308,16 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
     SCOPED_TRACE(wide ? "64-bit head" : "32-bit head");
     const fs::path bank = dir / (wide ? "Wide.dat" : "Library.dat");
     WriteImage(bank, SoundLibrary(samples, wide));
-    const DirectoryList items = ListOf(bank.string(), kMachFiveBank);
+    SilentStatusSink status;
+    const DirectoryList items = ListOf(bank.string(), kMachFiveBank, 0, 0, &status);
     ASSERT_EQ(Names(items), (std::vector<std::string>{"Pad Low", "Bell"}));
+    // The scan shows on the status window of the listing's asker, and closes it.
+    const std::string file = bank.filename().string();
+    EXPECT_EQ(status.texts, (std::vector<std::string>{"Cataloging \"" + file + "\"",
+                                                      "Cataloging " + file + "...\r\nFound \"Pad Low\"",
+                                                      "Cataloging " + file + "...\r\nFound \"Bell\""}));
+    EXPECT_EQ(status.shown, 1);
+    EXPECT_FALSE(status.visible);
     EXPECT_EQ(items[0]->FileType, 198);
     EXPECT_EQ(items[0]->FileLocDOUBLE, 512.0);
     EXPECT_EQ(items[0]->FileSize, 400);  // frames x channels x bits / 8

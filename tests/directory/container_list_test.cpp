@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 #include "support/unity_bank.h"
 #include "support/wav_fixture.h"
@@ -20,6 +22,12 @@ namespace {
 using namespace velunor;
 namespace ts = testsupport;
 namespace fs = std::filesystem;
+
+DirectoryList ItemsOf(CDirectory& node) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
+  return ListContainerItems(asker, node);
+}
 
 std::vector<std::vector<std::string>> ListDetail(const fs::path& file) {
   const auto r = ts::Probe({"list", file.string(), "--detail"});
@@ -125,7 +133,7 @@ TEST(ContainerList, ExsSamplesAndATruncatedFile) {
   node.Path = exs.string();
   node.FileType = ft::kExs24;
   ASSERT_TRUE(IsListedContainer(node.FileType));
-  const DirectoryList items = ListContainerItems(node);
+  const DirectoryList items = ItemsOf(node);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0]->Name, "Kick.wav");
   EXPECT_EQ(items[1]->Name, "Snare.wav");
@@ -139,7 +147,7 @@ TEST(ContainerList, ExsSamplesAndATruncatedFile) {
   std::vector<uint8_t> bytes = ts::ReadBytes(exs);
   bytes.resize(static_cast<size_t>(items[1]->FileLoc) + 40);
   ts::WriteBytes(exs, bytes);
-  const DirectoryList cut = ListContainerItems(node);
+  const DirectoryList cut = ItemsOf(node);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0]->Name, "Kick.wav");
 }
@@ -169,10 +177,10 @@ TEST(ContainerList, OtherKindsAndMissingFilesGiveNothing) {
   CDirectory node;
   node.Path = "/nonexistent/none.gig";
   node.FileType = ft::kGig;
-  EXPECT_TRUE(ListContainerItems(node).empty());
+  EXPECT_TRUE(ItemsOf(node).empty());
   node.FileType = ft::kPcFolder;
   EXPECT_FALSE(IsListedContainer(node.FileType));
-  EXPECT_TRUE(ListContainerItems(node).empty());
+  EXPECT_TRUE(ItemsOf(node).empty());
 }
 
 }  // namespace
@@ -198,7 +206,7 @@ TEST(ContainerList, UnityProgramsAndSamples) {
   node.Path = bank.string();
   node.FileType = ft::kUnityDs1Bank;
   ASSERT_TRUE(IsListedContainer(node.FileType));
-  const DirectoryList items = ListContainerItems(node);
+  const DirectoryList items = ItemsOf(node);
   ASSERT_EQ(items.size(), 2 + samples.size());
   EXPECT_EQ(items[0]->Name, "Keys");
   EXPECT_EQ(items[1]->Name, "Soft Pad");
@@ -217,7 +225,7 @@ TEST(ContainerList, UnityProgramsAndSamples) {
   std::vector<uint8_t> bytes = ts::ReadBytes(bank);
   bytes.resize(static_cast<size_t>(b.layout().programs[1]) + 10);
   ts::WriteBytes(bank, bytes);
-  const DirectoryList cut = ListContainerItems(node);
+  const DirectoryList cut = ItemsOf(node);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0]->Name, "Keys");
 }

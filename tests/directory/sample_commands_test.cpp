@@ -12,6 +12,7 @@
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "roland/recording_asker.h"
 #include "samples/dsp_engine.h"
 #include "support/test_support.h"
@@ -288,8 +289,18 @@ TEST(MachFiveCombiner, MovesBankFilesUpWithinTheRoot) {
                         "two.m5b/Samples/hat.wav"})
     touch(root / f);
   int32_t banks = 0;
-  EXPECT_EQ(CombineMachFiveBanks(root.string(), banks), 4);
+  BatchPrompter batch;
+  SilentStatusSink status;
+  batch.SetStatusSink(&status);
+  PrompterAsker asker(batch);
+  EXPECT_EQ(CombineMachFiveBanks(asker, root.string(), banks), 4);
   EXPECT_EQ(banks, 2);
+  // On the status window of the asker: the banks' folders as the search finds them.
+  EXPECT_EQ(status.texts, (std::vector<std::string>{"Combing Banks...", "Found \"Presets\"", "Found \"Samples\"",
+                                                    "Found \"Deep\"", "Found \"Samples\""}));
+  EXPECT_EQ(status.shown, 1);
+  EXPECT_FALSE(status.visible);
+  EXPECT_EQ(StatusNestingCount(), 0);
   for (const char* f : {"Backup", "Performances", "Presets", "Samples"}) EXPECT_TRUE(fs::is_directory(root / f)) << f;
   EXPECT_TRUE(fs::exists(root / "Samples/kick.wav"));
   EXPECT_TRUE(fs::exists(root / "Samples/hat.wav"));
@@ -308,7 +319,9 @@ TEST(MachFiveCombiner, RootWithoutBanksIsLeftAlone) {
   fs::create_directories(dir / "plain/Samples");
   testsupport::WriteText(dir / "plain/Samples/a.wav", "a");
   int32_t banks = 7;
-  EXPECT_EQ(CombineMachFiveBanks((dir / "plain").string(), banks), 0);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_EQ(CombineMachFiveBanks(asker, (dir / "plain").string(), banks), 0);
   EXPECT_EQ(banks, 0);
   EXPECT_FALSE(fs::exists(dir / "plain/Presets"));
   EXPECT_FALSE(fs::exists(dir / "plain/Backup"));

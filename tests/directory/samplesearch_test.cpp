@@ -49,8 +49,10 @@ TEST(FindFilesRecursive, CatalogueEqualsTheFoldersFindLists) {
   fs::create_directories(root / "empty");
   fs::create_directory_symlink(root, root / "a/loop");  // a link back up must not be followed
 
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<std::string> catalog;
-  ASSERT_EQ(AddFolderToCatalog(root.string(), catalog), 2);
+  ASSERT_EQ(AddFolderToCatalog(asker, root.string(), catalog), 2);
 
   auto r = testsupport::Run({"find", root.string(), "-type", "f", "(", "-iname", "*.wav", "-o", "-iname", "*.aif",
                              "-o", "-iname", "*.ksf", "-o", "-iname", "*.snd", "-o", "-iname", "*.s", ")",
@@ -65,7 +67,7 @@ TEST(FindFilesRecursive, CatalogueEqualsTheFoldersFindLists) {
   // A folder's subfolders come before its own files.
   std::vector<std::string> files;
   bool shown = false;
-  FindFilesRecursive((root / "a").string(), {".wav", ".aif", ".ksf"}, files, 1, TickCountMs(), shown);
+  FindFilesRecursive(asker, (root / "a").string(), {".wav", ".aif", ".ksf"}, files, 1, TickCountMs(), shown);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files.back(), (root / "a/one.wav").string());
 }
@@ -75,16 +77,19 @@ TEST(FindFilesRecursive, NamesWithoutExtensionPassByContent) {
   const char wav[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\0\0\0\0";
   testsupport::WriteText(dir / "KICK", std::string(wav, 44));
   testsupport::WriteText(dir / "README", "just text, long enough to be typed by content");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   for (int mode : {0, 1}) {
     std::vector<std::string> files;
     bool shown = false;
-    FindFilesRecursive(dir.path().string(), {".wav"}, files, 1, TickCountMs(), shown, mode);
+    FindFilesRecursive(asker, dir.path().string(), {".wav"}, files, 1, TickCountMs(), shown, mode);
     EXPECT_EQ(files.size(), mode == 1 ? 1u : 0u) << mode;
   }
 }
 
 TEST(FindSample, SearchOrder) {
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   Touch(dir / "inst/Piano.exs");
@@ -115,7 +120,7 @@ TEST(FindSample, SearchOrder) {
   };
   for (const auto& c : cases) {
     Search s;
-    AddFolderToCatalog(lib, s.catalog);
+    AddFolderToCatalog(asker, lib, s.catalog);
     std::sort(s.catalog.begin(), s.catalog.end());  // Case, Piano, Strings, aiff
     s.run.prefs.useFirstSample = c.useFirst;
     s.run.prefs.parentNamePrefer = c.preferParent;
@@ -125,7 +130,7 @@ TEST(FindSample, SearchOrder) {
   {
     // Without bit 2 the other extension is not tried; the batch prompter's Yes finds no folder to add.
     Search s;
-    AddFolderToCatalog(lib, s.catalog);
+    AddFolderToCatalog(asker, lib, s.catalog);
     s.run.prefs.searchFor = 1;
     EXPECT_EQ(FindSampleAsked(batch, "C:\\Old\\moved.wav", "", s.run, inst), "");
   }
@@ -137,7 +142,7 @@ TEST(FindSample, SearchOrder) {
   {
     // A catalogue hit moves its folder to the front of the recent list.
     Search s;
-    AddFolderToCatalog(lib, s.catalog);
+    AddFolderToCatalog(asker, lib, s.catalog);
     FindSampleAsked(batch, "x:\\moved.wav", "", s.run, "");
     ASSERT_EQ(s.run.recent.size(), 1u);
     EXPECT_EQ(s.run.recent[0], lib + "/aiff/");

@@ -123,7 +123,15 @@ TEST_F(AkaiCommands, CombineJoinsProgramsOfOneChannelAndNumberInTheirOwnLayout) 
   // One program only: nothing to combine.
   script_.ExpectMessage("There is not more than one Akai Program found in this Volume.", kOK);
   std::vector<std::string> created;
+  SilentStatusSink status;
+  script_.SetStatusSink(&status);
   EXPECT_EQ(CombineAkaiPrograms(asker_, volume, created), kCmdNothing);
+  script_.SetStatusSink(nullptr);
+  // The volume is read under the status window of the command's asker, which is gone again.
+  ASSERT_FALSE(status.texts.empty());
+  EXPECT_EQ(status.texts.front(), "Reading Akai Volume...");
+  EXPECT_GE(status.shown, 1);
+  EXPECT_FALSE(status.visible);
 
   // Add a second S1000 program of the same channel and number.
   const std::string two = Make("image", "s1000-two", "two.ak1");
@@ -299,7 +307,7 @@ TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
     }
     bool pressed = false;
   } sink;
-  const ScopedStatusSink withSink(&sink);
+  script_.SetStatusSink(&sink);
   const std::string img = Make("disk", "equal3");
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("Bulk translation paused", kNo);
@@ -308,6 +316,7 @@ TEST_F(AkaiCommands, StripCommandStoppedByTheCancelButtonSaysSo) {
   EXPECT_TRUE(sink.pressed);
   EXPECT_EQ(script_.remaining(), 0u);
   EXPECT_EQ(StatusNestingCount(), 0);
+  script_.SetStatusSink(nullptr);
 }
 
 TEST_F(AkaiCommands, EraseEditParameters) {

@@ -293,8 +293,10 @@ TEST(BulkFiles, TranslatableOrder) {
   TempDir d;
   for (const char* n : {"a.wav", "b.akm", "c.akp", "d.gig", "e.txt", "F.WAV", "sub/g.sf2", "sub/h.akm"})
     Touch(d / n);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<std::string> files;
-  CollectTranslatableFiles(d.path().string(), files);
+  CollectTranslatableFiles(asker, d.path().string(), files);
   // .akm is not among the collected extensions; samples go last in the order found.
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(fs::path(f).lexically_relative(d.path()).string());
@@ -311,23 +313,25 @@ TEST(BulkFiles, SingleFileAndRecursion) {
   TempDir d;
   Touch(d / "one.sfz");
   Touch(d / "deep" / "two.sfz");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<std::string> files;
   bool single = false;
-  CollectBulkFiles((d / "one.sfz").string(), {".sfz"}, files, single);
+  CollectBulkFiles(asker, (d / "one.sfz").string(), {".sfz"}, files, single);
   EXPECT_EQ(files, std::vector<std::string>{(d / "one.sfz").string()});
   EXPECT_TRUE(single);
 
   single = false;
-  CollectBulkFiles(d.path().string(), {".sfz"}, files, single);
+  CollectBulkFiles(asker, d.path().string(), {".sfz"}, files, single);
   EXPECT_EQ(files.size(), 2u);
   EXPECT_FALSE(single);
   SaveOption("RecurseBulk", "0");
-  CollectBulkFiles(d.path().string(), {".sfz"}, files, single);
+  CollectBulkFiles(asker, d.path().string(), {".sfz"}, files, single);
   EXPECT_EQ(files.size(), 1u);
   EXPECT_TRUE(single);
 
   single = false;
-  CollectBulkFiles(d.path().string(), {".exs"}, files, single);
+  CollectBulkFiles(asker, d.path().string(), {".exs"}, files, single);
   EXPECT_TRUE(files.empty());
   EXPECT_FALSE(single);
 }
@@ -356,11 +360,11 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
   testsupport::WriteText(src / "zz.mlt", "not an instrument");
-  std::vector<std::string> files;
-  CollectTranslatableFiles(src.path().string(), files);
-  ASSERT_EQ(files.size(), 5u);  // three instruments, the MESA multi, then the sample
   ScriptedPrompter prompter;
   PrompterAsker asker(prompter);
+  std::vector<std::string> files;
+  CollectTranslatableFiles(asker, src.path().string(), files);
+  ASSERT_EQ(files.size(), 5u);  // three instruments, the MESA multi, then the sample
   prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
   BulkSummary summary;
   EXPECT_EQ(RunBulkTranslation(asker, files, ft::kFantom, card.path().string(), src.path().string(), &summary),
@@ -431,10 +435,10 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
-  std::vector<std::string> files;
-  CollectBulkFiles(src.path().string(), {".sfz"}, files, *std::make_unique<bool>(false));
   ScriptedPrompter prompter;
   PrompterAsker asker(prompter);
+  std::vector<std::string> files;
+  CollectBulkFiles(asker, src.path().string(), {".sfz"}, files, *std::make_unique<bool>(false));
   prompter.ExpectMessage("Bulk translation paused", kNo);
   prompter.ExpectMessage("Bulk translation cancelled: 1 of 3 files translated.", kOK);
   BulkSummary summary;
@@ -497,7 +501,8 @@ TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
     BulkSummary summary;
     int32_t r = 0;
     {
-      ScopedStatusSink scope(&sink);
+      prompter.SetStatusSink(&sink);
+      ScopedStatusSink scope(&sink);  // the conversion into .gig still reports on the program-wide sink
       PrompterAsker asker(prompter);
       r = RunBulkTranslation(asker, files, row.target, dest.path().string(), src.path().string(), &summary);
     }
@@ -533,7 +538,7 @@ TEST(PcFileDrop, CancelInsideADriverFailsTheDrop) {
   bool single = true;
   uint8_t r = 0;
   {
-    ScopedStatusSink scope(&sink);
+    prompter.SetStatusSink(&sink);
     PrompterAsker asker(prompter);
     r = TDistributor(asker, source, dest, tree, text, single);
   }

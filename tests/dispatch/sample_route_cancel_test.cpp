@@ -58,13 +58,13 @@ TEST(SampleRouteCancel, StoppedMp3EncodeReachesTheDispatcherAndLeavesNothing) {
   prompter.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
   PrompterAsker asker(prompter);
   PressCancelOnProgress status;
-  SetStatusSink(&status);
-  ShowStatus(1, "Converting...", true);  // the drop's status window
+  prompter.SetStatusSink(&status);
+  ShowStatus(asker, 1, "Converting...", true);  // the drop's status window
   bool single = false;
   EXPECT_EQ(RunSampleFileRoutine(asker, ft::kMp3, true, files, out.path().string() + "/", 0, single),
             kDriverCancelPressed);
-  ShowStatus(-1);
-  SetStatusSink(nullptr);
+  ShowStatus(asker, -1);
+  prompter.SetStatusSink(nullptr);
   SetCancelFlag(false);
   EXPECT_TRUE(status.pressed);
   EXPECT_EQ(prompter.remaining(), 0u);

@@ -425,7 +425,7 @@ TEST(WiredDeviceRoutes, CancelInsideADriverOntoAnAkaiDiskEndsTheDrop) {
   prompter.ExpectMessage("Bulk translation paused", kNo);
   uint8_t r = 0;
   {
-    ScopedStatusSink scope(&sink);
+    prompter.SetStatusSink(&sink);
     PrompterAsker asker(prompter);
     r = PcFileOntoDevice(asker, s.wav.string(), dest.Path, dest, 10, false);
   }

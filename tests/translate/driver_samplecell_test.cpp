@@ -387,7 +387,7 @@ TEST_F(SampleCellDriver, NoAtThePauseEndsTheRunBeforeTheObjectIsHandedOver) {
   fs::create_directories(dest);
   int32_t result = 0;
   {
-    ScopedStatusSink scope(&sink);
+    script.SetStatusSink(&sink);
     PrompterAsker asker(script);
     ByteBuffer source = image;
     std::unique_ptr<OutputObject> out;

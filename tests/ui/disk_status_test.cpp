@@ -61,7 +61,7 @@ class DiskWindow : public ::testing::Test {
   uint8_t ReadAnswering(int answer, PressingSink& sink, ByteBuffer& buffer) {
     ScriptedPrompter script;
     script.ExpectMessage("Do you want to cancel this operation?", answer);
-    ScopedStatusSink p(&sink);
+    script.SetStatusSink(&sink);
     PrompterAsker asker(script);
     const uint8_t result = ReadSCSIBlocks(routes_, asker, "641", 0, 2000, buffer);
     EXPECT_EQ(script.remaining(), 0u);

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include "app.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
@@ -192,17 +194,18 @@ TEST_F(Status, SizeIsKeptBetweenLoads) {
 TEST_F(Status, NestingDriverOpensAndClosesIt) {
   window_.Hide();
   velunor::BatchPrompter batch;
-  velunor::ScopedStatusSink p(&window_);
-  velunor::ShowStatus(1, "Working\r\nPlease wait...", true);
+  batch.SetStatusSink(&window_);
+  velunor::PrompterAsker asker(batch);
+  velunor::ShowStatus(asker, 1, "Working\r\nPlease wait...", true);
   EXPECT_TRUE(window_.isVisible());
   EXPECT_TRUE(window_.cancelButton()->isVisible());
   EXPECT_EQ(window_.layoutMode(), 0);
   EXPECT_EQ(window_.reportList()->count(), 1);
-  velunor::ShowStatus(1, "Inner");
+  velunor::ShowStatus(asker, 1, "Inner");
   EXPECT_TRUE(window_.cancelButton()->isVisible());  // an inner level keeps the button
-  velunor::ShowStatus(-1);
+  velunor::ShowStatus(asker, -1);
   EXPECT_TRUE(window_.isVisible());
-  velunor::ShowStatus(-1);
+  velunor::ShowStatus(asker, -1);
   EXPECT_FALSE(window_.isVisible());
   EXPECT_EQ(window_.reportList()->count(), 0);
 }

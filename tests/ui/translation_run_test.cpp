@@ -69,7 +69,10 @@ class TranslationRunTest : public ::testing::Test {
     SetCancelFlag(false);
     fs::create_directories(archive_ / "Snd");
   }
-  void TearDown() override { SetCancelFlag(false); }
+  void TearDown() override {
+    prompter_.SetStatusSink(nullptr);
+    SetCancelFlag(false);
+  }
   dispatch::DropOutcome DropSoundFont() {
     PrompterAsker asker(prompter_);
     return dispatch::TranslateDrop(asker, Node(kGeneralMidi.parent_path().string()), Node(archive_.string(), 347),
@@ -87,7 +90,7 @@ class TranslationRunTest : public ::testing::Test {
 // Most presets of a General MIDI set do not fit into one Fantom archive: one box lists them at the end.
 TEST_F(TranslationRunTest, PresetsThatDoNotFitAreToldInOneBox) {
   ui::StatusWindow status;
-  ScopedStatusSink scope(&status);
+  prompter_.SetStatusSink(&status);
   prompter_.ExpectList("Translate into which format?", ChooserIndexOf(".sf2", 305))
       .ExpectInput("Name Fantom Archive", "GM")
       .ExpectMessage("Finished converting \"TimGM6mb\"", kOK)
@@ -104,7 +107,7 @@ TEST_F(TranslationRunTest, PresetsThatDoNotFitAreToldInOneBox) {
 // Cancel clicked while the third preset is translated: the run stops before the fourth, and says so.
 TEST_F(TranslationRunTest, CancelBetweenObjectsStopsTheRunAndSaysWhatWasKept) {
   CancellingStatus status(3);
-  ScopedStatusSink scope(&status);
+  prompter_.SetStatusSink(&status);
   // The archive's set file is written at the end of a run: a stopped run writes none, and says so.
   prompter_.ExpectList("Translate into which format?", ChooserIndexOf(".sf2", 305))
       .ExpectMessage("Bulk translation paused", kNo)

@@ -44,7 +44,7 @@ int Bulk(const probe::Args& args) {
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   PrompterAsker asker(*prompts.chosen);
   std::vector<std::string> files;
-  dispatch::CollectTranslatableFiles(folder, files);
+  dispatch::CollectTranslatableFiles(asker, folder, files);
   const size_t count = files.size();
   if (count == 0) return probe::Fail("no translatable files in " + folder);
   dispatch::BulkSummary summary;

@@ -36,9 +36,9 @@ Options Parse(const probe::Args& args) {
   return o;
 }
 
-std::vector<std::string> Catalogue(const Options& o) {
+std::vector<std::string> Catalogue(Asker& asker, const Options& o) {
   std::vector<std::string> catalog;
-  for (const auto& dir : o.catalogue) AddFolderToCatalog(dir, catalog);
+  for (const auto& dir : o.catalogue) AddFolderToCatalog(asker, dir, catalog);
   return catalog;
 }
 
@@ -49,13 +49,13 @@ int FixCommand(const probe::Args& args) {
   if (!prompts.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
   std::vector<std::string> files;
   for (const auto& f : o.positional) files.push_back(probe::PcPath(f));
-  std::vector<std::string> catalog = Catalogue(o);
+  PrompterAsker asker(*prompts.chosen);
+  std::vector<std::string> catalog = Catalogue(asker, o);
   std::vector<ReferenceChange> changes;
   std::string rules;
   ByteBuffer image;
   int32_t result = 0;
   try {
-    PrompterAsker asker(*prompts.chosen);
     result = FixReferences(asker, files, image, catalog, rules, false, &changes);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
@@ -77,7 +77,8 @@ int FindCommand(const probe::Args& args) {
     return probe::Fail("usage: find-sample NAME [--instrument FILE] [--catalogue DIR]... [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  std::vector<std::string> catalog = Catalogue(o);
+  PrompterAsker asker(*prompts.chosen);
+  std::vector<std::string> catalog = Catalogue(asker, o);
   SampleSearchRun run(catalog);
   run.catalogState = static_cast<int32_t>(GetOptionInt("CatalogDisk", 1));
   run.prefs = ReadSampleSearchPrefs();
@@ -86,7 +87,6 @@ int FindCommand(const probe::Args& args) {
   if (!name.empty() && name[0] != '/' && name.find('\\') == std::string::npos) name = probe::PcPath(name);
   std::string found;
   try {
-    PrompterAsker asker(*prompts.chosen);
     found = FindSample(asker, name, "", run, o.instrument);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

@@ -502,7 +502,6 @@ TEST(BulkRunner, CancelInsideATranslationEndsTheRunAsCancelled) {
     int32_t r = 0;
     {
       prompter.SetStatusSink(&sink);
-      ScopedStatusSink scope(&sink);  // the conversion into .gig still reports on the program-wide sink
       PrompterAsker asker(prompter);
       r = RunBulkTranslation(asker, files, row.target, dest.path().string(), src.path().string(), &summary);
     }

@@ -88,7 +88,7 @@ bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t ope
   }
   ByteBuffer buffer;
   if (EqualNoCase(GetExtension(samplePath), ".wav")) {
-    ProcessSampleFile(samplePath, buffer, operation);
+    ProcessSampleFile(asker, samplePath, buffer, operation);
     return true;
   }
   // The player's temporary file is processed under a .wav name of its own, never beside the original.
@@ -96,7 +96,7 @@ bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t ope
   const std::string copy = work.File(CopyName(samplePath));
   if (!CopyOnto(samplePath, copy)) throw Error(err::kPathFileAccess, "cannot copy " + samplePath, kSource);
   ProcessArgs args;
-  ProcessSampleFile(copy, buffer, operation, 0, args);
+  ProcessSampleFile(asker, copy, buffer, operation, 0, args);
   if (args.written && !CopyOnto(copy, samplePath))
     throw Error(err::kPathFileAccess, "cannot write the processed sample back to " + samplePath, kSource);
   return true;

@@ -126,7 +126,8 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       r.poolIndex = static_cast<int32_t>(k);
       ByteBuffer region = MakeGigaWaveRegion(r);
       for (int32_t c = 0; c < region[104]; ++c) PutLE(region, 288 + 204 * int64_t{c} + 104, release);
-      if (!AppendBytesToFile(out.path(), region)) throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
+      if (!AppendBytesToFile(run.questions(), out.path(), region))
+        throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
       out.AddRegions(1);
     }
     out.EndInstrument(2);

@@ -445,7 +445,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
       if (testMode) {
         // Support captures: the run-length capture and the image itself, both in the data folder.
         try {
-          WriteTestModeFile(image, "Akai");
+          WriteTestModeFile(asker, image, "Akai");
           WriteFileReplacing(TestModeDumpPath("dumpakai.ak1"),
                              [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "ReadAkai"); });
         } catch (const std::exception& e) {

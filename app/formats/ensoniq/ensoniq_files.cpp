@@ -330,7 +330,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
           for (int64_t i = 288; i + 4 <= s && image.Contains(w + i, 4); i += 4)
             for (int k = 0; k < 4; ++k) image[w + i + k] = 0xFD;
         }
-        WriteTestModeFile(image, "Ensoniq");
+        WriteTestModeFile(asker, image, "Ensoniq");
       }
     }
   } catch (const Error& x) {

@@ -442,7 +442,7 @@ std::vector<std::string> InstrumentSamplePaths(Asker& asker, const std::string& 
     FixKontakt(run, text);
   } else if (type == ft::kExs24 || type == ft::kHalionProgram || type == ft::kReasonPatch) {
     ByteBuffer image;
-    if (LoadFile(instrument, image) == 0) {
+    if (LoadFile(asker, instrument, image) == 0) {
       bool changed = false;
       if (type == ft::kExs24)
         FixExs(run, image);

@@ -224,7 +224,7 @@ int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, cons
 bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index, const std::string& edited) {
   const std::string sti = bank + ".sti", stw = bank + ".stw";
   ByteBuffer info;
-  LoadFile(sti, info);
+  LoadFile(asker, sti, info);
   if (GetSampleTankVersion(info) == 0) throw Error(err::kBadFormat, sti + " is no SampleTank information file", kSource);
   const int64_t offset = SumSampleTankSampleSizes(info, index);
   const int64_t length = SumSampleTankSampleSizes(info, index + 1) - offset;
@@ -241,7 +241,7 @@ bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index,
     return false;
   }
   ByteBuffer data;
-  LoadFile(edited, data, record.DataStart, record.DataSize);
+  LoadFile(asker, edited, data, record.DataStart, record.DataSize);
   PatchInPlace(asker, stw, offset, data);
   return true;
 }

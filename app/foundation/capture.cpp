@@ -131,9 +131,9 @@ void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view p
 
 void WriteCaptureFile(const ByteBuffer& object, std::string_view path) { WriteCaptureShowingOn(nullptr, object, path); }
 
-void UnpackCaptureFile(std::string_view path) {
+void UnpackCaptureFile(Asker& asker, std::string_view path) {
   ByteBuffer capture;
-  if (LoadFile(path, capture) != 0) ThrowFormat("capture " + std::string(path) + " could not be read", std::string(kSource));
+  if (LoadFile(asker, path, capture) != 0) ThrowFormat("capture " + std::string(path) + " could not be read", std::string(kSource));
   const ByteBuffer object = DecodeCapture(capture);
   WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, object); });
 }

@@ -124,7 +124,7 @@ TEST(Capture, FileIsReplacedAndUnpacksInPlace) {
   WriteCaptureFile(asker, ByteBuffer(first), path);
   WriteCaptureFile(asker, ByteBuffer(second), path);  // the second capture replaces the first
   EXPECT_EQ(IndependentDecode(testsupport::ReadBytes(path)), second);
-  UnpackCaptureFile(path);
+  UnpackCaptureFile(asker, path);
   EXPECT_EQ(testsupport::ReadBytes(path), second);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << "no temporary left";
 }

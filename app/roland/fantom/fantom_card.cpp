@@ -126,7 +126,7 @@ int FormatFantomCard(Asker& asker, CardStore& card) {
 }
 
 int FormatFantomCard(Asker& asker, const fs::path& cardRoot) {
-  auto store = OpenCardStore(cardRoot);
+  auto store = OpenCardStore(asker, cardRoot);
   return FormatFantomCard(asker, *store);
 }
 

@@ -68,7 +68,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
   const GigaStatusCloser close;
   try {
     ByteBuffer file;
-    if (LoadFile(source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
+    if (LoadFile(run.questions(), source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
     if (riff::TagAt(file, 0) != "FORM" || riff::TagAt(file, 8) != "AIFF")
       Bad(source, "is not a ReCycle loop (no AIFF file)");
     const int64_t appl = riff::FindTopChunk(file, "APPL", true);

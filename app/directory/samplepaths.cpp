@@ -463,7 +463,7 @@ bool ResolveFileItem(Asker& asker, const SampleQuery& q, double g, SampleLocatio
       out.location = g;
       return true;
     case ft::kBatteryKit: {
-      const std::string text = ReadTextFile(p);
+      const std::string text = ReadTextFile(asker, p);
       const size_t from = g > 1 ? size_t(g) - 1 : 0;
       const size_t at = from < text.size() ? text.find("<Sample file=", from) : std::string::npos;
       std::string ref;

@@ -720,7 +720,10 @@ bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text) {
   return true;
 }
 
-std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
+namespace {
+
+// The text load; a long load shows in the asker's window, or in the program-wide one without an asker.
+std::string ReadTextShowingOn(Asker* asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
   const std::string p(path);
   struct stat st {};
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
@@ -729,9 +732,19 @@ std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktX
     return kontaktXml ? kontaktXml(p) : std::string();
   }
   ByteBuffer buf;
-  int32_t n = LoadFile(p, buf);
+  int32_t n = asker ? LoadFile(*asker, p, buf) : LoadFile(p, buf);
   if (n != 0) throw Error(n, "could not read " + p, "ReadTextFile");
   return buf.ToString();
+}
+
+}  // namespace
+
+std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
+  return ReadTextShowingOn(&asker, path, kontaktXml);
+}
+
+std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
+  return ReadTextShowingOn(nullptr, path, kontaktXml);
 }
 
 // ---- Open numbered files -----------------------------------------------------------------------------------

@@ -60,8 +60,11 @@ bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offse
 // Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
 bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text);
 // The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
-// caller's loader extracts ("" without one). Other read failures throw velunor::Error.
+// caller's loader extracts ("" without one). Other read failures throw velunor::Error. A long load shows in
+// the asker's status window (LoadFile).
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
+std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml = {});
+// The same for code that has no asker yet: a long load shows on the program-wide status sink.
 std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml = {});
 
 // Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.

@@ -123,7 +123,7 @@ int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_
   const std::string dev(devicePath);
   if (!pcFilePath.empty()) {
     ByteBuffer loaded;
-    if (LoadFile(pcFilePath, loaded) != 0 || loaded.empty()) {
+    if (LoadFile(asker, pcFilePath, loaded) != 0 || loaded.empty()) {
       WriteLog("WriteEnsoniqFile: " + std::string(pcFilePath) + " could not be loaded");
       return kFailed;
     }

@@ -204,7 +204,7 @@ uint8_t SendSmdiSample(Asker& asker, ScsiCommand& scsi, SmdiSampleFiles& files, 
                        const SmdiCaption& deviceCaption) {
   const std::string ext = fileType == kSmdiAiff ? ".aif" : ".wav";
   ByteBuffer file;
-  if (LoadFile(samplePath, file) != 0 || file.empty()) {
+  if (LoadFile(asker, samplePath, file) != 0 || file.empty()) {
     WriteLog("SendSmdiSample: " + samplePath + " could not be loaded");
     return kFailed;
   }

@@ -5,6 +5,10 @@
 
 namespace velunor {
 
+void WriteTestModeFile(Asker& asker, const ByteBuffer& image, std::string_view name) {
+  WriteCaptureFile(asker, image, TestModeDumpPath(name));
+}
+
 void WriteTestModeFile(const ByteBuffer& image, std::string_view name) { WriteCaptureFile(image, TestModeDumpPath(name)); }
 
 }  // namespace velunor

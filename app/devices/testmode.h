@@ -11,7 +11,10 @@ namespace velunor {
 class Asker;
 
 // Writes the run-length capture (foundation/capture.h) of the image as name + ".TestMode" ("Akai", "Emu",
-// "Ensoniq", "Roland"), replacing an earlier capture of that name.
+// "Ensoniq", "Roland"), replacing an earlier capture of that name. The progress shows in the asker's status
+// window.
+void WriteTestModeFile(Asker& asker, const ByteBuffer& image, std::string_view name);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 void WriteTestModeFile(const ByteBuffer& image, std::string_view name);
 
 }  // namespace velunor

@@ -378,7 +378,7 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
     }
     if (type == ft::kBatteryKit) {
       if (imageMode) continue;
-      std::string text = ReadTextFile(run.instrument);
+      std::string text = ReadTextFile(asker, run.instrument);
       if (FixBattery(run, text)) Rewrite(asker, run.instrument, ByteBuffer::FromString(text));
     } else if (type == ft::kKontaktInstrument || type == ft::kKontaktMulti) {
       if (imageMode) continue;
@@ -436,14 +436,14 @@ std::vector<std::string> InstrumentSamplePaths(Asker& asker, const std::string& 
   run.instrument = instrument;
   const int32_t type = FileTypeFromExtension(instrument);
   if (type == ft::kBatteryKit) {
-    std::string text = ReadTextFile(instrument);
+    std::string text = ReadTextFile(asker, instrument);
     FixBattery(run, text);
   } else if (type == ft::kKontaktInstrument || type == ft::kKontaktMulti) {
     std::string text = LoadKontaktXML(instrument);
     FixKontakt(run, text);
   } else if (type == ft::kExs24 || type == ft::kHalionProgram || type == ft::kReasonPatch) {
     ByteBuffer image;
-    if (LoadFile(instrument, image) == 0) {
+    if (LoadFile(asker, instrument, image) == 0) {
       bool changed = false;
       if (type == ft::kExs24)
         FixExs(run, image);

@@ -240,8 +240,8 @@ PreviewSound LoadS7x(Asker& asker, const PreviewRequest& rq) {
   if (s.rate <= 0) s.rate = 44100;
   if (head[36] != 2 && head[36] != 5) SetLoop(s, U24(head, 21), U24(head, 25));
   std::span<int16_t> words(reinterpret_cast<int16_t*>(s.pcm.data()), s.pcm.size() / 2);
-  if (s.channels == 2) DeEmphStereo(words);
-  else DeEmph(words);
+  if (s.channels == 2) DeEmphStereo(asker, words);
+  else DeEmph(asker, words);
   return s;
 }
 

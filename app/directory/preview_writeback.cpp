@@ -67,7 +67,7 @@ Planned Plan(Asker& asker, const std::string& path, int64_t location, const Byte
 void WriteBackAkaiSample(Asker& asker, const PreviewRequest& rq, const std::string& editedWav,
                          const AkaiSampleDirectory& dir) {
   ByteBuffer image;
-  if (LoadFile(editedWav, image) != 0) throw Error(err::kFileNotFound, "Cannot read " + editedWav);
+  if (LoadFile(asker, editedWav, image) != 0) throw Error(err::kFileNotFound, "Cannot read " + editedWav);
   PreviewSound edited = ReadPreviewImage(image);
   const bool stereo = rq.rightLocation >= 0;
   ByteBuffer left = edited.pcm, right;

@@ -49,7 +49,7 @@ int32_t RemapSamples(Asker& asker, std::vector<std::string>& files, std::string&
   ShowStatus(asker, 1, "Remapping Samples...");
   for (const std::string& path : files) {
     ByteBuffer image;
-    if (LoadFile(path, image) != 0) continue;
+    if (LoadFile(asker, path, image) != 0) continue;
     ReasonPatchBody body;
     if (!ReadReasonPatchBody(image, body)) {
       ShowStatus(asker, -1);

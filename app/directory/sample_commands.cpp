@@ -88,7 +88,7 @@ bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t ope
   }
   ByteBuffer buffer;
   if (EqualNoCase(GetExtension(samplePath), ".wav")) {
-    ProcessSampleFile(samplePath, buffer, operation);
+    ProcessSampleFile(asker, samplePath, buffer, operation);
     return true;
   }
   // The player's temporary file is processed under a .wav name of its own, never beside the original.
@@ -96,7 +96,7 @@ bool RunSampleOperation(Asker& asker, const std::string& samplePath, int32_t ope
   const std::string copy = work.File(CopyName(samplePath));
   if (!CopyOnto(samplePath, copy)) throw Error(err::kPathFileAccess, "cannot copy " + samplePath, kSource);
   ProcessArgs args;
-  ProcessSampleFile(copy, buffer, operation, 0, args);
+  ProcessSampleFile(asker, copy, buffer, operation, 0, args);
   if (args.written && !CopyOnto(copy, samplePath))
     throw Error(err::kPathFileAccess, "cannot write the processed sample back to " + samplePath, kSource);
   return true;
@@ -224,7 +224,7 @@ int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, cons
 bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index, const std::string& edited) {
   const std::string sti = bank + ".sti", stw = bank + ".stw";
   ByteBuffer info;
-  LoadFile(sti, info);
+  LoadFile(asker, sti, info);
   if (GetSampleTankVersion(info) == 0) throw Error(err::kBadFormat, sti + " is no SampleTank information file", kSource);
   const int64_t offset = SumSampleTankSampleSizes(info, index);
   const int64_t length = SumSampleTankSampleSizes(info, index + 1) - offset;
@@ -241,7 +241,7 @@ bool WriteSampleTankSample(Asker& asker, const std::string& bank, int64_t index,
     return false;
   }
   ByteBuffer data;
-  LoadFile(edited, data, record.DataStart, record.DataSize);
+  LoadFile(asker, edited, data, record.DataStart, record.DataSize);
   PatchInPlace(asker, stw, offset, data);
   return true;
 }

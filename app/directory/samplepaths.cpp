@@ -74,7 +74,7 @@ bool ReadBlocks(Asker& asker, const std::string& source, bool device, int32_t bl
   if (device) return ReadSCSIBlocks(asker, source, block, count, buf, kNoStatusDisplay) == kDone && !buf.empty();
   buf = ByteBuffer(size_t(count) * 512);
   ByteBuffer read;
-  if (LoadFile(source, read, int64_t(block) * 512, int64_t(count) * 512) != 0 || read.empty()) return false;
+  if (LoadFile(asker, source, read, int64_t(block) * 512, int64_t(count) * 512) != 0 || read.empty()) return false;
   buf.Write(0, read.View(0, std::min<int64_t>(int64_t(read.size()), int64_t(buf.size()))));
   return true;
 }
@@ -117,10 +117,10 @@ void ResolveEnsoniq(Asker& asker, const SampleQuery& q, double g, SampleLocation
     double a = g;
     start.location = WholePart(g / 512);
     ByteBuffer head;
-    if (LoadFile(d.Path, head, int64_t(a), 288) == 0 && head.size() >= 35 && GetEnsoniqLength(head, 0) == 288) {
+    if (LoadFile(asker, d.Path, head, int64_t(a), 288) == 0 && head.size() >= 35 && GetEnsoniqLength(head, 0) == 288) {
       ByteBuffer first;
       const int64_t entry = int64_t(head[34]) * 4 + 644;
-      if (LoadFile(d.Path, first, 0, 1168) == 0 && first.Contains(entry, 4)) {
+      if (LoadFile(asker, d.Path, first, 0, 1168) == 0 && first.Contains(entry, 4)) {
         a = GetEnsoniqPointer(first, entry);
         start.location = WholePart(a / 512) + 1;
       }
@@ -233,11 +233,11 @@ bool ResolveExs(Asker& asker, const SampleQuery& q, double g, SampleLocation& ou
   const std::string& p = q.node->Path;
   std::vector<std::string> catalog{RemoveBackslash(GetFolder(p))};
   ByteBuffer chunk;
-  if (LoadFile(p, chunk, int64_t(g), 512) != 0 || chunk.size() < 8) return false;
+  if (LoadFile(asker, p, chunk, int64_t(g), 512) != 0 || chunk.size() < 8) return false;
   const int64_t size = int64_t(chunk[0] != 0 ? GetDWordLE(chunk, 4) : GetDWordBE(chunk, 4)) + 84;
   if (size > int64_t(chunk.size())) {
     ByteBuffer whole;
-    if (LoadFile(p, whole, int64_t(g), size) == 0 && !whole.empty()) chunk = std::move(whole);
+    if (LoadFile(asker, p, whole, int64_t(g), size) == 0 && !whole.empty()) chunk = std::move(whole);
   } else {
     chunk.resize(size_t(size));
   }
@@ -363,7 +363,7 @@ bool ResolveInstrument(Asker& asker, const SampleQuery& q, double g, SampleLocat
   if (t == ft::kHalionProgram || t == ft::kHalionFolder) {
     ByteBuffer image;
     std::string path, name;
-    if (LoadFile(p, image) == 0 && image.Contains(int64_t(g), 1)) {
+    if (LoadFile(asker, p, image) == 0 && image.Contains(int64_t(g), 1)) {
       try {
         ReadHALionSampleStrings(image, int64_t(g), path, name);
       } catch (const Error& e) {
@@ -379,7 +379,7 @@ bool ResolveInstrument(Asker& asker, const SampleQuery& q, double g, SampleLocat
   }
   if (t == kType248) {
     ByteBuffer chunk;
-    if (LoadFile(p, chunk, int64_t(g), 148 + 256) != 0) return false;
+    if (LoadFile(asker, p, chunk, int64_t(g), 148 + 256) != 0) return false;
     const std::string name = ExsText(chunk, 4, 64);
     const std::string folder = ExsText(chunk, 148, 256);
     out.source = LocalReference(folder, GetFolder(p));
@@ -392,7 +392,7 @@ bool ResolveInstrument(Asker& asker, const SampleQuery& q, double g, SampleLocat
     // absolute path, else the relative one), and the item's name is taken in that sample's folder.
     ByteBuffer image;
     std::string path;
-    if (LoadFile(p, image) == 0 && image.Contains(int64_t(g), 8)) {
+    if (LoadFile(asker, p, image) == 0 && image.Contains(int64_t(g), 8)) {
       try {
         CREFEChunk chunk;
         chunk.InitREFEChunk(image, int64_t(g), p);
@@ -463,7 +463,7 @@ bool ResolveFileItem(Asker& asker, const SampleQuery& q, double g, SampleLocatio
       out.location = g;
       return true;
     case ft::kBatteryKit: {
-      const std::string text = ReadTextFile(p);
+      const std::string text = ReadTextFile(asker, p);
       const size_t from = g > 1 ? size_t(g) - 1 : 0;
       const size_t at = from < text.size() ? text.find("<Sample file=", from) : std::string::npos;
       std::string ref;
@@ -484,7 +484,7 @@ bool ResolveFileItem(Asker& asker, const SampleQuery& q, double g, SampleLocatio
     }
     case ft::kMachFive: {
       ByteBuffer head;
-      if (LoadFile(p, head, int64_t(g), 1100) == 0 && head.size() >= 868) {
+      if (LoadFile(asker, p, head, int64_t(g), 1100) == 0 && head.size() >= 868) {
         const int64_t n = GetDWordBE(head, 860);
         std::string name = n > 1 ? BytesToText(head, 864, std::min<int64_t>(n - 1, int64_t(head.size()) - 864)) : "";
         for (char& c : name)

@@ -286,7 +286,7 @@ void MoveMotifWaveBlock(DropRun& r) {
 void MoveHalionChunk(DropRun& r) {
   const std::string file = RemoveBackslash(r.sourceDir.Path);
   ByteBuffer image;
-  if (LoadFile(file, image) != 0 || image.size() == 0)
+  if (LoadFile(r.asker, file, image) != 0 || image.size() == 0)
     throw Error(err::kFileNotFound, "cannot read " + file, "TDistributor");
   r.readStatus = 2;
   const int64_t from = SelectedItemTag(r.st.view, r.itemText);

@@ -270,7 +270,7 @@ int WriteSectorsCommand(Asker& asker, std::string_view devicePath, std::string_v
           kOKCancel | kExclamation | kDefaultButton2) != kOK)
     return 0;
   ByteBuffer data;
-  if (LoadFile(file, data, source * kBlockSize, count * kBlockSize) != 0 ||
+  if (LoadFile(asker, file, data, source * kBlockSize, count * kBlockSize) != 0 ||
       data.size() != static_cast<size_t>(count * kBlockSize)) {
     asker.Message("The file " + file + " could not be read; nothing was written.", kOKOnly | kExclamation);
     return 1;

@@ -99,7 +99,7 @@ uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const st
       WriteLog("SMDI: no S-50 image conversion for " + file);
       continue;
     }
-    if (LoadFile(file, image) != 0 || image.size() == 0) {
+    if (LoadFile(asker, file, image) != 0 || image.size() == 0) {
       // An unread object is never handed on.
       WriteLog("SMDI: cannot read " + file);
       return dr::kFailed;
@@ -139,7 +139,7 @@ uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files,
     if (IsListedExtension(e4, TypeSet::kPcRoland)) {
       ByteBuffer image, aux;
       if (e4 == ".rol") {
-        if (LoadFile(file, image) != 0) image.clear();
+        if (LoadFile(asker, file, image) != 0) image.clear();
       } else {
         std::string source = file;
         roland::ConvertS50Image(source, StripPath(sourcePath, 100000), aux, image);
@@ -174,7 +174,7 @@ uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files,
 // its reader succeeded, the reader said why when not).
 bool ReadAkaiObjectFile(Asker& asker, const std::string& file, const std::string& ext, ByteBuffer& image, bool& ok) {
   if (ext == ".ak1" || ext == ".ak3") {
-    ok = LoadFile(file, image) == 0 && !image.empty();
+    ok = LoadFile(asker, file, image) == 0 && !image.empty();
   } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
     ok = akai::ReadMESAFile(asker, file, image, ft::kMesaS3p) == Outcome::Done;
   } else if (ext == ".sts" || ext == ".p" || ext == ".s") {
@@ -361,7 +361,7 @@ uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, co
     int32_t r = dr::kNothingDone;
     if (IsEmuBankFile(ext)) {
       ByteBuffer loaded;
-      if (LoadFile(file, loaded) != 0 || loaded.empty()) {
+      if (LoadFile(asker, file, loaded) != 0 || loaded.empty()) {
         asker.Message("Cannot read " + file + ".", kOKOnly);
         return dr::kFailed;
       }
@@ -441,7 +441,7 @@ uint8_t WriteOntoEnsoniqDisk(Asker& asker, const std::vector<std::string>& files
       r = akai::S5000ToAkai(asker, file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
               ? ensoniq::AkaiToEnsoniq(asker, destPath, image, folderBlock, single)
               : dr::kFailed;
-    } else if (LoadFile(file, image) != 0 || image.empty()) {
+    } else if (LoadFile(asker, file, image) != 0 || image.empty()) {
       WriteLog("Ensoniq: cannot read " + file);
       r = dr::kFailed;
     } else if (ext == ".esi") {

@@ -273,7 +273,7 @@ std::string ToolRoutine(int32_t code) {
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(Asker& asker, const std::string& path, std::string_view ext, ByteBuffer& image) {
   if (IsAkaiImage(ext)) {
-    if (LoadFile(path, image) == 0 && !image.empty()) return true;
+    if (LoadFile(asker, path, image) == 0 && !image.empty()) return true;
     asker.Message("Cannot read " + path + ".", kOKOnly | kCritical);
     return false;
   }
@@ -302,7 +302,7 @@ bool LoadRolandSource(Asker& asker, const std::string& path, ByteBuffer& image) 
 }
 
 bool LoadWholeFile(Asker& asker, const std::string& path, ByteBuffer& image) {
-  if (LoadFile(path, image) == 0 && !image.empty()) return true;
+  if (LoadFile(asker, path, image) == 0 && !image.empty()) return true;
   asker.Message("Cannot read " + path + ".", kOKOnly);
   return false;
 }
@@ -531,7 +531,7 @@ int32_t RunSoundFontToExs(PcJob& j) {
 
 int32_t RunEnsoniqToExs(PcJob& j) {
   ByteBuffer image;
-  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+  if (LoadFile(j.asker, j.sourcePath, image) != 0 || image.empty()) {
     j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
@@ -612,7 +612,7 @@ int32_t RunAkaiToReaktorMap(PcJob& j) {
 
 int32_t RunEnsoniqToReaktorMap(PcJob& j) {
   ByteBuffer image;
-  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+  if (LoadFile(j.asker, j.sourcePath, image) != 0 || image.empty()) {
     j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
@@ -665,7 +665,7 @@ int32_t RunAkaiToEsi(PcJob& j) {
 }
 
 bool LoadBank(PcJob& j, ByteBuffer& image) {
-  if (LoadFile(j.sourcePath, image) == 0 && !image.empty()) return true;
+  if (LoadFile(j.asker, j.sourcePath, image) == 0 && !image.empty()) return true;
   j.asker.Message("Cannot read " + j.sourcePath, kOKOnly);
   return false;
 }
@@ -687,7 +687,7 @@ int32_t RunEsiToEnsoniq(PcJob& j) {
 int32_t RunEnsoniqToReality(PcJob& j) {
   ByteBuffer image;
   reality::RealityRun run;
-  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+  if (LoadFile(j.asker, j.sourcePath, image) != 0 || image.empty()) {
     j.asker.Message("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }

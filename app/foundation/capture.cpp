@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -29,10 +30,27 @@ bool TagAt(const ByteBuffer& buf, int64_t pos, const char* tag) {
 
 void WriteAllTo(int fd, const ByteBuffer& buf) { WriteAt(fd, buf.data(), buf.size(), 0, kSource); }
 
-void ShowPercent(int percent) { SetStatusPercent(percent); }
+// The capture written under the status window of the asker, or the program-wide one without an asker.
+void WriteCaptureShowingOn(Asker* asker, const ByteBuffer& object, std::string_view path) {
+  const std::string text = "Writing TestMode file " + std::string(path) + "...";
+  if (asker) ShowStatus(*asker, 1, text);
+  else ShowStatus(1, text);
+  struct StatusCloser {
+    Asker* asker;
+    ~StatusCloser() {
+      if (asker) ShowStatus(*asker, -1);
+      else ShowStatus(-1);
+    }
+  } closer{asker};
+  const ByteBuffer capture = EncodeCapture(object, [asker](int percent) {
+    if (asker) SetStatusPercent(*asker, percent);
+    else SetStatusPercent(percent);
+  });
+  WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, capture); });
+}
 }  // namespace
 
-ByteBuffer EncodeCapture(const ByteBuffer& object, void (*progress)(int)) {
+ByteBuffer EncodeCapture(const ByteBuffer& object, const std::function<void(int)>& progress) {
   const int64_t n = static_cast<int64_t>(object.size());
   if (n > kCaptureMaxObject) throw Error(err::kOverflow, "object too large for a capture", std::string(kSource));
   ByteBuffer literals, runs;
@@ -107,18 +125,15 @@ ByteBuffer DecodeCapture(const ByteBuffer& capture, int64_t maxObject) {
   return object;
 }
 
-void WriteCaptureFile(const ByteBuffer& object, std::string_view path) {
-  ShowStatus(1, "Writing TestMode file " + std::string(path) + "...");
-  struct StatusCloser {
-    ~StatusCloser() { ShowStatus(-1); }
-  } closer;
-  const ByteBuffer capture = EncodeCapture(object, &ShowPercent);
-  WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, capture); });
+void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view path) {
+  WriteCaptureShowingOn(&asker, object, path);
 }
 
-void UnpackCaptureFile(std::string_view path) {
+void WriteCaptureFile(const ByteBuffer& object, std::string_view path) { WriteCaptureShowingOn(nullptr, object, path); }
+
+void UnpackCaptureFile(Asker& asker, std::string_view path) {
   ByteBuffer capture;
-  if (LoadFile(path, capture) != 0) ThrowFormat("capture " + std::string(path) + " could not be read", std::string(kSource));
+  if (LoadFile(asker, path, capture) != 0) ThrowFormat("capture " + std::string(path) + " could not be read", std::string(kSource));
   const ByteBuffer object = DecodeCapture(capture);
   WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, object); });
 }

@@ -15,11 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
 
 namespace velunor {
+
+class Asker;
 
 // The fill pattern that replaces sample data before an image is captured.
 inline constexpr uint8_t kCaptureFillByte = 0xFD;
@@ -28,16 +31,19 @@ inline constexpr int64_t kCaptureMaxObject = 0xFFFFFFFFLL;
 
 // The capture of an object image. progress (when given) receives the whole percent of the image scanned.
 // An image above kCaptureMaxObject bytes throws err::kOverflow.
-ByteBuffer EncodeCapture(const ByteBuffer& object, void (*progress)(int percent) = nullptr);
+ByteBuffer EncodeCapture(const ByteBuffer& object, const std::function<void(int percent)>& progress = {});
 // The object a capture encodes. A capture that is truncated, whose runs overlap or run out of order, whose
 // literals do not fill the gaps exactly, or that would decode to more than maxObject bytes throws
 // err::kBadFormat.
 ByteBuffer DecodeCapture(const ByteBuffer& capture, int64_t maxObject = 1LL << 31);
 
 // Writes the capture of object to path (through a temporary file beside it, replacing an earlier file),
-// showing "Writing TestMode file <path>..." and the progress in the status window.
+// showing "Writing TestMode file <path>..." and the progress in the asker's status window.
+void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view path);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 void WriteCaptureFile(const ByteBuffer& object, std::string_view path);
-// Replaces a capture file by the object it encodes (through a temporary file beside it).
-void UnpackCaptureFile(std::string_view path);
+// Replaces a capture file by the object it encodes (through a temporary file beside it). A long load shows in
+// the asker's status window.
+void UnpackCaptureFile(Asker& asker, std::string_view path);
 
 }  // namespace velunor

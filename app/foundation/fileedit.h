@@ -24,7 +24,10 @@ inline constexpr int64_t kEditPassSize = 16'000'000;
 inline constexpr int64_t kAppendPassSize = 17'000'000;
 inline constexpr int64_t kCopyPassSize = 12'000'000;
 
-// Appends the buffer to the file (created when missing). Failures are logged and give false.
+// Appends the buffer to the file (created when missing), with the numbered-file writer's status in the asker's
+// window (foundation/files.h). Failures are logged and give false.
+bool AppendBytesToFile(Asker& asker, std::string_view path, const ByteBuffer& buf);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf);
 // Appends the whole source file to the target. On failure the target is cut back to its old length and
 // velunor::Error is thrown.

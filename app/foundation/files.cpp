@@ -88,7 +88,7 @@ bool EndsWithTmp(std::string_view path) {
 // Opens the status window for the life of the object when asked to.
 class StatusScope {
  public:
-  // Without an asker the window is the program-wide status sink's.
+  // Without an asker (the asker-less forms) the window is the program-wide status sink's.
   StatusScope(Asker* asker, bool open, std::string_view text) : asker_(asker), open_(open) {
     if (!open_) return;
     if (asker_) ShowStatus(*asker_, 1, text);
@@ -139,21 +139,40 @@ void WriteBytesInPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t off
 
 }  // namespace
 
-void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+namespace {
+
+// The numbered-file writer under the asker's status window, or the program-wide one without an asker.
+void WriteInNumberedPassesShowingOn(Asker* asker, int fd, const ByteBuffer& buf, int64_t offset,
+                                    std::string_view path, bool quiet) {
   const int64_t n = static_cast<int64_t>(buf.size());
   if (n > kNumberedPassThreshold) {
-    StatusScope status(nullptr, !quiet, SaveText(path));
+    StatusScope status(asker, !quiet, SaveText(path));
     const int64_t passes = (n + kNumberedPassSize - 1) / kNumberedPassSize;
     for (int64_t i = 0; i < passes; ++i) {
-      if (StatusNestingCount() > 0) SetStatusPercent(static_cast<int>(i * 100 / passes));
+      if (StatusNestingCount() > 0) {
+        const int percent = static_cast<int>(i * 100 / passes);
+        if (asker) SetStatusPercent(*asker, percent);
+        else SetStatusPercent(percent);
+      }
       const int64_t from = i * kNumberedPassSize;
       const int64_t count = std::min(kNumberedPassSize, n - from);
       WriteAt(fd, buf.data() + from, static_cast<size_t>(count), offset + from, "SaveFile");
     }
     return;
   }
-  StatusScope status(nullptr, !quiet && n > 12'000'001, "Saving file...");
+  StatusScope status(asker, !quiet && n > 12'000'001, "Saving file...");
   WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
+}
+
+}  // namespace
+
+void WriteInNumberedPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path,
+                           bool quiet) {
+  WriteInNumberedPassesShowingOn(&asker, fd, buf, offset, path, quiet);
+}
+
+void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+  WriteInNumberedPassesShowingOn(nullptr, fd, buf, offset, path, quiet);
 }
 
 namespace {
@@ -573,7 +592,11 @@ bool IsOnCdRom(std::string_view path) {
 
 // ---- Loading -----------------------------------------------------------------------------------------------
 
-int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
+namespace {
+
+// The load; the status window is the asker's, or the program-wide one without an asker.
+int32_t LoadFileShowingOn(Asker* asker, std::string_view path, ByteBuffer& buf, int64_t offset,
+                          std::optional<int64_t> length) {
   const std::string p(path);
   struct stat st {};
   int64_t fileLength = 0;
@@ -599,7 +622,7 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
     std::vector<uint8_t> bytes(static_cast<size_t>(len));
     UniqueFd fd = OpenOrThrow(p, O_RDONLY, "LoadFile");
     opened = len > kLoadStatusThreshold && !EndsWithTmp(path);
-    StatusScope status(nullptr, opened, "Loading " + p + "...");
+    StatusScope status(asker, opened, "Loading " + p + "...");
     ReadAt(fd.get(), bytes.data(), bytes.size(), offset, true, "LoadFile");
     buf = ByteBuffer(std::move(bytes));
     return 0;
@@ -610,6 +633,16 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
     WriteLog("Error in Load File: " + std::to_string(err::kOutOfMemory));
     return err::kOutOfMemory;
   }
+}
+
+}  // namespace
+
+int32_t LoadFile(Asker& asker, std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
+  return LoadFileShowingOn(&asker, path, buf, offset, length);
+}
+
+int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
+  return LoadFileShowingOn(nullptr, path, buf, offset, length);
 }
 
 // ---- Saving ------------------------------------------------------------------------------------------------
@@ -665,7 +698,7 @@ bool SaveFile(Asker& asker, const char* target, const ByteBuffer& buf, int64_t o
 bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {
   try {
     if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", "SaveFile");
-    WriteInNumberedPasses(FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
+    WriteInNumberedPasses(asker, FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
     return true;
   } catch (const Error& e) {
     ReportSaveError(asker, e);
@@ -687,7 +720,10 @@ bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text) {
   return true;
 }
 
-std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
+namespace {
+
+// The text load; a long load shows in the asker's window, or in the program-wide one without an asker.
+std::string ReadTextShowingOn(Asker* asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
   const std::string p(path);
   struct stat st {};
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
@@ -696,9 +732,19 @@ std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktX
     return kontaktXml ? kontaktXml(p) : std::string();
   }
   ByteBuffer buf;
-  int32_t n = LoadFile(p, buf);
+  int32_t n = asker ? LoadFile(*asker, p, buf) : LoadFile(p, buf);
   if (n != 0) throw Error(n, "could not read " + p, "ReadTextFile");
   return buf.ToString();
+}
+
+}  // namespace
+
+std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
+  return ReadTextShowingOn(&asker, path, kontaktXml);
+}
+
+std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
+  return ReadTextShowingOn(nullptr, path, kontaktXml);
 }
 
 // ---- Open numbered files -----------------------------------------------------------------------------------

@@ -38,7 +38,11 @@ inline constexpr int64_t kNumberedPassThreshold = 24'000'000;
 // Loads length bytes (default: the file length; held between 0 and the file length) from offset into buf,
 // which is resized to exactly that length; bytes past the end of the file are 0. A length of 0 (also a
 // missing or empty file) leaves buf as it was. Returns 0, or the error number after writing the log line
-// "Error in Load File: <n>"; on failure buf is unchanged.
+// "Error in Load File: <n>"; on failure buf is unchanged. A load above kLoadStatusThreshold bytes (but not of a
+// .tmp file) shows "Loading <path>..." in the asker's status window while it reads.
+int32_t LoadFile(Asker& asker, std::string_view path, ByteBuffer& buf, int64_t offset = 0,
+                 std::optional<int64_t> length = std::nullopt);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset = 0,
                  std::optional<int64_t> length = std::nullopt);
 
@@ -56,8 +60,11 @@ bool SaveFile(Asker& asker, int fileNumber, const ByteBuffer& buf, int64_t offse
 // Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
 bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text);
 // The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
-// caller's loader extracts ("" without one). Other read failures throw velunor::Error.
+// caller's loader extracts ("" without one). Other read failures throw velunor::Error. A long load shows in
+// the asker's status window (LoadFile).
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
+std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml = {});
+// The same for code that has no asker yet: a long load shows on the program-wide status sink.
 std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml = {});
 
 // Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.
@@ -195,7 +202,10 @@ mode_t ReplacementFileMode(const std::filesystem::path& target);
 
 // The numbered-file writer: one piece up to 24,000,000 bytes ("Saving file..." above 12,000,001 unless
 // quiet), else passes of 12,000,000 bytes with progress and the text for path ("Saving <path>...",
-// "Assembling File..." for a .tmp file, "Saving file..." without a path).
+// "Assembling File..." for a .tmp file, "Saving file..." without a path), in the asker's status window.
+void WriteInNumberedPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path,
+                           bool quiet);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet);
 
 // True when the path (or the nearest existing folder above it) lies on a CD-ROM file system.

@@ -137,7 +137,7 @@ bool CombineSamplesToData(Asker& asker, std::string_view path, int fileNumber, B
   DeleteFiles(samples);
   Forget(samples);
   WriteLog("SIZEFILE: " + std::to_string(static_cast<int64_t>(GetFileLength(joined))));
-  ok = LoadFile(joined, buf) == 0;
+  ok = LoadFile(asker, joined, buf) == 0;
   WriteLog("SIZEMEM: " + std::to_string(buf.size()), true);
   WriteLog("AFTER KILL");
   return ok;

@@ -268,7 +268,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   std::error_code ec;
   if (fs::exists(svdPath, ec)) {
     ByteBuffer image;
-    if (LoadFile(svdPath, image) == 0 && image.size() == static_cast<size_t>(kFantomImageSize)) svd_ = std::move(image);
+    if (LoadFile(*asker_, svdPath, image) == 0 && image.size() == static_cast<size_t>(kFantomImageSize)) svd_ = std::move(image);
     else {
       asker_->Message("The file " + svdPath + " is not a Fantom .svd file. Nothing was written.", kOKOnly | kExclamation);
       return false;

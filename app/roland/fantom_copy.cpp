@@ -47,9 +47,9 @@ void ListPatchAt(const ByteBuffer& b, int64_t patch, std::vector<int32_t>& list)
   }
 }
 
-ByteBuffer LoadFantomImage(const fs::path& p, const char* what) {
+ByteBuffer LoadFantomImage(Asker& asker, const fs::path& p, const char* what) {
   ByteBuffer b;
-  const int32_t e = LoadFile(p.string(), b);
+  const int32_t e = LoadFile(asker, p.string(), b);
   if (e != 0 || b.size() != static_cast<size_t>(kFantomImageSize))
     throw Error(e ? e : err::kBadFormat, std::string("the ") + what + " " + p.string() + " is not a Fantom .svd file",
                 "CopyFantomPatch");
@@ -161,8 +161,8 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     asker.Message("The dragged item does not name a patch of the source file. Nothing was changed.", kOKOnly | kExclamation);
     return -1;
   }
-  const ByteBuffer source = LoadFantomImage(sourceSvd, "source");
-  ByteBuffer dest = LoadFantomImage(destSvd, "destination");
+  const ByteBuffer source = LoadFantomImage(asker, sourceSvd, "source");
+  ByteBuffer dest = LoadFantomImage(asker, destSvd, "destination");
   const fs::path srcFolder = SampleFolderOfSvd(sourceSvd);
   const fs::path dstFolder = SampleFolderOfSvd(destSvd);
 
@@ -245,7 +245,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     for (const auto& [from, to] : copies) {
       SetStatusText(asker, "Copying sample " + from.filename().string() + "\nto " + to.filename().string());
       ByteBuffer data;
-      const int32_t e = LoadFile(from.string(), data);
+      const int32_t e = LoadFile(asker, from.string(), data);
       if (e != 0) throw Error(e, "cannot read " + from.string(), "CopyFantomPatch");
       ReplaceFileAtomically(to, data);
       made.push_back(to);

@@ -9,6 +9,7 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "samples/sample_options.h"
@@ -22,23 +23,24 @@ constexpr size_t kNoteThreshold = 5002;  // arrays shorter than this show no sta
 bool FilterEnabled() { return CurrentOptions<SampleOptions>().rolandFilter; }
 
 // Adds the note under the status window's first line while the filter runs (long arrays only), and puts
-// the old line back afterwards when restore is set and the window is still open.
+// the old line back afterwards when restore is set and the window is still open. The window is the asker's.
 class StatusNote {
  public:
-  StatusNote(const char* note, size_t values, bool restore) : restore_(restore) {
+  StatusNote(Asker& asker, const char* note, size_t values, bool restore) : asker_(asker), restore_(restore) {
     if (note == nullptr || StatusNestingCount() < 1 || values < kNoteThreshold) return;
     previous_ = StatusText();
-    SetStatusText(previous_ + "\r\n" + note);
-    ShowStatus(0);
+    SetStatusText(asker_, previous_ + "\r\n" + note);
+    ShowStatus(asker_, 0);
     shown_ = true;
   }
   ~StatusNote() {
-    if (shown_ && restore_ && StatusNestingCount() >= 1) SetStatusText(previous_);
+    if (shown_ && restore_ && StatusNestingCount() >= 1) SetStatusText(asker_, previous_);
   }
   StatusNote(const StatusNote&) = delete;
   StatusNote& operator=(const StatusNote&) = delete;
 
  private:
+  Asker& asker_;
   bool restore_;
   bool shown_ = false;
   std::string previous_;
@@ -133,9 +135,9 @@ void DeEmphRecursive(std::span<int16_t> samples, size_t first, size_t step, cons
   }
 }
 
-void Emph(std::span<int16_t> samples) {
+void Emph(Asker& asker, std::span<int16_t> samples) {
   if (!FilterEnabled()) return;
-  StatusNote note("Emphasizing Roland sample, please wait...", samples.size(), true);
+  StatusNote note(asker, "Emphasizing Roland sample, please wait...", samples.size(), true);
   Guarded("Error in Emph: ", [&] { durnix::Preemph(samples); });
 }
 
@@ -144,9 +146,9 @@ void EmphStereo(std::span<int16_t> samples) {
   Guarded("Error in EmphStereo; ", [&] { durnix::PreemphStereo(samples); });
 }
 
-void EmphWav(ByteBuffer& data) {
+void EmphWav(Asker& asker, ByteBuffer& data) {
   if (!FilterEnabled()) return;
-  StatusNote note("Emphasizing Roland sample, please wait...", data.size() / 2, true);
+  StatusNote note(asker, "Emphasizing Roland sample, please wait...", data.size() / 2, true);
   Guarded("Error in Emph: ", [&] { WithWords(data, [](std::span<int16_t> w) { durnix::Preemph(w); }); });
 }
 
@@ -155,15 +157,15 @@ void EmphStereoWav(ByteBuffer& data) {
   Guarded("Error in EmphStereo; ", [&] { WithWords(data, [](std::span<int16_t> w) { durnix::PreemphStereo(w); }); });
 }
 
-void DeEmph(std::span<int16_t> samples) {
+void DeEmph(Asker& asker, std::span<int16_t> samples) {
   if (!FilterEnabled()) return;
-  StatusNote note("De-emphasizing Roland sample, please wait...", samples.size(), true);
+  StatusNote note(asker, "De-emphasizing Roland sample, please wait...", samples.size(), true);
   RunDeEmph(samples, 1, "Error in DeEmph; ");
 }
 
-void DeEmphStereo(std::span<int16_t> samples) {
+void DeEmphStereo(Asker& asker, std::span<int16_t> samples) {
   if (!FilterEnabled()) return;
-  StatusNote note("De-emphasizing sample, please wait...", samples.size(), false);
+  StatusNote note(asker, "De-emphasizing sample, please wait...", samples.size(), false);
   RunDeEmph(samples, 2, "Error in DeEmphStereo; ");
 }
 

@@ -25,13 +25,16 @@
 
 namespace velunor {
 
-// Mono and interleaved stereo (left first) 16-bit arrays.
-void Emph(std::span<int16_t> samples);
+class Asker;
+
+// Mono and interleaved stereo (left first) 16-bit arrays. The filters that take an asker add their note to
+// its status window while they run on long data.
+void Emph(Asker& asker, std::span<int16_t> samples);
 void EmphStereo(std::span<int16_t> samples);
-void DeEmph(std::span<int16_t> samples);
-void DeEmphStereo(std::span<int16_t> samples);
+void DeEmph(Asker& asker, std::span<int16_t> samples);
+void DeEmphStereo(Asker& asker, std::span<int16_t> samples);
 // Raw little-endian 16-bit data in a byte buffer; an odd last byte is kept as it is.
-void EmphWav(ByteBuffer& data);
+void EmphWav(Asker& asker, ByteBuffer& data);
 void EmphStereoWav(ByteBuffer& data);
 
 struct DeEmphCoefficients {

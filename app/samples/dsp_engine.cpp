@@ -121,29 +121,48 @@ struct LittleEndianOnExit {
   ~LittleEndianOnExit() { ByteOrderMode = 0; }
 };
 
-// One status level for the life of an operation.
+// One status level of the asker's window for the life of an operation; without an asker (the asker-less
+// ProcessSampleData) the level is the program-wide status sink's.
 class StatusLevel {
  public:
-  explicit StatusLevel(const std::string& text, bool withCancel = false) { ShowStatus(1, text, withCancel); }
-  ~StatusLevel() { ShowStatus(-1); }
+  StatusLevel(Asker* asker, const std::string& text, bool withCancel = false) : asker_(asker) {
+    if (asker_) ShowStatus(*asker_, 1, text, withCancel);
+    else ShowStatus(1, text, withCancel);
+  }
+  StatusLevel(Asker& asker, const std::string& text, bool withCancel = false) : StatusLevel(&asker, text, withCancel) {}
+  ~StatusLevel() {
+    if (asker_) ShowStatus(*asker_, -1);
+    else ShowStatus(-1);
+  }
   StatusLevel(const StatusLevel&) = delete;
   StatusLevel& operator=(const StatusLevel&) = delete;
+
+ private:
+  Asker* asker_;
 };
+
+// The operations with progress lines of their own take the caller's asker: the asker-less ProcessSampleData
+// is there for silence clipping and fades.
+Asker& ProgressAsker(Asker* asker, const std::string& source) {
+  if (!asker) throw Error(err::kInvalidCall, "no asker for the progress of " + source, kSource);
+  return *asker;
+}
 
 // The second status line, updated when the whole percentage changes.
 class Progress {
  public:
-  explicit Progress(int64_t total) : total_(total) {}
+  Progress(Asker& asker, int64_t total) : asker_(asker), total_(total) {}
   void At(int64_t done) {
     if (total_ <= 0) return;
     const int p = static_cast<int>(done * 100 / total_);
     if (p != last_) {
       last_ = p;
-      SetStatusPercent(p);
+      SetStatusPercent(asker_, p);
     }
   }
 
  private:
+  Asker& asker_;
   int64_t total_;
   int last_ = -1;
 };
@@ -154,13 +173,13 @@ std::string RatioText(double v) {
   return buf;
 }
 
-void Normalize(Pcm16 pcm, int32_t channels, const std::string& source, bool quiet) {
+void Normalize(Asker& asker, Pcm16 pcm, int32_t channels, const std::string& source, bool quiet) {
   const size_t n = pcm.size();
   int32_t peak = 0;
   const size_t step = channels == 2 ? 2 : 1;
   for (size_t c = 0; c < step; ++c) {
     if (!quiet && channels == 2)
-      SetStatusText("Normalizing " + source + "\r\n" + (c == 0 ? "Scanning left side..." : "Scanning right side..."));
+      SetStatusText(asker, "Normalizing " + source + "\r\n" + (c == 0 ? "Scanning left side..." : "Scanning right side..."));
     for (size_t i = c; i < n; i += step) peak = std::max(peak, std::abs(int32_t{pcm.Get(i)}));
   }
   peak = std::clamp(peak, 0, 32767);
@@ -168,21 +187,21 @@ void Normalize(Pcm16 pcm, int32_t channels, const std::string& source, bool quie
   const double ratio = 32767.0 / peak;
   if (ratio <= 1) {
     if (!quiet) {
-      SetStatusText("Sample already normalized...");
-      Wait(0.5);
+      SetStatusText(asker, "Sample already normalized...");
+      Wait(asker, 0.5);
     }
     return;
   }
   for (size_t c = 0; c < step; ++c) {
     if (!quiet) {
       if (channels == 2)
-        SetStatusText("Normalizing " + source + "\r\nNormalizing Wavesample by " + RatioText(ratio * 100 - 100) +
+        SetStatusText(asker, "Normalizing " + source + "\r\nNormalizing Wavesample by " + RatioText(ratio * 100 - 100) +
                       (c == 0 ? "% (left)..." : "% (right)..."));
       else
-        SetStatusText("Normalizing " + source + "\r\nNormalizing at " + std::to_string(static_cast<int64_t>(ratio * 100)) +
+        SetStatusText(asker, "Normalizing " + source + "\r\nNormalizing at " + std::to_string(static_cast<int64_t>(ratio * 100)) +
                       "% ...");
     }
-    Progress progress(static_cast<int64_t>(n));
+    Progress progress(asker, static_cast<int64_t>(n));
     // value x 32767 / peak in whole numbers: the truncation of the exact product, so the peak lands on
     // 32767 (the double ratio can fall a hair short of it).
     for (size_t i = c; i < n; i += step) {
@@ -192,17 +211,19 @@ void Normalize(Pcm16 pcm, int32_t channels, const std::string& source, bool quie
   }
 }
 
-void Emphasis(Pcm16 pcm, int32_t channels, bool emphasis, const std::string& path) {
+void Emphasis(Asker& asker, Pcm16 pcm, int32_t channels, bool emphasis, const std::string& path) {
   if (channels != 1 && channels != 2) Refuse(path, "the Roland filters take mono or stereo data");
   std::vector<int16_t> words(pcm.size());
   for (size_t i = 0; i < words.size(); ++i) words[i] = pcm.Get(i);
-  if (emphasis) (channels == 2 ? EmphStereo : Emph)(words);
-  else (channels == 2 ? DeEmphStereo : DeEmph)(words);
+  if (emphasis && channels == 2) EmphStereo(words);
+  else if (emphasis) Emph(asker, words);
+  else if (channels == 2) DeEmphStereo(asker, words);
+  else DeEmph(asker, words);
   for (size_t i = 0; i < words.size(); ++i) pcm.Set(i, words[i]);
 }
 
-void Invert(Pcm16 pcm) {
-  Progress progress(static_cast<int64_t>(pcm.size()));
+void Invert(Asker& asker, Pcm16 pcm) {
+  Progress progress(asker, static_cast<int64_t>(pcm.size()));
   for (size_t i = 0; i < pcm.size(); ++i) {
     pcm.Set(i, InvertSample(pcm.Get(i)));
     if ((i & 0xFFFF) == 0) progress.At(static_cast<int64_t>(i));
@@ -321,56 +342,59 @@ void BiDirectionalLoop(ByteBuffer& image, DataArea& area, const std::string& pat
 }
 
 // Runs the operation on the data area; returns the result code, or nullopt for a code outside the table.
-std::optional<int32_t> RunOperation(ByteBuffer& buffer, DataArea& area, int32_t op, int32_t flags, ProcessArgs& a,
-                                    const std::string& source, bool fileInput, bool& changed) {
+std::optional<int32_t> RunOperation(Asker* asker, ByteBuffer& buffer, DataArea& area, int32_t op, int32_t flags,
+                                    ProcessArgs& a, const std::string& source, bool fileInput, bool& changed) {
   const bool quiet = (flags & kProcessQuiet) != 0;
   const auto pcm = [&] { return Pcm16(buffer.MutableView(area.start, area.length), area.bigEndian); };
   changed = true;
   switch (op) {
     case dspop::kNormalize: {
-      StatusLevel level("");
-      Normalize(pcm(), area.channels, source, quiet);
+      Asker& shown = ProgressAsker(asker, source);
+      StatusLevel level(shown, "");
+      Normalize(shown, pcm(), area.channels, source, quiet);
       return 2;
     }
     case dspop::kEmphasis:
     case dspop::kDeEmphasis: {
-      StatusLevel level((op == dspop::kEmphasis ? "Emphasizing " : "De-Emphasizing ") + source);
-      Emphasis(pcm(), area.channels, op == dspop::kEmphasis, source);
+      Asker& shown = ProgressAsker(asker, source);
+      StatusLevel level(shown, (op == dspop::kEmphasis ? "Emphasizing " : "De-Emphasizing ") + source);
+      Emphasis(shown, pcm(), area.channels, op == dspop::kEmphasis, source);
       return 2;
     }
     case dspop::kInvert: {
-      StatusLevel level("Inverting " + source);
-      Invert(pcm());
+      Asker& shown = ProgressAsker(asker, source);
+      StatusLevel level(shown, "Inverting " + source);
+      Invert(shown, pcm());
       return 2;
     }
     case dspop::kCrossfadeLoop: {
-      StatusLevel level("Crossfading data...");
+      StatusLevel level(asker, "Crossfading data...");
       CrossfadeLoop(pcm(), a);
       return 2;
     }
     case dspop::kClipSilence: {
       if (fileInput) Refuse(source, "silence clipping edits raw sample data, not a file image");
-      StatusLevel level("Clipping data...");
+      StatusLevel level(asker, "Clipping data...");
       ClipSilenceData(buffer, area.channels, a, area.bigEndian);
       area.length = static_cast<int64_t>(buffer.size());
       return 2;
     }
     case dspop::kFadeIn:
     case dspop::kFadeOut: {
-      StatusLevel level("Fading data...");
+      StatusLevel level(asker, "Fading data...");
       const int32_t rc = Fade(pcm(), area.channels, a, op == dspop::kFadeIn);
       changed = rc != 0;
       return rc;
     }
     case dspop::kTruncateStart:
     case dspop::kTruncateEnd: {
-      StatusLevel level("Truncating data...");
+      StatusLevel level(asker, "Truncating data...");
       Truncate(buffer, area, a.a1, op == dspop::kTruncateStart);
       return 2;
     }
     case dspop::kBiDirectionalLoop: {
       if (!fileInput) Refuse("raw data", "a bidirectional loop needs the file's loop");
-      StatusLevel level("Creating BiDirectional loop...");
+      StatusLevel level(asker, "Creating BiDirectional loop...");
       changed = false;
       BiDirectionalLoop(buffer, area, source, changed);
       return 2;
@@ -383,8 +407,8 @@ std::optional<int32_t> RunOperation(ByteBuffer& buffer, DataArea& area, int32_t 
 
 }  // namespace
 
-int32_t ProcessSampleFile(const std::string& path, ByteBuffer& buffer, int32_t operation, int32_t flags,
-                          ProcessArgs& args) {
+int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuffer& buffer, int32_t operation,
+                          int32_t flags, ProcessArgs& args) {
   LittleEndianOnExit order;
   args.written = false;
   if (path.empty()) throw Error(err::kInvalidCall, "no sample file named", kSource);
@@ -392,18 +416,22 @@ int32_t ProcessSampleFile(const std::string& path, ByteBuffer& buffer, int32_t o
   DataArea area = FileArea(image, path);
   ByteOrderMode = area.bigEndian ? 1 : 0;
   bool changed = false;
-  const auto rc = RunOperation(image, area, operation, flags, args, path, true, changed);
+  const auto rc = RunOperation(&asker, image, area, operation, flags, args, path, true, changed);
   buffer = std::move(image);
   if (!rc) return 2;
   if (changed) {
-    StatusLevel level("Writing data back to " + path + "...");
+    StatusLevel level(asker, "Writing data back to " + path + "...");
     ReplaceKeepingBackup(path, buffer);
     args.written = true;
   }
   return *rc;
 }
 
-int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags, ProcessArgs& args) {
+namespace {
+
+// The raw-data edit; the status goes to the asker's window, or to the program-wide one without an asker.
+int32_t ProcessDataShowingOn(Asker* asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
+                             ProcessArgs& args) {
   LittleEndianOnExit order;
   args.written = false;
   DataArea area;
@@ -415,13 +443,24 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
     area.channels = 1;  // an empty data area
   }
   bool changed = false;
-  const auto rc = RunOperation(data, area, operation, flags, args, "sample data", false, changed);
+  const auto rc = RunOperation(asker, data, area, operation, flags, args, "sample data", false, changed);
   return rc.value_or(2);
+}
+
+}  // namespace
+
+int32_t ProcessSampleData(Asker& asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
+                          ProcessArgs& args) {
+  return ProcessDataShowingOn(&asker, channels, data, operation, flags, args);
+}
+
+int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags, ProcessArgs& args) {
+  return ProcessDataShowingOn(nullptr, channels, data, operation, flags, args);
 }
 
 int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation) {
   {
-    StatusLevel level("", true);  // Cancel stops the run between files
+    StatusLevel level(asker, "", true);  // Cancel stops the run between files
     const size_t n = paths.size();
     for (size_t i = 0; i < n; ++i) {
       if (CheckCancelPressed(asker)) break;
@@ -429,7 +468,7 @@ int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_
       SetStatusPercent(asker, static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
       ByteBuffer image;
       try {
-        ProcessSampleFile(paths[i], image, operation, 0);
+        ProcessSampleFile(asker, paths[i], image, operation, 0);
       } catch (const Error& e) {
         if (!HandleError(asker, e, "ProcessSampleFiles")) return DriverResultNumber(Outcome::Cancelled);
       }

@@ -64,15 +64,21 @@ struct ProcessArgs {
   bool written = false;  // out: the file was written back (file input only)
 };
 
+// The progress of both shows in the asker's status window.
 // File input: loads path into buffer, edits and writes it back. Returns 2 when the operation ran, 0 when a
 // fade had nothing to do. Throws velunor::Error for a file it cannot edit (nothing is written then).
-int32_t ProcessSampleFile(const std::string& path, ByteBuffer& buffer, int32_t operation, int32_t flags,
-                          ProcessArgs& args);
-inline int32_t ProcessSampleFile(const std::string& path, ByteBuffer& buffer, int32_t operation, int32_t flags = 0) {
+int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuffer& buffer, int32_t operation,
+                          int32_t flags, ProcessArgs& args);
+inline int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuffer& buffer, int32_t operation,
+                                 int32_t flags = 0) {
   ProcessArgs a;
-  return ProcessSampleFile(path, buffer, operation, flags, a);
+  return ProcessSampleFile(asker, path, buffer, operation, flags, a);
 }
 // Raw input: channels (1 or 2; any other number gives an empty data area) of interleaved data.
+int32_t ProcessSampleData(Asker& asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
+                          ProcessArgs& args);
+// The same for code that has no asker yet: the status shows on the program-wide status sink. It takes the
+// operations without progress lines of their own (normalize, emphasis and invert throw err::kInvalidCall).
 int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags, ProcessArgs& args);
 
 // Runs one operation on each file of the list (status window with the file and the percentage; a file

@@ -170,11 +170,11 @@ std::string TargetSampleExtension(const ExtractOptions& opts, int32_t target, st
   return ret(".wav", "...");
 }
 
-void GetTargetSampleExtension(const std::string& sourceName, const ExtractOptions& opts, int32_t target,
-                              std::string& ext) {
+void GetTargetSampleExtension(Asker& asker, const std::string& sourceName, const ExtractOptions& opts,
+                              int32_t target, std::string& ext) {
   std::string progress;
   ext = TargetSampleExtension(opts, target, &progress);
-  ShowStatus(1, "Extracting Samples from \"" + sourceName + "\"" + progress);
+  ShowStatus(asker, 1, "Extracting Samples from \"" + sourceName + "\"" + progress);
 }
 
 int32_t GetSampleNameLimit(int32_t target, int32_t code, bool macLengths) {

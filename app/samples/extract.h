@@ -113,8 +113,8 @@ std::vector<int32_t> RegisteredExtractorTypes();
 bool IsBankSampleTarget(int32_t target);
 // SampleTable::Clear.
 inline void ClearSampleNameTable(SampleNameTable& table) { table.Clear(); }
-// The extension of the target (and opens the status window with the progress text).
-void GetTargetSampleExtension(const std::string& sourceName, const ExtractOptions& opts, int32_t target,
+// The extension of the target (and opens the asker's status window with the progress text).
+void GetTargetSampleExtension(Asker& asker, const std::string& sourceName, const ExtractOptions& opts, int32_t target,
                               std::string& ext);
 // The extension and progress text without opening the status window.
 std::string TargetSampleExtension(const ExtractOptions& opts, int32_t target, std::string* progress = nullptr);

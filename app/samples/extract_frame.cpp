@@ -56,7 +56,7 @@ void OpenExtraction(ExtractPass& pass, const ExtractSteps& steps) {
   OpenBankTarget(pass.dest, pass.bt, pass.table, pass.target);
   if (steps.named) steps.named(pass);
   if (steps.openStatus) steps.openStatus(pass);
-  else GetTargetSampleExtension(pass.shown, pass.opts, pass.target, pass.ext);
+  else GetTargetSampleExtension(pass.asker(), pass.shown, pass.opts, pass.target, pass.ext);
   pass.statusOpen = true;
   if (steps.prepare) steps.prepare(pass);
   if (steps.table == TableStart::Clear) pass.table.Clear();
@@ -85,15 +85,15 @@ int32_t RunExtractorFrame(ExtractPass& pass, const ExtractSteps& steps) {
     if (steps.finish) steps.finish(pass);
   } catch (const Cancelled&) {
     CloseBankTarget(pass.bt, true);
-    if (pass.statusOpen) ShowStatus(-1);
+    if (pass.statusOpen) ShowStatus(pass.asker(), -1);
     throw;
   } catch (const Error& e) {
     CloseBankTarget(pass.bt, true);
     ShowExtractionError(pass.asker(), e, steps.errorName ? steps.errorName(pass) : pass.shown, pass.ext);
-    if (pass.statusOpen) ShowStatus(-1);
+    if (pass.statusOpen) ShowStatus(pass.asker(), -1);
     return kExtractNothing;
   }
-  if (pass.statusOpen) ShowStatus(-1);
+  if (pass.statusOpen) ShowStatus(pass.asker(), -1);
   return result;
 }
 

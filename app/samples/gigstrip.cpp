@@ -16,7 +16,16 @@ bool CStripGiga::Enabled() {
   return clipLeading_ || clipTrailing_;
 }
 
+void CStripGiga::InvokeStrip(Asker& asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
+  Strip(&asker, sampleData, trailer, channels);
+}
+
 void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
+  Strip(nullptr, sampleData, trailer, channels);
+}
+
+// The clip under the asker's status window, or the program-wide one without an asker.
+void CStripGiga::Strip(Asker* asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
   SampleInfo r;
   r.DataSize = static_cast<int32_t>(sampleData.size());
   r.numLoops = trailer[36];
@@ -32,8 +41,10 @@ void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_
   };
   int32_t fadeIn = 0, fadeOut = 0;
   GetFadeSettings(fadeIn, fadeOut);
-  ClipSilenceWith(sampleData, r, ft::kWav, threshold(clipLeading_, options.clipLeadingPercent),
-                  threshold(clipTrailing_, options.clipTrailingPercent), fadeIn, fadeOut);
+  const int32_t lead = threshold(clipLeading_, options.clipLeadingPercent);
+  const int32_t trail = threshold(clipTrailing_, options.clipTrailingPercent);
+  if (asker) ClipSilenceWith(*asker, sampleData, r, ft::kWav, lead, trail, fadeIn, fadeOut);
+  else ClipSilenceWith(sampleData, r, ft::kWav, lead, trail, fadeIn, fadeOut);
   PutLE(trailer, 36, r.numLoops);
   PutLE(trailer, 52, r.LS);
   PutLE(trailer, 56, r.LE);

@@ -91,7 +91,7 @@ void WriteSampleData(Asker& asker, const std::string& path, int& file, SampleInf
     CStripGiga& strip = ConversionGigaStrip();
     const bool stripped = strip.Enabled() && chunk.size() >= 60;
     if (stripped) {
-      strip.InvokeStrip(data, chunk, r.Channels);
+      strip.InvokeStrip(asker, data, chunk, r.Channels);
       r.DataSize = static_cast<int32_t>(data.size());
       r.numLoops = chunk[36];
       r.LS = GetLE(chunk, 52);
@@ -99,7 +99,7 @@ void WriteSampleData(Asker& asker, const std::string& path, int& file, SampleInf
     }
     if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
     if (stripped) RestampSampleHeader(header, chunk, r, fileType, 0);
-    else if (ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
+    else if (ClipSilence(asker, data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
     if (!bank && (option == 4 || option == 7) && HasLoop(r) &&
         static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 30) * r.Channels)
       PadLoopTail(header, data, r, option);
@@ -138,7 +138,7 @@ void WriteSampleData(Asker& asker, const std::string& path, int& file, SampleInf
   } else {
     if (code == 6) {
       if (r.Channels == 2) EmphStereoWav(data);
-      else EmphWav(data);
+      else EmphWav(asker, data);
     }
     if (IsEmuFile(fileType)) {
       sfio::WriteAt(file, 0, run);

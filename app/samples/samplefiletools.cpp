@@ -122,8 +122,9 @@ void SetWavLoopFrames(ByteBuffer& image, int32_t loopStart, int32_t loopEnd) {
 // The status level of a list tool; the message box comes after it is closed.
 class ListStatus {
  public:
-  ListStatus() { ShowStatus(1, {}, true); }  // Cancel stops the run between files
-  ~ListStatus() { ShowStatus(-1); }
+  // Cancel stops the run between files.
+  explicit ListStatus(Asker& asker) : asker_(asker) { ShowStatus(asker_, 1, {}, true); }
+  ~ListStatus() { ShowStatus(asker_, -1); }
   ListStatus(const ListStatus&) = delete;
   ListStatus& operator=(const ListStatus&) = delete;
   // The two lines for file i (from 0) of n; false when the user stopped the run (the question put to asker).
@@ -133,6 +134,9 @@ class ListStatus {
     SetStatusPercent(asker, static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100));
     return true;
   }
+
+ private:
+  Asker& asker_;
 };
 
 // Runs one file's step under the non-fatal error box. False when the user chose Cancel there (the run
@@ -153,7 +157,7 @@ bool PerFile(Asker& asker, const char* source, F step) {
 template <typename F>
 bool EachListedFile(Asker& asker, const std::vector<std::string>& paths, const char* verb, const char* source,
                     F step) {
-  ListStatus status;
+  ListStatus status(asker);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!ListStatus::Step(asker, verb, paths[i], i, paths.size())) break;
     if (!PerFile(asker, source, [&] { step(paths[i]); })) return false;

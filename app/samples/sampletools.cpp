@@ -43,17 +43,24 @@ int32_t FloatTo16(double x) {
 
 }  // namespace
 
-bool ClipSilence(ByteBuffer& data, SampleInfo& r, int32_t fileType) {
+bool ClipSilence(Asker& asker, ByteBuffer& data, SampleInfo& r, int32_t fileType) {
   const SampleOptions options = CurrentOptions<SampleOptions>();
   const int32_t lead = SideThreshold(options.clipLeading, options.clipLeadingPercent);
   const int32_t trail = SideThreshold(options.clipTrailing, options.clipTrailingPercent);
   int32_t fadeIn = 0, fadeOut = 0;
   GetFadeSettings(fadeIn, fadeOut);
-  return ClipSilenceWith(data, r, fileType, lead, trail, fadeIn, fadeOut);
+  return ClipSilenceWith(asker, data, r, fileType, lead, trail, fadeIn, fadeOut);
 }
 
-bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail,
-                     int32_t fadeIn, int32_t fadeOut) {
+namespace {
+
+// The clip and fades; their status goes to the asker's window, or to the program-wide one without an asker.
+bool ClipSilenceShowingOn(Asker* asker, ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead,
+                          int32_t trail, int32_t fadeIn, int32_t fadeOut) {
+  const auto process = [asker, &data](int32_t channels, int32_t op, ProcessArgs& a) {
+    if (asker) ProcessSampleData(*asker, channels, data, op, 0, a);
+    else ProcessSampleData(channels, data, op, 0, a);
+  };
   // The engine leaves the order little-endian after each call; the caller's order comes back at the end.
   const int32_t order = fileType == ft::kAif || fileType == ft::kTritonSample ? 1 : 0;
   ScopedByteOrderMode keep(order);
@@ -64,7 +71,7 @@ bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t 
     a.a1 = lead;
     a.a2 = trail;
     ByteOrderMode = order;
-    ProcessSampleData(channels, data, dspop::kClipSilence, 0, a);
+    process(channels, dspop::kClipSilence, a);
     const int64_t length = static_cast<int64_t>(data.size());
     if (HasLoop(r) && r.DataSize != length) {
       r.DataSize = static_cast<int32_t>(length);
@@ -87,16 +94,28 @@ bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t 
     a.a2 = r.numLoops;
     a.a3 = r.LS;
     ByteOrderMode = order;
-    ProcessSampleData(channels, data, dspop::kFadeIn, 0, a);
+    process(channels, dspop::kFadeIn, a);
   }
   if (fadeOut > 0) {
     ProcessArgs a;
     a.a1 = fadeOut;
     a.a2 = r.numLoops;
     ByteOrderMode = order;
-    ProcessSampleData(channels, data, dspop::kFadeOut, 0, a);
+    process(channels, dspop::kFadeOut, a);
   }
   return changed;
+}
+
+}  // namespace
+
+bool ClipSilenceWith(Asker& asker, ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail,
+                     int32_t fadeIn, int32_t fadeOut) {
+  return ClipSilenceShowingOn(&asker, data, r, fileType, lead, trail, fadeIn, fadeOut);
+}
+
+bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail, int32_t fadeIn,
+                     int32_t fadeOut) {
+  return ClipSilenceShowingOn(nullptr, data, r, fileType, lead, trail, fadeIn, fadeOut);
 }
 
 void ConvertImageTo16Bit(ByteBuffer& image, SampleInfo& r) {

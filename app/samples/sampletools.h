@@ -18,14 +18,20 @@
 
 namespace velunor {
 
+class Asker;
+
 // Clips near-silence from the ends of 16-bit data (big-endian for AIFF 199 and .ksf 217, else little-endian)
 // as the settings ask, then fades it. A side that is switched off removes nothing. For a looped sample whose
 // length changed, DataSize follows the data and the loop moves with it; a loop whose start was clipped
 // away or whose end lies past the new last frame is dropped. True when the sample is looped and its length
 // changed.
-bool ClipSilence(ByteBuffer& data, SampleInfo& record, int32_t fileType);
+// The steps show in the asker's status window.
+bool ClipSilence(Asker& asker, ByteBuffer& data, SampleInfo& record, int32_t fileType);
 // The same with the thresholds given (percent; below 0 leaves that side alone) and the fade lengths (frames;
 // 0 none).
+bool ClipSilenceWith(Asker& asker, ByteBuffer& data, SampleInfo& record, int32_t fileType, int32_t leadingPercent,
+                     int32_t trailingPercent, int32_t fadeInFrames, int32_t fadeOutFrames);
+// The same for code that has no asker yet: the status shows on the program-wide status sink.
 bool ClipSilenceWith(ByteBuffer& data, SampleInfo& record, int32_t fileType, int32_t leadingPercent,
                      int32_t trailingPercent, int32_t fadeInFrames, int32_t fadeOutFrames);
 

@@ -473,7 +473,7 @@ SingleResult Convert(Asker& asker, std::string& source, const std::string& secon
     if (r.Bits != 16) ConvertTo16Bit(data, r, r.Interleave == 2, w.littleFamily);
     ToOrder(data, r, w.littleFamily, false);
     if (r.Channels == 2) EmphStereoWav(data);
-    else EmphWav(data);
+    else EmphWav(asker, data);
   }
   const int32_t akaiCode = CurrentOptions<SampleOptions>().akaiPreference == "35" ? 112 : 240;
   if (options & 0x200) {

@@ -299,13 +299,14 @@ void ListWaveOutDevices(std::vector<std::string>& names, const std::vector<std::
   }
 }
 
-void CollectHalionSampleNames(const ByteBuffer& program, SampleNameTable& table, const std::string& programName) {
+void CollectHalionSampleNames(Asker& asker, const ByteBuffer& program, SampleNameTable& table,
+                              const std::string& programName) {
   int64_t pos = 60;
   while (program.Contains(pos, 8)) {
     const std::string tag = program.Slice(pos, 4).ToString();
     if (tag != "HaSm" && tag != "HaPa") break;
     if (tag == "HaSm") {
-      SetStatusText("Translating HALion Program: \"" + programName + "\"\r\nConverting Sample ");
+      SetStatusText(asker, "Translating HALion Program: \"" + programName + "\"\r\nConverting Sample ");
       table.Set(table.rows(), 0, "");
     }
     const int64_t next = pos + 8 + int64_t{GetDWordBE(program, pos + 4)};

@@ -50,8 +50,10 @@ void ListWaveOutDevices(std::vector<std::string>& names);
 void ListWaveOutDevices(std::vector<std::string>& names, const std::vector<std::string>& devices);
 
 // Walks the chunks of a HALion program image from byte offset 60 (big-endian sizes) while they are "HaSm"
-// or "HaPa"; for each "HaSm" the status text reads "Translating HALion Program: "<name>"" and "Converting
-// Sample ", and a row of empty texts is added to the table. The walk ends at a chunk that leaves the image.
-void CollectHalionSampleNames(const ByteBuffer& program, SampleNameTable& table, const std::string& programName = "");
+// or "HaPa"; for each "HaSm" the asker's status text reads "Translating HALion Program: "<name>"" and
+// "Converting Sample ", and a row of empty texts is added to the table. The walk ends at a chunk that leaves
+// the image.
+void CollectHalionSampleNames(Asker& asker, const ByteBuffer& program, SampleNameTable& table,
+                              const std::string& programName = "");
 
 }  // namespace velunor

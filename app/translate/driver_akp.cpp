@@ -255,7 +255,7 @@ class AkpDriver final : public DriverSteps {
     std::vector<std::vector<std::string>> channels(16);
     if (ext_ == ".akm") {
       ByteBuffer multi;
-      if (LoadFile(sourcePath_, multi) != 0 || multi.size() < 12)
+      if (LoadFile(run.asker, sourcePath_, multi) != 0 || multi.size() < 12)
         throw Error(err::kFileNotFound, "The multi file " + sourcePath_ + " could not be read", "S5000ToEXS");
       channels = ReadAkaiMultiParts(multi, folder);
     } else {

@@ -53,7 +53,7 @@ class EmuBankDriver final : public DriverSteps {
   DriverEnd Open(DriverRun& run) override {
     run.source = sourcePath_;
     if (image_.empty()) {
-      if (LoadFile(sourcePath_, image_) != 0) ThrowFormat("cannot read " + sourcePath_, steps_.driver);
+      if (LoadFile(run.asker, sourcePath_, image_) != 0) ThrowFormat("cannot read " + sourcePath_, steps_.driver);
       run.source = fs::path(sourcePath_).parent_path().string();
     }
     steps_.open(image_);

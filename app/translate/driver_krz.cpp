@@ -96,7 +96,7 @@ class KurzweilDriver final : public DriverSteps {
     // A PC file is loaded (a split set joined) and takes a name block with its name.
     if (!IsDevicePath(sourcePath_) && fs::is_regular_file(sourcePath_)) {
       ByteBuffer file;
-      if (LoadFile(sourcePath_, file) != 0) ThrowFormat("cannot read " + sourcePath_, "KurzweilToEXS");
+      if (LoadFile(run.asker, sourcePath_, file) != 0) ThrowFormat("cannot read " + sourcePath_, "KurzweilToEXS");
       Asker& asker = run.asker;
       if (!JoinKurzweilSplitFiles(asker, sourcePath_, file)) return DriverEnd::Kept();
       if (file.size() < 32 || file.Slice(0, 4).ToString() != "PRAM")

@@ -157,7 +157,7 @@ class MachFiveSteps final : public SharedObjectSteps {
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     name_ = StripExtension(fs::path(sourcePath_).filename().string());
     statusName_ = name_;
-    if (LoadFile(sourcePath_, source_) != 0)
+    if (LoadFile(run.asker, sourcePath_, source_) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "MachFiveToEXS");
     NameFirstObject(run, sourcePath_, name_, &source_, kMachFiveType);
     return DriverEnd::Done();

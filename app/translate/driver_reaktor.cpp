@@ -172,7 +172,7 @@ class ReaktorSteps final : public FileDriverSteps {
     std::string ext;
     GetTargetExtensionAndStatus(run.target, ext, st.statusText);
     order_.emplace(0);
-    if (LoadFile(sourcePath_, st.image) != 0 || st.image.empty())
+    if (LoadFile(run.asker, sourcePath_, st.image) != 0 || st.image.empty())
       throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "ReaktorToEXS");
     st.map = reaktor::ReadReaktorMapLayout(st.image);
     ByteOrderMode = st.map.bigEndian ? 1 : 0;

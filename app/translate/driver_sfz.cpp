@@ -146,7 +146,7 @@ class SfzDriver final : public DropObjectSteps {
     SetStatusText(asker, "Converting \"" + name_ + "\" ..");
 
     // The source text is read from the object's own path, wherever the drop went.
-    const std::string text = ReadTextFile(object);
+    const std::string text = ReadTextFile(asker, object);
     const std::string folder = fs::path(object).parent_path().string();
     const std::vector<std::string> blocks = SfzRegionBlocks(text);
 

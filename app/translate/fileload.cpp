@@ -144,7 +144,7 @@ std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer
       int64_t offset = 0;
       ReadDlsInstrumentList(path, buffer, count, offset, layout);
     } else {
-      LoadFile(path, buffer);
+      LoadFile(asker, path, buffer);
     }
     if (opened) ShowStatus(asker, -1);
     else if (StatusNestingCount() > 0) SetStatusText(asker, saved);

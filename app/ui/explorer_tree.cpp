@@ -560,7 +560,7 @@ bool ExplorerTree::WriteCardContentsToArchive() {
     return false;
   }
   try {
-    const auto store = roland::OpenCardStore(card);
+    const auto store = roland::OpenCardStore(asker, card);
     const std::string root = ArchiveRoot();
     const std::optional<int> number = roland::WriteCardToArchive(*store, root, asker);
     if (!number) return false;
@@ -595,7 +595,7 @@ bool ExplorerTree::WriteArchiveToCard() {
   if (!chosen) chosen = roland::ChooseFantomArchive(root, asker);
   if (!chosen) return false;
   try {
-    const auto store = roland::OpenCardStore(card);
+    const auto store = roland::OpenCardStore(asker, card);
     ShowStatus(asker, 1, "Writing \"" + chosen->name + "\" to the card; please wait...", false);
     roland::WriteArchiveToCard(*chosen, *store);
     ShowStatus(asker, -1);

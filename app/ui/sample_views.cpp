@@ -52,9 +52,10 @@ void WriteCompressedCapture(Prompter& prompter) {
   request.filter = "All Files (*.*)|*.*";
   const std::string file = prompter.ChooseFile(request);
   if (file.empty()) return;
+  PrompterAsker asker(prompter);
   ByteBuffer image;
-  if (LoadFile(file, image) != 0) throw Error(err::kFileNotFound, "cannot read " + file, "Write Compressed File");
-  WriteCaptureFile(image, (DataFolder() / "Image.compressed").string());
+  if (LoadFile(asker, file, image) != 0) throw Error(err::kFileNotFound, "cannot read " + file, "Write Compressed File");
+  WriteCaptureFile(asker, image, (DataFolder() / "Image.compressed").string());
 }
 
 std::string PlayerFile(MainWindow& w) {

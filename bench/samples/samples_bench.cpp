@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "../ratio_reporter.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/dsp_engine.h"
 #include "samples/samplefiletools.h"
 
@@ -81,12 +83,14 @@ std::vector<std::string> FirCoefficients() {
 
 void Ours(benchmark::State& st, int32_t op) {
   const Files& f = Input();
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   for (auto _ : st) {
     st.PauseTiming();
     f.Reset();
     st.ResumeTiming();
     velunor::ByteBuffer image;
-    velunor::ProcessSampleFile(f.work.string(), image, op, velunor::kProcessQuiet);
+    velunor::ProcessSampleFile(asker, f.work.string(), image, op, velunor::kProcessQuiet);
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * fs::file_size(f.source)));
 }

@@ -79,7 +79,7 @@ void WalkHalion(const ByteBuffer& image) {
     pos += static_cast<uint32_t>(GetBE(image, pos + 4)) + int64_t{8};
   }
   SampleNameTable rows;
-  CollectHalionSampleNames(image, rows, "fuzz");
+  CollectHalionSampleNames(fuzz::Questions(), image, rows, "fuzz");
   ByteBuffer copy = image;
   ListEXSOrHALionSamples(copy, ft::kHalionProgram);
 }

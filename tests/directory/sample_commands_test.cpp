@@ -93,6 +93,8 @@ TEST(SampleEditor, RateOfferedToTheEditor) {
 }
 
 TEST(SampleEditor, EditsACopyAndRestoresTheRateExactly) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   struct Case {
     const char* name;
     int rate;
@@ -116,7 +118,7 @@ TEST(SampleEditor, EditsACopyAndRestoresTheRateExactly) {
       EXPECT_EQ(ReadBytes(file), original) << "the user's file is untouched while the editor runs";
       // The editor inverts the sound and saves.
       ByteBuffer buf;
-      ProcessSampleFile(argv[1], buf, dspop::kInvert);
+      ProcessSampleFile(asker, argv[1], buf, dspop::kInvert);
       fs::remove(argv[1] + ".bak");
       seen = argv[1];
       return 0;
@@ -168,6 +170,8 @@ TEST(SampleEditor, RefusalsComeBeforeTheEditorRuns) {
 }
 
 TEST(SampleEditor, EditedSampleTankSampleGoesIntoItsBankOnlyAtItsLength) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   EditorSetup s;
   const fs::path player = MakeSample(s.dir / "mph2.wav", 44100);
   fs::rename(player, s.dir / "mph2.tmp");
@@ -177,9 +181,9 @@ TEST(SampleEditor, EditedSampleTankSampleGoesIntoItsBankOnlyAtItsLength) {
   WriteSampleTankInfo(s.dir / "inst.sti", {100, length, 50});
   const std::vector<uint8_t> wave(100 + length + 50, 0x55);
   testsupport::WriteBytes(s.dir / "inst.stw", wave);
-  auto invert = [](const std::vector<std::string>& argv) {
+  auto invert = [&](const std::vector<std::string>& argv) {
     ByteBuffer buf;
-    ProcessSampleFile(argv[1], buf, dspop::kInvert);
+    ProcessSampleFile(asker, argv[1], buf, dspop::kInvert);
     return 0;
   };
 

@@ -8,6 +8,7 @@
 #include "foundation/capture.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -115,13 +116,15 @@ TEST(Capture, FileIsReplacedAndUnpacksInPlace) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   SilentStatusSink sink;
-  ScopedStatusSink scope(&sink);
+  BatchPrompter prompter;
+  prompter.SetStatusSink(&sink);
+  PrompterAsker asker(prompter);
   const std::string path = (dir / "Akai.TestMode").string();
   std::vector<uint8_t> first(5000, kCaptureFillByte), second = {1, 2, 3, 3, 3, 3, 9};
-  WriteCaptureFile(ByteBuffer(first), path);
-  WriteCaptureFile(ByteBuffer(second), path);  // the second capture replaces the first
+  WriteCaptureFile(asker, ByteBuffer(first), path);
+  WriteCaptureFile(asker, ByteBuffer(second), path);  // the second capture replaces the first
   EXPECT_EQ(IndependentDecode(testsupport::ReadBytes(path)), second);
-  UnpackCaptureFile(path);
+  UnpackCaptureFile(asker, path);
   EXPECT_EQ(testsupport::ReadBytes(path), second);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << "no temporary left";
 }

@@ -156,10 +156,10 @@ TEST(FileEdit, AppendFileShowsProgressAndAppendBytes) {
   EXPECT_EQ(fs::file_size(target), 51'000'003u);
   EXPECT_EQ(Cmp(source, 0, target, 3), 0);
 
-  EXPECT_TRUE(AppendBytesToFile((dir / "new.bin").string(), ByteBuffer{4, 5}));
-  EXPECT_TRUE(AppendBytesToFile((dir / "new.bin").string(), ByteBuffer{6}));
+  EXPECT_TRUE(AppendBytesToFile(asker, (dir / "new.bin").string(), ByteBuffer{4, 5}));
+  EXPECT_TRUE(AppendBytesToFile(asker, (dir / "new.bin").string(), ByteBuffer{6}));
   EXPECT_EQ(ReadBytes(dir / "new.bin"), (std::vector<uint8_t>{4, 5, 6}));
-  EXPECT_FALSE(AppendBytesToFile((dir / "no" / "x.bin").string(), ByteBuffer{1}));
+  EXPECT_FALSE(AppendBytesToFile(asker, (dir / "no" / "x.bin").string(), ByteBuffer{1}));
   EXPECT_THROW(AppendFile(asker, target.string(), (dir / "missing").string()), Error);
 }
 

@@ -251,16 +251,21 @@ TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {
   const std::vector<uint8_t> bytes(9'000'000, 1);
   WriteBytes(dir / "big.TMP", bytes);
   WriteBytes(dir / "big.wav", bytes);
-  SilentStatusSink sink;
+  SilentStatusSink sink, programWide;
+  ScopedStatusSink scoped(&programWide);
   BatchPrompter batch;
-  ScopedStatusSink scoped(&sink);
+  batch.SetStatusSink(&sink);  // the load's status goes to the asker's window
+  PrompterAsker asker(batch);
   ByteBuffer buf;
-  EXPECT_EQ(LoadFile((dir / "big.TMP").string(), buf), 0);
+  EXPECT_EQ(LoadFile(asker, (dir / "big.TMP").string(), buf), 0);
   EXPECT_TRUE(sink.texts.empty());
-  EXPECT_EQ(LoadFile((dir / "big.wav").string(), buf), 0);
+  EXPECT_EQ(LoadFile(asker, (dir / "big.wav").string(), buf), 0);
   ASSERT_EQ(sink.texts.size(), 1u);
   EXPECT_EQ(sink.texts[0], "Loading " + (dir / "big.wav").string() + "...");
+  EXPECT_FALSE(sink.visible);
   EXPECT_EQ(buf.size(), bytes.size());
+  EXPECT_TRUE(programWide.texts.empty());
+  EXPECT_EQ(programWide.shown, 0);
 }
 
 TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {

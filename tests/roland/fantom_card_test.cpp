@@ -232,7 +232,7 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
   Touch(card.path() / "Roland/Smpl/smpl0001.wav", "one");
   Touch(card.path() / "Roland/Smpl/smpl0002.aif", "two");
   Touch(card.path() / "Roland/Smpl/readme.txt", "not a sample");
-  FolderCardStore store(card.path());
+  FolderCardStore store(asker, card.path());
   {
     ScriptedPrompter sp;
     sp.ExpectInput("unique name", std::string("Live Set"));
@@ -298,7 +298,7 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   Touch(root / "Snd/fans0001.txt", "A");
   Touch(root / "smpl0001/smpl0001.wav", "new one");
   Touch(root / "smpl0001/smpl0002.wav", "new two");
-  FailingStore store(card.path());
+  FailingStore store(batch, card.path());
   const auto before = Tree(card.path());
   try {
     WriteArchiveToCard(ListFantomArchives(root.path()).at(0), store);
@@ -325,8 +325,8 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   TempDir dir, root;
   const fs::path image = dir / "card.img";
   ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
-  FatImageCardStore store(image);
   PrompterAsker batch(batch_);
+  FatImageCardStore store(batch, image);
   FormatFantomCard(batch, store);
   Touch(root / "Snd/fans0001.svd", "archive svd");
   Touch(root / "Snd/fans0001.txt", "A");

@@ -11,6 +11,7 @@
 
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
 #include "foundation/status.h"
@@ -58,6 +59,8 @@ struct RecursiveCase {
 class RecursiveDeEmphasis : public ::testing::TestWithParam<RecursiveCase> {};
 
 TEST_P(RecursiveDeEmphasis, EqualsTheReferenceBitForBit) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   const RecursiveCase& c = GetParam();
   SaveOption("DeEmphType", c.type);
@@ -66,12 +69,12 @@ TEST_P(RecursiveDeEmphasis, EqualsTheReferenceBitForBit) {
   for (size_t n : {size_t{1}, size_t{7}, size_t{4097}}) {
     auto mono = RandomWords(n, static_cast<uint32_t>(n));
     const auto want = Reference(mono, 1, c.b0, c.b1, c.a1);
-    DeEmph(mono);
+    DeEmph(asker, mono);
     EXPECT_EQ(mono, want) << c.name << " mono, " << n << " values";
   }
   auto stereo = RandomWords(6000, 99);
   const auto want = Reference(stereo, 2, c.b0, c.b1, c.a1);
-  DeEmphStereo(stereo);
+  DeEmphStereo(asker, stereo);
   EXPECT_EQ(stereo, want) << c.name << " stereo";
 }
 
@@ -85,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The user coefficients are the run's: a run keeps those it began with while the settings change, and a
 // text that starts with no number counts as 0.
 TEST(RecursiveDeEmphasis, UsesTheRunsUserCoefficients) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("DeEmphType", "3");
   SaveOption("MN0", "16384");
@@ -97,23 +102,27 @@ TEST(RecursiveDeEmphasis, UsesTheRunsUserCoefficients) {
   {
     OptionsScope<SampleOptions> scope(run);
     SaveOption("MN0", "1");
-    DeEmph(v);
+    DeEmph(asker, v);
   }
   EXPECT_EQ(v, want);
 }
 
 TEST(RecursiveDeEmphasis, ConstantInputSettlesOneUnitTowardZero) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("DeEmphType", "0");
   std::vector<int16_t> up(400, 1000), down(400, -32768);
-  DeEmph(up);
-  DeEmph(down);
+  DeEmph(asker, up);
+  DeEmph(asker, down);
   EXPECT_EQ(up.back(), 999);
   EXPECT_EQ(down.back(), -32767);
   for (int16_t v : down) EXPECT_GE(v, -32767);
 }
 
 TEST(NativeFilters, MatchTheLibraryRoutines) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;  // DeEmphType absent: the native filter (default 4)
   const auto src = RandomWords(10001, 3);
   struct Case {
@@ -122,11 +131,11 @@ TEST(NativeFilters, MatchTheLibraryRoutines) {
     std::function<void(std::span<int16_t>)> lib;
   };
   const Case cases[] = {
-      {"Emph", [](auto& v) { Emph(v); }, [](auto s) { durnix::Preemph(s); }},
+      {"Emph", [&](auto& v) { Emph(asker, v); }, [](auto s) { durnix::Preemph(s); }},
       {"EmphStereo", [](auto& v) { EmphStereo(v); }, [](auto s) { durnix::PreemphStereo(s); }},
-      {"DeEmph", [](auto& v) { DeEmph(v); }, [](auto s) { durnix::Deemph(s); }},
-      {"DeEmphStereo", [](auto& v) { DeEmphStereo(v); }, [](auto s) { durnix::DeemphStereo(s); }},
-      {"EmphWav", [](auto& v) { ByteBuffer b = Raw(v); EmphWav(b); v = Values(b); },
+      {"DeEmph", [&](auto& v) { DeEmph(asker, v); }, [](auto s) { durnix::Deemph(s); }},
+      {"DeEmphStereo", [&](auto& v) { DeEmphStereo(asker, v); }, [](auto s) { durnix::DeemphStereo(s); }},
+      {"EmphWav", [&](auto& v) { ByteBuffer b = Raw(v); EmphWav(asker, b); v = Values(b); },
        [](auto s) { durnix::Preemph(s); }},
       {"EmphStereoWav", [](auto& v) { ByteBuffer b = Raw(v); EmphStereoWav(b); v = Values(b); },
        [](auto s) { durnix::PreemphStereo(s); }},
@@ -145,12 +154,19 @@ TEST(NativeFilters, RolandFilterZeroLeavesEveryRoutineWithoutEffect) {
   SaveOption("RolandFilter", "0");
   SaveOption("DeEmphType", "0");
   const auto src = RandomWords(6000, 8);
-  for (auto* f : {&Emph, &EmphStereo, &DeEmph, &DeEmphStereo}) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const std::function<void(std::span<int16_t>)> words[] = {
+      [&](auto v) { Emph(asker, v); }, [](auto v) { EmphStereo(v); }, [&](auto v) { DeEmph(asker, v); },
+      [&](auto v) { DeEmphStereo(asker, v); }};
+  for (const auto& f : words) {
     auto v = src;
     f(v);
     EXPECT_EQ(v, src);
   }
-  for (auto* f : {&EmphWav, &EmphStereoWav}) {
+  const std::function<void(ByteBuffer&)> bytes[] = {[&](ByteBuffer& b) { EmphWav(asker, b); },
+                                                    [](ByteBuffer& b) { EmphStereoWav(b); }};
+  for (const auto& f : bytes) {
     ByteBuffer b = Raw(src);
     b.push_back(0x5A);
     const ByteBuffer before = b;
@@ -160,11 +176,13 @@ TEST(NativeFilters, RolandFilterZeroLeavesEveryRoutineWithoutEffect) {
 }
 
 TEST(NativeFilters, EmphWavOnAnOddBufferKeepsTheLastByte) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   auto words = RandomWords(301, 4);
   ByteBuffer b = Raw(words);
   b.push_back(0xC3);
-  EmphWav(b);
+  EmphWav(asker, b);
   ASSERT_EQ(b.size(), 603u);
   EXPECT_EQ(b[602], 0xC3);
   durnix::Preemph(words);
@@ -174,31 +192,35 @@ TEST(NativeFilters, EmphWavOnAnOddBufferKeepsTheLastByte) {
 TEST(NativeFilters, StatusNoteOnlyForLongDataWhileTheWindowIsOpen) {
   testsupport::ScopedHome home;
   SilentStatusSink sink;
-  ScopedStatusSink scope(&sink);
+  BatchPrompter batch;
+  batch.SetStatusSink(&sink);  // the note goes to the asker's window
+  PrompterAsker asker(batch);
   auto shortData = RandomWords(5001, 1), longData = RandomWords(5002, 2);
 
-  Emph(longData);  // window closed: no text at all
+  Emph(asker, longData);  // window closed: no text at all
   EXPECT_TRUE(sink.texts.empty());
 
-  ShowStatus(1, "Writing samples");
-  Emph(shortData);
+  ShowStatus(asker, 1, "Writing samples");
+  Emph(asker, shortData);
   EXPECT_EQ(sink.texts, std::vector<std::string>{"Writing samples"});
-  Emph(longData);
+  Emph(asker, longData);
   ASSERT_EQ(sink.texts.size(), 3u);
   EXPECT_EQ(sink.texts[1], "Writing samples\r\nEmphasizing Roland sample, please wait...");
   EXPECT_EQ(sink.texts[2], "Writing samples");  // put back
-  DeEmphStereo(longData);                        // leaves its note in place
+  DeEmphStereo(asker, longData);  // leaves its note in place
   EXPECT_EQ(StatusText(), "Writing samples\r\nDe-emphasizing sample, please wait...");
-  ShowStatus(-1);
+  ShowStatus(asker, -1);
 }
 
 TEST(NativeFilters, MissingLibraryIsLoggedAndLeavesTheData) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   durnix::SetDurnixLibrary("/nonexistent/libdurnix.so");
   auto v = RandomWords(100, 6);
   const auto before = v;
-  Emph(v);
-  DeEmph(v);
+  Emph(asker, v);
+  DeEmph(asker, v);
   ByteBuffer b = Raw(v);
   EmphStereoWav(b);
   durnix::SetDurnixLibrary({});

@@ -40,8 +40,10 @@ void WriteWav16(Prompter& prompter, const fs::path& p, const std::vector<int16_t
 }
 
 int32_t Run1(const fs::path& p, int32_t op, ProcessArgs a = {}) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer image;
-  return ProcessSampleFile(p.string(), image, op, kProcessQuiet, a);
+  return ProcessSampleFile(asker, p.string(), image, op, kProcessQuiet, a);
 }
 
 TEST(Engine, NormalizedToneReachesFullScaleAndKeepsTheOriginalAsBackup) {
@@ -72,6 +74,7 @@ TEST(Engine, NormalizeScalesBothChannelsByTheCommonPeak) {
 
 TEST(Engine, FullScaleDataIsLeftAsItIsButStillWrittenBack) {
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   TempDir dir;
   for (int16_t peak : {int16_t{32767}, int16_t{-32768}}) {
@@ -80,7 +83,7 @@ TEST(Engine, FullScaleDataIsLeftAsItIsButStillWrittenBack) {
     const auto before = testsupport::ReadBytes(f);
     ProcessArgs a;
     ByteBuffer image;
-    ProcessSampleFile(f.string(), image, dspop::kNormalize, kProcessQuiet, a);
+    ProcessSampleFile(asker, f.string(), image, dspop::kNormalize, kProcessQuiet, a);
     EXPECT_TRUE(a.written);
     EXPECT_EQ(testsupport::ReadBytes(f), before);
     EXPECT_TRUE(fs::exists(f.string() + ".bak"));
@@ -129,6 +132,7 @@ TEST(Engine, PulsarFileDataIsTheTailOfTheFile) {
 
 TEST(Engine, RefusesWhatItCannotEditAndWritesNothing) {
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path w24 = dir.path() / "wide.wav";
@@ -142,7 +146,7 @@ TEST(Engine, RefusesWhatItCannotEditAndWritesNothing) {
   for (const fs::path& f : {w24, aiff, wave, truncated}) {
     const auto before = testsupport::ReadBytes(f);
     ByteBuffer image;
-    EXPECT_THROW(ProcessSampleFile(f.string(), image, dspop::kInvert), Error) << f;
+    EXPECT_THROW(ProcessSampleFile(asker, f.string(), image, dspop::kInvert), Error) << f;
     EXPECT_EQ(testsupport::ReadBytes(f), before) << f;
     EXPECT_FALSE(fs::exists(f.string() + ".bak")) << f;
   }
@@ -165,6 +169,8 @@ TEST(Engine, AnOlderBackupIsReplacedAndUnknownCodesWriteNothing) {
 // ---- Raw data -------------------------------------------------------------------------------------------
 
 TEST(EngineRaw, FadesWithNothingToDoReturnZero) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   const ByteBuffer src = Raw({100, 200, 300, 400});
   struct Case {
     int32_t op;
@@ -174,76 +180,115 @@ TEST(EngineRaw, FadesWithNothingToDoReturnZero) {
                         Case{dspop::kFadeOut, {3, 1, 0, 0}}, Case{dspop::kFadeIn, {3, 1, 1, 0}}}) {
     ByteBuffer b = src;
     ProcessArgs a = c.a;
-    EXPECT_EQ(ProcessSampleData(1, b, c.op, 0, a), 0) << c.op;
+    EXPECT_EQ(ProcessSampleData(asker, 1, b, c.op, 0, a), 0) << c.op;
     EXPECT_EQ(b, src);
   }
 }
 
 TEST(EngineRaw, FadeInOfALoopedSampleEndsBeforeTheLoopStart) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<int16_t> v(40, 1000);
   ByteBuffer b = Raw(v);
   ProcessArgs a{32, 1, 10, 0};
-  EXPECT_EQ(ProcessSampleData(1, b, dspop::kFadeIn, 0, a), 2);
+  EXPECT_EQ(ProcessSampleData(asker, 1, b, dspop::kFadeIn, 0, a), 2);
   const auto got = Values(b);
   for (int k = 0; k < 9; ++k) EXPECT_EQ(got[static_cast<size_t>(k)], static_cast<int16_t>(1000 * k / 9)) << k;
   for (size_t k = 9; k < got.size(); ++k) EXPECT_EQ(got[k], 1000) << k;
 }
 
 TEST(EngineRaw, FadesLimitSamplesAboveTheLevelTheyLeadTo) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // Fade in over 4 frames towards frame 4 (level 100): the loud 4000 is held to the fade of 100.
   ByteBuffer in = Raw({-4000, 80, 4000, -100, 100, 7});
   ProcessArgs a{4, 0, 0, 0};
-  ProcessSampleData(1, in, dspop::kFadeIn, 0, a);
+  ProcessSampleData(asker, 1, in, dspop::kFadeIn, 0, a);
   EXPECT_EQ(Values(in), (std::vector<int16_t>{0, 20, 50, -75, 100, 7}));
   // Fade out of the last 3 frames of stereo data; the level is the first sample of the region (200).
   ByteBuffer out = Raw({9, 9, 200, -900, 150, 150, 300, -300});
   ProcessArgs b{3, 0, 0, 0};
-  ProcessSampleData(2, out, dspop::kFadeOut, 0, b);
+  ProcessSampleData(asker, 2, out, dspop::kFadeOut, 0, b);
   EXPECT_EQ(Values(out), (std::vector<int16_t>{9, 9, 133, -133, 50, 50, 0, 0}));
 }
 
 TEST(EngineRaw, ClipSilenceCountsAndLeavesAnOffSideAlone) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer b = Raw({0, 0, 0, 5, 900, -900, 3, 0, 0});
   ProcessArgs a{-1, 0, 99, 99};
-  ProcessSampleData(1, b, dspop::kClipSilence, 0, a);
+  ProcessSampleData(asker, 1, b, dspop::kClipSilence, 0, a);
   EXPECT_EQ(a.a3, 0);
   EXPECT_EQ(a.a4, 2);
   EXPECT_EQ(Values(b), (std::vector<int16_t>{0, 0, 0, 5, 900, -900, 3}));
   // Stereo frames count as quiet only when both samples are; 1 percent is 327.67.
   ByteBuffer s = Raw({100, -300, 327, 328, 50, 50, 20, 0});
   ProcessArgs c{1, 1, 0, 0};
-  ProcessSampleData(2, s, dspop::kClipSilence, 0, c);
+  ProcessSampleData(asker, 2, s, dspop::kClipSilence, 0, c);
   EXPECT_EQ(c.a3, 1);
   EXPECT_EQ(c.a4, 2);
   EXPECT_EQ(Values(s), (std::vector<int16_t>{327, 328}));
 }
 
 TEST(EngineRaw, ClipOfDataWithinBothThresholdsGivesEmptyData) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer b = Raw({3, -2, 1, 0, 2});
   ProcessArgs a{1, 1, 0, 0};
-  ProcessSampleData(1, b, dspop::kClipSilence, 0, a);
+  ProcessSampleData(asker, 1, b, dspop::kClipSilence, 0, a);
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(a.a3 + a.a4, 5);
   EXPECT_GE(a.a4, 0);
 }
 
 TEST(EngineRaw, CrossfadeBlendsTheLoopEndIntoWhatPrecedesTheLoopStart) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   // frames 0..9; loop start S = 4, end E = 8, N = 4: q = frames 4..7 become p(0..3) w + q (1 - w).
   ByteBuffer b = Raw({1000, 1000, 1000, 1000, 0, 0, 0, 0, 5, 5});
   ProcessArgs a{4, 8, 1, 4};
-  ProcessSampleData(1, b, dspop::kCrossfadeLoop, 0, a);
+  ProcessSampleData(asker, 1, b, dspop::kCrossfadeLoop, 0, a);
   EXPECT_EQ(Values(b), (std::vector<int16_t>{1000, 1000, 1000, 1000, 0, 250, 500, 750, 5, 5}));
   ProcessArgs bad{2, 8, 1, 4};  // the region before the loop start would begin before the data
-  EXPECT_THROW(ProcessSampleData(1, b, dspop::kCrossfadeLoop, 0, bad), Error);
+  EXPECT_THROW(ProcessSampleData(asker, 1, b, dspop::kCrossfadeLoop, 0, bad), Error);
+}
+
+// The engine's status levels open in the asker's window. Without an asker only the operations with no
+// progress lines of their own run; the others are refused before anything changes.
+TEST(EngineRaw, StatusGoesToTheAskersWindowAndTheAskerlessFormTakesClipsAndFadesOnly) {
+  SilentStatusSink sink, programWide;
+  ScopedStatusSink scoped(&programWide);
+  BatchPrompter batch;
+  batch.SetStatusSink(&sink);
+  PrompterAsker asker(batch);
+  ByteBuffer b = Raw({0, 0, 5, 900, 0});
+  ProcessArgs a{1, 1, 0, 0};
+  ProcessSampleData(asker, 1, b, dspop::kClipSilence, 0, a);
+  EXPECT_EQ(sink.texts, std::vector<std::string>{"Clipping data..."});
+  EXPECT_FALSE(sink.visible);
+  EXPECT_TRUE(programWide.texts.empty());
+
+  ProcessArgs fade{2, 0, 0, 0};
+  EXPECT_EQ(ProcessSampleData(1, b, dspop::kFadeIn, 0, fade), 2);
+  EXPECT_EQ(programWide.texts, std::vector<std::string>{"Fading data..."});
+  for (int32_t op : {dspop::kNormalize, dspop::kEmphasis, dspop::kDeEmphasis, dspop::kInvert}) {
+    ByteBuffer c = Raw({100, -200, 300});
+    const ByteBuffer before = c;
+    ProcessArgs none;
+    EXPECT_THROW(ProcessSampleData(1, c, op, 0, none), Error) << op;
+    EXPECT_EQ(c, before) << op;
+  }
 }
 
 TEST(EngineRaw, BigEndianRawDataFollowsTheProgramByteOrder) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer b(4);
   PutIntBE(b, 0, 300);
   PutIntBE(b, 2, -32768);
   ByteOrderMode = 1;
   ProcessArgs a;
-  ProcessSampleData(1, b, dspop::kInvert, 0, a);
+  ProcessSampleData(asker, 1, b, dspop::kInvert, 0, a);
   EXPECT_EQ(ByteOrderMode, 0);  // always left little-endian
   EXPECT_EQ(GetIntBE(b, 0), -300);
   EXPECT_EQ(GetIntBE(b, 2), 32767);
@@ -290,18 +335,19 @@ TEST(Engine, BidirectionalLoopMirrorsTheLoopAfterAZeroCrossing) {
 
 TEST(Engine, BidirectionalLoopLeavesUnloopedFilesAndRefusesAiff) {
   BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   TempDir dir;
   const fs::path f = dir.path() / "plain.wav", aif = dir.path() / "plain.aif";
   WriteWav16(batch, f, {1, 2, 3, 4}, 1);
   ProcessArgs a;
   ByteBuffer image;
-  EXPECT_EQ(ProcessSampleFile(f.string(), image, dspop::kBiDirectionalLoop, 0, a), 2);
+  EXPECT_EQ(ProcessSampleFile(asker, f.string(), image, dspop::kBiDirectionalLoop, 0, a), 2);
   EXPECT_FALSE(a.written);
   EXPECT_FALSE(fs::exists(f.string() + ".bak"));
   Sox({f.string(), aif.string()});
   const auto before = testsupport::ReadBytes(aif);
-  EXPECT_THROW(ProcessSampleFile(aif.string(), image, dspop::kBiDirectionalLoop, 0, a), Error);
+  EXPECT_THROW(ProcessSampleFile(asker, aif.string(), image, dspop::kBiDirectionalLoop, 0, a), Error);
   EXPECT_EQ(testsupport::ReadBytes(aif), before);
 }
 

@@ -559,10 +559,11 @@ TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
     velunor::SampleNameTable table(0, 4);
     velunor::SilentStatusSink sink;
     velunor::BatchPrompter batch;
-    velunor::ScopedStatusSink scope(&sink);
-    velunor::ShowStatus(1, "");
-    velunor::CollectHalionSampleNames(image, table, "Strings");
-    velunor::ShowStatus(-1);
+    batch.SetStatusSink(&sink);  // the walk's status goes to the asker's window
+    velunor::PrompterAsker asker(batch);
+    velunor::ShowStatus(asker, 1, "");
+    velunor::CollectHalionSampleNames(asker, image, table, "Strings");
+    velunor::ShowStatus(asker, -1);
     EXPECT_EQ(table.rows(), c.rows);
     for (size_t r = 0; r < table.rows(); ++r)
       for (size_t k = 0; k < 4; ++k) EXPECT_EQ(table.Get(r, k), "");
@@ -579,7 +580,9 @@ TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
   image.append(bad);
   image.append(chunk("HaSm", 4));
   velunor::SampleNameTable table;
-  velunor::CollectHalionSampleNames(image, table);
+  velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
+  velunor::CollectHalionSampleNames(asker, image, table);
   EXPECT_EQ(table.rows(), 2u);
 }
 

@@ -42,28 +42,34 @@ SampleInfo Looped(int32_t frames, int32_t ls, int32_t le, int channels = 1) {
 // ---- ClipSilence ---------------------------------------------------------------------------------------
 
 TEST(ClipSilence, EverythingOffLeavesDataAndRecord) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   ByteBuffer data = Raw({0, 0, 5, 0, 0});
   const ByteBuffer before = data;
   SampleInfo r = Looped(5, 1, 3);
-  EXPECT_FALSE(ClipSilence(data, r, ft::kWav));
+  EXPECT_FALSE(ClipSilence(asker, data, r, ft::kWav));
   EXPECT_EQ(data, before);
   EXPECT_EQ(r.DataSize, 10);
   EXPECT_EQ(r.LS, 1);
 }
 
 TEST(ClipSilence, AnOffSideKeepsItsExactZeros) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("ClipLeadingSamples", "1");  // trailing side off: its zeros stay
   ByteBuffer data = Raw({0, 0, 9, 9, 0, 0});
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 12;
-  ClipSilence(data, r, ft::kWav);
+  ClipSilence(asker, data, r, ft::kWav);
   EXPECT_EQ(Values(data), (std::vector<int16_t>{9, 9, 0, 0}));
 }
 
 TEST(ClipSilence, LeadingClipThroughTheLoopStartDropsTheLoop) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("ClipLeadingSamples", "1");
   SaveOption("ClipLeadingSamplesPercentage", "1");
@@ -71,13 +77,15 @@ TEST(ClipSilence, LeadingClipThroughTheLoopStartDropsTheLoop) {
   v.resize(400, 5000);
   ByteBuffer data = Raw(v);
   SampleInfo r = Looped(400, 50, 399);
-  EXPECT_TRUE(ClipSilence(data, r, ft::kWav));
+  EXPECT_TRUE(ClipSilence(asker, data, r, ft::kWav));
   EXPECT_EQ(data.size(), 600u);
   EXPECT_EQ(r.DataSize, 600);
   EXPECT_EQ(r.numLoops, 0);
 }
 
 TEST(ClipSilence, LoopFollowsTheDataOrGoesWhenItsEndIsCut) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("ClipLeadingSamples", "1");
   SaveOption("ClipTrailingSamples", "1");
@@ -91,7 +99,7 @@ TEST(ClipSilence, LoopFollowsTheDataOrGoesWhenItsEndIsCut) {
   for (const Case& c : {Case{3, 7, true, 1, 5}, Case{3, 8, false, 0, 0}, Case{1, 5, false, 0, 0}}) {
     ByteBuffer data = Raw(v, true);
     SampleInfo r = Looped(10, c.ls, c.le);
-    EXPECT_TRUE(ClipSilence(data, r, ft::kAif)) << c.ls << ".." << c.le;
+    EXPECT_TRUE(ClipSilence(asker, data, r, ft::kAif)) << c.ls << ".." << c.le;
     EXPECT_EQ(data.size(), 12u);
     EXPECT_EQ(r.numLoops != 0, c.keeps) << c.ls << ".." << c.le;
     EXPECT_EQ(r.LS, c.newLs);
@@ -101,6 +109,8 @@ TEST(ClipSilence, LoopFollowsTheDataOrGoesWhenItsEndIsCut) {
 }
 
 TEST(ClipSilence, AiffDataIsReadBigEndian) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("ClipLeadingSamples", "1");
   SaveOption("ClipLeadingSamplesPercentage", "1");
@@ -110,13 +120,15 @@ TEST(ClipSilence, AiffDataIsReadBigEndian) {
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 4;
-  ClipSilence(aiff, r, ft::kAif);
-  ClipSilence(wav, r, ft::kWav);
+  ClipSilence(asker, aiff, r, ft::kAif);
+  ClipSilence(asker, wav, r, ft::kWav);
   EXPECT_EQ(aiff.size(), 4u);
   EXPECT_EQ(wav.size(), 2u);
 }
 
 TEST(ClipSilence, FadeSettingsFadeTheEnds) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   SaveOption("FadeInSamples", "1");
   SaveOption("FadeOutSamples", "1");
@@ -126,7 +138,7 @@ TEST(ClipSilence, FadeSettingsFadeTheEnds) {
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 16;
-  EXPECT_FALSE(ClipSilence(data, r, ft::kWav));
+  EXPECT_FALSE(ClipSilence(asker, data, r, ft::kWav));
   EXPECT_EQ(Values(data), (std::vector<int16_t>{0, 200, 400, 600, 800, 800, 400, 0}));
 }
 

@@ -162,7 +162,7 @@ TEST_F(SingleConvert, XvEmphasisIsTheSameForBigAndLittleEndianSources) {
   const ByteBuffer da = sfio::LoadRange(pa, ia.DataStart, ia.DataSize), db = sfio::LoadRange(pb, ib.DataStart, ib.DataSize);
   EXPECT_EQ(da.vec(), db.vec());
   ByteBuffer expected = le;
-  EmphWav(expected);
+  EmphWav(asker, expected);
   EXPECT_EQ(da.vec(), expected.vec());
 }
 

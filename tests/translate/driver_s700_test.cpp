@@ -147,6 +147,8 @@ TEST_F(S700Driver, MissingSampleFileDropsOnlyItsZones) {
 }
 
 TEST_F(S700Driver, IntoAFantomArchive) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   using namespace translationprobe;
   const fs::path archive = dir_.path() / "archive";
   fs::create_directories(archive);
@@ -177,7 +179,7 @@ TEST_F(S700Driver, IntoAFantomArchive) {
   // The reversed sample is stored reversed.
   std::vector<int16_t> want = s700test::Ramp(3000, 13);
   std::reverse(want.begin(), want.end());
-  DeEmph(want);
+  DeEmph(asker, want);
   const RunResult py = testsupport::Run({"python3", "-c",
                             "import sys,wave;w=wave.open(sys.argv[1]);d=w.readframes(w.getnframes());"
                             "import struct;print(' '.join(str(v) for v in struct.unpack('<%dh'%(len(d)//2),d)))",

@@ -42,6 +42,8 @@ std::vector<int16_t> SoxWords(const fs::path& file) {
 }
 
 TEST(ProcessingServices, EmphasisIsTheRolandFilter) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   const testsupport::ScopedTranslateServices services;
   std::mt19937 rng(11);
@@ -51,7 +53,7 @@ TEST(ProcessingServices, EmphasisIsTheRolandFilter) {
   for (size_t i = 0; i < words.size(); ++i) PutIntLE(mono, static_cast<int64_t>(2 * i), words[i]);
   mono[static_cast<int64_t>(mono.size() - 1)] = 0x99;
   ByteBuffer stereo = mono.Slice(0, static_cast<int64_t>(mono.size()) - 3);
-  EmphWav(mono);
+  EmphWav(asker, mono);
   EmphStereoWav(stereo);
   auto wantMono = words, wantStereo = std::vector<int16_t>(words.begin(), words.end() - 1);
   durnix::Preemph(wantMono);
@@ -95,6 +97,8 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
 }
 
 TEST(ProcessingServices, UserDeEmphasisCoefficientsComeFromStartUp) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   testsupport::ScopedHome home;
   const testsupport::ScopedTranslateServices services;
   SaveOption("DeEmphType", "2");
@@ -104,7 +108,7 @@ TEST(ProcessingServices, UserDeEmphasisCoefficientsComeFromStartUp) {
   ReadDeEmphCoefficients();
   EXPECT_EQ(Globals().DeEmphCoefficients, (std::array<int32_t, 3>{20000, 12767, 0}));
   std::vector<int16_t> v{1000, 0, 0};
-  DeEmph(v);
+  DeEmph(asker, v);
   // y0 = 20000/32767 * 1000; y1 = 12767/32767 * 1000; then 0
   EXPECT_EQ(v, (std::vector<int16_t>{610, 389, 0}));
 }

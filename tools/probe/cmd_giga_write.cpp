@@ -361,7 +361,7 @@ int WriteScript(const probe::Args& args) {
       for (const probe::Json& r : ins["regions"].items) {
         const ByteBuffer record = MakeRegion(r, waves);
         regions << (count ? ", " : "") << "{\"offset\": " << fs::file_size(out) << ", \"size\": " << record.size() << "}";
-        if (!AppendBytesToFile(out, record)) throw Error(err::kDeviceIO, "cannot write " + out, kSource);
+        if (!AppendBytesToFile(asker, out, record)) throw Error(err::kDeviceIO, "cannot write " + out, kSource);
         ++count;
       }
       std::ostringstream keyRegions;

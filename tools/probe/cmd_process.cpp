@@ -18,6 +18,8 @@
 #include "foundation/error.h"
 #include "probe.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/dsp_engine.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -94,6 +96,8 @@ int Process(const probe::Args& args) {
            {"rate", &rate}, {"cents", &cents}, {"leading", &lead}, {"trailing", &trail}})
     if (!IntOption(opts, name, *var)) return probe::Fail("--" + std::string(name) + " needs a whole number");
 
+  BatchPrompter batch;  // the engine asks nothing here
+  PrompterAsker asker(batch);
   std::ostringstream o;
   o << "{\"file\":" << probe::JsonString(args[0]) << ",\"op\":" << probe::JsonString(op);
   if (const auto it = EngineOps().find(op); it != EngineOps().end()) {
@@ -117,7 +121,7 @@ int Process(const probe::Args& args) {
         break;
     }
     ByteBuffer image;
-    const int32_t rc = ProcessSampleFile(path, image, it->second, kProcessQuiet, a);
+    const int32_t rc = ProcessSampleFile(asker, path, image, it->second, kProcessQuiet, a);
     o << ",\"result\":" << rc << ",\"written\":" << (a.written ? "true" : "false");
   } else if (op == "clip") {
     SampleInfo r = Describe(path);
@@ -125,7 +129,7 @@ int Process(const probe::Args& args) {
     ByteBuffer data = sfio::LoadRange(path, r.DataStart, r.DataSize);
     const int32_t type = r.Interleave == 2 ? ft::kAif : ft::kWav;
     const size_t before = data.size();
-    ClipSilenceWith(data, r, type, lead, trail, 0, 0);
+    ClipSilenceWith(asker, data, r, type, lead, trail, 0, 0);
     ByteBuffer image;
     SampleInfo described;
     ReplaceSampleData(path, image, described, data);

@@ -62,7 +62,7 @@ GigaConversionRun ConvertToGiga(Asker& asker, const std::string& source, const s
   // The whole file for the converters that take an image; false (run failed) when it cannot be read.
   ByteBuffer image;
   auto load = [&] {
-    if (LoadFile(source, image) == 0) return true;
+    if (LoadFile(asker, source, image) == 0) return true;
     run.result = kGigaFailed;
     run.error = source + ": cannot be read";
     return false;

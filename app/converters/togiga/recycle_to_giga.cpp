@@ -68,7 +68,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
   const GigaStatusCloser close{run.questions()};
   try {
     ByteBuffer file;
-    if (LoadFile(source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
+    if (LoadFile(run.questions(), source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
     if (riff::TagAt(file, 0) != "FORM" || riff::TagAt(file, 8) != "AIFF")
       Bad(source, "is not a ReCycle loop (no AIFF file)");
     const int64_t appl = riff::FindTopChunk(file, "APPL", true);
@@ -127,7 +127,8 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       r.poolIndex = static_cast<int32_t>(k);
       ByteBuffer region = MakeGigaWaveRegion(r);
       for (int32_t c = 0; c < region[104]; ++c) PutLE(region, 288 + 204 * int64_t{c} + 104, release);
-      if (!AppendBytesToFile(out.path(), region)) throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
+      if (!AppendBytesToFile(run.questions(), out.path(), region))
+        throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
       out.AddRegions(1);
     }
     out.EndInstrument(2);

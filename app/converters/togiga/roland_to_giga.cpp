@@ -142,8 +142,8 @@ bool RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     }
     data.resize(data.size() / 2 * 2);
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
-    if (wave.channels == 2) DeEmphStereo(words);
-    else DeEmph(words);
+    if (wave.channels == 2) DeEmphStereo(run_.questions(), words);
+    else DeEmph(run_.questions(), words);
     wave.name = legal ? MakeLegalName(name) : name;
     if (wave.rate <= 0) {
       WriteLog("Roland sample without a sample rate left out: " + name);

@@ -206,7 +206,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
     r.looped = f.looped;
     r.loopStart = f.loopStart;
     r.loopEnd = f.loopEnd;
-    if (!AppendBytesToFile(out.path(), MakeGigaWaveRegion(r)))
+    if (!AppendBytesToFile(run.questions(), out.path(), MakeGigaWaveRegion(r)))
       throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
     out.AddRegions(1);
   }

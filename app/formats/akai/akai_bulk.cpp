@@ -257,7 +257,7 @@ int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& im
                                                           : ".sts";
   const std::string lower = LowerAscii(path);
   const bool imageFile = lower.ends_with(".ak1") || lower.ends_with(".ak3");
-  if (imageFile && LoadFile(path, image) != 0)
+  if (imageFile && LoadFile(asker, path, image) != 0)
     throw Error(err::kPathNotFound, "cannot read " + path, "WriteAkaiImageFile");
   std::error_code ec;
   if (IsPulsarTarget(target)) {

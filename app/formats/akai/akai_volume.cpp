@@ -445,7 +445,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
       if (testMode) {
         // Support captures: the run-length capture and the image itself, both in the data folder.
         try {
-          WriteTestModeFile(image, "Akai");
+          WriteTestModeFile(asker, image, "Akai");
           WriteFileReplacing(TestModeDumpPath("dumpakai.ak1"),
                              [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "ReadAkai"); });
         } catch (const std::exception& e) {
@@ -923,7 +923,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
   Outcome result = Outcome::Done;
   bool statusOpen = false;
   try {
-    if (!filePath.empty() && (LoadFile(std::string(filePath), image) != 0 || image.empty()))
+    if (!filePath.empty() && (LoadFile(asker, std::string(filePath), image) != 0 || image.empty()))
       throw Error(err::kFileNotFound, "cannot read " + std::string(filePath), "WriteAkai");
     const AkaiPartitionTable table = ReadAkaiPartitionTable(asker, devicePath, routes);
     const AkaiPartition* part = FindAkaiPartition(table, location, true);

@@ -143,13 +143,13 @@ bool AddAkaiSampleFile(Asker& asker, ByteBuffer& image, int64_t& nextEntry, int6
                        const std::string& newName, uint8_t programType, ByteBuffer* spill) {
   ByteBuffer left, right;
   if (EndsWithNoCase(path, ".s")) {
-    if (LoadFile(path, left) != 0 || left.size() < static_cast<size_t>(kS1000Block)) return false;
+    if (LoadFile(asker, path, left) != 0 || left.size() < static_cast<size_t>(kS1000Block)) return false;
     if (left[0] != 3) ThrowFormat("not an Akai sample", path);
   } else if (EndsWithNoCase(path, ".wav")) {
     if (!ConvertToAkaiSample(asker, path, left, right)) return false;
   } else {
     ByteBuffer head;
-    if (LoadFile(path, head, 0, 4) != 0 || head.size() < 4) return false;
+    if (LoadFile(asker, path, head, 0, 4) != 0 || head.size() < 4) return false;
     const std::string magic = head.ToString();
     if (magic != "RIFF" && magic != "FORM") return false;
     if (!ConvertToAkaiSample(asker, path, left, right)) return false;

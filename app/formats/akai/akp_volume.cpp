@@ -303,7 +303,7 @@ int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image,
   std::string pool;
   try {
     ByteBuffer akp;
-    if (LoadFile(akpPath, akp) != 0) ThrowFormat("cannot read the file", akpPath);
+    if (LoadFile(asker, akpPath, akp) != 0) ThrowFormat("cannot read the file", akpPath);
     const AkpLayout layout = ReadAkpLayout(akp);
     if (mode == kS5000ImportGiga) {
       pool = MakeSampleTempFile();

@@ -151,7 +151,7 @@ Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, 
 
 Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t targetType) {
   ByteBuffer file;
-  if (LoadFile(path, file) != 0) {
+  if (LoadFile(asker, path, file) != 0) {
     asker.Message("Could not read " + path + ".", kOKOnly | kCritical);
     return Outcome::Failed;
   }

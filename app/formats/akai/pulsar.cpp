@@ -70,7 +70,7 @@ struct StatusScope {
 
 Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& image, bool sts) {
   ByteBuffer file;
-  if (LoadFile(path, file) != 0 || file.size() < static_cast<size_t>(kS1000Block)) {
+  if (LoadFile(asker, path, file) != 0 || file.size() < static_cast<size_t>(kS1000Block)) {
     asker.Message("Could not read the Akai program " + path + ".", kOKOnly | kCritical);
     return Outcome::Failed;
   }
@@ -199,7 +199,7 @@ Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int
   if (!sts && !EndsWith(lower, ".p")) {
     image = ByteBuffer();
     if (EndsWith(lower, "s")) {
-      if (LoadFile(path, image) != 0 || image.empty()) {
+      if (LoadFile(asker, path, image) != 0 || image.empty()) {
         asker.Message("Could not read the Akai sample " + path + ".", kOKOnly | kCritical);
         return Outcome::Failed;
       }

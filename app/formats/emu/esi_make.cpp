@@ -446,7 +446,7 @@ int32_t EOSToESi(Asker& asker, std::string_view destination, const ByteBuffer& e
 
 int32_t EOSFileToESi(Asker& asker, const std::string& source, std::string_view destination, std::string* error) {
   ByteBuffer bank;
-  if (LoadFile(source, bank) != 0 || bank.empty()) {
+  if (LoadFile(asker, source, bank) != 0 || bank.empty()) {
     if (error) *error = "cannot read " + source;
     return 1;
   }

@@ -347,7 +347,7 @@ int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const s
       }
       SetStatusText(asker, "Converting " + file + " to " + target + "...");
       ByteBuffer wav, obj;
-      if (LoadFile(file, wav) != 0) {
+      if (LoadFile(asker, file, wav) != 0) {
         asker.Message("Cannot read " + file + ".");
         result = 1;
         continue;

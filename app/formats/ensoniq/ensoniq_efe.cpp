@@ -200,7 +200,7 @@ std::string ChooseEnsoniqOSFile(Asker& asker) {
     if (path.empty()) return {};
     // The path is kept as chosen: folder and file names are case-sensitive here.
     ByteBuffer head;
-    LoadFile(path, head, 0, 512);
+    LoadFile(asker, path, head, 0, 512);
     if (head.Contains(50, 1) && IsOsFileType(head[50])) return path;
     if (asker.Message("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
   }

@@ -247,7 +247,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
   bool opened = false;
   try {
     if (!pcFilePath.empty()) {
-      if (LoadFile(pcFilePath, image) != 0 || image.empty()) {
+      if (LoadFile(asker, pcFilePath, image) != 0 || image.empty()) {
         WriteLog("Read Ensoniq Failure...", true);
         return 1;
       }
@@ -330,7 +330,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
           for (int64_t i = 288; i + 4 <= s && image.Contains(w + i, 4); i += 4)
             for (int k = 0; k < 4; ++k) image[w + i + k] = 0xFD;
         }
-        WriteTestModeFile(image, "Ensoniq");
+        WriteTestModeFile(asker, image, "Ensoniq");
       }
     }
   } catch (const Error& x) {
@@ -349,7 +349,7 @@ int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std:
   try {
     if (!pcFilePath.empty()) {
       ByteBuffer loaded;
-      if (LoadFile(pcFilePath, loaded) != 0 || loaded.empty()) {
+      if (LoadFile(asker, pcFilePath, loaded) != 0 || loaded.empty()) {
         asker.Message("The file " + pcFilePath + " could not be read.", kOKOnly);
         return kFailedWrite;
       }
@@ -440,7 +440,7 @@ ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath,
   ByteBuffer data;  // the instrument as stored, from instrument offset 0
   if (!pcFilePath.empty()) {
     ByteBuffer file;
-    if (LoadFile(pcFilePath, file) != 0 || file.size() <= static_cast<size_t>(kBlock))
+    if (LoadFile(asker, pcFilePath, file) != 0 || file.size() <= static_cast<size_t>(kBlock))
       throw Error(err::kFileNotFound, "cannot read " + pcFilePath, "ExtractEnsoniqWavesample");
     data = file.Slice(kBlock, static_cast<int64_t>(file.size()) - kBlock);
   } else {

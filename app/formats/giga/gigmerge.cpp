@@ -35,7 +35,7 @@ std::string FindArticulationFile(Asker& asker, const fs::path& gig, std::vector<
 // True when the .gig was replaced by the merge.
 bool Merge(Asker& asker, const std::string& gigPath, const std::string& artPath) {
   ByteBuffer art;
-  LoadFile(artPath, art);
+  LoadFile(asker, artPath, art);
   const GigFile gig(gigPath);
   const int64_t ptbl = gig.FindChunk("ptbl", 12, gig.length());
   if (ptbl < 0) {

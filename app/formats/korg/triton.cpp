@@ -563,7 +563,7 @@ int32_t CTriton::WriteFiles(const std::string& folder, const std::string& master
       const fs::path target = ksfFolder / name;
       ByteBuffer src;
       const std::string srcPath = samples_[static_cast<size_t>(row)][0];
-      if (LoadFile(srcPath, src) != 0 || src.size() < 72) {
+      if (LoadFile(asker_, srcPath, src) != 0 || src.size() < 72) {
         WriteLog("Triton output: the sample file " + srcPath + " could not be read");
         continue;
       }

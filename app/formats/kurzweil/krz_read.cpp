@@ -136,7 +136,7 @@ bool FindKurzweilPath(Asker& asker, std::string_view path, int64_t& fileSize, in
 int32_t ReadKurzweil(Asker& asker, std::string_view devicePath, const std::string& pcPath, ByteBuffer& image,
                      const std::string& objectPath, int32_t& dirLocation, std::string* reason) {
   if (!pcPath.empty()) {
-    if (LoadFile(pcPath, image) != 0) return Failed(reason, "cannot load " + pcPath);
+    if (LoadFile(asker, pcPath, image) != 0) return Failed(reason, "cannot load " + pcPath);
     return 2;
   }
   LogEntry(objectPath, dirLocation);
@@ -257,7 +257,7 @@ int32_t ReadKurzweilObject(Asker& asker, std::string_view devicePath, const std:
   SetCancelFlag(false);
   if (!pcPath.empty()) {
     ByteBuffer file;
-    if (LoadFile(pcPath, file) != 0 || file.empty()) return Failed(reason, "cannot load " + pcPath);
+    if (LoadFile(asker, pcPath, file) != 0 || file.empty()) return Failed(reason, "cannot load " + pcPath);
     const FileRange fromMemory = [&](int64_t off, int64_t len, ByteBuffer& out) {
       if (!file.Contains(off, len)) return false;
       out = file.Slice(off, len);
@@ -327,7 +327,7 @@ bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& i
     if (!match.empty()) chosen = (folder / match).string();
     while (true) {
       ByteBuffer next;
-      if (!chosen.empty() && LoadFile(chosen, next) == 0 && next.size() >= 32 && PartNumber(next) == i) {
+      if (!chosen.empty() && LoadFile(asker, chosen, next) == 0 && next.size() >= 32 && PartNumber(next) == i) {
         const int64_t h = HeaderAt(next);
         const int64_t cut = h + GetBE(next, h + 4);
         if (cut < h + kFirstObject || cut > static_cast<int64_t>(next.size())) return giveUp();

@@ -96,7 +96,7 @@ int32_t ExtractRealitySamples(Asker& asker, const std::string& path, std::string
         continue;
       }
       ByteBuffer data = img.Slice(D + 8, r.DataSize);
-      if (value == 6) EmphWav(data);
+      if (value == 6) EmphWav(asker, data);
       RunWithDiskRetry(asker, dest, [&] {
         SampleFileOutput o(out);
         WriteCanonicalWavHeader(o.file(), r.DataSize, 1, r.SampleRate, 16);

@@ -243,7 +243,7 @@ int32_t ExtractWaveFrameSamples(Asker& asker, const std::string& instrumentPath,
     BankTarget bt;
     OpenBankTarget(dest, bt, table, target);
     CloseBankTarget(bt, true);
-    GetTargetSampleExtension(StemOf(instrumentPath), opts, target, ext);
+    GetTargetSampleExtension(asker, StemOf(instrumentPath), opts, target, ext);
     status = true;
     ClearSampleNameTable(table);
     std::vector<std::string> sections;

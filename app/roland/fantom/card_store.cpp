@@ -119,7 +119,7 @@ ByteBuffer FolderCardStore::ReadFile(const std::string& rel) {
   std::error_code ec;
   if (!fs::is_regular_file(p, ec)) throw Error(err::kFileNotFound, "file not found: " + p.string(), "ReadFile");
   ByteBuffer b;
-  const int32_t e = LoadFile(p.string(), b);
+  const int32_t e = LoadFile(asker_, p.string(), b);
   if (e != 0) throw Error(e, "cannot read " + p.string(), "ReadFile");
   return b;
 }
@@ -144,7 +144,7 @@ void FolderCardStore::Remove(const std::string& rel) {
 
 void FolderCardStore::CopyIn(const fs::path& host, const std::string& rel) {
   ByteBuffer b;
-  const int32_t e = LoadFile(host.string(), b);
+  const int32_t e = LoadFile(asker_, host.string(), b);
   std::error_code ec;
   if (e != 0 || !fs::is_regular_file(host, ec)) throw Error(e ? e : err::kFileNotFound, "cannot read " + host.string(), "CopyIn");
   WriteFile(rel, b);
@@ -316,7 +316,7 @@ ByteBuffer FatImageCardStore::ReadFile(const std::string& rel) {
   HostTemp t;
   MtoolsOrThrow("mcopy", {"-n", "-o", Target(rel), t.path.string()}, "cannot read " + Describe(rel));
   ByteBuffer b;
-  const int32_t e = LoadFile(t.path.string(), b);
+  const int32_t e = LoadFile(asker_, t.path.string(), b);
   if (e != 0) throw Error(e, "cannot read " + Describe(rel), "ReadFile");
   return b;
 }
@@ -360,10 +360,10 @@ void FatImageCardStore::Remove(const std::string& rel) {
 
 std::string FatImageCardStore::Describe(const std::string& rel) const { return image_.string() + "::/" + rel; }
 
-std::unique_ptr<CardStore> OpenCardStore(const fs::path& root) {
+std::unique_ptr<CardStore> OpenCardStore(Asker& asker, const fs::path& root) {
   std::error_code ec;
-  if (fs::is_regular_file(root, ec)) return std::make_unique<FatImageCardStore>(root);
-  return std::make_unique<FolderCardStore>(root);
+  if (fs::is_regular_file(root, ec)) return std::make_unique<FatImageCardStore>(asker, root);
+  return std::make_unique<FolderCardStore>(asker, root);
 }
 
 }  // namespace velunor::roland

@@ -1,7 +1,8 @@
 // Where a Fantom card's files live: a mounted folder (a card reader, or any folder standing for the card's
 // root) or a FAT image file reached through mtools (mmd, mcopy, mdir, mren, mmove, mdel, mrd, started with
 // an argument vector). Relative paths use "/" between components and are looked up without regard to case,
-// as a FAT volume does; new items are created with the spelling given.
+// as a FAT volume does; new items are created with the spelling given. A store shows the long loads of its
+// file copies in the status window of the asker of the run it was opened for.
 #pragma once
 
 #include <filesystem>
@@ -48,7 +49,7 @@ class CardStore {
 
 class FolderCardStore : public CardStore {
  public:
-  explicit FolderCardStore(std::filesystem::path root) : root_(std::move(root)) {}
+  FolderCardStore(Asker& asker, std::filesystem::path root) : asker_(asker), root_(std::move(root)) {}
   std::optional<std::string> Find(const std::string& rel) override;
   bool IsFolder(const std::string& rel) override;
   void MakeFolder(const std::string& rel) override;
@@ -65,12 +66,13 @@ class FolderCardStore : public CardStore {
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  Asker& asker_;
   std::filesystem::path root_;
 };
 
 class FatImageCardStore : public CardStore {
  public:
-  explicit FatImageCardStore(std::filesystem::path image) : image_(std::move(image)) {}
+  FatImageCardStore(Asker& asker, std::filesystem::path image) : asker_(asker), image_(std::move(image)) {}
   std::optional<std::string> Find(const std::string& rel) override;
   bool IsFolder(const std::string& rel) override;
   void MakeFolder(const std::string& rel) override;
@@ -92,11 +94,12 @@ class FatImageCardStore : public CardStore {
   Result Mtools(const std::string& tool, std::vector<std::string> args);
   void MtoolsOrThrow(const std::string& tool, std::vector<std::string> args, const std::string& what);
   std::string Target(const std::string& rel) const { return "::/" + rel; }
+  Asker& asker_;
   std::filesystem::path image_;
 };
 
 // A folder store for a folder, a FAT image store for a regular file.
-std::unique_ptr<CardStore> OpenCardStore(const std::filesystem::path& root);
+std::unique_ptr<CardStore> OpenCardStore(Asker& asker, const std::filesystem::path& root);
 
 // Writes bytes as a new version of target (temporary file in target's folder, renamed; flushed first when it
 // replaces a file or with FileSync::kAlways: see foundation/files.h).

@@ -126,7 +126,7 @@ int FormatFantomCard(Asker& asker, CardStore& card) {
 }
 
 int FormatFantomCard(Asker& asker, const fs::path& cardRoot) {
-  auto store = OpenCardStore(cardRoot);
+  auto store = OpenCardStore(asker, cardRoot);
   return FormatFantomCard(asker, *store);
 }
 
@@ -305,7 +305,7 @@ std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const st
                                  const RolandOptions& options, Asker& asker) {
   const fs::path file = FindChild(sndFolder, ArchiveFileName(number, ".txt"));
   std::error_code ec;
-  if (fs::exists(file, ec)) return ReadTextFile(file.string());
+  if (fs::exists(file, ec)) return ReadTextFile(asker, file.string());
   std::string name;
   if (options.fantomCustomArchiveName) {
     const auto answer = asker.Input("Please enter the name of this Fantom Archive...", "Name Fantom Archive",

@@ -58,8 +58,9 @@ int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, Rola
 }
 
 struct StatusWindow {
-  StatusWindow() { ShowStatus(1, "Reading Roland Disk...", true); }
-  ~StatusWindow() { ShowStatus(-1); }
+  explicit StatusWindow(Asker& asker) : asker(asker) { ShowStatus(asker, 1, "Reading Roland Disk...", true); }
+  ~StatusWindow() { ShowStatus(asker, -1); }
+  Asker& asker;
 };
 
 bool KeepsAlreadyRead(int32_t target) {
@@ -83,7 +84,7 @@ bool AllowRolandObjectName(const std::string& name, const RolandOptions& options
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
                             int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker,
                             const RolandImageTranslator& translate) {
-  StatusWindow status;
+  StatusWindow status(asker);
   const BlockReader read = DeviceBlockReader(asker, devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
@@ -182,7 +183,7 @@ bool ContinueAfterError(const Error& e, Asker& asker) {
 
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
                     const RolandOptions& options, Asker& asker, const RolandImageTranslator& translate) {
-  StatusWindow status;
+  StatusWindow status(asker);
   const ArchiveBatch batch(IsFantomCode(target));
   const BlockReader read = DeviceBlockReader(asker, devicePath);
   CRolandDiskLocations loc;

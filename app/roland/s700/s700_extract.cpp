@@ -260,8 +260,8 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
   if (p.target == ft::kSoundFont) data.resize(data.size() + 92);
   if (code != 6 && !marked) {
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
-    if (r.Channels == 2) DeEmphStereo(words);
-    else DeEmph(words);
+    if (r.Channels == 2) DeEmphStereo(p.asker, words);
+    else DeEmph(p.asker, words);
   }
   ByteBuffer left, right;
   r.DataStart = 0;
@@ -310,14 +310,14 @@ enum class Flow { kNext, kStop };
 Flow ExtractRolandSample(RolandPass& p, int32_t i) {
   const int32_t code = p.set.code;
   p.done[static_cast<size_t>(i)] = true;
-  SetStatusPercent(Percent(i, p.l.samples));
+  SetStatusPercent(p.asker, Percent(i, p.l.samples));
   SampleInfo r;
   ByteBuffer data = p.Fetch(i, r);
   std::string name = p.SampleName(i);
   const std::string rec16 = p.RecordName16(i);
   const int32_t partner = FindStereoPartner(p, i, rec16);
   if (partner >= 0) {
-    SetStatusText("Translating Roland \"" + p.fullName + "\"\r\nCombining Samples:\r\n\"" + rec16 + "\" and \"" +
+    SetStatusText(p.asker, "Translating Roland \"" + p.fullName + "\"\r\nCombining Samples:\r\n\"" + rec16 + "\" and \"" +
                   p.RecordName16(partner) + "\" as stereo...");
     p.done[static_cast<size_t>(partner)] = true;
     SampleInfo pr;
@@ -329,7 +329,7 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
     r.FrameSize = 4;
     if (name.size() >= 2) name = RTrim(name.substr(0, name.size() - 2));
   } else {
-    SetStatusText("Translating Roland \"" + p.fullName + "\"\r\nConverting Sample \"" + rec16 + "\"");
+    SetStatusText(p.asker, "Translating Roland \"" + p.fullName + "\"\r\nConverting Sample \"" + rec16 + "\"");
   }
   const bool marked = HasMarker(data);
   r.Name = name;

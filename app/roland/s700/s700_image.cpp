@@ -112,7 +112,9 @@ class Reader {
   void SampleData(int32_t imageNumber);
   ByteBuffer PatchRecord(int64_t number);
   ByteBuffer PerformanceRecord(int64_t number);
-  void Status(const std::string& line) { SetStatusText("Reading Roland Object \"" + topName_ + "\"\r\n" + line); }
+  void Status(const std::string& line) {
+    SetStatusText(asker_, "Reading Roland Object \"" + topName_ + "\"\r\n" + line);
+  }
   void Assemble();
 
   CRolandDiskLocations loc_;
@@ -507,7 +509,7 @@ int32_t Reader::Run(const std::string& sourcePath, int64_t& location, int32_t ki
   }
   if (cancelled_) return kRolandReadCancelled;
   for (int32_t i = 0; i < static_cast<int32_t>(smpMap_.size()); ++i) SampleData(i);
-  SetStatusText("Assembling file into memory, please wait...");
+  SetStatusText(asker_, "Assembling file into memory, please wait...");
   Assemble();
   return kRolandReadDone;
 }
@@ -593,7 +595,7 @@ int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::st
   }
   if (result != kRolandReadDone) image = ByteBuffer();
   ShowStatus(asker, -1);
-  if (result == kRolandReadDone && options.testMode) WriteTestModeFile(image, "Roland");
+  if (result == kRolandReadDone && options.testMode) WriteTestModeFile(asker, image, "Roland");
   return result;
 }
 

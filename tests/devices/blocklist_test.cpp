@@ -105,7 +105,7 @@ TEST(BlockList, CancelAsksBeforeTheNextRun) {
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kNo)
       .ExpectMessage("Do you want to cancel this operation?", kYes);
-  ScopedStatusSink scope(&sink);
+  script.SetStatusSink(&sink);
   FakeMedium medium;
   BlockRangeReader reader = medium.Reader();
   int reads = 0;

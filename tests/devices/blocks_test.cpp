@@ -334,7 +334,7 @@ struct ReentrantSink : SilentStatusSink {
 TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 256 * 512));
   ReentrantSink sink(batch_, routes_);
-  ScopedStatusSink p(&sink);
+  batch_.SetStatusSink(&sink);
   ByteBuffer buf;
   ASSERT_EQ(ReadSCSIBlocks(routes_, AskerOf(batch_), "641", 0, 128, buf), kDone);
   ASSERT_FALSE(sink.results.empty());
@@ -345,6 +345,7 @@ TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
   }
   EXPECT_EQ(scsi_.sent.size(), 2u);  // only the two chunks of the first read
   EXPECT_FALSE(DeviceTransferBusy());
+  batch_.SetStatusSink(nullptr);
 }
 
 // ---- Images -----------------------------------------------------------------------------------------------

@@ -43,8 +43,11 @@ struct QueueAsker : Asker {
     buttons.erase(buttons.begin());
     return r;
   }
+  // The window the copy's status shows in (none when not set).
+  StatusSink& status() override { return window ? *window : Asker::status(); }
   std::vector<Question> asked;
   std::vector<int> buttons;
+  StatusSink* window = nullptr;
 };
 
 class DiskCopy : public ::testing::Test {
@@ -162,7 +165,7 @@ TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
   script.ExpectMessage("Do you want to cancel this operation?", kYes)
       .ExpectMessage("Do you want to keep this Virtual Drive?", kNo);
   CancellingSink sink;
-  ScopedStatusSink p(&sink);
+  script.SetStatusSink(&sink);
   PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
@@ -176,7 +179,7 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   ScriptedPrompter script;
   script.ExpectMessage("cancel", kYes).ExpectMessage("keep", kYes);
   CancellingSink sink;
-  ScopedStatusSink p(&sink);
+  script.SetStatusSink(&sink);
   PrompterAsker asker(script);
   const auto r = CopyBlocksToImage(asker, asker.prompter().IsInteractive(), "641", image, 1001, "Fake disk", routes_);
   EXPECT_EQ(script.remaining(), 0u);
@@ -189,8 +192,8 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
 // The copy and the image commands put every question to the asker they are handed.
 TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
   CancellingSink sink;
-  ScopedStatusSink p(&sink);
   QueueAsker asker;
+  asker.window = &sink;
   asker.buttons = {kYes, kNo};
   const auto r = CopyBlocksToImage(asker, false, "641", (dir_ / "asked.img").string(), 1001, "Fake disk", routes_);
   EXPECT_TRUE(r.cancelled);

@@ -162,7 +162,7 @@ TEST_F(Progress, CancelDuringAWriteAsksAndYesStopsIt) {
   sink.pauseAt = 3;
   ScriptedPrompter script;
   script.ExpectMessage("Do you want to cancel this operation?", kYes);
-  ScopedStatusSink p(&sink);
+  script.SetStatusSink(&sink);
   EXPECT_EQ(Write(script, 2000), kFailed);
   EXPECT_EQ(scsi_.sent.size(), 3u + 1u);  // the capacity query and three chunks
   EXPECT_EQ(progress_.closed, 1);

@@ -371,9 +371,9 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
     std::vector<std::string> shown;
   } sink;
   const std::vector<std::string>& panel = sink.shown;
-  SetStatusSink(&sink);
+  batchPrompter.SetStatusSink(&sink);
   EXPECT_EQ(CountSMDISamples(asker, scsi_, path_, "E-mu    Emulator IV"), 6);
-  SetStatusSink(nullptr);
+  batchPrompter.SetStatusSink(nullptr);
   ASSERT_EQ(panel.size(), 7u);
   EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
   EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");

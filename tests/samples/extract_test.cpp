@@ -650,7 +650,7 @@ TEST(ExtractorFrame, OpensInOrderAndPutsTheBankInPlace) {
   TempDir dir;
   ScriptedPrompter prompter;
   SilentStatusSink status;
-  ScopedStatusSink scope(&status);
+  prompter.SetStatusSink(&status);
   FrameRun run;
   run.Go(prompter, dir.path().string(), FrameRun::End::Written);
   EXPECT_EQ(run.result, kExtractWritten);
@@ -683,7 +683,7 @@ TEST(ExtractorFrame, AnErrorOrACancelAbandonsTheBank) {
     TempDir dir;
     ScriptedPrompter prompter;
     SilentStatusSink status;
-    ScopedStatusSink scope(&status);
+    prompter.SetStatusSink(&status);
     if (end == FrameRun::End::Error)
       prompter.ExpectMessage("There was an error converting \"Orchestra\" to .stw type files.", kOK);
     FrameRun run;
@@ -711,7 +711,7 @@ TEST(ExtractorFrame, ABankAsTheEndProductIsRefusedBeforeAnythingIsWritten) {
     testsupport::WriteText(dir / bank, "older bank");
     ScriptedPrompter prompter;
     SilentStatusSink status;
-    ScopedStatusSink scope(&status);
+    prompter.SetStatusSink(&status);
     prompter.ExpectMessage("There was an error converting \"Orchestra\"", kOK);
     FrameRun run;
     run.Go(prompter, dir.path().string(), FrameRun::End::Written, target, true, 1);
@@ -741,7 +741,7 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     TempDir dir;
     SilentStatusSink status;
     BatchPrompter batch;
-    ScopedStatusSink scope(&status);
+    batch.SetStatusSink(&status);
     SampleTable table(1, 3);
     std::string dest = dir.path().string();
     int32_t target = c.asked;

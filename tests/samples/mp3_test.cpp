@@ -265,7 +265,7 @@ TEST_F(Rip, CancelledTrackLeavesNoFileAndTheRipGoesOn) {
   prompter.ExpectMessage("Do you want to continue translating?", kNo)
       .ExpectMessage("Do you want to continue ripping", kOK);
   CancelAtFirstPercent sink;
-  ScopedStatusSink scope(&sink);
+  prompter.SetStatusSink(&sink);
   PrompterAsker asker(prompter);
   EXPECT_EQ(RipAudioCD(asker, dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
   const fs::path cd = dest_ / "Audio CD";

@@ -60,7 +60,7 @@ class CDirectory {
   // effect (children are always listed in full); additionalInfo asks for the sizes and counts that cost
   // extra reads.
   DirectoryList SubDirs(Asker& asker, ListingContext* context, bool justOneIsOK = false, bool additionalInfo = false);
-  DirectoryList Files();
+  DirectoryList Files(Asker& asker);
 
   // Recomputes Name from Path and returns 0: the text after the k-th "\" of Path, where k is the object's
   // depth in an E-mu device path (FileType - 42 above 42, else FileType - 38: folder 1, bank 2, preset 3,

@@ -91,9 +91,9 @@ void ListGiga(const CDirectory& node, DirectoryList& out) {
 }
 
 // Per sample chunk: its name, its stored path and its file type from the chunk's type code.
-void ListExs(const CDirectory& node, DirectoryList& out) {
+void ListExs(Asker& asker, const CDirectory& node, DirectoryList& out) {
   ByteBuffer image;
-  if (const int32_t e = LoadFile(node.Path, image); e != 0 || image.empty())
+  if (const int32_t e = LoadFile(asker, node.Path, image); e != 0 || image.empty())
     throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
   const int32_t count = ExsSampleCount(image);
   std::set<int64_t> seen;
@@ -118,8 +118,8 @@ void ListExs(const CDirectory& node, DirectoryList& out) {
 }
 
 // Per region that names a sample (each sample once): its path, name, type and size.
-void ListSfz(const CDirectory& node, DirectoryList& out) {
-  const std::string text = ReadTextFile(node.Path);
+void ListSfz(Asker& asker, const CDirectory& node, DirectoryList& out) {
+  const std::string text = ReadTextFile(asker, node.Path);
   const std::string folder = GetFolder(node.Path);
   std::set<std::string> seen;
   size_t at = text.find("<region>");
@@ -146,9 +146,9 @@ void ListSfz(const CDirectory& node, DirectoryList& out) {
 }
 
 // Per REFE chunk: the sample it resolves to, the chunk's offset.
-void ListReason(const CDirectory& node, DirectoryList& out) {
+void ListReason(Asker& asker, const CDirectory& node, DirectoryList& out) {
   ByteBuffer image;
-  if (const int32_t e = LoadFile(node.Path, image); e != 0 || image.empty())
+  if (const int32_t e = LoadFile(asker, node.Path, image); e != 0 || image.empty())
     throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
   std::vector<std::string> paths;
   std::vector<int64_t> offsets;
@@ -179,9 +179,9 @@ DirectoryList ListContainerItems(Asker& asker, CDirectory& node) {
   DirectoryList out;
   try {
     if (node.FileType == ft::kGig) ListGiga(node, out);
-    else if (node.FileType == ft::kExs24) ListExs(node, out);
-    else if (node.FileType == kSfzFile) ListSfz(node, out);
-    else if (node.FileType == ft::kReasonPatch) ListReason(node, out);
+    else if (node.FileType == ft::kExs24) ListExs(asker, node, out);
+    else if (node.FileType == kSfzFile) ListSfz(asker, node, out);
+    else if (node.FileType == ft::kReasonPatch) ListReason(asker, node, out);
     else if (IsSoftContainer(node.FileType)) ListSoftContainer(asker, node, out);
   } catch (const Error& e) {
     WriteLog("Listing " + node.Path + " stopped after " + std::to_string(out.size()) + " items: " + e.description());

@@ -55,9 +55,9 @@ int32_t FileLength(const std::string& path) {
 
 namespace {
 
-ByteBuffer Load(const std::string& path) {
+ByteBuffer Load(Asker& asker, const std::string& path) {
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path, "ListContainerItems");
+  if (LoadFile(asker, path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path, "ListContainerItems");
   return image;
 }
 
@@ -227,8 +227,8 @@ void ListKontakt(const CDirectory& node, DirectoryList& out) {
 
 // ---- Battery kits ----
 
-void ListBattery(const CDirectory& node, DirectoryList& out) {
-  const std::string text = ReadTextFile(node.Path);
+void ListBattery(Asker& asker, const CDirectory& node, DirectoryList& out) {
+  const std::string text = ReadTextFile(asker, node.Path);
   constexpr std::string_view key = "<Sample file=";
   std::set<std::string> seen;
   for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
@@ -246,10 +246,10 @@ void ListBattery(const CDirectory& node, DirectoryList& out) {
 
 // ---- LM4 drum programs ----
 
-void ListLm4(const CDirectory& node, DirectoryList& out) {
+void ListLm4(Asker& asker, const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kMost = 999'999;
   ByteBuffer image;
-  if (LoadFile(node.Path, image, 0, kMost) != 0) throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
+  if (LoadFile(asker, node.Path, image, 0, kMost) != 0) throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
   const std::string text = image.ToString();
   if (LowerCodePage(text.substr(0, 12)) != "vst samples,") return;
   const std::string folder = GetFolder(node.Path);
@@ -276,8 +276,8 @@ void ListLm4(const CDirectory& node, DirectoryList& out) {
 
 // ---- ReCycle ----
 
-void ListRex(const CDirectory& node, DirectoryList& out) {
-  const ByteBuffer image = Load(node.Path);
+void ListRex(Asker& asker, const CDirectory& node, DirectoryList& out) {
+  const ByteBuffer image = Load(asker, node.Path);
   const int64_t appl = FindChunk(image, "APPL", 12, true);
   if (appl <= 0 || !image.Contains(appl, 8)) throw Error(err::kBadFormat, "no APPL chunk in " + node.Path, "ListContainerItems");
   DirectoryPtr d = Item(node, ft::kReCycleSlice, StripExtension(LastPart(node.Path)));
@@ -288,11 +288,11 @@ void ListRex(const CDirectory& node, DirectoryList& out) {
 }
 
 // The slices of the "APPL" block the node names: 128 entries of 12 bytes from 740, first frame and length.
-void ListRexSlices(const CDirectory& node, DirectoryList& out) {
+void ListRexSlices(Asker& asker, const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kTable = 740, kEntries = 128, kEntry = 12;
   if (node.ParentLoc != 0 || node.FileLoc <= 0) return;  // a slice has no items
   ByteBuffer block;
-  if (LoadFile(node.Path, block, node.FileLoc, node.FileSize) != 0 || !block.Contains(kTable, kEntries * kEntry))
+  if (LoadFile(asker, node.Path, block, node.FileLoc, node.FileSize) != 0 || !block.Contains(kTable, kEntries * kEntry))
     throw Error(err::kBadFormat, "no ReCycle slice table in " + node.Path, "ListContainerItems");
   for (int64_t i = 0; i < kEntries; ++i) {
     const int64_t first = GetDWordBE(block, kTable + kEntry * i), length = GetDWordBE(block, kTable + kEntry * i + 4);
@@ -323,9 +323,9 @@ void ListRx2(const CDirectory& node, DirectoryList& out) {
 
 // ---- Emulator X banks (little-endian) ----
 
-void ListEmulatorX(const CDirectory& node, DirectoryList& out) {
+void ListEmulatorX(Asker& asker, const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kTable = 20, kEntry = 78;
-  const ByteBuffer image = Load(node.Path);
+  const ByteBuffer image = Load(asker, node.Path);
   if (!image.Contains(16, 4)) throw Error(err::kBadFormat, "no entry table in " + node.Path, "ListContainerItems");
   const int64_t end = std::min<int64_t>(kTable + GetDWordLE(image, 16), int64_t(image.size()));
   for (int64_t e = kTable; e + kEntry <= end; e += kEntry) {
@@ -350,8 +350,8 @@ int64_t HalionChunkStart(const ByteBuffer& image) {
   return BytesToText(image, 0, 4) == "CcnK" ? 2108 : kHalionFirstChunk;
 }
 
-void ListHalion(CDirectory& node, DirectoryList& out) {
-  ByteBuffer image = Load(node.Path);
+void ListHalion(Asker& asker, CDirectory& node, DirectoryList& out) {
+  ByteBuffer image = Load(asker, node.Path);
   int64_t at = HalionChunkStart(image);
   if (node.FileType == kHalionProgramItem || node.FileType == kHalionSampleItem) {
     if (!image.Contains(node.FileLoc, 8)) throw Error(err::kBadFormat, "no chunk at " + std::to_string(node.FileLoc), "ListContainerItems");
@@ -399,9 +399,9 @@ void ListHalion(CDirectory& node, DirectoryList& out) {
 
 // ---- MachFive presets ----
 
-void ListMachFivePreset(const CDirectory& node, DirectoryList& out) {
+void ListMachFivePreset(Asker& asker, const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kCount = 3660, kFirst = 3664, kPlain = 968, kPath = 864;
-  const ByteBuffer image = Load(node.Path);
+  const ByteBuffer image = Load(asker, node.Path);
   if (!image.Contains(kCount, 4)) throw Error(err::kBadFormat, "no keygroup table in " + node.Path, "ListContainerItems");
   const int64_t count = GetDWordBE(image, kCount);
   const std::string parent = GetFolder(RemoveBackslash(GetFolder(node.Path)));
@@ -436,12 +436,12 @@ void ListMachFivePreset(const CDirectory& node, DirectoryList& out) {
 // name, whose tables the header file's readers share), one item each, named "Sample 001" on. An item's
 // location packs the sample's number (high 16 bits) and its header's position (low 16 bits), as the
 // preview reads it; a header beyond the first 64 KB cannot be packed, so the list ends before it.
-void ListSampleTank(const CDirectory& node, DirectoryList& out) {
+void ListSampleTank(Asker& asker, const CDirectory& node, DirectoryList& out) {
   const ByteBuffer head = sfio::LoadRange(node.Path, 0, 16);
   if (GetSampleTankVersion(head) != 2)
     throw Error(err::kBadFormat, node.Path + " is no SampleTank 2 instrument", "ListContainerItems");
   const std::string info = fs::path(node.Path).replace_extension(".sti").string();
-  const ByteBuffer sti = Load(info);
+  const ByteBuffer sti = Load(asker, info);
   if (GetSampleTankVersion(sti) == 0) throw Error(err::kBadFormat, info + " is no SampleTank information file", "ListContainerItems");
   const int64_t count = GetDWordLE(sti, 136);
   const int64_t stride = GetSampleTankVersion(sti) == 2 ? 40 : 32;
@@ -583,18 +583,18 @@ void ListSoftContainer(Asker& asker, CDirectory& node, DirectoryList& out) {
   switch (node.FileType) {
     case ft::kKontaktInstrument: case ft::kKontaktMulti: case kKontaktBank: case kKontaktGroupItem:
       return ListKontakt(node, out);
-    case ft::kBatteryKit: return ListBattery(node, out);
-    case ft::kVstSamplesText: return ListLm4(node, out);
-    case kReCycleFile: return ListRex(node, out);
+    case ft::kBatteryKit: return ListBattery(asker, node, out);
+    case ft::kVstSamplesText: return ListLm4(asker, node, out);
+    case kReCycleFile: return ListRex(asker, node, out);
     case ft::kReCycleSlice:
-      if (TypeOf(node.Path) == kReCycleFile) ListRexSlices(node, out);
+      if (TypeOf(node.Path) == kReCycleFile) ListRexSlices(asker, node, out);
       return;
     case kRex2File: return ListRx2(node, out);
-    case kEmulatorXBank: return ListEmulatorX(node, out);
-    case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(node, out);
-    case kMachFivePreset: return ListMachFivePreset(node, out);
+    case kEmulatorXBank: return ListEmulatorX(asker, node, out);
+    case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(asker, node, out);
+    case kMachFivePreset: return ListMachFivePreset(asker, node, out);
     case kMachFiveBank: return ListMachFiveBank(asker, node, out);
-    case ft::kSampleTankInstrument: return ListSampleTank(node, out);
+    case ft::kSampleTankInstrument: return ListSampleTank(asker, node, out);
     case soft::kUnityDS1: case soft::kUnitySession: return ListUnity(node, out);
     default: return;
   }

@@ -391,13 +391,13 @@ int32_t FixReferences(Asker& asker, std::vector<std::string>& files, ByteBuffer&
     } else if (type == ft::kExs24 || type == ft::kHalionProgram) {
       ByteBuffer local;
       ByteBuffer& work = imageMode ? image : local;
-      if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
+      if (!imageMode && LoadFile(asker, run.instrument, work) != 0) continue;
       const bool changed = type == ft::kExs24 ? FixExs(run, work) : FixHalion(run, work);
       if (changed && !imageMode) Rewrite(asker, run.instrument, work);
     } else if (type == ft::kReasonPatch) {
       ByteBuffer local;
       ByteBuffer& work = imageMode ? image : local;
-      if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
+      if (!imageMode && LoadFile(asker, run.instrument, work) != 0) continue;
       if (run.reasonSync == 0)
         run.reasonSync = asker.Message("Do you want to alter your Reason Programs to synch up with the Data and Loop "
                                        "info in the associated samples?",

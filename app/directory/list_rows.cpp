@@ -46,9 +46,9 @@ std::string Lower(std::string s) {
 }
 
 // "ID: " and the two big-endian numbers at bytes 10 and 14 of a SampleTank instrument.
-std::string SampleTankId(const std::string& path) {
+std::string SampleTankId(Asker& asker, const std::string& path) {
   ByteBuffer head;
-  if (LoadFile(path, head, 0, 18) != 0 || head.size() < 18) return "ID: ";
+  if (LoadFile(asker, path, head, 0, 18) != 0 || head.size() < 18) return "ID: ";
   return "ID: " + std::to_string(GetBE(head, 10)) + std::to_string(GetBE(head, 14));
 }
 
@@ -99,7 +99,7 @@ ListRow ListRowFor(Asker& asker, const CDirectory& node, const CDirectory& item)
     v = {Kb(size), type, date, folder};
     r.location = item.FileLocDOUBLE;
   } else if (t == ft::kSampleTankInstrument) {
-    v = {Kb(GetFileLength(item.Path)), type, SampleTankId(item.Path), folder};
+    v = {Kb(GetFileLength(item.Path)), type, SampleTankId(asker, item.Path), folder};
   } else if (t == ft::kAudioCdTrack) {
     v = {Mb(size), "Audio Track", item.UserString};
   } else if (t == ft::kVirtualDriveGroup) {

@@ -380,7 +380,7 @@ bool IsFileCandidate(const std::string& path, const std::string& name, int mode,
 
 }  // namespace
 
-DirectoryList CDirectory::Files() {
+DirectoryList CDirectory::Files(Asker& asker) {
   DirectoryList out;
   if (!IsHostPath(Path)) return out;
   std::error_code ec;
@@ -401,7 +401,7 @@ DirectoryList CDirectory::Files() {
     auto d = CDirectory::Create();
     d->Path = path;
     ByteBuffer head;
-    if (LoadFile(path, head, 0, 1024) == 0 && head.size() >= 72) {
+    if (LoadFile(asker, path, head, 0, 1024) == 0 && head.size() >= 72) {
       std::string name16 = BytesToText(head, 56, 16);
       while (!name16.empty() && name16.back() == ' ') name16.pop_back();
       d->Name = name16;
@@ -423,7 +423,7 @@ DirectoryList ListItemsOf(Asker& asker, CDirectory& node, ListingContext* contex
   } kind;
   DirectoryList items = node.SubDirs(asker, context, false, true);
   if (!node.NonAlphabetize) {
-    DirectoryList files = node.Files();
+    DirectoryList files = node.Files(asker);
     items.insert(items.end(), files.begin(), files.end());
     items = SortObjects(items);
   }
@@ -445,7 +445,7 @@ DirectoryList TreeChildrenOfNode(Asker& asker, CDirectory& node, ListingContext*
 DirectoryList ListPaneItems(Asker& asker, CDirectory& node, ListingContext* context) {
   if (!IsFileSystemFolder(node)) return ListItemsOf(asker, node, context);
   DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
-  for (const DirectoryPtr& f : node.Files()) {
+  for (const DirectoryPtr& f : node.Files(asker)) {
     const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });
     if (known) continue;
     if (f->Name.empty()) f->Name = fs::path(f->Path).filename().string();

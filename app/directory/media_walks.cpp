@@ -22,7 +22,7 @@ const FamilyWalks& MediaWalks() {
     w.families[family::kEmulator2] = WalkEmulatorIIDisk;
     w.families[family::kMacHFS] = WalkMacDisk;
     w.families[family::kWaveFrame] = WalkWaveFrameDisk;
-    w.fantomFile = [](Asker&, CDirectory& n, const std::string& d) { return WalkSvdContents(n, d); };
+    w.fantomFile = [](Asker& asker, CDirectory& n, const std::string& d) { return WalkSvdContents(asker, n, d); };
     AddAkaiEmuAndSmallWalks(w);
     return w;
   }();

@@ -41,7 +41,7 @@ DirectoryList WalkWaveFrameDisk(Asker& asker, CDirectory& node, const std::strin
 DirectoryList ListAudioCDTracks(const CDirectory& node);
 
 // Fantom .svd files (305) and the groups, patches and tones inside them (318 to 325).
-DirectoryList WalkSvdContents(CDirectory& node, const std::string& devicePart);
+DirectoryList WalkSvdContents(Asker& asker, CDirectory& node, const std::string& devicePart);
 
 // WaveFrame record fields: a zero byte, the field's name, one separator, the value up to the next zero byte.
 // The value of a field, at most width characters, trimmed; "" when the field is missing.

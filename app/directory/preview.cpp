@@ -77,12 +77,12 @@ PreviewSound SoundOf(SampleInfo& info, ByteBuffer data) {
   return s;
 }
 
-PreviewSound LoadSampleFile(const PreviewRequest& rq) {
+PreviewSound LoadSampleFile(Asker& asker, const PreviewRequest& rq) {
   SampleInfo info;
   if (!GetWAVInfo(rq.path, info) || info.DataSize <= 0)
     ThrowFormat("No sample data in " + rq.path);
   if (info.FloatData) ThrowFormat("Floating-point samples have no preview: " + rq.path);
-  PreviewSound s = SoundOf(info, ReadExact(rq.path, info.DataStart, info.DataSize));
+  PreviewSound s = SoundOf(info, ReadExact(asker, rq.path, info.DataStart, info.DataSize));
   s.name = std::filesystem::path(rq.path).filename().string();
   std::string ext = std::filesystem::path(rq.path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -97,9 +97,9 @@ int64_t ChunkIn(const ByteBuffer& buf, const std::string& tag, int64_t from) {
   return at;
 }
 
-PreviewSound LoadSoundFont(const PreviewRequest& rq) {
+PreviewSound LoadSoundFont(Asker& asker, const PreviewRequest& rq) {
   ByteBuffer bank;
-  if (LoadFile(rq.path, bank) != 0 || bank.size() < 12) throw Error(err::kFileNotFound, "Cannot read " + rq.path);
+  if (LoadFile(asker, rq.path, bank) != 0 || bank.size() < 12) throw Error(err::kFileNotFound, "Cannot read " + rq.path);
   const int64_t smpl = ChunkIn(bank, "smpl", 12);
   const int64_t smplData = smpl + 8;
   const int64_t smplSize = GetDWordLE(bank, smpl + 4);
@@ -176,10 +176,10 @@ PreviewSound LoadSoundFont(const PreviewRequest& rq) {
 
 PreviewSound LoadGigaWave(Asker& asker, const PreviewRequest& rq) {
   const int64_t at = static_cast<int64_t>(rq.location);
-  ByteBuffer head = ReadExact(rq.path, at, 12);
+  ByteBuffer head = ReadExact(asker, rq.path, at, 12);
   if (head.Slice(0, 4).ToString() != "LIST" || head.Slice(8, 4).ToString() != "wave")
     ThrowFormat("No Giga wave at the sample's position in " + rq.path);
-  ByteBuffer image = ReadExact(rq.path, at, int64_t{GetDWordLE(head, 4)} + 8);
+  ByteBuffer image = ReadExact(asker, rq.path, at, int64_t{GetDWordLE(head, 4)} + 8);
   image.Write(0, ByteBuffer::FromString("RIFF").span());
   image.Write(8, ByteBuffer::FromString("WAVE").span());
   ByteBuffer ewav;
@@ -212,9 +212,9 @@ struct AkaiChannel {
 AkaiChannel ReadAkai(Asker& asker, const PreviewRequest& rq, double location, bool byteLocation) {
   const int64_t loc = static_cast<int64_t>(location);
   AkaiChannel c;
-  c.header = byteLocation ? ReadExact(rq.path, loc, kAkaiHeader) : ReadAtBlock(asker, rq.path, loc, 0, kAkaiHeader);
+  c.header = byteLocation ? ReadExact(asker, rq.path, loc, kAkaiHeader) : ReadAtBlock(asker, rq.path, loc, 0, kAkaiHeader);
   const int64_t length = int64_t{GetDWordLE(c.header, 26)} * 2;
-  c.data = byteLocation ? ReadExact(rq.path, loc + kAkaiHeader, length)
+  c.data = byteLocation ? ReadExact(asker, rq.path, loc + kAkaiHeader, length)
                         : ReadAtBlock(asker, rq.path, loc, kAkaiHeader, length);
   return c;
 }
@@ -290,9 +290,9 @@ PreviewRequest ParsePreviewRequest(const std::string& text) {
 PreviewSound LoadPreview(Asker& asker, const PreviewRequest& rq) {
   if (rq.plainWav) {
     PreviewRequest file = rq;
-    return LoadSampleFile(file);
+    return LoadSampleFile(asker, file);
   }
-  if (IsAnyOf(rq.type, kSoundFontItems)) return LoadSoundFont(rq);
+  if (IsAnyOf(rq.type, kSoundFontItems)) return LoadSoundFont(asker, rq);
   if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(asker, rq);
   if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(asker, rq, false);
   if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(asker, rq, true);
@@ -301,7 +301,7 @@ PreviewSound LoadPreview(Asker& asker, const PreviewRequest& rq) {
   if (rq.location == 0 && std::filesystem::is_regular_file(rq.path, ec)) {
     SampleInfo probe;
     int32_t type = -1, pos = 0;
-    if (GetWAVInfo(rq.path, ByteBuffer{}, probe, type, pos) && IsReadableSampleType(type)) return LoadSampleFile(rq);
+    if (GetWAVInfo(rq.path, ByteBuffer{}, probe, type, pos) && IsReadableSampleType(type)) return LoadSampleFile(asker, rq);
   }
   ThrowFormat("This item has no preview (type " + std::to_string(rq.type) + ")");
 }

@@ -43,11 +43,11 @@ struct Source {
   std::string path;
   int64_t base = 0;
   bool blocks = false;
-  Asker* asker = nullptr;  // a block source's device questions; set with blocks
+  Asker* asker = nullptr;  // a block source's device questions and the loads' status
 
   ByteBuffer Read(int64_t pos, int64_t length) const {
     if (pos < 0 || length < 0) ThrowFormat("The sample's fields point outside " + path);
-    return blocks ? ReadAtBlock(*asker, path, base, pos, length) : ReadExact(path, base + pos, length);
+    return blocks ? ReadAtBlock(*asker, path, base, pos, length) : ReadExact(*asker, path, base + pos, length);
   }
   // At most length bytes (a header read near the end of a bank file).
   ByteBuffer ReadUpTo(int64_t pos, int64_t length) const {
@@ -63,8 +63,8 @@ struct Source {
 Source AtBlock(Asker& asker, const std::string& path, double location) {
   return {path, static_cast<int64_t>(location), true, &asker};
 }
-Source AtByte(const std::string& path, double location) {
-  return {path, static_cast<int64_t>(location), false, nullptr};
+Source AtByte(Asker& asker, const std::string& path, double location) {
+  return {path, static_cast<int64_t>(location), false, &asker};
 }
 
 ByteBuffer Swapped(ByteBuffer b) {
@@ -101,7 +101,7 @@ PreviewSound LoadEmu(Asker& asker, const PreviewRequest& rq) {
   const bool eos = Is(rq.type, {ft::kEmuEosBank, ft::kEmuEosPreset, ft::kEosFile, ft::kE4Bank});
   const bool file = Is(rq.type, {ft::kEosFile, ft::kE4Bank});
   const int64_t b = eos ? 9 : 0;
-  const Source src = file ? AtByte(rq.path, rq.location) : AtBlock(asker, rq.path, rq.location);
+  const Source src = file ? AtByte(asker, rq.path, rq.location) : AtBlock(asker, rq.path, rq.location);
   const int64_t h = rq.offset;
   const ByteBuffer head = src.Read(h, b + 97);
   const uint8_t kind = head[b + 59];
@@ -114,7 +114,7 @@ PreviewSound LoadEmu(Asker& asker, const PreviewRequest& rq) {
   const std::string name = BytesToText(head, b + 1, 16);
   s.pcm = src.Read(h + b + 97, length);
   if (pair || rq.rightLocation >= 0) {
-    const Source other = file ? AtByte(rq.path, rq.rightLocation) : AtBlock(asker, rq.path, rq.rightLocation);
+    const Source other = file ? AtByte(asker, rq.path, rq.rightLocation) : AtBlock(asker, rq.path, rq.rightLocation);
     const ByteBuffer right = pair ? src.Read(h + b + 97 + length, length) : other.Read(rq.rightOffset + b + 97, length);
     s.pcm = Stereo(std::move(s.pcm), right);
     s.channels = 2;
@@ -265,7 +265,7 @@ PreviewSound LoadEmax(Asker& asker, const PreviewRequest& rq, bool eight) {
   const int64_t r = rq.offset % kBlock;
   PreviewSound s;
   if (eight) {  // Emax bank: 8-bit signed data 28 672 bytes in
-    const Source src = AtByte(rq.path, rq.location);
+    const Source src = AtByte(asker, rq.path, rq.location);
     const ByteBuffer head = src.ReadUpTo(rq.offset - r, 2048);
     const int64_t first = GetDWordLE(head, r + 4);
     const ByteBuffer bytes = src.Read(28672 + first * 2, (int64_t{GetDWordLE(head, r + 8)} - first) * 2);
@@ -281,8 +281,8 @@ PreviewSound LoadEmax(Asker& asker, const PreviewRequest& rq, bool eight) {
 }
 
 // The separate-channel banks: Emulator X, UVI and Motif store the two halves apart.
-PreviewSound LoadEmulatorX(const PreviewRequest& rq) {
-  const Source src = AtByte(rq.path, 0);
+PreviewSound LoadEmulatorX(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtByte(asker, rq.path, 0);
   const ByteBuffer head = src.ReadUpTo(0, kBlock);
   PreviewSound s;
   s.name = BytesToText(head, 34, 32, 2);
@@ -296,8 +296,8 @@ PreviewSound LoadEmulatorX(const PreviewRequest& rq) {
   return s;
 }
 
-PreviewSound LoadUvi(const PreviewRequest& rq) {
-  const Source src = AtByte(rq.path, rq.location);
+PreviewSound LoadUvi(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtByte(asker, rq.path, rq.location);
   const ByteBuffer head = src.Read(0, 212);
   // Frames × channels × bits: three fields of the medium, checked before they are multiplied out.
   const double product = static_cast<double>(GetDWordBE(head, 144)) * GetDWordBE(head, 116) * GetDWordBE(head, 120) / 8;
@@ -309,8 +309,8 @@ PreviewSound LoadUvi(const PreviewRequest& rq) {
   return s;
 }
 
-PreviewSound LoadMotif(const PreviewRequest& rq) {
-  const Source src = AtByte(rq.path, rq.location);
+PreviewSound LoadMotif(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtByte(asker, rq.path, rq.location);
   const ByteBuffer head = src.Read(0, 80);
   const int64_t length = GetDWordBE(head, 0);
   PreviewSound s;
@@ -324,8 +324,8 @@ PreviewSound LoadMotif(const PreviewRequest& rq) {
 }
 
 // Unity banks: a sample entry (Session 270, DS-1 275) followed by big-endian data.
-PreviewSound LoadUnity(const PreviewRequest& rq) {
-  const Source src = AtByte(rq.path, rq.location);
+PreviewSound LoadUnity(Asker& asker, const PreviewRequest& rq) {
+  const Source src = AtByte(asker, rq.path, rq.location);
   const ByteBuffer e = src.ReadUpTo(0, kBlock);
   PreviewSound s;
   if (rq.type == ft::kUnityDs1Bank) {
@@ -352,15 +352,15 @@ PreviewSound LoadSynclavier(Asker& asker, const PreviewRequest& rq) {
   return s;
 }
 
-PreviewSound LoadSampleTank(const PreviewRequest& rq) {
+PreviewSound LoadSampleTank(Asker& asker, const PreviewRequest& rq) {
   ByteBuffer sti;
-  if (LoadFile(rq.path, sti) != 0 || GetSampleTankVersion(sti) == 0) ThrowFormat("No SampleTank file: " + rq.path);
+  if (LoadFile(asker, rq.path, sti) != 0 || GetSampleTankVersion(sti) == 0) ThrowFormat("No SampleTank file: " + rq.path);
   const int64_t packed = static_cast<int64_t>(rq.location);
   const int64_t index = packed >> 16, entry = packed & 0xFFFF;
   sti.Check(entry, 24);
   const std::string stw = std::filesystem::path(rq.path).replace_extension(".stw").string();
   PreviewSound s;
-  s.pcm = ReadExact(stw, SumSampleTankSampleSizes(sti, index), GetDWordLE(sti, entry + 12));
+  s.pcm = ReadExact(asker, stw, SumSampleTankSampleSizes(sti, index), GetDWordLE(sti, entry + 12));
   s.rate = static_cast<int32_t>(GetDWordLE(sti, entry + 8));
   s.channels = GetDWordLE(sti, entry + 4) >= 2 ? 2 : 1;
   if (GetLE(sti, entry + 20) != -1) SetLoop(s, GetDWordLE(sti, entry + 20), GetDWordLE(sti, entry + 16));
@@ -486,16 +486,16 @@ bool LoadMediaPreview(Asker& asker, const PreviewRequest& rq, PreviewSound& s) {
            !std::filesystem::is_regular_file(rq.path))
     s = LoadMpc(asker, rq);
   else if (t == ft::kEmaxBank || t == ft::kEmaxIIBank) s = LoadEmax(asker, rq, t == ft::kEmaxBank);
-  else if (t == ft::kEmulatorXBank) s = LoadEmulatorX(rq);
-  else if (Is(t, {ft::kUviPlugin, ft::kUviPreset})) s = LoadUvi(rq);
-  else if (Is(t, {ft::kMotifAllVoices, ft::kMotifVoiceEntry})) s = LoadMotif(rq);
-  else if (InSet(t, TypeSet::kUnity)) s = LoadUnity(rq);
+  else if (t == ft::kEmulatorXBank) s = LoadEmulatorX(asker, rq);
+  else if (Is(t, {ft::kUviPlugin, ft::kUviPreset})) s = LoadUvi(asker, rq);
+  else if (Is(t, {ft::kMotifAllVoices, ft::kMotifVoiceEntry})) s = LoadMotif(asker, rq);
+  else if (InSet(t, TypeSet::kUnity)) s = LoadUnity(asker, rq);
   else if (Is(t, {ft::kSynclavierDevice, ft::kSynclavierCategory})) s = LoadSynclavier(asker, rq);
   else if (Is(t, {ft::kSampleTankInstrument, ft::kSampleTankRegion, ft::kSampleTankVelocityLayer}))
-    s = LoadSampleTank(rq);
+    s = LoadSampleTank(asker, rq);
   else if (t == ft::kWaveFrame) s = LoadWaveFrame(asker, rq);
   else if (t == ft::kRolandMv8000) {  // MV-8000: an 80-byte head, the data 58 bytes in
-    const Source src = AtByte(rq.path, rq.location);
+    const Source src = AtByte(asker, rq.path, rq.location);
     s = {};
     s.pcm = Swapped(src.Read(58, GetDWordBE(src.Read(0, 80), 50)));
   } else if (t == ft::kYamahaASeriesVolume) {  // A-Series: the whole file after its first block
@@ -503,11 +503,11 @@ bool LoadMediaPreview(Asker& asker, const PreviewRequest& rq, PreviewSound& s) {
     const auto size = static_cast<int64_t>(std::filesystem::file_size(rq.path, ec));
     if (ec) throw Error(err::kFileNotFound, "Cannot open " + rq.path);
     s = {};
-    s.pcm = Swapped(ReadExact(rq.path, kBlock, size - kBlock));
+    s.pcm = Swapped(ReadExact(asker, rq.path, kBlock, size - kBlock));
   } else if (t == ft::kKompaktCategory) {  // Kompakt: the length 12 bytes before the data
     if (rq.location < 12) ThrowFormat("The Kompakt sample has no length field");
     s = {};
-    s.pcm = AtByte(rq.path, rq.location).Read(0, GetDWordLE(AtByte(rq.path, rq.location - 12).Read(0, 4), 0));
+    s.pcm = AtByte(asker, rq.path, rq.location).Read(0, GetDWordLE(AtByte(asker, rq.path, rq.location - 12).Read(0, 4), 0));
   } else if (t == ft::kYamahaDevice) {  // a header block, the data from the next block
     const Source src = AtBlock(asker, rq.path, rq.location);
     const ByteBuffer head = src.Read(0, kBlock);

@@ -11,7 +11,7 @@
 namespace velunor::preview_io {
 
 // Reads exactly length bytes at offset of the file; a read that would run past its end is an error.
-ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length) {
+ByteBuffer ReadExact(Asker& asker, const std::string& path, int64_t offset, int64_t length) {
   if (length > kMaxPreviewBytes) ThrowFormat("The sample in " + path + " is too large to preview");
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -21,7 +21,7 @@ ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length) {
     ThrowFormat("The sample runs past the end of " + path);
   ByteBuffer buf;
   if (length == 0) return buf;
-  if (LoadFile(path, buf, offset, length) != 0 || static_cast<int64_t>(buf.size()) != length)
+  if (LoadFile(asker, path, buf, offset, length) != 0 || static_cast<int64_t>(buf.size()) != length)
     throw Error(err::kFileNotFound, "Cannot read " + path);
   return buf;
 }
@@ -35,7 +35,7 @@ ByteBuffer ReadAtBlock(Asker& asker, const std::string& path, int64_t block, int
   block += offset / kBlock;
   offset %= kBlock;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return ReadExact(path, block * kBlock + offset, length);
+  if (std::filesystem::is_regular_file(path, ec)) return ReadExact(asker, path, block * kBlock + offset, length);
   const int64_t count = (offset + length + kBlock - 1) / kBlock;
   if (block > INT32_MAX || count > INT32_MAX) ThrowFormat("The sample lies beyond the end of " + path);
   // A medium that says its size is not asked for blocks past its end (the buffer for them would be

@@ -18,7 +18,7 @@ inline constexpr int64_t kMaxPreviewBytes = int64_t{1} << 31;
 inline constexpr int64_t kAkaiHeader = 192;
 
 // Exactly length bytes at offset of the file; a read that would run past its end throws velunor::Error.
-ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length);
+ByteBuffer ReadExact(Asker& asker, const std::string& path, int64_t offset, int64_t length);
 
 // length bytes from byte offset of block `block`: from the file itself when the path is an image file,
 // else through the block layer (device codes and virtual drives), whose questions go to the asker.

@@ -67,9 +67,9 @@ FileStamp StampOf(const std::string& path) {
   return s;
 }
 
-ByteBuffer LoadImage(const std::string& path) {
+ByteBuffer LoadImage(Asker& asker, const std::string& path) {
   ByteBuffer image;
-  LoadFile(path, image);
+  LoadFile(asker, path, image);
   return image;
 }
 
@@ -133,10 +133,10 @@ int32_t StoredRate(const ByteBuffer& image, const RateField& f) {
   return f.aiff ? riff::GetExtendedRate(image, f.pos) : static_cast<int32_t>(GetDWordLE(image, f.pos));
 }
 
-RateField ReadRateField(const std::string& path) { return FindRateField(LoadImage(path)); }
+RateField ReadRateField(Asker& asker, const std::string& path) { return FindRateField(LoadImage(asker, path)); }
 
 void WriteRate(Asker& asker, const std::string& path, int32_t rate) {
-  const ByteBuffer image = LoadImage(path);
+  const ByteBuffer image = LoadImage(asker, path);
   const RateField f = FindRateField(image);
   if (f.pos < 0) throw Error(err::kBadFormat, path + " has no sample rate field", kSource);
   ByteBuffer bytes;
@@ -154,7 +154,7 @@ void WriteRate(Asker& asker, const std::string& path, int32_t rate) {
 
 void RestoreRateField(Asker& asker, const std::string& path, const RateField& field) {
   if (field.pos < 0) return;
-  const RateField now = FindRateField(LoadImage(path));
+  const RateField now = FindRateField(LoadImage(asker, path));
   if (now.pos < 0 || now.aiff != field.aiff) throw Error(err::kBadFormat, path + " lost its sample rate field", kSource);
   ByteBuffer bytes;
   bytes.vec() = field.bytes;
@@ -181,7 +181,7 @@ int32_t RunSampleEditor(Asker& asker, const std::vector<EditorItem>& items, cons
     WorkFolder work;
     const std::string copy = work.File(CopyName(item.path));
     if (!CopyOnto(item.path, copy)) throw Error(err::kPathFileAccess, "cannot copy " + item.path, kSource);
-    const ByteBuffer image = LoadImage(copy);
+    const ByteBuffer image = LoadImage(asker, copy);
     const RateField field = FindRateField(image);
     bool patched = false;
     if (field.pos >= 0) {

@@ -39,7 +39,7 @@ struct RateField {
 RateField FindRateField(const ByteBuffer& image);
 int32_t StoredRate(const ByteBuffer& image, const RateField& field);
 // Reads the field of the file at path; pos -1 when the file has none.
-RateField ReadRateField(const std::string& path);
+RateField ReadRateField(Asker& asker, const std::string& path);
 // Writes rate into the file's field (the byte rate follows it in a WAV file).
 void WriteRate(Asker& asker, const std::string& path, int32_t rate);
 // Puts stored bytes back into the file's field as found now.

@@ -133,7 +133,7 @@ void ResolveEnsoniq(Asker& asker, const SampleQuery& q, double g, SampleLocation
   FollowEnsoniqCopies(asker, start, device, d.FileLoc, out);
 }
 
-void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partner) {
+void ResolveEmu(Asker& asker, double g, const CDirectory& d, SampleLocation& out, bool& partner) {
   switch (d.FileType) {
     case ft::kEmuE3Bank:
     case ft::kEmuEosBank:
@@ -167,7 +167,7 @@ void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partne
     case ft::kEmaxBank: {
       out.source = d.Path;
       ByteBuffer head;
-      if (LoadFile(d.Path, head, 0, 512) == 0)
+      if (LoadFile(asker, d.Path, head, 0, 512) == 0)
         for (size_t i = 0; i < head.size(); ++i)
           if (head[int64_t(i)] == 10) {
             out.location = double(i + 1);
@@ -602,7 +602,7 @@ bool ResolveSamplePath(Asker& asker, const SampleQuery& q, SampleLocation& out) 
       return true;
     case kEmuSample: {
       bool partner = false;
-      ResolveEmu(g, d, out, partner);
+      ResolveEmu(asker, g, d, out, partner);
       if (partner) FindStereoPartner(q, out);
       return true;
     }

@@ -386,16 +386,17 @@ DirectoryList EmaxIIBank(CDirectory& node, const EmuWalk& w) {
 
 }  // namespace
 
-DirectoryList WalkEmaxBankFile(CDirectory& node) {
+DirectoryList WalkEmaxBankFile(Asker& asker, CDirectory& node) {
   ByteBuffer head, presets, samples;
-  if (LoadFile(node.Path, head, 0, 512) != 0 || head.empty()) return {};
+  if (LoadFile(asker, node.Path, head, 0, 512) != 0 || head.empty()) return {};
   int64_t q = 512;
   for (int64_t i = 0; i < int64_t(head.size()); ++i)
     if (head[i] == 10) {
       q = i;
       break;
     }
-  if (LoadFile(node.Path, presets, q + 1, 0x7000) != 0 || LoadFile(node.Path, samples, q + 12289, 0x4000) != 0)
+  if (LoadFile(asker, node.Path, presets, q + 1, 0x7000) != 0 ||
+      LoadFile(asker, node.Path, samples, q + 12289, 0x4000) != 0)
     return {};
   return EmaxObjects(node, presets, samples, node.FileLoc);
 }

@@ -126,7 +126,7 @@ FamilyWalk ByPath(FamilyWalk walk) {
 void AddAkaiEmuAndSmallWalks(FamilyWalks& walks) {
   walks.families[family::kAkai] = ByPath([](Asker& a, CDirectory& n, const std::string& d) { return WalkAkai(a, n, d, true); });
   walks.families[family::kEmu] = ByPath(WalkEmu);
-  walks.emax = [](Asker&, CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); };
+  walks.emax = [](Asker& asker, CDirectory& n, const std::string&) { return WalkEmaxBankFile(asker, n); };
   walks.families[family::kYamaha] = WalkYamaha;
   walks.families[family::kFairlight] = ByPath(WalkFairlight);
   walks.families[family::kPeavey] = WalkPeavey;

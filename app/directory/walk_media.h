@@ -28,7 +28,7 @@ void AddAkaiEmuAndSmallWalks(FamilyWalks& walks);
 
 DirectoryList WalkAkai(Asker& asker, CDirectory& node, const std::string& devicePart, bool additionalInfo);
 DirectoryList WalkEmu(Asker& asker, CDirectory& node, const std::string& devicePart);
-DirectoryList WalkEmaxBankFile(CDirectory& node);
+DirectoryList WalkEmaxBankFile(Asker& asker, CDirectory& node);
 DirectoryList WalkYamaha(Asker& asker, CDirectory& node, const std::string& devicePart);
 DirectoryList WalkPeavey(Asker& asker, CDirectory& node, const std::string& devicePart);
 DirectoryList WalkFairlight(Asker& asker, CDirectory& node, const std::string& devicePart);

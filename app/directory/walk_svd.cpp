@@ -40,9 +40,9 @@ std::string SvdPathOf(const std::string& path) {
   return (fs::path(path) / roland::kFantomCardSvd).string();
 }
 
-ByteBuffer LoadSvd(const std::string& path) {
+ByteBuffer LoadSvd(Asker& asker, const std::string& path) {
   ByteBuffer b;
-  if (LoadFile(path, b) != 0 || b.empty()) throw Error(err::kFileNotFound, "cannot read " + path, "ListSvdContents");
+  if (LoadFile(asker, path, b) != 0 || b.empty()) throw Error(err::kFileNotFound, "cannot read " + path, "ListSvdContents");
   return b;
 }
 
@@ -63,8 +63,8 @@ ToneVelocity VelocityOf(const ByteBuffer& svd, int64_t mixBase, int64_t tone) {
 }
 
 // The sample files of one multisample's key map: one item per run of keys with the same sample.
-void ListMultisampleSamples(const ByteBuffer& svd, int64_t keyMap, const std::string& svdPath, ToneVelocity vel,
-                            DirectoryList& out) {
+void ListMultisampleSamples(Asker& asker, const ByteBuffer& svd, int64_t keyMap, const std::string& svdPath,
+                            ToneVelocity vel, DirectoryList& out) {
   const fs::path folder = roland::SampleFolderOfSvd(svdPath);
   int32_t runSample = 0, runLow = 0, runHigh = 0;
   const auto close = [&] {
@@ -74,7 +74,7 @@ void ListMultisampleSamples(const ByteBuffer& svd, int64_t keyMap, const std::st
     const std::string path = (folder / file).string();
     ByteBuffer head;
     std::error_code ec;
-    if (fs::is_regular_file(path, ec)) LoadFile(path, head, 0, 512);
+    if (fs::is_regular_file(path, ec)) LoadFile(asker, path, head, 0, 512);
     auto d = Item(head.size() >= 72 ? BytesToText(head, 56, 16) : std::string(), path, kWavFile);
     d->FileLoc = runSample;
     d->NonAlphabetize = false;
@@ -103,9 +103,9 @@ void ListMultisampleSamples(const ByteBuffer& svd, int64_t keyMap, const std::st
   close();
 }
 
-DirectoryList Records(const CDirectory& node) {
+DirectoryList Records(Asker& asker, const CDirectory& node) {
   const std::string svdPath = SvdPathOf(node.Path);
-  const ByteBuffer svd = LoadSvd(svdPath);
+  const ByteBuffer svd = LoadSvd(asker, svdPath);
   const bool noInit = CurrentOptions<DirectoryOptions>().fantomNoInit;
   DirectoryList out;
   const auto add = [&](int count, int32_t type, const char* init, auto offsetOf, bool locIsPosition) {
@@ -129,8 +129,8 @@ DirectoryList Records(const CDirectory& node) {
   return out;
 }
 
-DirectoryList PatchTones(const CDirectory& node) {
-  const ByteBuffer svd = LoadSvd(node.Path);
+DirectoryList PatchTones(Asker& asker, const CDirectory& node) {
+  const ByteBuffer svd = LoadSvd(asker, node.Path);
   const int64_t patch = node.FileLoc;
   DirectoryList out, tones;
   for (int64_t i = 0; i < 4; ++i) {
@@ -151,22 +151,22 @@ DirectoryList PatchTones(const CDirectory& node) {
   }
   out = tones;
   for (const DirectoryPtr& t : tones)
-    ListMultisampleSamples(svd, t->FileLoc, node.Path, VelocityOf(svd, t->VolLoc, t->FileSize), out);
+    ListMultisampleSamples(asker, svd, t->FileLoc, node.Path, VelocityOf(svd, t->VolLoc, t->FileSize), out);
   return out;
 }
 
-DirectoryList MultisampleSamples(const CDirectory& node) {
+DirectoryList MultisampleSamples(Asker& asker, const CDirectory& node) {
   TheKeyMap().Init(kToneMultisample);
-  const ByteBuffer svd = LoadSvd(node.Path);
+  const ByteBuffer svd = LoadSvd(asker, node.Path);
   DirectoryList out;
-  ListMultisampleSamples(svd, node.FileLoc, node.Path, VelocityOf(svd, node.VolLoc, node.FileSize), out);
+  ListMultisampleSamples(asker, svd, node.FileLoc, node.Path, VelocityOf(svd, node.VolLoc, node.FileSize), out);
   TheKeyMap().DrawAllSampleRefs();
   return out;
 }
 
 }  // namespace
 
-DirectoryList WalkSvdContents(CDirectory& node, const std::string&) {
+DirectoryList WalkSvdContents(Asker& asker, CDirectory& node, const std::string&) {
   switch (node.FileType) {
     case ft::kFantom: {
       DirectoryList out;
@@ -183,11 +183,11 @@ DirectoryList WalkSvdContents(CDirectory& node, const std::string&) {
     case kPerformancesGroup:
     case kPatchesGroup:
     case kRhythmGroup:
-      return Records(node);
+      return Records(asker, node);
     case kPatch:
-      return PatchTones(node);
+      return PatchTones(asker, node);
     case kToneMultisample:
-      return MultisampleSamples(node);
+      return MultisampleSamples(asker, node);
     default:
       return {};
   }

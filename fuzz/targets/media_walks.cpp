@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {[](Asker& a, CDirectory& n, const std::string& d) { return WalkAkai(a, n, d, true); }, 10, "disk.img"},
       {WalkEmu, 11, "disk.img"},          {WalkYamaha, 16, "disk.img"},         {WalkFairlight, 24, "disk.img"},
       {WalkPeavey, 25, "disk.img"},
-      {[](Asker&, CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); }, 306, "bank.em1"},
+      {[](Asker& asker, CDirectory& n, const std::string&) { return WalkEmaxBankFile(asker, n); }, 306, "bank.em1"},
       {WalkWaveFrameDisk, 352, "disk.img"},
-      {[](Asker&, CDirectory& n, const std::string& d) { return WalkSvdContents(n, d); }, 305, "fans0001.svd"},
+      {[](Asker& asker, CDirectory& n, const std::string& d) { return WalkSvdContents(asker, n, d); }, 305, "fans0001.svd"},
   };
   const Kind& k = kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])];
   const fuzz::InputFile disk(in.rest, k.file);

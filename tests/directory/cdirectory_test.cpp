@@ -48,7 +48,7 @@ TEST(CDirectory, NewObjectIsEmpty) {
   EXPECT_FALSE(d->NonAlphabetize || d->PartialRead);
   EXPECT_FALSE(d->wInfo);
   EXPECT_TRUE(d->SubDirs(asker, nullptr).empty());
-  EXPECT_TRUE(d->Files().empty());
+  EXPECT_TRUE(d->Files(asker).empty());
 }
 
 TEST(CDirectory, NameByDepth) {

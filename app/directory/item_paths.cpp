@@ -273,7 +273,7 @@ DirectoryPtr ItemRootNode(Asker& asker, const std::string& arg) {
     }
   } else if (fs::is_directory(pc, ec)) {
     d->Path = pc;
-    const bool archive = fs::equivalent(pc, roland::FantomArchiveRoot(), ec) || !roland::ListFantomArchives(pc).empty();
+    const bool archive = fs::equivalent(pc, roland::FantomArchiveRoot(), ec) || !roland::ListFantomArchives(asker, pc).empty();
     d->FileType = archive ? ft::kFantomArchiveRoot : ft::kPcFolder;
   } else {
     return nullptr;

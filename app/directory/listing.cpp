@@ -238,9 +238,9 @@ DirectoryList GroupImages(Asker& asker, const CDirectory& group) {
   return out;
 }
 
-DirectoryList ArchiveEntries(const CDirectory& node) {
+DirectoryList ArchiveEntries(Asker& asker, const CDirectory& node) {
   DirectoryList out;
-  for (const roland::FantomArchive& a : roland::ListFantomArchives(node.Path)) {
+  for (const roland::FantomArchive& a : roland::ListFantomArchives(asker, node.Path)) {
     if (EscStopPressed()) break;
     auto d = MakeNode(a.name, a.svd.string(), ft::kFantom);
     d->FileLoc = a.number;
@@ -334,7 +334,7 @@ DirectoryList CDirectory::SubDirs(Asker& asker, ListingContext* context, bool, b
     out = ListContainerItems(asker, *this);
   } else if (FileType == ft::kFantomArchiveRoot) {
     try {
-      out = ArchiveEntries(*this);
+      out = ArchiveEntries(asker, *this);
     } catch (const Error& e) {
       WriteLog("Error in SubDir: " + std::to_string(e.number()));
       WriteLog("DeviceCode: 0", true);

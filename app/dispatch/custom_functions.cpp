@@ -405,9 +405,9 @@ constexpr int64_t kInstrumentIds[2] = {10, 14};
 
 // Copies the instrument's IDs into the preset unless either already matches; true when the preset was
 // rewritten.
-bool ConnectPreset(const std::string& preset, const std::string& instrument) {
+bool ConnectPreset(Asker& asker, const std::string& preset, const std::string& instrument) {
   ByteBuffer p, i;
-  if (LoadFile(preset, p) != 0 || LoadFile(instrument, i) != 0 || !p.Contains(kPresetIds[1], 4) ||
+  if (LoadFile(asker, preset, p) != 0 || LoadFile(asker, instrument, i) != 0 || !p.Contains(kPresetIds[1], 4) ||
       !i.Contains(kInstrumentIds[1], 4)) {
     WriteLog("ConnectSampleTankPresets: " + preset + " or " + instrument + " is too short to hold its IDs");
     return false;
@@ -446,7 +446,7 @@ int32_t ConnectSampleTankPresets(Asker& asker, std::vector<std::string>& files) 
       const std::string instrument = asker.Put(choose).text.value_or(std::string());
       if (!instrument.empty()) {
         chosenOnce = true;
-        ConnectPreset(preset, instrument);
+        ConnectPreset(asker, preset, instrument);
         if (CheckCancelPressed(asker)) {
           stop = true;
           break;

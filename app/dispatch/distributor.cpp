@@ -274,7 +274,7 @@ void MoveMotifWaveBlock(DropRun& r) {
   const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
   const int64_t tag = SelectedItemTag(st.view, r.itemText);
   if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
-  const MotifMove move = MoveMotifBlock(w3v, r.sourceDir.FileLoc, r.destDir.FileLoc, tag - 1);
+  const MotifMove move = MoveMotifBlock(r.asker, w3v, r.sourceDir.FileLoc, r.destDir.FileLoc, tag - 1);
   for (ListItemInfo& item : st.view.items) {
     const int64_t t = std::strtoll(item.tag.c_str(), nullptr, 10);
     if (t > 0) item.tag = std::to_string(MovedMotifOffset(move, t - 1) + 1);

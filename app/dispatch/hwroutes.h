@@ -84,8 +84,8 @@ struct HardwareCallees {
   // Direct Giga files; E-mu banks through the drivers into Akai programs on the partition or volume dest.
   std::function<int32_t(Asker& asker, const std::string& folder, const ByteBuffer& image, bool eos)> emuToGiga;
   std::function<int32_t(Asker& asker, const std::string& dest, const ByteBuffer& image, bool eos)> emuToAkai;
-  // A bank file written whole (through a temporary file).
-  std::function<bool(const std::string& file, const ByteBuffer& bytes)> saveFile;
+  // A bank file written whole (through a temporary file); its progress shows in the asker's status window.
+  std::function<bool(Asker& asker, const std::string& file, const ByteBuffer& bytes)> saveFile;
 
   // Ensoniq sources. Reads the instrument at itemPath of the volume into image (loops 1 as stored, 2
   // converted): 2 read, 1 failed.

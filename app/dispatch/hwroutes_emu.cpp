@@ -144,7 +144,7 @@ int32_t WriteBankFile(const HardwareRoute& r, const HardwareCallees& c, std::str
   // Only a write answer writes; Skip, Same and no answer leave the file as it is.
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
   WriteLog("  FileName 2: " + file);
-  if (!c.saveFile(file, bytes)) return 1;
+  if (!c.saveFile(*r.asker, file, bytes)) return 1;
   WriteLog("  After SaveFile");
   if (r.singleItem) r.asker->Message("Written " + Quote(name16) + " to " + file + ".", kOKOnly | kInformation);
   return 2;
@@ -363,8 +363,8 @@ void FillEmuCallees(HardwareCallees& c) {
     return eos ? EOStoEXS(ProgramDriverServices(asker), d, d, bank, -1, target, out, false)
                : ESitoEXS(ProgramDriverServices(asker), d, d, bank, -1, target, out, false);
   };
-  c.saveFile = [](const std::string& file, const ByteBuffer& bytes) {
-    WriteFileReplacing(file, [&](int fd) { WriteInNumberedPasses(fd, bytes, 0, file, true); });
+  c.saveFile = [](Asker& asker, const std::string& file, const ByteBuffer& bytes) {
+    WriteFileReplacing(file, [&](int fd) { WriteInNumberedPasses(asker, fd, bytes, 0, file, true); });
     return true;
   };
 }

@@ -95,7 +95,7 @@ int32_t SaveInstrument(const HardwareRoute& r, const HardwareCallees& c, const B
   const int32_t answer = CheckTargetFile(*r.asker, file, ext, 3);
   if (answer == tfc::kCancel) return 1;
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
-  return c.saveFile(file, image) ? 2 : 1;
+  return c.saveFile(*r.asker, file, image) ? 2 : 1;
 }
 
 uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {

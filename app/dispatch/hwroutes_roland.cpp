@@ -234,7 +234,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) {
           ByteBuffer bytes = image;
           RemoveNameBlock(bytes);
-          code = c.saveFile(file, bytes) ? 2 : 1;
+          code = c.saveFile(*r.asker, file, bytes) ? 2 : 1;
         }
         break;
       }
@@ -386,7 +386,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
     }
   }
   const std::string file = r.destPath + StripSpaces(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
-  if (!c.saveFile(file, ByteBuffer::FromString(report))) return 1;
+  if (!c.saveFile(*r.asker, file, ByteBuffer::FromString(report))) return 1;
   return result;
 }
 

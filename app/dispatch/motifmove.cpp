@@ -41,17 +41,17 @@ int64_t MovedMotifOffset(const MotifMove& m, int64_t offset) {
   return offset;
 }
 
-MotifMove MoveMotifBlock(const std::string& w3v, int64_t sourceEntry, int64_t destEntry, int64_t blockStart) {
+MotifMove MoveMotifBlock(Asker& asker, const std::string& w3v, int64_t sourceEntry, int64_t destEntry, int64_t blockStart) {
   std::error_code ec;
   const int64_t length = static_cast<int64_t>(fs::file_size(w3v, ec));
   if (ec || length < kTableAt + kTableSize) Fail("no wave table in " + w3v);
   for (int64_t e : {sourceEntry, destEntry})
     if (e < 0 || e % kEntry != 0 || e + kEntry > kTableSize) Fail("no such voice entry in " + w3v);
   ByteBuffer table;
-  LoadFile(w3v, table, kTableAt, kTableSize);
+  LoadFile(asker, w3v, table, kTableAt, kTableSize);
   if (blockStart < kTableAt + kTableSize || blockStart + 80 > length) Fail("no wave block at that place");
   ByteBuffer header;
-  LoadFile(w3v, header, blockStart, 80);
+  LoadFile(asker, w3v, header, blockStart, 80);
   const int64_t dataLength = U32(header, 0);
   const int64_t halves = header.at(75) + 1;
   MotifMove m;
@@ -59,7 +59,7 @@ MotifMove MoveMotifBlock(const std::string& w3v, int64_t sourceEntry, int64_t de
   m.size = ((dataLength + 15) / 16 * 16 + 80) * halves;
   if (m.size > length - blockStart) Fail("the wave block runs past the end of " + w3v);
   ByteBuffer block;
-  LoadFile(w3v, block, blockStart, m.size);
+  LoadFile(asker, w3v, block, blockStart, m.size);
 
   DeleteFromFile(w3v, blockStart, m.size);
   PutBE(table, sourceEntry + 4, GetBE(table, sourceEntry + 4, 4) - halves, 4);

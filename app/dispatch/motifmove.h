@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/question.h"
+
 namespace velunor::dispatch {
 
 struct MotifMove {
@@ -16,8 +18,9 @@ struct MotifMove {
 };
 
 // sourceEntry and destEntry: offsets of the two entries within the table; blockStart: the block's offset.
-// Throws velunor::Error for offsets outside the table or the file (nothing is changed then).
-MotifMove MoveMotifBlock(const std::string& w3vPath, int64_t sourceEntry, int64_t destEntry, int64_t blockStart);
+// Throws velunor::Error for offsets outside the table or the file (nothing is changed then). The reads show in
+// the asker's status window.
+MotifMove MoveMotifBlock(Asker& asker, const std::string& w3vPath, int64_t sourceEntry, int64_t destEntry, int64_t blockStart);
 
 // The new offset of a block that was at offset before the move.
 int64_t MovedMotifOffset(const MotifMove& move, int64_t offset);

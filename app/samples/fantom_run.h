@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/question.h"
 #include "samples/fantom_index.h"
 
 namespace velunor {
@@ -30,12 +31,14 @@ namespace velunor {
 class FantomSampleRun {
  public:
   // The index tells which files the folder's .svd names.
-  FantomSampleRun(std::string folder, FantomIndex index);
+  // Reading a run's list shows in the asker's status window; the asker outlives the run.
+  FantomSampleRun(Asker& asker, std::string folder, FantomIndex index);
   ~FantomSampleRun();
   FantomSampleRun(const FantomSampleRun&) = delete;
   FantomSampleRun& operator=(const FantomSampleRun&) = delete;
 
  private:
+  Asker& asker_;
   std::string folder_;
 };
 
@@ -49,6 +52,6 @@ void ForgetNewFantomSampleFile(const std::string& path);
 
 // Finishes the lists that runs whose process is gone left in folder (above). Returns the number of files
 // removed.
-int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& index);
+int FinishAbandonedFantomRuns(Asker& asker, const std::string& folder, const FantomIndex& index);
 
 }  // namespace velunor

@@ -56,10 +56,10 @@ struct LoadedProgram {
   std::vector<AkpZoneRef> zones;
 };
 
-LoadedProgram LoadAkpProgram(const std::string& path) {
+LoadedProgram LoadAkpProgram(Asker& asker, const std::string& path) {
   LoadedProgram p;
   p.name = StripExtension(fs::path(path).filename().string());
-  if (LoadFile(path, p.bytes) != 0 || p.bytes.empty())
+  if (LoadFile(asker, path, p.bytes) != 0 || p.bytes.empty())
     throw Error(err::kFileNotFound, "The program file " + path + " could not be read", "S5000ToEXS");
   const akai::AkpLayout layout = akai::ReadAkpLayout(p.bytes);
   const std::string folder = fs::path(path).parent_path().string();
@@ -116,14 +116,14 @@ void AddAkaiZoneWithSide(OutputObject& out, int32_t targetType, const ByteBuffer
 namespace {
 
 // The programs of one channel that exist, loaded.
-std::vector<LoadedProgram> LoadChannelPrograms(const std::vector<std::string>& programs) {
+std::vector<LoadedProgram> LoadChannelPrograms(Asker& asker, const std::vector<std::string>& programs) {
   std::vector<LoadedProgram> loaded;
   for (const std::string& path : programs) {
     if (!fs::exists(path)) {
       WriteLog("S5000ToEXS: the program file " + path + " is missing");
       continue;
     }
-    loaded.push_back(LoadAkpProgram(path));
+    loaded.push_back(LoadAkpProgram(asker, path));
   }
   return loaded;
 }
@@ -271,7 +271,7 @@ class AkpDriver final : public DriverSteps {
       if (programs.empty()) continue;
       // The samples of one channel's programs are prepared once for its object: a sample that two of them
       // share keeps the zones of both.
-      const std::vector<LoadedProgram> loaded = LoadChannelPrograms(programs);
+      const std::vector<LoadedProgram> loaded = LoadChannelPrograms(asker, programs);
       if (loaded.empty()) continue;
       std::string objectName = loaded.back().name;
       if (shortNames) {

@@ -50,9 +50,9 @@ std::string LookUpSample(const std::string& stored, const std::string& name, con
 }
 
 // The instrument file as an image, its byte order checked and its chunk table bounded by the file.
-ExsChunkTable LoadInstrument(const std::string& path, ByteBuffer& image) {
+ExsChunkTable LoadInstrument(Asker& asker, const std::string& path, ByteBuffer& image) {
   image.clear();
-  if (LoadFile(path, image) != 0 || image.empty())
+  if (LoadFile(asker, path, image) != 0 || image.empty())
     throw Error(err::kFileNotFound, "cannot read " + path, "EXStoEXS");
   if (ExsByteOrder(image) < 0) throw Error(err::kBadFormat, path + " is not an EXS24 instrument", "EXStoEXS");
   const ExsChunkTable t = ReadEXSChunkTable(image);
@@ -171,7 +171,7 @@ void PrepareExsRunSamples(ExsRun& run) {
   run.entryOf.resize(run.objects.size());
   for (size_t b = 0; b < run.objects.size(); ++b) {
     run.objectPath = run.objects[b];
-    const ExsChunkTable t = LoadInstrument(run.objectPath, run.image);
+    const ExsChunkTable t = LoadInstrument(run.frame.asker, run.objectPath, run.image);
     if (b == 0) SettleExsFolders(run);
     const ScopedByteOrderMode order(ExsByteOrder(run.image));
     PrepareExsSamples(run.image, t, run.objectPath, run.frame.statusText, run.lookUp, *run.prep, run.prepared,
@@ -229,7 +229,7 @@ bool HandOverExsFile(ExsRun& run, OutputObject& out, size_t b, Asker& asker) {
   run.objectPath = run.objects[b];
   const std::string objName = StripExtension(fs::path(run.objectPath).filename().string());
   const std::string folderName = fs::path(run.objectPath).parent_path().filename().string();
-  const ExsChunkTable t = LoadInstrument(run.objectPath, run.image);
+  const ExsChunkTable t = LoadInstrument(asker, run.objectPath, run.image);
   const ScopedByteOrderMode order(ExsByteOrder(run.image));
   // A temporary copy this program made goes once it is in memory; a mark in the file alone deletes nothing.
   if (run.image.Contains(12, 4) && run.image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(run.objectPath))

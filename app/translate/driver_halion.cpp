@@ -118,7 +118,7 @@ DriverEnd PrepareHalionSamples(HalionRun& run, size_t i, Asker& asker) {
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   ByteBuffer& image = run.images[i];
   try {
-    if (LoadFile(run.objectPath, image) != 0)
+    if (LoadFile(asker, run.objectPath, image) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + run.objectPath, "HALionToEXS");
     if (!run.prep && !OpenHalionRun(run, image)) return DriverEnd::Failed();
     if (run.opt.relocateSamples) RelocateHalionSamples(run, image);

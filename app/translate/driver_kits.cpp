@@ -109,7 +109,7 @@ class KitSteps final : public SharedObjectSteps {
                         opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
-    LoadKit(0);
+    LoadKit(run.asker, 0);
     run.out.reset();
     run.dest = base_;
     NameFirstObject(run, kitPath_, name_, &kitBytes_, format_.sourceType);
@@ -146,14 +146,14 @@ class KitSteps final : public SharedObjectSteps {
 
  private:
   // Kit i read: its path, name, the folder its own folder is made in, and its text.
-  void LoadKit(size_t i) {
+  void LoadKit(Asker& asker, size_t i) {
     kitPath_ = kits_[i];
     name_ = StripExtension(fs::path(kitPath_).filename().string());
     base_ = destPath_;
     if (LowerAscii(kitPath_).starts_with(LowerAscii(WithSlash(destPath_))))
       base_ = fs::path(kitPath_).parent_path().string();
     kitBytes_.clear();
-    if (LoadFile(kitPath_, kitBytes_) != 0)
+    if (LoadFile(asker, kitPath_, kitBytes_) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + kitPath_, format_.driverName);
     text_ = kitBytes_.ToString();
   }
@@ -190,7 +190,7 @@ class KitSteps final : public SharedObjectSteps {
   bool HandOverKit(DriverRun& run, size_t i, Asker& asker) {
     const TranslateOptions& opt = run.options;
     if (i > 0) {
-      LoadKit(i);
+      LoadKit(asker, i);
       outFolder_ = LaterObjectFolder(run.asker, run.folders, kitPath_, kitBytes_, name_, format_.sourceType,
                                      run.target, opt.uniqueMode, base_, opt.kontaktMultis, opt.motifMultis);
       prep_->objectName = name_;

@@ -91,8 +91,8 @@ std::vector<Preset> MultiPresets(const std::string& multiPath, const ByteBuffer&
   return presets;
 }
 
-void LoadPreset(Preset& p) {
-  if (LoadFile(p.path, p.image) != 0) throw Error(err::kFileNotFound, "Cannot read " + p.path, "MachFiveToEXS");
+void LoadPreset(Asker& asker, Preset& p) {
+  if (LoadFile(asker, p.path, p.image) != 0) throw Error(err::kFileNotFound, "Cannot read " + p.path, "MachFiveToEXS");
   p.keygroups = MachFiveKeygroups(p.image, kMachFiveFirstKeygroup, GetBE(p.image, kMachFiveKeygroupCount));
 }
 
@@ -182,7 +182,7 @@ class MachFiveSteps final : public SharedObjectSteps {
       } else {
         presets_.push_back({sourcePath_, {}, LibraryOf(sourcePath_), -1, {}});
       }
-      for (Preset& p : presets_) LoadPreset(p);
+      for (Preset& p : presets_) LoadPreset(run.asker, p);
       status_ = "Translating MachFive Preset: \"" + name_ + "\"" + statusText_;
       prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, run.asker, &selection_,
                                                       run.folders.samples, destPath_, name_, run.target, kMachFiveType,
@@ -318,17 +318,17 @@ class ShortCircuitSteps final : public SharedObjectSteps {
 
  private:
   // File i's path and names, and its bytes; throws when it cannot be read.
-  void Load(size_t i) {
+  void Load(Asker& asker, size_t i) {
     objectPath_ = objects_[i];
     name_ = StripExtension(fs::path(objectPath_).filename().string());
     folderName_ = fs::path(objectPath_).parent_path().filename().string();
     file_ = Preset{objectPath_, {}, LibraryOf(objectPath_), -1, {}};
-    if (LoadFile(objectPath_, file_.image) != 0)
+    if (LoadFile(asker, objectPath_, file_.image) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + objectPath_, "ShortCircuitToEXS");
   }
   bool LoadFirst(DriverRun& run, size_t i) {
     try {
-      Load(i);
+      Load(run.asker, i);
       return true;
     } catch (const Error& e) {
       ReportTranslationError(run.asker, "ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
@@ -338,7 +338,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   // A later file read and its output folder settled.
   bool LoadLater(DriverRun& run, size_t i) {
     const TranslateOptions& opt = run.options;
-    Load(i);
+    Load(run.asker, i);
     outFolder_ = LaterObjectFolder(run.asker, run.folders, objectPath_, file_.image, name_, kShortCircuitType,
                                    run.target, opt.uniqueMode, destPath_, opt.kontaktMultis, opt.motifMultis);
     prep_->objectName = name_;

@@ -114,7 +114,7 @@ DriverEnd TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, si
   DriverRun& frame = run.frame;
   run.objectPath = objectPath;
   ByteBuffer image;
-  if (LoadFile(run.objectPath, image) != 0) ThrowFormat("cannot read " + run.objectPath, "ReasonToEXS");
+  if (LoadFile(asker, run.objectPath, image) != 0) ThrowFormat("cannot read " + run.objectPath, "ReasonToEXS");
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   // A patch whose zone lists run past its end fails before anything is made for it.
   ReasonPatchBody body;

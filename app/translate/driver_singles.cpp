@@ -18,6 +18,7 @@
 #include "samples/sampleinfo.h"
 #include "samples/waveutil.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 
 namespace velunor {
@@ -46,11 +47,11 @@ std::string LooseSampleObjectName(const std::string& path) {
   return stem;
 }
 
-MappedSample MapSampleFile(const std::string& path) {
+MappedSample MapSampleFile(Asker& asker, const std::string& path) {
   MappedSample m{path, 60};
   if (HasSmplChunk(path)) {
     ByteBuffer image;
-    if (LoadFile(path, image) == 0 && image.size() > 12 && riff::TagAt(image, 0) == "RIFF") {
+    if (LoadFile(asker, path, image) == 0 && image.size() > 12 && riff::TagAt(image, 0) == "RIFF") {
       const int64_t c = riff::FindTopChunk(image, "smpl", false);
       if (c >= 0 && image.Contains(c, 28)) {
         // The unity note and pitch fraction read as everywhere else (a fraction of half a semitone or more
@@ -83,7 +84,7 @@ MappedSample MapSampleFile(const std::string& path) {
   return m;
 }
 
-int32_t SampleRootKey(const std::string& path) { return MapSampleFile(path).root; }
+int32_t SampleRootKey(Asker& asker, const std::string& path) { return MapSampleFile(asker, path).root; }
 
 std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int32_t spanPercent) {
   std::stable_sort(samples.begin(), samples.end(),
@@ -110,7 +111,8 @@ int32_t MapSingleSamples(const DriverServices& services, const std::string& dest
                          const std::vector<std::string>& files, const std::string& masterName, int32_t targetType,
                          std::unique_ptr<OutputObject>& out, bool showFinished) {
   std::vector<MappedSample> samples;
-  for (const std::string& f : files) samples.push_back(MapSampleFile(f));
+  Asker& asker = RunAsker(services);
+  for (const std::string& f : files) samples.push_back(MapSampleFile(asker, f));
   samples = SpreadKeyRanges(std::move(samples));
   if (samples.empty()) return kDriverDone;
   // The mapping travels as an instrument text of regions in the private temporary folder, so that the

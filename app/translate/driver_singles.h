@@ -23,9 +23,9 @@ struct MappedSample {
 
 // The root key of one sample file: its sampler chunk's pitch (unity note and pitch fraction, rounded to the
 // nearest key; the tune takes up the rest), else the last word of its name that is a note ("Piano_C4",
-// "Bass 45"), else 60.
-MappedSample MapSampleFile(const std::string& path);
-int32_t SampleRootKey(const std::string& path);
+// "Bass 45"), else 60. Reading the file shows in the asker's status window.
+MappedSample MapSampleFile(Asker& asker, const std::string& path);
+int32_t SampleRootKey(Asker& asker, const std::string& path);
 
 // The samples in root-key order with ranges that meet without gaps or overlaps from key 0 to 127: each
 // range ends spanPercent of the way (halfway by default) to the next sample's root, leaving at least one key

@@ -77,11 +77,11 @@ void AddKurzweilObjectHeader(ByteBuffer& buffer, const std::string& masterName, 
   buffer = std::move(head);
 }
 
-std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& sourcePath) {
-  return ObjectMasterName(b, t, sourcePath, FileLoadOptions::Load());
+std::string ObjectMasterName(Asker& asker, const ByteBuffer& b, int32_t t, const std::string& sourcePath) {
+  return ObjectMasterName(asker, b, t, sourcePath, FileLoadOptions::Load());
 }
 
-std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& sourcePath,
+std::string ObjectMasterName(Asker& asker, const ByteBuffer& b, int32_t t, const std::string& sourcePath,
                              const FileLoadOptions& options) {
   std::string name;
   bool underscores = true;
@@ -95,7 +95,7 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
       name = b.Contains(0, akai::kAkaiNameLength) ? akai::GetAkaiName(b, 0) : std::string();
       if (name.rfind("+V+X+Q+", 0) == 0) {
         ByteBuffer longName;
-        if (LoadFile((fs::path(GetTempFolder()) / (TrimSpaces(name.substr(0, 10)) + ".tmp")).string(), longName) == 0)
+        if (LoadFile(asker, (fs::path(GetTempFolder()) / (TrimSpaces(name.substr(0, 10)) + ".tmp")).string(), longName) == 0)
           name = longName.ToString();
       }
       break;
@@ -167,7 +167,7 @@ std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer
     }
   }
   if (masterName.empty()) {
-    masterName = ObjectMasterName(buffer, sourceType, path);
+    masterName = ObjectMasterName(asker, buffer, sourceType, path);
     static const int32_t kStripped[] = {ft::kEnsoniqFamily, ft::kEnsoniqEfe, ft::kEsiBank, ft::kEosFile,
                                         ft::kAkaiFamily, ft::kAkaiS5000Program, 3, ft::kWav, ft::kSoundFont,
                                         ft::kRolandImage, ft::kKurzweilKrz, ft::kKurzweilK25, ft::kKurzweilK26,

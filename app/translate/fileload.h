@@ -19,10 +19,11 @@ namespace velunor {
 std::string FileArrayProcess(Asker& asker, std::string& path, ByteBuffer& buffer, int32_t& sourceType,
                              std::string& extension, const std::string& masterName = {}, int32_t conflictFlags = 3);
 
-// The master name of a loaded object by its type ("" for types that hold none); sourcePath names the file.
-std::string ObjectMasterName(const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath,
+// The master name of a loaded object by its type ("" for types that hold none); sourcePath names the file. A
+// long name kept in a temporary file is read with its load shown in the asker's status window.
+std::string ObjectMasterName(Asker& asker, const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath,
                              const FileLoadOptions& options);
-std::string ObjectMasterName(const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath);
+std::string ObjectMasterName(Asker& asker, const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath);
 
 // Puts the 512-byte object header in front of a loose Kurzweil file image.
 void AddKurzweilObjectHeader(ByteBuffer& buffer, const std::string& masterName, const std::string& sourcePath,

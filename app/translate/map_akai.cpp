@@ -85,7 +85,7 @@ int32_t MapSingleSamplesToAkai(Asker& asker, const std::vector<std::string>& fil
   std::vector<MappedSample> mapped;
   const bool rootFromFile = options.rootKeyPlace;
   const int32_t keysPer = options.keysPerSample;
-  for (size_t i = 0; i < groups.size(); ++i) mapped.push_back({std::to_string(i), SampleRootKey(groups[i].left)});
+  for (size_t i = 0; i < groups.size(); ++i) mapped.push_back({std::to_string(i), SampleRootKey(asker, groups[i].left)});
   if (keysPer <= 0) {
     mapped = SpreadKeyRanges(std::move(mapped), options.spanPercentage);
   } else {

@@ -565,7 +565,7 @@ bool ExplorerTree::WriteCardContentsToArchive() {
     const std::optional<int> number = roland::WriteCardToArchive(*store, root, asker);
     if (!number) return false;
     std::string name;
-    for (const auto& a : roland::ListFantomArchives(root))
+    for (const auto& a : roland::ListFantomArchives(asker, root))
       if (a.number == *number) name = a.name;
     asker.Message("Finished copying \"" + name + "\".", kOKOnly | kInformation);
     return true;
@@ -589,7 +589,7 @@ bool ExplorerTree::WriteArchiveToCard() {
   if (const DirectoryPtr sel = SelectedItem()) {
     std::error_code ec;
     const fs::path p = fs::path(RemoveBackslash(sel->Path));
-    for (const auto& a : roland::ListFantomArchives(root))
+    for (const auto& a : roland::ListFantomArchives(asker, root))
       if (fs::equivalent(a.svd, p, ec)) chosen = a;
   }
   if (!chosen) chosen = roland::ChooseFantomArchive(root, asker);

@@ -37,6 +37,8 @@ struct Wave {
 
 TEST(MotifMove, BlockMovesToTheEndOfTheDestinationEntry) {
   TempDir d;
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   Wave w;
   for (int e = 3; e < 256; ++e) PutLE(w.file, 512 + 16 * e, 255, 1);  // free entries
   const ByteBuffer a = Block(20, false, 0xA1), b = Block(40, true, 0xB2), c = Block(8, false, 0xC3);
@@ -52,7 +54,7 @@ TEST(MotifMove, BlockMovesToTheEndOfTheDestinationEntry) {
   testsupport::WriteBytes(w3v, w.file.vec());
 
   // Move a (mono) from entry 0 to entry 1: it lands after c.
-  const MotifMove m = MoveMotifBlock(w3v.string(), 0, 16, at);
+  const MotifMove m = MoveMotifBlock(asker, w3v.string(), 0, 16, at);
   EXPECT_EQ(m.size, static_cast<int64_t>(a.size()));
   EXPECT_EQ(m.insertAt, at + static_cast<int64_t>(b.size() + c.size()));
   ByteBuffer after = ByteBuffer(testsupport::ReadBytes(w3v));
@@ -69,7 +71,7 @@ TEST(MotifMove, BlockMovesToTheEndOfTheDestinationEntry) {
   EXPECT_EQ(MovedMotifOffset(m, at + static_cast<int64_t>(a.size())), at);
 
   // A stereo block into the last entry, whose next field reads "none": the end of the file.
-  const MotifMove s = MoveMotifBlock(w3v.string(), 0, 32, at);
+  const MotifMove s = MoveMotifBlock(asker, w3v.string(), 0, 32, at);
   EXPECT_EQ(s.size, static_cast<int64_t>(b.size()));
   after = ByteBuffer(testsupport::ReadBytes(w3v));
   EXPECT_EQ(s.insertAt, static_cast<int64_t>(after.size() - b.size()));
@@ -78,8 +80,8 @@ TEST(MotifMove, BlockMovesToTheEndOfTheDestinationEntry) {
 
   // Outside the table or the file: an error, nothing changed.
   const auto before = testsupport::ReadBytes(w3v);
-  EXPECT_THROW(MoveMotifBlock(w3v.string(), 4096, 16, at), Error);
-  EXPECT_THROW(MoveMotifBlock(w3v.string(), 0, 16, static_cast<int64_t>(before.size()) + 10), Error);
+  EXPECT_THROW(MoveMotifBlock(asker, w3v.string(), 4096, 16, at), Error);
+  EXPECT_THROW(MoveMotifBlock(asker, w3v.string(), 0, 16, static_cast<int64_t>(before.size()) + 10), Error);
   EXPECT_EQ(testsupport::ReadBytes(w3v), before);
 }
 

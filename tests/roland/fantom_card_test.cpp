@@ -170,7 +170,9 @@ TEST(FantomArchiveNames, NextNumberAndListingWithGaps) {
   EXPECT_EQ(NextArchiveNumber(root / "Snd"), 2);
   Touch(root / "Snd/fans0001.txt", "Drums");
   Touch(root / "Snd/fans0003.txt", "Pads");  // behind the gap at 0002: listed too
-  const auto list = ListFantomArchives(root.path());
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const auto list = ListFantomArchives(asker, root.path());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].number, 1);
   EXPECT_EQ(list[0].name, "Drums");
@@ -261,7 +263,7 @@ TEST_F(FantomCardTest, CardToArchiveAndBack) {
   // Back to the card: the card's old samples go, the archive's come, other files stay.
   Touch(card.path() / "Roland/Snd/fans.svd", "changed");
   Touch(card.path() / "Roland/Smpl/smpl0003.wav", "three");
-  const auto archives = ListFantomArchives(root.path());
+  const auto archives = ListFantomArchives(asker, root.path());
   ASSERT_EQ(archives.size(), 1u);
   WriteArchiveToCard(archives[0], store);
   EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Snd/fans.svd"), "card svd");
@@ -301,7 +303,7 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   FailingStore store(batch, card.path());
   const auto before = Tree(card.path());
   try {
-    WriteArchiveToCard(ListFantomArchives(root.path()).at(0), store);
+    WriteArchiveToCard(ListFantomArchives(batch, root.path()).at(0), store);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(e.description().find("smpl0002.wav"), std::string::npos) << e.description();
@@ -317,7 +319,7 @@ TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
   EXPECT_FALSE(fs::exists(root / "Snd/fans0002.txt"));
   EXPECT_FALSE(fs::exists(root / "smpl0002"));
-  EXPECT_EQ(ListFantomArchives(root.path()).size(), 1u);
+  EXPECT_EQ(ListFantomArchives(batch, root.path()).size(), 1u);
 }
 
 TEST_F(FantomCardTest, TransfersOnAFatImage) {
@@ -331,7 +333,7 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   Touch(root / "Snd/fans0001.svd", "archive svd");
   Touch(root / "Snd/fans0001.txt", "A");
   Touch(root / "smpl0001/smpl0001.wav", "new one");
-  WriteArchiveToCard(ListFantomArchives(root.path()).at(0), store);
+  WriteArchiveToCard(ListFantomArchives(batch, root.path()).at(0), store);
   EXPECT_EQ(store.ReadFile("roland/snd/FANS.SVD").ToString(), "archive svd");
   EXPECT_EQ(store.ReadFile("Roland/Smpl/smpl0001.wav").ToString(), "new one");
   EXPECT_FALSE(store.Exists("Roland/VlStage"));

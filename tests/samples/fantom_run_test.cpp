@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/prompts.h"
 #include "samples/fantom_index.h"
 #include "support/test_support.h"
 
@@ -47,6 +48,13 @@ std::set<std::string> Names(const fs::path& folder) {
 
 void Make(const fs::path& p) { testsupport::WriteText(p, "RIFF"); }
 
+// The asker the runs show their status through.
+Asker& RunAsker() {
+  static BatchPrompter prompter;
+  static PrompterAsker asker(prompter);
+  return asker;
+}
+
 const std::string kOwnList = ".velunor-run-" + std::to_string(::getpid());
 
 TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
@@ -58,7 +66,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
   NoteNewFantomSampleFile((smpl / "smpl0009.wav").string());  // no run: nothing is listed
   EXPECT_FALSE(fs::exists(smpl / kOwnList));
   {
-    FantomSampleRun run(smpl.string(), svd.index);
+    FantomSampleRun run(RunAsker(), smpl.string(), svd.index);
     for (int n : {5, 6, 7, 8}) {
       const fs::path f = smpl / ("smpl000" + std::to_string(n) + ".wav");
       NoteNewFantomSampleFile(f.string());
@@ -67,7 +75,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
     NoteNewFantomSampleFile((smpl / "notes.txt").string());  // not a sample file: not listed
     ForgetNewFantomSampleFile((smpl / "smpl0008.wav").string());  // another writer made it after all
     {
-      FantomSampleRun inner(smpl.string(), svd.index);  // the same folder: one run
+      FantomSampleRun inner(RunAsker(), smpl.string(), svd.index);  // the same folder: one run
     }
     EXPECT_TRUE(fs::exists(smpl / "smpl0005.wav"));
     EXPECT_TRUE(fs::exists(smpl / kOwnList));
@@ -77,7 +85,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
 
   // A folder whose .svd cannot be read keeps its files and the list; a later run finishes it.
   {
-    FantomSampleRun run(smpl.string(), svd.index);
+    FantomSampleRun run(RunAsker(), smpl.string(), svd.index);
     NoteNewFantomSampleFile((smpl / "smpl0010.wav").string());
     Make(smpl / "smpl0010.wav");
     svd.readable = false;
@@ -85,7 +93,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
   EXPECT_TRUE(fs::exists(smpl / "smpl0010.wav"));
   EXPECT_TRUE(fs::exists(smpl / kOwnList));
   svd.readable = true;
-  { FantomSampleRun later(smpl.string(), svd.index); }
+  { FantomSampleRun later(RunAsker(), smpl.string(), svd.index); }
   EXPECT_EQ(Names(smpl), (std::set<std::string>{"smpl0004.wav", "smpl0006.wav", "smpl0007.wav", "smpl0008.wav"}));
 }
 
@@ -102,7 +110,7 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
     Make(smpl / f);
   const std::string living = ".velunor-run-" + std::to_string(::getppid());
   testsupport::WriteText(smpl / living, "+smpl0003.wav\n");
-  EXPECT_EQ(FinishAbandonedFantomRuns(smpl.string(), svd.index), 0);
+  EXPECT_EQ(FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index), 0);
   EXPECT_EQ(Names(smpl).size(), 7u);
 
   fs::remove(smpl / living);
@@ -111,7 +119,7 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
   ASSERT_GT(gone, 0);
   ::waitpid(gone, nullptr, 0);
   testsupport::WriteText(smpl / (".velunor-run-" + std::to_string(gone)), "+smpl0001.wav\n+smpl0002.wav\n+../x.wav\n");
-  EXPECT_EQ(FinishAbandonedFantomRuns(smpl.string(), svd.index), 3);  // smpl0001.wav and the two half-written files
+  EXPECT_EQ(FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index), 3);  // smpl0001.wav and the two half-written files
   EXPECT_EQ(Names(smpl), (std::set<std::string>{"smpl0002.wav", "smpl0003.wav", ".~vxnothex!.tmp"}));
 }
 
@@ -142,7 +150,7 @@ TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWor
     ::waitpid(gone, nullptr, 0);
     testsupport::WriteText(smpl / (".velunor-run-" + std::to_string(gone)), "+smpl0001.wav\n");
     Make(smpl / "smpl0001.wav");
-    FinishAbandonedFantomRuns(smpl.string(), svd.index);
+    FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index);
     EXPECT_FALSE(fs::exists(smpl / "smpl0001.wav"));
     std::set<std::string> kept{"fans.svd", ".~vxnothex!.tmp", "mine.tmp"};
     if (c.livingNeighbour) kept.insert(".~vx89abcdef.tmp");
@@ -157,7 +165,7 @@ TEST(FantomSampleRun, AListRemovedDuringTheRunIsMadeAgain) {
   const fs::path smpl = dir / "smpl";
   fs::create_directories(smpl);
   {
-    FantomSampleRun run(smpl.string(), {});
+    FantomSampleRun run(RunAsker(), smpl.string(), {});
     NoteNewFantomSampleFile((smpl / "smpl0005.wav").string());
     ASSERT_TRUE(fs::remove(smpl / kOwnList));
     NoteNewFantomSampleFile((smpl / "smpl0006.wav").string());

@@ -33,8 +33,11 @@ void ExpectCoverEveryKeyOnce(const std::vector<MappedSample>& m) {
 TEST(SingleSampleMapping, FolderOfWavFilesCoversEveryKeyOnce) {
   testsupport::TempDir d;
   for (const char* n : {"Piano_C4.wav", "Piano_E2.wav", "Piano 72.wav", "Piano G#5.wav", "Pad.wav"}) Sox(d / n);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   std::vector<MappedSample> samples;
-  for (auto& e : fs::directory_iterator(d.path())) samples.push_back({e.path().string(), SampleRootKey(e.path().string())});
+  for (auto& e : fs::directory_iterator(d.path()))
+    samples.push_back({e.path().string(), SampleRootKey(asker, e.path().string())});
   const std::vector<MappedSample> m = SpreadKeyRanges(samples);
   ASSERT_EQ(m.size(), 5u);
   ExpectCoverEveryKeyOnce(m);
@@ -59,8 +62,10 @@ TEST(SingleSampleMapping, EdgeCases) {
   const auto all = SpreadKeyRanges(many);
   EXPECT_EQ(all.size(), 128u);
   ExpectCoverEveryKeyOnce(all);
-  EXPECT_EQ(SampleRootKey("/none/Bass 45.wav"), 45);
-  EXPECT_EQ(SampleRootKey("/none/Kick.wav"), 60);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_EQ(SampleRootKey(asker, "/none/Bass 45.wav"), 45);
+  EXPECT_EQ(SampleRootKey(asker, "/none/Kick.wav"), 60);
 }
 
 }  // namespace

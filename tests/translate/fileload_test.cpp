@@ -57,11 +57,13 @@ TEST(FileArrayProcess, MasterNamesFromTheObject) {
   ByteBuffer exs(200);
   const std::string n = "  Lead Pad  ";
   for (size_t i = 0; i < n.size(); ++i) PutLE(exs, 20 + static_cast<int64_t>(i), n[i], 1);
-  EXPECT_EQ(ObjectMasterName(exs, 225, "/x/a.exs"), "Lead Pad");
-  EXPECT_EQ(ObjectMasterName(ByteBuffer(), 198, "/x/Kick_.wav"), "Kick_.wav");
-  EXPECT_EQ(ObjectMasterName(ByteBuffer(), 206, "/My.Lib/Strings.sf2"), "Strings");
-  EXPECT_EQ(ObjectMasterName(ByteBuffer(), 228, "/x/Loop1.rx2"), "Loop1");
-  EXPECT_EQ(ObjectMasterName(ByteBuffer(10), 999, "/x/a"), "");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  EXPECT_EQ(ObjectMasterName(asker, exs, 225, "/x/a.exs"), "Lead Pad");
+  EXPECT_EQ(ObjectMasterName(asker, ByteBuffer(), 198, "/x/Kick_.wav"), "Kick_.wav");
+  EXPECT_EQ(ObjectMasterName(asker, ByteBuffer(), 206, "/My.Lib/Strings.sf2"), "Strings");
+  EXPECT_EQ(ObjectMasterName(asker, ByteBuffer(), 228, "/x/Loop1.rx2"), "Loop1");
+  EXPECT_EQ(ObjectMasterName(asker, ByteBuffer(10), 999, "/x/a"), "");
 }
 
 TEST(FileArrayProcess, SoundsFolderAndConflictAnswers) {

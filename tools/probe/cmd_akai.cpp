@@ -102,9 +102,9 @@ int AkaiLayout(const probe::Args& a) {
   return rc;
 }
 
-ByteBuffer LoadImage(const std::string& path) {
+ByteBuffer LoadImage(Asker& asker, const std::string& path) {
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
+  if (LoadFile(asker, path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
   return image;
 }
 
@@ -127,7 +127,9 @@ std::string ZoneJson(const ByteBuffer& image, int64_t kg, int z) {
 int AkaiDump(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: akai-dump FILE");
   const std::string path = probe::PcPath(a[0]);
-  const ByteBuffer image = LoadImage(path);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const ByteBuffer image = LoadImage(asker, path);
   if (probe::DumpAkpIfProgramFile(image)) return 0;
   const int32_t dirSize = ImageDirSize(image, path);
   const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
@@ -174,7 +176,9 @@ int AkaiConvert(const probe::Args& a) {
   if (a.size() != 4 || a[1] != "--to" || (a[2] != "s1000" && a[2] != "s3000"))
     return probe::Fail("usage: akai-convert FILE --to s1000|s3000 OUT");
   const std::string path = probe::PcPath(a[0]);
-  ByteBuffer image = LoadImage(path);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  ByteBuffer image = LoadImage(asker, path);
   if (GetAkaiDirSize(image) == 0) ThrowFormat(path + ": no Akai objects after the directory");
   if (a[2] == "s3000")
     ConvertAkaiImageToS3000(image);

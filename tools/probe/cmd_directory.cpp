@@ -45,11 +45,12 @@ int Dir(const probe::Args& a) {
 int Capture(const probe::Args& a, bool encode) {
   if (a.size() != 2) return probe::Fail(encode ? "usage: capture IN OUT" : "usage: uncapture IN OUT");
   velunor::BatchPrompter batch;
+  velunor::PrompterAsker asker(batch);
   try {
     velunor::ByteBuffer in;
     const std::string from = probe::PcPath(a[0]), to = probe::PcPath(a[1]);
     if (!std::filesystem::is_regular_file(from)) return probe::Fail(a[0] + " is not a file");
-    if (velunor::LoadFile(from, in) != 0) return probe::Fail(a[0] + " could not be read");
+    if (velunor::LoadFile(asker, from, in) != 0) return probe::Fail(a[0] + " could not be read");
     const velunor::ByteBuffer out = encode ? velunor::EncodeCapture(in) : velunor::DecodeCapture(in);
     velunor::WriteFileReplacing(to, [&](int fd) { velunor::WriteAt(fd, out.data(), out.size(), 0, "probe"); });
     std::cout << "{\"in\":" << in.size() << ",\"out\":" << out.size() << "}\n";

@@ -24,8 +24,10 @@ using namespace velunor::ensoniq;
 std::string DevicePath(const std::string& image) { return "{" + probe::PcPath(image) + "}\\"; }
 
 ByteBuffer LoadWhole(const std::string& path) {
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
+  if (LoadFile(asker, path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
   return image;
 }
 

@@ -54,11 +54,11 @@ int WavToEnsoniq(const probe::Args& a) {
 
 int Asrx(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: asrx FILE DIR");
-  ByteBuffer image;
-  if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + a[0]);
   BatchPrompter p;
-  std::string sou;
   PrompterAsker asker(p);
+  ByteBuffer image;
+  if (LoadFile(asker, probe::PcPath(a[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + a[0]);
+  std::string sou;
   if (WriteASRXSound(asker, probe::PcPath(a[0]), image, false, probe::PcPath(a[1]), &sou) != 2)
     return probe::Fail(p.asked().empty() ? "the sound was not written" : p.asked().back());
   std::cout << "{\"sou\": " << probe::JsonString(sou) << "}\n";

@@ -5,6 +5,8 @@
 
 #include "formats/soft/exs_chunks.h"
 #include "formats/soft/exs_params.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -17,8 +19,10 @@ namespace {
 
 int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: exs-dump FILE");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(asker, probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   const int32_t order = ExsByteOrder(image);
   if (order < 0 || image.size() < 104) return probe::Fail(args[0] + " is not an EXS24 instrument");
   try {

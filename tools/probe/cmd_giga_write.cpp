@@ -73,14 +73,14 @@ int32_t Int(const probe::Json& j, const std::string& key, double def, double lo,
 }
 
 // Reads a WAV file into one pool entry.
-PoolWave AddWave(const probe::Json& w, int poolFd, ByteBuffer& table, int64_t& position, const ByteBuffer& trailerTemplate) {
+PoolWave AddWave(Asker& asker, const probe::Json& w, int poolFd, ByteBuffer& table, int64_t& position, const ByteBuffer& trailerTemplate) {
   const std::string file = probe::PcPath(w.Str("file", ""));
   SampleInfo info;
   if (file.empty() || !GetWAVInfo(file, info)) throw Error(err::kBadFormat, "cannot read the wave " + file, kSource);
   if (info.Bits != 16 || info.FloatData || (info.Channels != 1 && info.Channels != 2) || info.SampleRate <= 0)
     throw Error(err::kBadFormat, file + " is not 16-bit mono or stereo PCM", kSource);
   ByteBuffer data;
-  if (info.DataSize > 0 && LoadFile(file, data, info.DataStart, info.DataSize) != 0)
+  if (info.DataSize > 0 && LoadFile(asker, file, data, info.DataStart, info.DataSize) != 0)
     throw Error(err::kDeviceIO, "cannot read the data of " + file, kSource);
   data.resize(static_cast<size_t>(std::max(0, info.DataSize)));
   PoolWave p;
@@ -323,11 +323,12 @@ int WriteScript(const probe::Args& args) {
   if (files.size() != 2) return probe::Fail("usage: giga-write SCRIPT.json OUT.gig [--answers FILE]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  PrompterAsker asker(*prompts.chosen);
   const std::string out = probe::PcPath(files[1]);
   std::string pool;
   bool started = false;
   try {
-    const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(files[0])));
+    const probe::Json script = probe::ParseJson(ReadTextFile(asker, probe::PcPath(files[0])));
     for (const auto& [k, v] : script["settings"].members)
       SaveOption(k, v.kind == probe::Json::kString ? v.text : std::to_string(static_cast<int64_t>(v.number)));
 
@@ -347,10 +348,9 @@ int WriteScript(const probe::Args& args) {
       UniqueFd fd = OpenOrThrow(pool, O_RDWR | O_TRUNC, kSource);
       int64_t position = 1;
       for (const probe::Json& w : script["waves"].items)
-        waves.push_back(AddWave(w, fd.get(), table, position, trailerTemplate));
+        waves.push_back(AddWave(asker, w, fd.get(), table, position, trailerTemplate));
     }
 
-    PrompterAsker asker(*prompts.chosen);
     std::ostringstream instruments;
     bool firstInstrument = true;
     for (const probe::Json& ins : script["instruments"].items) {

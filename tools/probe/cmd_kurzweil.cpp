@@ -16,6 +16,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "answers.h"
 #include "extract_media.h"
 #include "item_args.h"
@@ -37,9 +38,9 @@ std::vector<std::string> Split(const std::string& inner) {
 }
 
 // The file without a name block.
-ByteBuffer PlainFile(const std::string& path) {
+ByteBuffer PlainFile(Asker& asker, const std::string& path) {
   ByteBuffer b;
-  if (LoadFile(path, b) != 0 || b.empty()) ThrowFormat("cannot read " + path);
+  if (LoadFile(asker, path, b) != 0 || b.empty()) ThrowFormat("cannot read " + path);
   if (b.size() > 516 && b.Slice(512, 4).ToString() == "PRAM" && b.Slice(0, 4).ToString() != "PRAM") RemoveNameBlock(b);
   if (b.size() < 32 || b.Slice(0, 4).ToString() != "PRAM") ThrowFormat(path + " is not a Kurzweil file");
   return b;
@@ -193,7 +194,9 @@ int KrzDump(const probe::Args& args) {
     }
   }
   if (file.empty()) return probe::Fail("usage: krz-dump FILE [--grid PROGRAM]");
-  const ByteBuffer f = PlainFile(probe::PcPath(file));
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  const ByteBuffer f = PlainFile(asker, probe::PcPath(file));
   std::string out = Dump(f);
   if (grid) {
     const int64_t p = probe::FindKurzweilProgram(f, program);
@@ -202,8 +205,6 @@ int KrzDump(const probe::Args& args) {
     const int64_t d = GetIntBE(f, p + 8);
     int64_t body = p + 8 + d + (d & 1);
     bool assigned = false, visited = false;
-    BatchPrompter batch;
-    PrompterAsker asker(batch);
     AssembleKurzweilProgram(asker, f, p, body, g, AssemblyInputs{}, assigned, visited);
     out += ",\n \"grid\": " + GridJson(f, g);
   }
@@ -214,10 +215,10 @@ int KrzDump(const probe::Args& args) {
 int KrzJoin(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: krz-join FILE OUT");
   const std::string path = probe::PcPath(args[0]);
-  ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   BatchPrompter batch;
   PrompterAsker asker(batch);
+  ByteBuffer image;
+  if (LoadFile(asker, path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   const bool joined = JoinKurzweilSplitFiles(asker, path, image);
   if (!SaveTextFile(asker, probe::PcPath(args[1]), "") ||
       (!image.empty() && WriteBufferWithSampleTempFile(probe::PcPath(args[1]), image) != 2))
@@ -229,12 +230,12 @@ int KrzJoin(const probe::Args& args) {
 
 int MacDump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: mac-dump FILE");
-  ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.size() < 4) return probe::Fail("cannot read " + args[0]);
-  if (image.Slice(0, 4).ToString() == "PRAM") InsertNameBlock(image, StripPath(args[0], 100000));
   BatchPrompter batch;
-  std::string listing;
   PrompterAsker asker(batch);
+  ByteBuffer image;
+  if (LoadFile(asker, probe::PcPath(args[0]), image) != 0 || image.size() < 4) return probe::Fail("cannot read " + args[0]);
+  if (image.Slice(0, 4).ToString() == "PRAM") InsertNameBlock(image, StripPath(args[0], 100000));
+  std::string listing;
   DumpKurzweilDisk(asker, "", image, listing);
   std::ostringstream o;
   o << "{\"records\": " << batch.asked().size() - 1 << ", \"messages\": [";

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "formats/reason/reason.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -15,8 +17,10 @@ namespace {
 int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: reason-dump FILE");
   const std::string path = probe::PcPath(args[0]);
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.size() < 24) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(asker, path, image) != 0 || image.size() < 24) return probe::Fail("cannot read " + args[0]);
   try {
     std::vector<std::string> paths;
     std::vector<int64_t> offsets;

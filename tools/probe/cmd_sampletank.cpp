@@ -4,6 +4,8 @@
 
 #include "formats/soft/sampletank.h"
 #include "formats/soft/sampletank_params.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -22,8 +24,10 @@ void List(std::ostringstream& o, const char* key, int64_t n, F value) {
 
 int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: sampletank-dump FILE");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(asker, probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   const int32_t version = GetSampleTankVersion(image);
   if (version == 0) return probe::Fail(args[0] + ": not a SampleTank header or information file");
   std::ostringstream o;

@@ -6,6 +6,7 @@
 #include "formats/soft/halion_tree.h"
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
+#include "foundation/prompts.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -17,7 +18,9 @@ using namespace velunor;
 namespace {
 
 bool Load(const std::string& arg, ByteBuffer& image) {
-  return LoadFile(probe::PcPath(arg), image) == 0 && !image.empty();
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
+  return LoadFile(asker, probe::PcPath(arg), image) == 0 && !image.empty();
 }
 
 std::string Id(const ByteBuffer& image, int64_t pos) {

@@ -173,7 +173,7 @@ int NextArchiveNumber(const fs::path& sndFolder) {
   return 0;
 }
 
-std::vector<FantomArchive> ListFantomArchives(const fs::path& root) {
+std::vector<FantomArchive> ListFantomArchives(Asker& asker, const fs::path& root) {
   std::vector<FantomArchive> out;
   const fs::path snd = FindChild(root, "Snd");
   std::error_code ec;
@@ -184,7 +184,7 @@ std::vector<FantomArchive> ListFantomArchives(const fs::path& root) {
     if (number < 1) continue;
     FantomArchive a;
     a.number = number;
-    a.name = ReadTextFile(e.path().string());
+    a.name = ReadTextFile(asker, e.path().string());
     a.svd = FindChild(snd, ArchiveFileName(number, ".svd"));
     a.samples = FindChild(root, ArchiveSampleFolderName(number));
     out.push_back(std::move(a));
@@ -342,7 +342,7 @@ std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root, Ask
 
   // The name: at most 32 characters, not used by another archive.
   std::set<std::string> used;
-  for (const auto& a : ListFantomArchives(root)) used.insert(LowerAscii(a.name));
+  for (const auto& a : ListFantomArchives(asker, root)) used.insert(LowerAscii(a.name));
   std::string name = "Archive #" + FourDigits(number);
   std::string lastRefused;
   for (;;) {
@@ -496,7 +496,7 @@ void WriteArchiveToCard(const FantomArchive& archive, CardStore& card) {
 }
 
 std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root, Asker& asker) {
-  const auto archives = ListFantomArchives(root);
+  const auto archives = ListFantomArchives(asker, root);
   if (archives.empty()) {
     asker.Message("There are no Fantom archives in " + root.string() + ".", kOKOnly | kInformation);
     return std::nullopt;

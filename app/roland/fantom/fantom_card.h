@@ -63,8 +63,9 @@ struct FantomArchive {
   std::filesystem::path svd;      // Snd/fansNNNN.svd
   std::filesystem::path samples;  // smplNNNN
 };
-// Every archive whose name file Snd/fansNNNN.txt exists, by number (gaps in the numbering hide nothing).
-std::vector<FantomArchive> ListFantomArchives(const std::filesystem::path& root);
+// Every archive whose name file Snd/fansNNNN.txt exists, by number (gaps in the numbering hide nothing). A
+// long read of a name file shows in the asker's status window.
+std::vector<FantomArchive> ListFantomArchives(Asker& asker, const std::filesystem::path& root);
 
 // The sample folder of an .svd: one level above its folder, "smpl" plus the archive number of its name
 // (plain "smpl" for fans.svd), with the stored spelling where that folder exists.

@@ -78,11 +78,11 @@ bool IsWriterTemporary(const std::string& name) {
 }
 
 // The names a list holds: each "+name" line adds one, a "-name" line takes it back.
-std::set<std::string> ListedNames(const fs::path& list) {
+std::set<std::string> ListedNames(Asker& asker, const fs::path& list) {
   std::set<std::string> names;
   std::string text;
   try {
-    text = ReadTextFile(list.string());
+    text = ReadTextFile(asker, list.string());
   } catch (const Error& e) {
     WriteLog("The run list " + list.string() + " could not be read: " + e.description());
     return names;
@@ -104,7 +104,7 @@ std::set<std::string> ListedNames(const fs::path& list) {
 
 // Removes the listed files that the folder's .svd does not name, then the list. A folder whose .svd cannot
 // be read keeps its files and the list (a later run tries again). Returns the number of files removed.
-int FinishList(const fs::path& folder, const fs::path& list, const FantomIndex& index) {
+int FinishList(Asker& asker, const fs::path& folder, const fs::path& list, const FantomIndex& index) {
   std::optional<std::vector<bool>> named;
   if (index.NamedSamples) named = index.NamedSamples(folder.string());
   if (!named) {
@@ -112,7 +112,7 @@ int FinishList(const fs::path& folder, const fs::path& list, const FantomIndex& 
     return 0;
   }
   int removed = 0;
-  for (const std::string& name : ListedNames(list)) {
+  for (const std::string& name : ListedNames(asker, list)) {
     const int n = SampleNumberOf(name);
     if (n <= 0 || (static_cast<size_t>(n) < named->size() && (*named)[static_cast<size_t>(n)])) continue;
     std::error_code ec;
@@ -195,7 +195,7 @@ int RemoveIndexTemporaries(const fs::path& sampleFolder, const FantomIndex& inde
 
 }  // namespace
 
-int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& index) {
+int FinishAbandonedFantomRuns(Asker& asker, const std::string& folder, const FantomIndex& index) {
   const fs::path dir = fs::path(FolderKey(folder));
   const std::string key = dir.string();
   std::vector<fs::path> abandoned, temporaries;
@@ -211,7 +211,7 @@ int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& inde
     }
   }
   int removed = 0;
-  for (const fs::path& list : abandoned) removed += FinishList(dir, list, index);
+  for (const fs::path& list : abandoned) removed += FinishList(asker, dir, list, index);
   // Half-written files are the writers' own; while no other run is at work none of them is being written.
   if (!abandoned.empty() && !otherRunAtWork && Runs().count(key) == 0) {
     for (const fs::path& t : temporaries) {
@@ -223,7 +223,8 @@ int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& inde
   return removed;
 }
 
-FantomSampleRun::FantomSampleRun(std::string folder, FantomIndex index) : folder_(FolderKey(folder)) {
+FantomSampleRun::FantomSampleRun(Asker& asker, std::string folder, FantomIndex index)
+    : asker_(asker), folder_(FolderKey(folder)) {
   if (const auto it = Runs().find(folder_); it != Runs().end()) {
     ++it->second.depth;
     return;
@@ -231,7 +232,7 @@ FantomSampleRun::FantomSampleRun(std::string folder, FantomIndex index) : folder
   // A list of this process's id that no open run owns is an earlier process's (the same id again): it is
   // finished with the others.
   try {
-    FinishAbandonedFantomRuns(folder_, index);
+    FinishAbandonedFantomRuns(asker_, folder_, index);
   } catch (const Error& e) {
     WriteLog("The unfinished translations in " + folder_ + " could not be tidied: " + e.description());
   }
@@ -250,7 +251,7 @@ FantomSampleRun::~FantomSampleRun() {
   std::error_code ec;
   if (!fs::exists(list, ec)) return;  // the run made no file
   try {
-    FinishList(folder_, list, index);
+    FinishList(asker_, folder_, list, index);
   } catch (const std::exception& e) {
     WriteLog("The run list " + list.string() + " could not be finished: " + e.what());
   }

@@ -24,18 +24,22 @@
 
 namespace velunor {
 
+class Asker;
+
 // The run of this process in one sample folder, from construction to destruction. Runs of one process in
 // one folder nest: the outermost ends the run. Construction first finishes the lists that ended runs left
 // in the folder. Nothing here throws from the destructor; failures to remove are logged.
 class FantomSampleRun {
  public:
-  // The index tells which files the folder's .svd names.
-  FantomSampleRun(std::string folder, FantomIndex index);
+  // The index tells which files the folder's .svd names. The run lists read at either end show a long load
+  // in the asker's status window.
+  FantomSampleRun(Asker& asker, std::string folder, FantomIndex index);
   ~FantomSampleRun();
   FantomSampleRun(const FantomSampleRun&) = delete;
   FantomSampleRun& operator=(const FantomSampleRun&) = delete;
 
  private:
+  Asker& asker_;
   std::string folder_;
 };
 
@@ -49,6 +53,6 @@ void ForgetNewFantomSampleFile(const std::string& path);
 
 // Finishes the lists that runs whose process is gone left in folder (above). Returns the number of files
 // removed.
-int FinishAbandonedFantomRuns(const std::string& folder, const FantomIndex& index);
+int FinishAbandonedFantomRuns(Asker& asker, const std::string& folder, const FantomIndex& index);
 
 }  // namespace velunor

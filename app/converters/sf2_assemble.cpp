@@ -309,9 +309,9 @@ ByteBuffer SampleHeaders(const Bank& bank) {
 
 }  // namespace
 
-int32_t AssembleSoundFont(const std::string& sourcePath, const std::string& outPath) {
+int32_t AssembleSoundFont(Asker& asker, const std::string& sourcePath, const std::string& outPath) {
   ByteBuffer source;
-  if (LoadFile(sourcePath, source) != 0 || source.empty())
+  if (LoadFile(asker, sourcePath, source) != 0 || source.empty())
     throw Error(err::kFileNotFound, "cannot read " + sourcePath, "sf2-assemble");
   Bank bank;
   InitSoundFontListChunks(bank.lists);

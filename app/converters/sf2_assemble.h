@@ -11,9 +11,14 @@
 #include <cstdint>
 #include <string>
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::giga {
 
-// The number of presets written. Throws Error for a source it cannot read or one that holds nothing.
-int32_t AssembleSoundFont(const std::string& sourcePath, const std::string& outPath);
+// The number of presets written. Throws Error for a source it cannot read or one that holds nothing. A long
+// load of the source shows in the asker's status window.
+int32_t AssembleSoundFont(Asker& asker, const std::string& sourcePath, const std::string& outPath);
 
 }  // namespace velunor::giga

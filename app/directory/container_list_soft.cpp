@@ -482,7 +482,7 @@ void ListMachFiveBank(Asker& asker, const CDirectory& node, DirectoryList& out) 
     d->FileSize = Clamp32(size);
     out.push_back(d);
   };
-  if (const std::string index = machfive::GetPlugSoundIndex(file); !index.empty()) {
+  if (const std::string index = machfive::GetPlugSoundIndex(asker, file); !index.empty()) {
     // name|position|size| for each sample
     std::vector<std::string> f;
     for (size_t at = 0; at < index.size();) {
@@ -537,7 +537,7 @@ void ListMachFiveBank(Asker& asker, const CDirectory& node, DirectoryList& out) 
     catalogue += name + "|" + std::to_string(at) + "|" + std::to_string(size) + "|";
     at += kHead + size;
   }
-  if (complete) machfive::SavePlugSoundIndex(file, catalogue);
+  if (complete) machfive::SavePlugSoundIndex(asker, file, catalogue);
 }
 
 }  // namespace

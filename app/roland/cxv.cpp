@@ -203,7 +203,8 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   destDir_ = destDir;
   // The sample files this object makes are listed until the .svd that names them is written; the end of
   // the object removes those that it does not name (a failed or cancelled write, a refused object).
-  if (ok && fantom && !sampleRun_) sampleRun_ = std::make_unique<FantomSampleRun>(*asker_, FantomSampleFolder().string(), FantomNumbering());
+  if (ok && fantom && !sampleRun_)
+    sampleRun_ = std::make_unique<FantomSampleRun>(*asker_, FantomSampleFolder().string(), FantomNumbering());
   return ok;
 }
 

@@ -25,13 +25,15 @@
 
 namespace velunor {
 
+class Asker;
+
 // The run of this process in one sample folder, from construction to destruction. Runs of one process in
 // one folder nest: the outermost ends the run. Construction first finishes the lists that ended runs left
 // in the folder. Nothing here throws from the destructor; failures to remove are logged.
 class FantomSampleRun {
  public:
-  // The index tells which files the folder's .svd names.
-  // Reading a run's list shows in the asker's status window; the asker outlives the run.
+  // The index tells which files the folder's .svd names. The run lists read at either end show a long load
+  // in the asker's status window.
   FantomSampleRun(Asker& asker, std::string folder, FantomIndex index);
   ~FantomSampleRun();
   FantomSampleRun(const FantomSampleRun&) = delete;

@@ -76,7 +76,7 @@ struct VolumeWalk {
         if (std::find(sampleNames.begin(), sampleNames.end(), sample) == sampleNames.end()) continue;
         bool stereoFile = false;
         int32_t split = 0;
-        const int32_t row = akai::ExportAkaiSample(waveMap, sample, stereoFile, usePan, image, m, K, split, {},
+        const int32_t row = akai::ExportAkaiSample(asker, waveMap, sample, stereoFile, usePan, image, m, K, split, {},
                                                     roland::FantomNumbering());
         if (row < 0) continue;
         const int64_t S = SampleHeader(sample);
@@ -93,7 +93,7 @@ struct VolumeWalk {
   }
 };
 
-std::vector<AkaiProgram> ListPrograms(const ByteBuffer& image, int32_t dirSize, int64_t block) {
+std::vector<AkaiProgram> ListPrograms(Asker& asker, const ByteBuffer& image, int32_t dirSize, int64_t block) {
   std::vector<AkaiProgram> list;
   for (int64_t e = 0; e + 24 <= std::min<int64_t>(dirSize, static_cast<int64_t>(image.size())); e += 24) {
     const uint8_t type = image[e + 16];
@@ -101,7 +101,7 @@ std::vector<AkaiProgram> ListPrograms(const ByteBuffer& image, int32_t dirSize, 
     AkaiProgram p;
     p.offset = int64_t{GetWordLE(image, e + 20)} * 8192;
     p.name = xutil::RTrim(akai::GetAkaiName(image, e));
-    akai::ResolveAkaiTempName(p.name);
+    akai::ResolveAkaiTempName(asker, p.name);
     if (!image.Contains(p.offset, block)) {
       WriteLog("AkaiToEXS: the program " + p.name + " lies outside the volume");
       continue;
@@ -138,7 +138,7 @@ class AkaiVolumeDriver final : public DriverSteps {
     if (dirSize_ == 0) ThrowFormat("not an Akai volume", "AkaiToEXS");
     if (run.name.empty()) {
       run.name = xutil::RTrim(akai::GetAkaiName(image_, 0));
-      akai::ResolveAkaiTempName(run.name);
+      akai::ResolveAkaiTempName(run.asker, run.name);
     }
     run.source = sourcePath_;
     run.image = &image_;
@@ -167,7 +167,7 @@ class AkaiVolumeDriver final : public DriverSteps {
     if (walk.kind != kAkaiKindS1000 && walk.kind != kAkaiKindS3000) walk.kind = s3000 ? kAkaiKindS3000 : kAkaiKindS1000;
     akai::ListAkaiSampleNames(image_, walk.sampleNames, dirSize_);
     for (std::string& n : walk.sampleNames) n = xutil::RTrim(n);
-    const std::vector<AkaiProgram> programs = ListPrograms(image_, dirSize_, block);
+    const std::vector<AkaiProgram> programs = ListPrograms(run.asker, image_, dirSize_, block);
     return run.options.akaiBulkFile ? ByChannel(run, walk, programs) : ByProgram(run, walk, programs);
   }
 

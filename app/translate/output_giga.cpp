@@ -89,10 +89,10 @@ GigaWaveSpec WaveSpecOf(const std::string& path, int32_t side, int32_t channels,
   return spec;
 }
 
-LoadedWave LoadWave(const std::string& path, int32_t side) {
+LoadedWave LoadWave(Asker& asker, const std::string& path, int32_t side) {
   SampleInfo info;
   LoadedWave w;
-  const bool asItStands = ReadSample16Header(path, info);
+  const bool asItStands = ReadSample16Header(asker, path, info);
   int32_t channels = info.Channels;
   const bool oneChannel = channels == 2 && (side == 1 || side == 2);
   if (asItStands && !oneChannel && (channels == 1 || channels == 2) && info.DataSize >= 0) {
@@ -102,7 +102,7 @@ LoadedWave LoadWave(const std::string& path, int32_t side) {
     w.dataSize = info.DataSize - info.DataSize % (2 * int64_t{channels});
     w.swap16 = IsBigEndianSampleFile(path, info);
   } else {
-    w.data = LoadSampleData16(path, info);
+    w.data = LoadSampleData16(asker, path, info);
   }
   if (oneChannel) {
     ByteBuffer one(w.data.size() / 2);
@@ -210,10 +210,10 @@ class GigaOutput : public OutputObject {
 
 bool GigaOutput::WriteFile(Asker& asker, const std::string& target, const std::string& name,
                            const std::vector<Instrument>& instruments) {
-  GigaPool pool;
+  GigaPool pool(asker);
   std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> waves;  // (file, side) -> pool, channels
   std::string alerts;
-  GigaOutputFile out(target, name);
+  GigaOutputFile out(asker, target, name);
   for (const Instrument& ins : instruments) {
     GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
     for (size_t z = 0; z < ins.zones.size(); ++z) {
@@ -223,7 +223,7 @@ bool GigaOutput::WriteFile(Asker& asker, const std::string& target, const std::s
       if (it == waves.end()) {
         LoadedWave w = zone.SourceData && zone.SourceData->channels == 1
                            ? WaveLeftInSource(zone.SampleFileName, zone.Side, *zone.SourceData)
-                           : LoadWave(zone.SampleFileName, zone.Side);
+                           : LoadWave(asker, zone.SampleFileName, zone.Side);
         const int32_t channels = w.spec.channels;
         const int32_t index = w.fromFile ? pool.AddFile(w.spec, w.file, w.dataStart, w.dataSize, w.swap16)
                                          : pool.Add(w.spec, std::move(w.data));

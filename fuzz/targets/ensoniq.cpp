@@ -134,7 +134,7 @@ void SampleFile(std::span<const uint8_t> bytes, int kind) {
     info.LoKey = 36;
     info.HiKey = 96;
     info.HiVel = 127;
-    const ByteBuffer data = LoadEnsoniqSampleData(file.path(), info);
+    const ByteBuffer data = LoadEnsoniqSampleData(fuzz::Questions(), file.path(), info);
     ByteBuffer image;
     WavesampleOverrides overrides;
     AddEnsoniqWavesample(image, data, info, overrides);

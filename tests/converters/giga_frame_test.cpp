@@ -49,6 +49,9 @@ class GigaFrame : public ::testing::Test {
 
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
+  // The asker the pools and files are made for (their status goes nowhere).
+  BatchPrompter poolPrompter_;
+  PrompterAsker poolAsker_{poolPrompter_};
 };
 
 TEST_F(GigaFrame, ZonesTakeTheFirstFreeLayer) {
@@ -184,7 +187,7 @@ TEST_F(GigaFrame, PlacementAndRunsFollowTheCellsOnEveryLayerCount) {
 }
 
 TEST_F(GigaFrame, PoolRefusesRateZeroAndPartialFrames) {
-  GigaPool pool;
+  GigaPool pool(poolAsker_);
   GigaWaveSpec spec{"Zero", 1, 0};
   EXPECT_THROW(pool.Add(spec, Tone(10, 1)), Error);
   spec.rate = 44100;
@@ -195,7 +198,7 @@ TEST_F(GigaFrame, PoolRefusesRateZeroAndPartialFrames) {
   EXPECT_EQ(pool.Channels(0), 2);
   const std::string path = pool.path();
   EXPECT_TRUE(fs::exists(path));
-  { GigaPool gone; }
+  { GigaPool gone(poolAsker_); }
 }
 
 TEST_F(GigaFrame, UnfinishedFileLeavesTheOldOneAlone) {
@@ -203,10 +206,10 @@ TEST_F(GigaFrame, UnfinishedFileLeavesTheOldOneAlone) {
   testsupport::WriteText(target, "old contents");
   std::string poolPath;
   {
-    GigaPool pool;
+    GigaPool pool(poolAsker_);
     poolPath = pool.path();
     pool.Add({"W", 1, 44100}, Tone(100, 1));
-    GigaOutputFile out(target.string(), "t");
+    GigaOutputFile out(poolAsker_, target.string(), "t");
     out.BeginInstrument("t");
     EXPECT_NE(out.path(), target.string());
     EXPECT_EQ(fs::path(out.path()).parent_path(), dir_.path());
@@ -220,14 +223,14 @@ TEST_F(GigaFrame, UnfinishedFileLeavesTheOldOneAlone) {
 TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
   SaveOption("NonLoopedFadeOut", "0");
   const fs::path target = dir_ / "map.gig";
-  GigaPool pool;
+  GigaPool pool(poolAsker_);
   const int32_t mono = pool.Add({"Mono", 1, 44100, 60, 0, true, 10, 89}, Tone(100, 1));
   const int32_t stereo = pool.Add({"Stereo", 2, 48000, 64}, Tone(200, 2));
   GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
   PlaceGigaZone(map, 0, 59, 0, 63, std::array<int32_t, 3>{mono, 1, 0});
   PlaceGigaZone(map, 0, 59, 64, 127, std::array<int32_t, 3>{mono, 2, 0});
   PlaceGigaZone(map, 60, 127, 0, 127, std::array<int32_t, 5>{stereo, 3, 1, 0, 0});
-  GigaOutputFile out(target.string(), "Map");
+  GigaOutputFile out(poolAsker_, target.string(), "Map");
   out.BeginInstrument("Map");
   std::string alerts;
   GigaRegionFamily family;
@@ -269,13 +272,13 @@ TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
 TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
   SaveOption("NonLoopedFadeOut", "0");
   const fs::path target = dir_ / "mixed.gig";
-  GigaPool pool;
+  GigaPool pool(poolAsker_);
   const int32_t stereo = pool.Add({"Wide", 2, 44100}, Tone(50, 2));
   const int32_t mono = pool.Add({"Narrow", 1, 44100}, Tone(50, 1));
   GigaKeyMap map(kGigaKeyMapPlanes, 4);
   PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{stereo, 0, 1, 0, 1});
   PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{mono, 1, 0, 0, 0});
-  GigaOutputFile out(target.string(), "Mixed");
+  GigaOutputFile out(poolAsker_, target.string(), "Mixed");
   out.BeginInstrument("Mixed");
   std::string alerts;
   const GigaRegionFamily family;
@@ -312,12 +315,12 @@ TEST_F(GigaFrame, InstrumentGatheredInMemoryMatchesOneFinishedInTheFile) {
   BatchPrompter batch;
   SaveOption("NonLoopedFadeOut", "0");
   auto convert = [&](const fs::path& target, bool takePath) {
-    GigaPool pool;
+    GigaPool pool(poolAsker_);
     const int32_t wave = pool.Add({"Wave", 1, 44100, 60}, Tone(300, 1));
     GigaKeyMap map(kGigaKeyMapPlanes, 4);
     PlaceGigaZone(map, 0, 40, 0, 127, std::array<int32_t, 3>{wave, 1, 0});
     PlaceGigaZone(map, 41, 90, 0, 63, std::array<int32_t, 3>{wave, 2, 0});
-    GigaOutputFile out(target.string(), "Kit");
+    GigaOutputFile out(poolAsker_, target.string(), "Kit");
     std::string alerts;
     const GigaRegionFamily family;
     for (const int32_t number : {130, -1}) {
@@ -384,7 +387,7 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
     testsupport::WriteBytes(source, file);
 
     auto convert = [&](const fs::path& target, bool fromFile) {
-      GigaPool pool;
+      GigaPool pool(poolAsker_);
       ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
       SetGigaWaveFormat(head, c.channels, 44100);
       ByteBuffer trailer = pool.trailerTemplate();
@@ -399,7 +402,7 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
       PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{wave, 0, stereo, 0, stereo});
       if (c.monoOnTheSameKeys)
         PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{pool.Add({"Mono", 1, 44100}, Tone(500, 1)), 1, 0, 0, 0});
-      GigaOutputFile out(target.string(), "Same");
+      GigaOutputFile out(poolAsker_, target.string(), "Same");
       out.BeginInstrument("Same");
       std::string alerts;
       const GigaRegionFamily family;
@@ -452,7 +455,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
   testsupport::WriteBytes(source, file);
 
   auto convert = [&](const fs::path& target, bool fromFile) {
-    GigaPool pool;
+    GigaPool pool(poolAsker_);
     GigaKeyMap map(kGigaKeyMapPlanes, 4);
     for (size_t w = 0; w < std::size(waves); ++w) {
       const GigaWaveSpec facts{"Wave" + std::to_string(w), waves[w].channels};
@@ -466,7 +469,7 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
     }
     EXPECT_EQ(pool.deferred().size(), fromFile ? std::size(waves) : 0u);
     PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{pool.Add({"Mono", 1}, Tone(500, 1)), 9, 0, 0, 0});
-    GigaOutputFile out(target.string(), "Bank");
+    GigaOutputFile out(poolAsker_, target.string(), "Bank");
     out.BeginInstrument("Bank");
     std::string alerts;
     const GigaRegionFamily family;
@@ -492,13 +495,14 @@ TEST_F(GigaFrame, WavesLeftInOneFileGiveTheSameFile) {
 template <class E>
 std::string FinishOneFileWaveThrows(Prompter& prompter, const fs::path& source, int64_t size,
                                     const fs::path& target, const std::function<void()>& before = {}) {
-  GigaPool pool;
+  PrompterAsker asker(prompter);
+  GigaPool pool(asker);
   ByteBuffer head = MakeGigaWaveHead(size);
   SetGigaWaveFormat(head, 1, 44100);
   const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, size, false, pool.trailerTemplate());
   GigaKeyMap map(kGigaKeyMapPlanes, 4);
   PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
-  GigaOutputFile out(target.string(), "One");
+  GigaOutputFile out(asker, target.string(), "One");
   out.BeginInstrument("One");
   std::string alerts;
   WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
@@ -506,7 +510,6 @@ std::string FinishOneFileWaveThrows(Prompter& prompter, const fs::path& source, 
   });
   out.EndInstrument(2);
   if (before) before();
-  PrompterAsker asker(prompter);
   EXPECT_THROW(out.Finish(asker, pool, alerts), E);
   return pool.path();
 }
@@ -566,7 +569,7 @@ TEST_F(GigaFrame, SourceCutShortFailsTheFile) {
   EXPECT_FALSE(fs::exists(poolPath));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
   // Data that is no whole number of words is refused at once.
-  GigaPool pool;
+  GigaPool pool(poolAsker_);
   EXPECT_THROW(pool.AddFileEntry(MakeGigaWaveHead(5), source.string(), 0, 5, false, pool.trailerTemplate()), Error);
 }
 

@@ -54,15 +54,15 @@ class GigaPerformanceFile : public ::testing::Test {
   // A .gig of three instruments (no regions).
   fs::path MakeGig(Prompter& prompter, const std::string& name) {
     const fs::path target = dir_ / (name + ".gig");
-    GigaPool pool;
+    PrompterAsker asker(prompter);
+    GigaPool pool(asker);
     ByteBuffer data(40);
     pool.Add({"W", 1, 44100}, data);
-    GigaOutputFile out(target.string(), name);
+    GigaOutputFile out(asker, target.string(), name);
     for (const char* ins : {"Strings", "Brass  ", "Keys"}) {
       out.BeginInstrument(ins);
       out.EndInstrument(2);
     }
-    PrompterAsker asker(prompter);
     EXPECT_TRUE(out.Finish(asker, pool, ""));
     return target;
   }

@@ -303,6 +303,8 @@ ByteBuffer SoundLibrary(const std::vector<BankSample>& samples, bool wide) {
 TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogue) {
   ts::ScopedHome home;
   ts::TempDir dir;
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   const std::vector<BankSample> samples = {{"Pad Low", 100, 2}, {"Bell", 30, 1}};
   for (const bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "64-bit head" : "32-bit head");
@@ -323,7 +325,7 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
     EXPECT_EQ(items[0]->FileSize, 400);  // frames x channels x bits / 8
     EXPECT_EQ(items[1]->FileLocDOUBLE, 512.0 + 212 + 400);
     EXPECT_EQ(items[1]->FileSize, 60);
-    EXPECT_EQ(machfive::GetPlugSoundIndex(bank.filename().string()), "Pad Low|512|400|Bell|1124|60|");
+    EXPECT_EQ(machfive::GetPlugSoundIndex(asker, bank.filename().string()), "Pad Low|512|400|Bell|1124|60|");
   }
   // The next listing reads the kept catalogue, not the bank.
   const fs::path bank = dir / "Library.dat";
@@ -345,7 +347,7 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
   image.resize(image.size() - 10);
   WriteImage(cut, image);
   EXPECT_EQ(Names(ListOf(cut.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low"}));
-  EXPECT_EQ(machfive::GetPlugSoundIndex("Cut.dat"), "");
+  EXPECT_EQ(machfive::GetPlugSoundIndex(asker, "Cut.dat"), "");
 }
 
 

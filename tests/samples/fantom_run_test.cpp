@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/fantom_index.h"
 #include "support/test_support.h"
 
@@ -48,16 +48,11 @@ std::set<std::string> Names(const fs::path& folder) {
 
 void Make(const fs::path& p) { testsupport::WriteText(p, "RIFF"); }
 
-// The asker the runs show their status through.
-Asker& RunAsker() {
-  static BatchPrompter prompter;
-  static PrompterAsker asker(prompter);
-  return asker;
-}
-
 const std::string kOwnList = ".velunor-run-" + std::to_string(::getpid());
 
 TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   TempDir dir;
   NamedNumbers svd;
   const fs::path smpl = dir / "smpl";
@@ -66,7 +61,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
   NoteNewFantomSampleFile((smpl / "smpl0009.wav").string());  // no run: nothing is listed
   EXPECT_FALSE(fs::exists(smpl / kOwnList));
   {
-    FantomSampleRun run(RunAsker(), smpl.string(), svd.index);
+    FantomSampleRun run(asker, smpl.string(), svd.index);
     for (int n : {5, 6, 7, 8}) {
       const fs::path f = smpl / ("smpl000" + std::to_string(n) + ".wav");
       NoteNewFantomSampleFile(f.string());
@@ -75,7 +70,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
     NoteNewFantomSampleFile((smpl / "notes.txt").string());  // not a sample file: not listed
     ForgetNewFantomSampleFile((smpl / "smpl0008.wav").string());  // another writer made it after all
     {
-      FantomSampleRun inner(RunAsker(), smpl.string(), svd.index);  // the same folder: one run
+      FantomSampleRun inner(asker, smpl.string(), svd.index);  // the same folder: one run
     }
     EXPECT_TRUE(fs::exists(smpl / "smpl0005.wav"));
     EXPECT_TRUE(fs::exists(smpl / kOwnList));
@@ -85,7 +80,7 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
 
   // A folder whose .svd cannot be read keeps its files and the list; a later run finishes it.
   {
-    FantomSampleRun run(RunAsker(), smpl.string(), svd.index);
+    FantomSampleRun run(asker, smpl.string(), svd.index);
     NoteNewFantomSampleFile((smpl / "smpl0010.wav").string());
     Make(smpl / "smpl0010.wav");
     svd.readable = false;
@@ -93,13 +88,15 @@ TEST(FantomSampleRun, TheEndRemovesOnlyListedFilesThatNothingNames) {
   EXPECT_TRUE(fs::exists(smpl / "smpl0010.wav"));
   EXPECT_TRUE(fs::exists(smpl / kOwnList));
   svd.readable = true;
-  { FantomSampleRun later(RunAsker(), smpl.string(), svd.index); }
+  { FantomSampleRun later(asker, smpl.string(), svd.index); }
   EXPECT_EQ(Names(smpl), (std::set<std::string>{"smpl0004.wav", "smpl0006.wav", "smpl0007.wav", "smpl0008.wav"}));
 }
 
 // Lists of other processes: one whose process is gone is finished (with the half-written files of the
 // writers), one of a living process is left alone, and so are the half-written files while it lives.
 TEST(FantomSampleRun, ListsOfOtherProcesses) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   TempDir dir;
   NamedNumbers svd;
   svd.named = {2};
@@ -110,7 +107,7 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
     Make(smpl / f);
   const std::string living = ".velunor-run-" + std::to_string(::getppid());
   testsupport::WriteText(smpl / living, "+smpl0003.wav\n");
-  EXPECT_EQ(FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index), 0);
+  EXPECT_EQ(FinishAbandonedFantomRuns(asker, smpl.string(), svd.index), 0);
   EXPECT_EQ(Names(smpl).size(), 7u);
 
   fs::remove(smpl / living);
@@ -119,7 +116,8 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
   ASSERT_GT(gone, 0);
   ::waitpid(gone, nullptr, 0);
   testsupport::WriteText(smpl / (".velunor-run-" + std::to_string(gone)), "+smpl0001.wav\n+smpl0002.wav\n+../x.wav\n");
-  EXPECT_EQ(FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index), 3);  // smpl0001.wav and the two half-written files
+  // smpl0001.wav and the two half-written files
+  EXPECT_EQ(FinishAbandonedFantomRuns(asker, smpl.string(), svd.index), 3);
   EXPECT_EQ(Names(smpl), (std::set<std::string>{"smpl0002.wav", "smpl0003.wav", ".~vxnothex!.tmp"}));
 }
 
@@ -127,6 +125,8 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
 // the writer's own temporary file; while a living process has a list in a sample folder that shares the
 // .svd's folder, it stays.
 TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWork) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   struct Case {
     const char* what;
     bool livingNeighbour;  // a list of a living process in Smpl0003 beside Smpl
@@ -150,7 +150,7 @@ TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWor
     ::waitpid(gone, nullptr, 0);
     testsupport::WriteText(smpl / (".velunor-run-" + std::to_string(gone)), "+smpl0001.wav\n");
     Make(smpl / "smpl0001.wav");
-    FinishAbandonedFantomRuns(RunAsker(), smpl.string(), svd.index);
+    FinishAbandonedFantomRuns(asker, smpl.string(), svd.index);
     EXPECT_FALSE(fs::exists(smpl / "smpl0001.wav"));
     std::set<std::string> kept{"fans.svd", ".~vxnothex!.tmp", "mine.tmp"};
     if (c.livingNeighbour) kept.insert(".~vx89abcdef.tmp");
@@ -161,11 +161,13 @@ TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWor
 // The list stays open for the run; one that is removed while the run is open is made again by the next
 // file, so a crash after it still finds that file listed. (No .svd reader here: the end keeps the list.)
 TEST(FantomSampleRun, AListRemovedDuringTheRunIsMadeAgain) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   TempDir dir;
   const fs::path smpl = dir / "smpl";
   fs::create_directories(smpl);
   {
-    FantomSampleRun run(RunAsker(), smpl.string(), {});
+    FantomSampleRun run(asker, smpl.string(), {});
     NoteNewFantomSampleFile((smpl / "smpl0005.wav").string());
     ASSERT_TRUE(fs::remove(smpl / kOwnList));
     NoteNewFantomSampleFile((smpl / "smpl0006.wav").string());

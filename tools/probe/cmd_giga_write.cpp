@@ -73,7 +73,8 @@ int32_t Int(const probe::Json& j, const std::string& key, double def, double lo,
 }
 
 // Reads a WAV file into one pool entry.
-PoolWave AddWave(Asker& asker, const probe::Json& w, int poolFd, ByteBuffer& table, int64_t& position, const ByteBuffer& trailerTemplate) {
+PoolWave AddWave(Asker& asker, const probe::Json& w, int poolFd, ByteBuffer& table, int64_t& position,
+                 const ByteBuffer& trailerTemplate) {
   const std::string file = probe::PcPath(w.Str("file", ""));
   SampleInfo info;
   if (file.empty() || !GetWAVInfo(file, info)) throw Error(err::kBadFormat, "cannot read the wave " + file, kSource);
@@ -111,7 +112,7 @@ PoolWave AddWave(Asker& asker, const probe::Json& w, int poolFd, ByteBuffer& tab
   trailer[36] = p.looped ? 1 : 0;
   PutLE(trailer, 52, p.looped ? p.loopStart : 0);
   PutLE(trailer, 56, p.looped ? p.loopEnd : 0);
-  AddGigaPoolSample(poolFd, table, position, head, data, trailer);
+  AddGigaPoolSample(asker, poolFd, table, position, head, data, trailer);
   return p;
 }
 
@@ -207,6 +208,7 @@ ByteBuffer MakeRegion(const probe::Json& r, const std::vector<PoolWave>& waves) 
 // Key maps: zones of a layer over keys and velocities, each playing a wave. Keys whose cells agree share a
 // region; each region is built layer by layer and zone by zone on the key map, empty cells on blank waves.
 struct KeyMapWriter {
+  Asker& asker;
   const std::vector<PoolWave>& waves;
   const std::string& out;
   const std::string& pool;
@@ -306,7 +308,7 @@ struct KeyMapWriter {
     record.append(tail);
     FixGigaRegionSizes(record);
     std::vector<double> unchanged(128, 1.0);
-    const int32_t written = AppendGigaRegion(out, record, lo, hi, perKey, &unchanged);
+    const int32_t written = AppendGigaRegion(asker, out, record, lo, hi, perKey, &unchanged);
     report << (report.tellp() > 0 ? ", " : "") << "{\"lo\": " << lo << ", \"hi\": " << hi << ", \"records\": " << written
            << ", \"subRegions\": " << static_cast<int>(record[104]) << ", \"tops\": [" << tops.str() << "]}";
     return written;
@@ -344,6 +346,7 @@ int WriteScript(const probe::Args& args) {
     uint32_t blanks = 0;
     std::vector<int32_t> versions;
     std::string alerts;
+    PrompterAsker asker(*prompts.chosen);
     {
       UniqueFd fd = OpenOrThrow(pool, O_RDWR | O_TRUNC, kSource);
       int64_t position = 1;
@@ -366,7 +369,7 @@ int WriteScript(const probe::Args& args) {
       }
       std::ostringstream keyRegions;
       if (ins.Has("keymap")) {
-        KeyMapWriter writer{waves, out, pool, table, blanks, versions, alerts, keyRegions};
+        KeyMapWriter writer{asker, waves, out, pool, table, blanks, versions, alerts, keyRegions};
         count += writer.Write(ins["keymap"]);
       }
       if (count > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);

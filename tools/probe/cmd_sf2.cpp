@@ -4,6 +4,7 @@
 
 #include "converters/sf2_assemble.h"
 #include "foundation/error.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace {
@@ -12,8 +13,10 @@ using namespace velunor;
 
 int Sf2Assemble(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: sf2-assemble SOURCE OUT.sf2");
+  BatchPrompter batch;
+  PrompterAsker asker(batch);
   try {
-    const int32_t presets = giga::AssembleSoundFont(probe::PcPath(a[0]), probe::PcPath(a[1]));
+    const int32_t presets = giga::AssembleSoundFont(asker, probe::PcPath(a[0]), probe::PcPath(a[1]));
     std::cout << "{\"presets\":" << presets << "}\n";
   } catch (const Error& e) {
     return probe::Fail(e.description());

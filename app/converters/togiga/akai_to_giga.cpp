@@ -67,9 +67,9 @@ class AkaiConversion {
   uint8_t B(int64_t at) const { return at >= 0 && at < static_cast<int64_t>(image_.size()) ? image_[at] : 0; }
   int8_t S(int64_t at) const { return static_cast<int8_t>(B(at)); }
   int32_t Tune(int64_t at) const { return image_.Contains(at, 2) ? GetAkaiTuneCents(image_, at) : 0; }
-  static std::string ProgramName(const AkaiImageEntry& e) {
+  std::string ProgramName(const AkaiImageEntry& e) const {
     std::string n = e.name;
-    if (n.rfind("+V+X+Q+", 0) == 0) ResolveAkaiTempName(n);
+    if (n.rfind("+V+X+Q+", 0) == 0) ResolveAkaiTempName(run_.questions(), n);
     return n;
   }
 
@@ -364,7 +364,7 @@ bool AkaiConversion::PerProgram(bool showFinished) {
     if (names.empty()) continue;
     const std::string target = GigaTargetPath(run_.questions(), WithSlash(dest_), name);
     if (target.empty()) continue;
-    GigaPool pool;
+    GigaPool pool(run_.questions());
     if (!FillPool(pool, &names, name)) return false;
     if (poolNames_.empty()) continue;
     GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
@@ -372,7 +372,7 @@ bool AkaiConversion::PerProgram(bool showFinished) {
     int32_t loudest = 0;
     if (!PlaceProgram(e, map, partners, nullptr, loudest, name, false)) return false;
     std::string alerts;
-    GigaOutputFile out(target, name);
+    GigaOutputFile out(run_.questions(), target, name);
     if (!WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39))) return false;
     UpdateStatus(run_.questions(), "Cleaning up " + target + ", please wait...");
     if (!out.Finish(run_.questions(), pool, alerts)) return false;
@@ -389,7 +389,7 @@ bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
   }
   const std::string target = GigaTargetPath(run_.questions(), WithSlash(dest_), name);
   if (target.empty()) return true;
-  GigaPool pool;
+  GigaPool pool(run_.questions());
   if (!FillPool(pool, nullptr, name)) return false;
   if (poolNames_.empty()) return true;
   const std::vector<std::string> partners = [&] {
@@ -401,7 +401,7 @@ bool AkaiConversion::WholeVolume(std::string name, bool showFinished) {
     return used;
   }();
   std::string alerts;
-  GigaOutputFile out(target, name);
+  GigaOutputFile out(run_.questions(), target, name);
   // Whether the program entry answers MIDI channel m (1..16) and program number p (1..128).
   const auto onSlot = [&](const AkaiImageEntry& e, int32_t m, int32_t p) {
     if (!IsAkaiProgramType(e.type)) return false;

@@ -206,9 +206,9 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     // The pool: every wavesample as the extraction gives it.
     SampleNameTable table(kWavesamples + 1, 3);
     const int32_t step = ExtractTempWaves(ExtractEnsoniqSamples, run.questions(), image, table);
-    GigaPool pool;
+    GigaPool pool(run.questions());
     std::string alerts;
-    const std::vector<PooledWave> waves = PoolExtractedSamples(table, pool, alerts, {});
+    const std::vector<PooledWave> waves = PoolExtractedSamples(run.questions(), table, pool, alerts, {});
     if (step != kExtractWritten || pool.count() == 0) {
       run.error = source + ": " + (step == kExtractCancelled ? "cancelled" : "no wavesample could be read");
       WriteLog(run.error);

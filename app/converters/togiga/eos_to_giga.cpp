@@ -310,7 +310,7 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
     name = Text16(image, 0);
     if (name.empty()) name = fs::path(source).stem().string();
 
-    GigaPool pool;
+    GigaPool pool(run.questions());
     EmuGigaSamples samples;
     std::string alerts;
     bool anySample = false;

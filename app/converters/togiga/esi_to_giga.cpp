@@ -177,7 +177,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     const int32_t lastSample = type == kE3 ? 99 : kEmuSampleNumbers - 1;
     const int32_t presets = type == kE3 ? 100 : layout.MaxPresets;
 
-    GigaPool pool;
+    GigaPool pool(run.questions());
     EmuGigaSamples samples;
     std::string alerts;
     bool any = false;

@@ -20,7 +20,7 @@ int32_t ExtractTempWaves(ImageExtractor extract, Asker& asker, const ByteBuffer&
   return extract(asker, image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
 }
 
-std::vector<PooledWave> PoolExtractedSamples(SampleNameTable& table, GigaPool& pool, std::string& alerts,
+std::vector<PooledWave> PoolExtractedSamples(Asker& asker, SampleNameTable& table, GigaPool& pool, std::string& alerts,
                                              const std::function<std::string(size_t, const std::string&)>& name,
                                              int32_t rate) {
   const std::vector<size_t> rows = table.FilledRows();
@@ -38,7 +38,7 @@ std::vector<PooledWave> PoolExtractedSamples(SampleNameTable& table, GigaPool& p
     const std::string& file = table.Get(row, 0);
     try {
       SampleInfo info;
-      ByteBuffer data = LoadSample16(file, info);
+      ByteBuffer data = LoadSample16(asker, file, info);
       PooledWave w;
       w.channels = info.Channels;
       w.frames = static_cast<int32_t>(data.size() / (2 * size_t{info.Channels}));

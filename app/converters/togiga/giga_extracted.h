@@ -28,7 +28,7 @@ struct PooledWave {
 // and removes them; the result is indexed by row. name(row, name) gives the pool name (made unique within
 // the pool here); rate, when above 0, replaces every file's rate. A file that cannot be read is left out
 // with an alert line. The files are removed on every way out.
-std::vector<PooledWave> PoolExtractedSamples(SampleNameTable& table, GigaPool& pool, std::string& alerts,
+std::vector<PooledWave> PoolExtractedSamples(Asker& asker, SampleNameTable& table, GigaPool& pool, std::string& alerts,
                                              const std::function<std::string(size_t, const std::string&)>& name,
                                              int32_t rate = 0);
 

@@ -54,7 +54,7 @@ size_t MaxDeferredSources() {
 
 // ---- Pool -------------------------------------------------------------------------------------------------
 
-GigaPool::GigaPool() : table_(16) {
+GigaPool::GigaPool(Asker& asker) : asker_(asker), table_(16) {
   InitGigaSamplePool(trailer_, table_);
   path_ = GetTempFile();
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -101,7 +101,7 @@ int32_t GigaPool::AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer)
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
   position_ = static_cast<int64_t>(st.st_size) + 1;
   const int32_t index = count();
-  AddGigaPoolSample(fd_, table_, position_, head, data, trailer);
+  AddGigaPoolSample(asker_, fd_, table_, position_, head, data, trailer);
   return index;
 }
 
@@ -226,7 +226,8 @@ int32_t GigaPool::Channels(int32_t index) const {
 
 // ---- Output file ------------------------------------------------------------------------------------------
 
-GigaOutputFile::GigaOutputFile(std::string target, const std::string& infoName) : target_(std::move(target)) {
+GigaOutputFile::GigaOutputFile(Asker& asker, std::string target, const std::string& infoName)
+    : asker_(asker), target_(std::move(target)) {
   const fs::path t(target_);
   std::string pattern = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
@@ -267,7 +268,7 @@ void GigaOutputFile::WritePendingRegions() const {
   records.append(pendingRegions_);
   pendingHead_ = ByteBuffer();
   pendingRegions_ = ByteBuffer();
-  WriteGigaRegionRecords(temp_, records);
+  WriteGigaRegionRecords(asker_, temp_, records);
 }
 
 void GigaOutputFile::BeginInstrument(const std::string& name) {

@@ -105,7 +105,8 @@ struct GigaWaveSpec {
 // the pool file holding only a hole for them.
 class GigaPool {
  public:
-  GigaPool();
+  // The silence strip of each wave added shows in the asker's status window.
+  explicit GigaPool(Asker& asker);
   ~GigaPool();
   GigaPool(const GigaPool&) = delete;
   GigaPool& operator=(const GigaPool&) = delete;
@@ -145,6 +146,7 @@ class GigaPool {
   void Release() { released_ = true; }
 
  private:
+  Asker& asker_;
   std::string path_;
   int fd_ = -1;
   ByteBuffer trailer_;
@@ -168,8 +170,9 @@ class GigaPool {
 // cancelled or refused conversion leaves neither a partial file nor a changed old one.
 class GigaOutputFile {
  public:
-  // Writes the file head (INFO name: infoName).
-  GigaOutputFile(std::string target, const std::string& infoName);
+  // Writes the file head (INFO name: infoName). The region records written show in the asker's status
+  // window.
+  GigaOutputFile(Asker& asker, std::string target, const std::string& infoName);
   ~GigaOutputFile();
   GigaOutputFile(const GigaOutputFile&) = delete;
   GigaOutputFile& operator=(const GigaOutputFile&) = delete;
@@ -205,6 +208,7 @@ class GigaOutputFile {
   void ReleaseSplitMap(int32_t key);
 
  private:
+  Asker& asker_;
   std::string target_;
   std::string temp_;
   int64_t instrument_ = -1;

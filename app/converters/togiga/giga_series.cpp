@@ -38,7 +38,7 @@ bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
       target = GigaTargetPath(asker_, folder_, chained_ ? stem : stem + " " + std::to_string(files_), kNumberExisting);
     }
     if (target.empty()) return false;
-    out_ = std::make_unique<GigaOutputFile>(target, info_);
+    out_ = std::make_unique<GigaOutputFile>(asker_, target, info_);
     ++files_;
     inFile_ = 0;
   }

@@ -181,13 +181,13 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     SampleNameTable table(kSampleRows, 4);
     table.Set(0, 1, name);
     const int32_t step = ExtractTempWaves(ExtractKurzweilSamples, run.questions(), image, table);
-    GigaPool pool;
+    GigaPool pool(run.questions());
     std::string alerts;
     const ConverterOptions options = CurrentOptions<ConverterOptions>();
     const bool numbered = options.kurzweilSampleNameNumber;
     const bool legal = options.gigaDosSampleNames;
     const std::vector<PooledWave> waves = PoolExtractedSamples(
-        table, pool, alerts,
+        run.questions(), table, pool, alerts,
         [&](size_t row, const std::string& sample) -> std::string {
           std::string n = numbered && row < 1000 ? sample + ": " + std::to_string(row) : sample;
           return legal ? MakeLegalName(n) : n;

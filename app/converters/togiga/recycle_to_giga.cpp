@@ -97,7 +97,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result = kGigaDone;
     const bool normalize = CurrentOptions<ConverterOptions>().recycleNormalize;
-    GigaPool pool;
+    GigaPool pool(run.questions());
     UpdateStatus(run.questions(), "Getting samples...");
     for (size_t k = 0; k < slices.size(); ++k) {
       char number[8];
@@ -113,7 +113,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       pool.Add(spec, std::move(data));
     }
 
-    GigaOutputFile out(target, name);
+    GigaOutputFile out(run.questions(), target, name);
     out.BeginInstrument(name);
     const int32_t release = SecondsToTimecents(0.05f);
     for (size_t k = 0; k < slices.size(); ++k) {

@@ -327,10 +327,10 @@ bool RolandConversion::Run(const std::string& destFolder, bool showFinished, con
   if (name.empty()) return true;
   const std::string target = GigaTargetPath(run_.questions(), WithSlash(destFolder), name);
   if (target.empty()) return true;
-  GigaPool pool;
+  GigaPool pool(run_.questions());
   if (!FillPool(pool, name)) return false;
   std::string alerts;
-  GigaOutputFile out(target, name);
+  GigaOutputFile out(run_.questions(), target, name);
   const bool performanceImage = B(16) == 'A';
   const int32_t passes = performanceImage ? W(78) : 1;
   std::vector<bool> done(static_cast<size_t>(std::max(l_.patches, 0)), false);

@@ -316,7 +316,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     if (entries < 0) throw Error(err::kBadFormat, source + ": the SampleCell bank's InsP count is negative", kSource);
     r.Need(insp + 16, entries * entrySize, inspEnd, "InsP chunk");
 
-    GigaPool pool;
+    GigaPool pool(run.questions());
     std::string alerts;
     const std::optional<std::vector<PoolRow>> pooled = PoolSamples(run.questions(), r, name, pool, alerts);
     if (!pooled) {
@@ -337,7 +337,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
       run.error = source + ": the Giga file was not written";
       return run.result = kGigaFailed;
     }
-    GigaOutputFile out(target, name);
+    GigaOutputFile out(run.questions(), target, name);
     SampleCellSound sound{r, rows, {}, {}};
     GetTimeTable(227, sound.times);
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());

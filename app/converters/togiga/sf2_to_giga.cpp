@@ -260,7 +260,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     std::vector<SampleHead> heads;
     for (int64_t s = 0; s + 1 < c.nShdr; ++s) heads.push_back(ReadHead(image, c.shdr + 8 + kShdrSize * s));
 
-    GigaPool pool;
+    GigaPool pool(run.questions());
     std::string alerts;
     SetStatusText(run.questions(), "Converting Samples in \"" + sfName + "\"");
     const std::vector<int32_t> poolOf = PoolSamples(run.questions(), src, heads, sfName, pool, alerts);

@@ -62,9 +62,9 @@ std::string FileInFolder(const fs::path& folder, const std::string& name) {
 std::string FileStem(const std::string& path) { return fs::path(path).stem().string(); }
 
 // The whole file an instrument is converted from; one that cannot be read stops routine's conversion.
-ByteBuffer LoadInstrumentFile(const std::string& source, const char* routine) {
+ByteBuffer LoadInstrumentFile(Asker& asker, const std::string& source, const char* routine) {
   ByteBuffer file;
-  if (LoadFile(source, file) != 0) throw Error(err::kFileNotFound, source + " cannot be read", routine);
+  if (LoadFile(asker, source, file) != 0) throw Error(err::kFileNotFound, source + " cannot be read", routine);
   return file;
 }
 
@@ -78,6 +78,8 @@ struct SoftWave {
 
 // The working data of one conversion: the pool, the key map, the alerts, the question's last answer.
 struct SoftConversion {
+  explicit SoftConversion(Asker& runAsker) : pool(runAsker), asker(&runAsker) {}
+
   GigaPool pool;
   GigaKeyMap map{kGigaKeyMapPlanes, GigaLayerCount()};
   std::string alerts;
@@ -107,7 +109,7 @@ struct SoftConversion {
       return {};
     }
     try {
-      const PooledFile f = PoolSampleFile(pool, path, keepDepth);
+      const PooledFile f = PoolSampleFile(*asker, pool, path, keepDepth);
       return {f.index, f.channels};
     } catch (const Error& e) {
       Alert("The sample " + what + " cannot be read (" + e.description() + "); its zones are left out.");
@@ -153,7 +155,7 @@ struct SoftConversion {
   // zone) and the pool, and puts the file in place. False when the user refused the alerts.
   bool Write(const std::string& target, const std::string& name, GigaConversionRun& run,
              const std::function<GigaRegionFamily(int32_t lo)>& familyFor) {
-    GigaOutputFile out(target, name);
+    GigaOutputFile out(*asker, target, name);
     out.BeginInstrument(name);
     UpdateStatus(*asker, "Setting up Giga Instrument " + name);
     WalkGigaKeyRuns(
@@ -239,7 +241,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
   std::string name = FileStem(source), target;
   ShowStatus(run.questions(), 1, "Loading " + source + "...");
   try {
-    ByteBuffer loaded = LoadInstrumentFile(source, kRoutine);
+    ByteBuffer loaded = LoadInstrumentFile(run.questions(), source, kRoutine);
     if (ExsByteOrder(loaded) < 0) throw Error(err::kBadFormat, source + " is not an EXS24 instrument", kRoutine);
     ByteBuffer image = loaded;  // read from here; the parameter lookup may append its default chunk
     const ExsChunkTable table = ReadEXSChunkTable(image);
@@ -253,8 +255,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       if (!header.empty()) name = header;
     }
 
-    SoftConversion c;
-    c.asker = &run.questions();
+    SoftConversion c(run.questions());
     c.keepDepth = !CurrentOptions<ConverterOptions>().gigaDither;
     GigaSampleFinder find = OpenGigaSampleSearch(run);
     bool relinked = false;
@@ -355,7 +356,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
   std::string name = FileStem(source), target;
   ShowStatus(run.questions(), 1, "Loading " + source + "...");
   try {
-    ByteBuffer image = LoadInstrumentFile(source, kRoutine);
+    ByteBuffer image = LoadInstrumentFile(run.questions(), source, kRoutine);
     const bool bigEndian = image.Contains(67, 1) && image[67] == 248;
     if (!bigEndian && !(image.Contains(64, 1) && image[64] == 248)) {
       WriteLog("HALionToGigasampler corruption");
@@ -377,8 +378,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
     const int32_t count = image.Contains(76, 4) ? (bigEndian ? GetBE(image, 76) : GetLE(image, 76)) : 0;
     if (count > 0 && static_cast<size_t>(count) < chunks.size()) chunks.resize(static_cast<size_t>(count));
 
-    SoftConversion c;
-    c.asker = &run.questions();
+    SoftConversion c(run.questions());
     std::vector<std::string> paths;  // distinct, in chunk order: the index is the wave's
     std::vector<SoftWave> waves;
     const SampleNameTable noSamples(0, 4);
@@ -494,8 +494,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
     target = GigaTargetPath(run.questions(), destFolder, name);
     if (target.empty()) return run.result;
 
-    SoftConversion c;
-    c.asker = &run.questions();
+    SoftConversion c(run.questions());
     GigaSampleFinder find = OpenGigaSampleSearch(run);
     const SampleNameTable noSamples(0, 4);
     CKontaktStruct program;

@@ -39,13 +39,13 @@ bool IsAiff(const std::string& path) { return LastFour(path) == ".aif"; }
 
 }  // namespace
 
-void CheckSampleDataInFile(const std::string& path, const SampleInfo& info) {
+void CheckSampleDataInFile(Asker& asker, const std::string& path, const SampleInfo& info) {
   std::error_code ec;
   const auto length = static_cast<int64_t>(fs::file_size(path, ec));
   // The size the data chunk itself declares: a reader may have cut it to what the file holds.
   int64_t declared = info.DataSize;
   ByteBuffer head;
-  if (!ec && info.DataChunkStart > 0 && LoadFile(path, head, info.DataChunkStart, 8) == 0 && head.size() == 8) {
+  if (!ec && info.DataChunkStart > 0 && LoadFile(asker, path, head, info.DataChunkStart, 8) == 0 && head.size() == 8) {
     const std::string tag(reinterpret_cast<const char*>(head.data()), 4);
     if (tag == "data") declared = static_cast<uint32_t>(GetLE(head, 4));
     if (tag == "SSND") {
@@ -111,10 +111,10 @@ PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data,
 
 // The header of the sample file at path, checked as LoadSample16 does; true when the data is read in as
 // it stands (16-bit integers, at most byte-swapped).
-bool ReadSample16Header(const std::string& path, SampleInfo& info) {
+bool ReadSample16Header(Asker& asker, const std::string& path, SampleInfo& info) {
   if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
   CheckSampleShape(path, info);
-  CheckSampleDataInFile(path, info);
+  CheckSampleDataInFile(asker, path, info);
   return info.Bits == 16 && !info.FloatData;
 }
 
@@ -122,29 +122,29 @@ bool IsBigEndianSampleFile(const std::string& path, const SampleInfo& info) {
   return info.Interleave == 2 || LastFour(path) == ".aif";
 }
 
-ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info) {
+ByteBuffer LoadSampleData16(Asker& asker, const std::string& path, SampleInfo& info) {
   ByteBuffer data;
-  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+  if (info.DataSize > 0 && LoadFile(asker, path, data, info.DataStart, info.DataSize) != 0)
     throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
   MakeSample16(data, info, IsBigEndianSampleFile(path, info));
   return data;
 }
 
-ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
-  ReadSample16Header(path, info);
-  return LoadSampleData16(path, info);
+ByteBuffer LoadSample16(Asker& asker, const std::string& path, SampleInfo& info) {
+  ReadSample16Header(asker, path, info);
+  return LoadSampleData16(asker, path, info);
 }
 
-PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDepth) {
+PooledFile PoolSampleFile(Asker& asker, GigaPool& pool, const std::string& path, bool keepDepth) {
   SampleInfo info;
-  const bool asItStands = ReadSample16Header(path, info);
+  const bool asItStands = ReadSample16Header(asker, path, info);
   const bool aiff = IsAiff(path);
   const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : fs::path(path).filename().string();
   PooledFile f;
   if (keepDepth && info.Bits == 24 && !info.FloatData) {
     // 24-bit integers go into the pool as 24-bit little-endian words, whole frames only.
     ByteBuffer data;
-    if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+    if (info.DataSize > 0 && LoadFile(asker, path, data, info.DataStart, info.DataSize) != 0)
       throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
     data.resize(static_cast<size_t>(info.DataSize));
     if (IsBigEndianSampleFile(path, info)) SwapSampleBytes(data, 24);
@@ -163,7 +163,7 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDept
     f.index = pool.AddFileEntry(std::move(head), path, info.DataStart, size, IsBigEndianSampleFile(path, info),
                                 std::move(trailer));
   } else {
-    f = PoolSample16(pool, info, LoadSampleData16(path, info), aiff, name);
+    f = PoolSample16(pool, info, LoadSampleData16(asker, path, info), aiff, name);
   }
   f.path = path;
   return f;
@@ -188,7 +188,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
   const std::string name = fs::path(group.back().path).stem().string();
   const std::string target = GigaTargetPath(run.questions(), destFolder, name);
   if (target.empty()) return;  // declined: nothing written
-  GigaOutputFile out(target, name);
+  GigaOutputFile out(run.questions(), target, name);
   out.BeginInstrument(name);
   const int32_t lowKey = static_cast<int32_t>(CurrentOptions<SampleOptions>().ssmLoKey);
   const bool single = group.size() == 1;
@@ -240,8 +240,8 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
       UpdateStatus(run.questions(),
                    "Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
       ShowProgressPercent(run.questions(), static_cast<double>(i), static_cast<double>(wanted.size()));
-      if (!pool) pool.emplace();
-      group.push_back(PoolSampleFile(*pool, current));
+      if (!pool) pool.emplace(run.questions());
+      group.push_back(PoolSampleFile(run.questions(), *pool, current));
       if (group.size() == perInstrument || i + 1 == wanted.size()) {
         WriteGroup(group, *pool, destFolder, run);
         group.clear();

@@ -17,15 +17,15 @@ struct SampleInfo;
 namespace velunor::togiga {
 
 // Throws err::kInputPastEnd when the sample data the file's header declares runs past the end of the file.
-void CheckSampleDataInFile(const std::string& path, const SampleInfo& info);
+void CheckSampleDataInFile(Asker& asker, const std::string& path, const SampleInfo& info);
 // The header of a mono or stereo sample file (WAV, AIFF) into info and its data as 16-bit little-endian
 // words, whole frames only (other depths converted). Throws velunor::Error for what cannot be read.
-ByteBuffer LoadSample16(const std::string& path, SampleInfo& info);
+ByteBuffer LoadSample16(Asker& asker, const std::string& path, SampleInfo& info);
 // LoadSample16 in two steps: the header, checked (true when the file holds its data as 16-bit integers,
 // which go into the pool as they stand, byte-swapped when IsBigEndianSampleFile), then the data.
-bool ReadSample16Header(const std::string& path, SampleInfo& info);
+bool ReadSample16Header(Asker& asker, const std::string& path, SampleInfo& info);
 bool IsBigEndianSampleFile(const std::string& path, const SampleInfo& info);
-ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info);
+ByteBuffer LoadSampleData16(Asker& asker, const std::string& path, SampleInfo& info);
 
 // A sample file in the pool: its wave, channels, root key (60 when the file says none) and loop.
 struct PooledFile {
@@ -38,7 +38,7 @@ struct PooledFile {
 };
 // One file into the pool: 16-bit little-endian data (with keepDepth, 24-bit data stays 24-bit), the name (a
 // WAV's with its extension), root and loop. Throws velunor::Error for what cannot be read.
-PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDepth = false);
+PooledFile PoolSampleFile(Asker& asker, GigaPool& pool, const std::string& path, bool keepDepth = false);
 // An AIFF file image into the pool under name (path stays empty). Throws velunor::Error for what cannot be
 // read, a rate of 0 among it.
 PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::string& name);

@@ -131,13 +131,13 @@ void PlaceAkaiPartner(VolumeCopy& copy, const std::string& name, StereoPartner& 
 }
 
 // The sample's name as written: a temporary "#V#X#Q#" name resolved, a stereo pair's without its side.
-std::string AkaiSampleName(const std::string& name, bool stereo) {
+std::string AkaiSampleName(Asker& asker, const std::string& name, bool stereo) {
   std::string sampleName = name;
   if (sampleName.starts_with("#V#X#Q#")) {
     std::string full = stereo ? sampleName.substr(0, std::min<size_t>(10, sampleName.size())) +
                                     sampleName.substr(sampleName.size() - 2)
                               : sampleName;
-    ResolveAkaiTempName(full);
+    ResolveAkaiTempName(asker, full);
     if (full.find('/') != std::string::npos) full = sampleName;
     sampleName = full;
   }
@@ -284,7 +284,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
   steps.named = [&](ExtractPass&) {
     // The volume's name: the bank's, else row 0's (which then empties).
     pass.shown = pass.bt.active ? pass.bt.name : table.Get(0, 0);
-    if (pass.shown.starts_with("+V+X+Q+")) ResolveAkaiTempName(pass.shown);
+    if (pass.shown.starts_with("+V+X+Q+")) ResolveAkaiTempName(asker, pass.shown);
     if (!pass.bt.active) table.Set(0, 0, "");
   };
   int32_t counter = 0;
@@ -355,7 +355,7 @@ int32_t ExtractAkaiSamples(Asker& asker, const ByteBuffer& volume, int32_t mode,
         int64_t partnerHeader = -1, partnerLength = 0;
         if (partner.channels == 2) PlaceAkaiPartner(copy, name, partner, partnerHeader, partnerLength);
         const bool stereo = partner.channels == 2;
-        std::string sampleName = AkaiSampleName(name, stereo);
+        std::string sampleName = AkaiSampleName(asker, name, stereo);
         std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
         const AkaiNameCheck check = NameCheckFor(code, target, where.ext);
         if (check.flags != 0 && !bank && !where.temps) {

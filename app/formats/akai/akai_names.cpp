@@ -229,7 +229,7 @@ std::string MakeAkaiTempName(const std::string& longName, int32_t format, char s
   return placeholder;
 }
 
-void ResolveAkaiTempName(std::string& name) {
+void ResolveAkaiTempName(Asker& asker, std::string& name) {
   if (!IsAkaiTempName(name)) return;
   // The placeholder is an Akai name: it can hold no separator, and it begins with a mark, so it never
   // names "." or ".."; a name with anything else is not one of ours.
@@ -246,7 +246,7 @@ void ResolveAkaiTempName(std::string& name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
     ByteBuffer bytes;
-    if (LoadFile(path, bytes) != 0 || bytes.empty()) return;
+    if (LoadFile(asker, path, bytes) != 0 || bytes.empty()) return;
     name = BytesToText(bytes, 0, static_cast<int64_t>(bytes.size()));
     return;
   }

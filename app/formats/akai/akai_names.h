@@ -21,6 +21,10 @@
 #include "foundation/names.h"
 #include "samples/extract.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::akai {
 
 inline constexpr int kAkaiNameLength = 12;
@@ -69,8 +73,8 @@ bool IsAkaiTempName(std::string_view name);
 std::string MakeAkaiTempName(const std::string& longName, int32_t format, char side, UsedNames& used,
                              const std::filesystem::path& folder = {});
 // Replaces a placeholder by the name kept in its .tmp file in the private temporary folder; any other
-// name, and a missing or unreadable file, leave the name as it is.
-void ResolveAkaiTempName(std::string& name);
+// name, and a missing or unreadable file, leave the name as it is. The load takes the asker's status window.
+void ResolveAkaiTempName(Asker& asker, std::string& name);
 
 // Stereo consistency of a 12-character stereo sample name against every program of a volume image: false
 // when a program's first keygroup that uses either side uses only one of them.

@@ -246,7 +246,7 @@ void ConvertAkaiImageToS1000(ByteBuffer& image) {
   }
 }
 
-void BuildMesaProgramBody(const ByteBuffer& image, ByteBuffer& out, int64_t p, UsedNames& table) {
+void BuildMesaProgramBody(Asker& asker, const ByteBuffer& image, ByteBuffer& out, int64_t p, UsedNames& table) {
   const int block =
       image.Contains(p + kS1000Block, 1) && Get(image, p + kS1000Block, keygroup::kId) == kKeygroupId ? kS1000Block
                                                                                                       : kS3000Block;
@@ -268,7 +268,7 @@ void BuildMesaProgramBody(const ByteBuffer& image, ByteBuffer& out, int64_t p, U
         Put(program, at, zone::kSampleAddress, 0xFFFF);
         continue;
       }
-      ResolveAkaiTempName(name);
+      ResolveAkaiTempName(asker, name);
       MakeNameUnique(name, table, kAkaiNameLength);
       table.Add(name);
       Put(program, at, zone::kSampleAddress, address);

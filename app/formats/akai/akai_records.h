@@ -26,6 +26,10 @@
 #include "foundation/question.h"
 #include "foundation/names.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::akai {
 
 inline constexpr int kS1000Block = 150;
@@ -93,7 +97,7 @@ void ConvertAkaiKeygroupToS3000(ByteBuffer& out, int64_t outOffset, const ByteBu
 void ConvertAkaiImageToS1000(ByteBuffer& image);
 // The system-exclusive form of one program ("PSYSSS30", keygroup count, records). The image is not
 // changed; zone sample names get unique names in table and addresses in order.
-void BuildMesaProgramBody(const ByteBuffer& image, ByteBuffer& out, int64_t program, UsedNames& table);
+void BuildMesaProgramBody(Asker& asker, const ByteBuffer& image, ByteBuffer& out, int64_t program, UsedNames& table);
 // semitone byte 22 * 100 + cent byte 23 of a, the tune at b + 44, and (c >= 0) byte 51 * 100 + byte 52 of c.
 int32_t GetAkaiZoneTuneCents(const ByteBuffer& a, int64_t aOffset, const ByteBuffer& b, int64_t bOffset,
                              const ByteBuffer* c = nullptr, int64_t cOffset = 0);

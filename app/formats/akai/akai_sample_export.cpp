@@ -60,7 +60,7 @@ int32_t FinalSearch(const SampleNameTable& table, const std::string& name, const
 }
 
 // One side of the stereo file of row stereoRow as a new row.
-int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& zoneName, int side,
+int32_t SplitSide(Asker& asker, SampleNameTable& table, size_t stereoRow, const std::string& zoneName, int side,
                   int32_t& splitSource, const AkaiAddWave& addWave, const FantomIndex& fantom) {
   const std::string stereoPath = table.Get(stereoRow, 0);
   const fs::path folder = fs::path(stereoPath).parent_path();
@@ -69,7 +69,7 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
   if (ext == ".stw") {
     // The side goes to the end of the same file; its row keeps the position it starts at.
     ByteBuffer file;
-    if (LoadFile(stereoPath, file) != 0) throw Error(err::kPathNotFound, "cannot read " + stereoPath);
+    if (LoadFile(asker, stereoPath, file) != 0) throw Error(err::kPathNotFound, "cannot read " + stereoPath);
     // A row's number is the position its sample starts at (a row without one: `none`); a number that is
     // no whole number is a position outside the file.
     auto position = [&](size_t r, int64_t none) {
@@ -119,8 +119,8 @@ int32_t SplitSide(SampleNameTable& table, size_t stereoRow, const std::string& z
 
 }  // namespace
 
-int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bool& stereoFile, bool usePan,
-                         const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
+int32_t ExportAkaiSample(Asker& asker, SampleNameTable& table, const std::string& zoneName, bool& stereoFile,
+                         bool usePan, const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
                          const AkaiAddWave& addWave, const FantomIndex& fantom) {
   stereoFile = false;
   const bool twelve = AkaiOptions::Current().akai12Char;
@@ -148,7 +148,8 @@ int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bo
       }
     }
     if (stereoRow >= 0)
-      return SplitSide(table, static_cast<size_t>(stereoRow), RightTrim(zoneName), side, splitSource, addWave, fantom);
+      return SplitSide(asker, table, static_cast<size_t>(stereoRow), RightTrim(zoneName), side, splitSource, addWave,
+                       fantom);
   }
   return FinalSearch(table, zoneName, stem, side, stereoFile);
 }

@@ -20,9 +20,10 @@ using AkaiAddWave = std::function<void(const std::string& path, const std::strin
 // the zone is left out (the right side of a pair that the left zone plays as one stereo file). stereoFile is
 // set when the row is a stereo file played by this zone; usePan lets a zone panned hard to its side play the
 // stereo file itself. splitSource becomes the stereo row + 1 when a side was appended to a ".stw" file.
-// A side split from a numbered "smpl" file takes the next Fantom number, above those fantom names.
-int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bool& stereoFile, bool usePan,
-                         const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
+// A side split from a numbered "smpl" file takes the next Fantom number, above those fantom names. A long
+// load of the stereo file shows in the asker's status window.
+int32_t ExportAkaiSample(Asker& asker, SampleNameTable& table, const std::string& zoneName, bool& stereoFile,
+                         bool usePan, const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
                          const AkaiAddWave& addWave = {}, const FantomIndex& fantom = {});
 
 }  // namespace velunor::akai

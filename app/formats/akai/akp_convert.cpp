@@ -188,6 +188,7 @@ class ZoneNames {
 };
 
 struct Run {
+  Asker& asker;
   const ByteBuffer& im;
   const AkpSampleExport& exported;
   fs::path folder;
@@ -230,7 +231,7 @@ bool FillZone(Run& run, ByteBuffer& kg, int64_t k, int m) {
   }
   if (IsAkaiTempName(name)) {
     std::string longName = name;
-    ResolveAkaiTempName(longName);
+    ResolveAkaiTempName(run.asker, longName);
     if (longName != name) {
       longName = MakeLegalName(longName, true);
       std::error_code ec;
@@ -269,9 +270,9 @@ bool FillZone(Run& run, ByteBuffer& kg, int64_t k, int m) {
   return true;
 }
 
-std::string ProgramFileName(const ByteBuffer& im, int64_t p) {
+std::string ProgramFileName(Asker& asker, const ByteBuffer& im, int64_t p) {
   std::string name = GetAkaiName(im, p + 3);
-  if (IsAkaiTempName(name) || name.rfind("+V+X+Q+", 0) == 0) ResolveAkaiTempName(name);
+  if (IsAkaiTempName(name) || name.rfind("+V+X+Q+", 0) == 0) ResolveAkaiTempName(asker, name);
   name = MakeLegalName(name, true);
   // Only a plain name may join the destination folder.
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) name.clear();
@@ -282,9 +283,9 @@ std::string ProgramFileName(const ByteBuffer& im, int64_t p) {
 
 }  // namespace
 
-std::vector<AkpProgramFile> BuildAkpPrograms(const ByteBuffer& image, const AkpSampleExport& exported,
+std::vector<AkpProgramFile> BuildAkpPrograms(Asker& asker, const ByteBuffer& image, const AkpSampleExport& exported,
                                              const fs::path& destFolder) {
-  Run run{image, exported, destFolder, {}, ZoneNames(destFolder)};
+  Run run{asker, image, exported, destFolder, {}, ZoneNames(destFolder)};
   int32_t dirSize = GetAkaiDirSize(image);
   if (dirSize == 0) return {};
   dirSize -= dirSize % 24;
@@ -317,7 +318,7 @@ std::vector<AkpProgramFile> BuildAkpPrograms(const ByteBuffer& image, const AkpS
         const int64_t p = e->objectOffset();
         const int byteChannel = image[p + 16] == kOmniChannel ? 1 : image[p + 16] + 1;
         if (image[p + 15] + 1 != number || byteChannel != channel) continue;
-        file.fileName = ProgramFileName(image, p);
+        file.fileName = ProgramFileName(asker, image, p);
         if (file.bytes.empty()) {
           file.bytes = MakeAkpHead();
           FillProgram(file.bytes, image, p, s3000);
@@ -364,7 +365,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
   int32_t result = kAkaiFailedRun;
   try {
     if (sourceName.empty() && image.Contains(0, kEntrySize)) sourceName = GetAkaiName(image, 0);
-    if (sourceName.rfind("+V+X+Q+", 0) == 0 || IsAkaiTempName(sourceName)) ResolveAkaiTempName(sourceName);
+    if (sourceName.rfind("+V+X+Q+", 0) == 0 || IsAkaiTempName(sourceName)) ResolveAkaiTempName(asker, sourceName);
     SampleNameTable table(3000, 3);
     table.Set(0, 0, sourceName);
     int32_t target = ft::kWav;
@@ -372,7 +373,7 @@ int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& i
       WriteLog("Got .wavs from Akai");
       AkpSampleExport exported;
       for (size_t row : table.FilledRows()) exported.names.push_back(table.Get(row, 1));
-      const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, exported, folder);
+      const std::vector<AkpProgramFile> files = BuildAkpPrograms(asker, image, exported, folder);
       for (const AkpProgramFile& f : files) {
         current = (folder / f.fileName).string();
         SetStatusText(asker, "Compiling \"" + sourceName + "\"\r\nWriting \"" + f.fileName + "\"");

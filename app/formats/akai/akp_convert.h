@@ -11,6 +11,10 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::akai {
 
 // What the sample export wrote: the sample name each .wav was written under (a stereo pair folded into one
@@ -28,7 +32,7 @@ struct AkpProgramFile {
 // The program files of a volume image, in the order channel 1-16, program number 1-128. Programs on omni
 // (channel byte 255) go with channel 1. destFolder is where the .wav files lie (long sample names are
 // checked against it); an image whose programs or keygroups leave it throws a format error.
-std::vector<AkpProgramFile> BuildAkpPrograms(const ByteBuffer& image, const AkpSampleExport& exported,
+std::vector<AkpProgramFile> BuildAkpPrograms(Asker& asker, const ByteBuffer& image, const AkpSampleExport& exported,
                                              const std::filesystem::path& destFolder);
 
 // Writes each file into destFolder (a temporary file renamed over any file of the same name).

@@ -88,7 +88,7 @@ struct Import : AkaiVolumeSamples {
   // One wave-pool entry: head, data, and the sampler record ("smpl" 60, "3gix" 4).
   MadeSample ConvertForPool(const std::string& path, const std::string& stem) {
     ByteBuffer wav;
-    if (LoadFile(path, wav) != 0 || wav.size() < 12 || wav.Slice(0, 4).ToString() != "RIFF")
+    if (LoadFile(asker, path, wav) != 0 || wav.size() < 12 || wav.Slice(0, 4).ToString() != "RIFF")
       ThrowFormat("not a WAV file", path);
     const int64_t fmt = FindChunk(wav, "fmt ", 12), data = FindChunk(wav, "data", 12);
     if (fmt == 0 || data == 0 || !wav.Contains(fmt + 8, 16)) ThrowFormat("no \"fmt \" or \"data\" chunk", path);

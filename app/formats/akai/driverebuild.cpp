@@ -23,11 +23,11 @@ namespace {
 constexpr int64_t kPartitionTableInFat = 15872;  // block 34 of partition A, in its FAT record
 constexpr int64_t kSampleFileHeader = 192;
 
-bool LoadRecord(const std::string& folder, const std::string& name, ByteBuffer& out) {
+bool LoadRecord(Asker& asker, const std::string& folder, const std::string& name, ByteBuffer& out) {
   out = ByteBuffer();
   const std::string path = SafeChildPath(folder, name);
   if (!FileExists(path)) return false;
-  if (LoadFile(path, out) != 0) throw Error(err::kPathFileAccess, "cannot read " + name, "RebuildAkaiDrive");
+  if (LoadFile(asker, path, out) != 0) throw Error(err::kPathFileAccess, "cannot read " + name, "RebuildAkaiDrive");
   return true;
 }
 
@@ -73,7 +73,7 @@ class Rebuild {
 
 void Rebuild::Run() {
   ByteBuffer fatA;
-  if (!LoadRecord(folder_, AkaiFatRecordName(0), fatA))
+  if (!LoadRecord(asker_, folder_, AkaiFatRecordName(0), fatA))
     throw Error(err::kFileNotFound, "no " + AkaiFatRecordName(0) + " in " + req_.recordFolder, "RebuildAkaiDrive");
   if (!fatA.Contains(kPartitionTableInFat, kBlockSize))
     ThrowFormat(AkaiFatRecordName(0) + " is too short to hold the partition table", "RebuildAkaiDrive");
@@ -110,9 +110,9 @@ void Rebuild::PartitionAt(const AkaiPartition& p) {
   base_ = p.start * kBlockSize;
   clusters_ = static_cast<int32_t>(p.blocks / kBlocksPerCluster);
   ByteBuffer header, fat;
-  const bool haveHeader = LoadRecord(folder_, AkaiRecordName(p.index), header);
+  const bool haveHeader = LoadRecord(asker_, folder_, AkaiRecordName(p.index), header);
   if (haveHeader) Write(base_, header);
-  if (!LoadRecord(folder_, AkaiFatRecordName(p.index), fat)) {
+  if (!LoadRecord(asker_, folder_, AkaiFatRecordName(p.index), fat)) {
     Problem(PartitionLabel(p.index) + ": no FAT record; its objects are left out");
     return;
   }
@@ -137,7 +137,7 @@ void Rebuild::VolumeAt(const AkaiPartition& p, const ByteBuffer& header, int k) 
   const std::string letter(1, static_cast<char>('A' + p.index));
   SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume));
   ByteBuffer dir;
-  if (!LoadRecord(folder_, AkaiRecordName(p.index, volume), dir)) return;
+  if (!LoadRecord(asker_, folder_, AkaiRecordName(p.index, volume), dir)) return;
   const int32_t first = GetWordLE(header, slot + 14);
   const int64_t limit = std::min<int64_t>(type == 1 ? kS1000DirSize : kS3000DirSize, static_cast<int64_t>(dir.size()));
   if (first < kHeaderClusters || first * kClusterBytes + static_cast<int64_t>(dir.size()) > p.blocks * kBlockSize) {
@@ -152,7 +152,8 @@ void Rebuild::VolumeAt(const AkaiPartition& p, const ByteBuffer& header, int k) 
     if (IsProgramOrMulti(t)) {
       SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nProgram " + Quote(name));
       ByteBuffer rec;
-      if (LoadRecord(folder_, AkaiRecordName(p.index, volume, t == kTypeS3000Multi ? "Multi" : "Program", name), rec))
+      if (LoadRecord(asker_, folder_,
+                     AkaiRecordName(p.index, volume, t == kTypeS3000Multi ? "Multi" : "Program", name), rec))
         WriteAlong(p, GetWordLE(dir, e + 20), rec, "program " + name);
     } else if (IsAkaiSampleType(t)) {
       SetStatusText(asker_, "Rebuilding Partition " + letter + "\r\nVolume " + Quote(volume) + "\r\nSample " +
@@ -185,14 +186,14 @@ void Rebuild::Sample(const AkaiPartition& p, ByteBuffer& dir, int64_t e, const s
   const std::string what = "sample " + name;
   if (req_.samplesFolder.empty()) {
     ByteBuffer rec;
-    if (!LoadRecord(folder_, AkaiRecordName(p.index, volume, "Sample", name), rec)) return;
+    if (!LoadRecord(asker_, folder_, AkaiRecordName(p.index, volume, "Sample", name), rec)) return;
     RepairAkaiSampleHeader(rec);
     WriteAlong(p, first, rec, what);
     return;
   }
   const std::string path = SafeChildPath(req_.samplesFolder, name + ".s");
   ByteBuffer file;
-  if (!FileExists(path) || LoadFile(path, file) != 0 || file.empty()) {
+  if (!FileExists(path) || LoadFile(asker_, path, file) != 0 || file.empty()) {
     out_.warnings.push_back("WARNING: DID NOT FIND SAMPLE NAMED " + Quote(name));
     return;
   }

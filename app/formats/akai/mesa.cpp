@@ -217,7 +217,7 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
   for (const AkaiImageEntry& e : entries) {
     if (!IsAkaiSampleType(e.type)) continue;
     std::string name = e.name;
-    ResolveAkaiTempName(name);
+    ResolveAkaiTempName(asker, name);
     ShortenUniqueName(name, files, 0);
     // The object goes through a temporary .s file in the private temporary folder; the WAV is made in the
     // target folder under the sample's legal name.
@@ -237,12 +237,12 @@ Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string&
   for (const AkaiImageEntry& e : entries) {
     if (!IsAkaiProgramType(e.type)) continue;
     std::string name = e.name;
-    ResolveAkaiTempName(name);
+    ResolveAkaiTempName(asker, name);
     MakeNameUnique(name, programs, kAkaiNameLength);
     programs.Add(name);
     UsedNames table;
     ByteBuffer out;
-    BuildMesaProgramBody(image, out, e.objectOffset(), table);
+    BuildMesaProgramBody(asker, image, out, e.objectOffset(), table);
     const std::string target = SafeChildPath(folder, MakeLegalName(name) + ".s3p");
     if (!SaveWholeAkaiFile(asker, target, out)) return Outcome::Failed;
   }

@@ -75,7 +75,7 @@ int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image,
 
 int32_t ReadFromFile(Asker& asker, const std::string& path, ByteBuffer& image) {
   ByteBuffer data;
-  if (!fs::is_regular_file(path) || LoadFile(path, data) != 0)
+  if (!fs::is_regular_file(path) || LoadFile(asker, path, data) != 0)
     throw Error(err::kFileNotFound, "cannot read " + path, "ReadMPCProgram");
   const int32_t n = MPCSampleCount(data);
   const std::string name = NameOf(data, 6 + 17 * static_cast<int64_t>(n), 16);
@@ -104,7 +104,8 @@ int32_t ReadFromFile(Asker& asker, const std::string& path, ByteBuffer& image) {
     }
     if (found.empty()) continue;
     ByteBuffer sample;
-    if (LoadFile(found, sample) != 0) throw Error(err::kPathFileAccess, "cannot read " + found, "ReadMPCProgram");
+    if (LoadFile(asker, found, sample) != 0)
+      throw Error(err::kPathFileAccess, "cannot read " + found, "ReadMPCProgram");
     AppendPair(image, "MPCS", Upper(s), sample);
   }
   return 0;

@@ -234,7 +234,7 @@ int32_t WritePulsarFiles(Asker& asker, const std::string& folder, const ByteBuff
   std::vector<std::string> names;
   for (const AkaiImageEntry& e : entries) {
     std::string name = e.name;
-    ResolveAkaiTempName(name);
+    ResolveAkaiTempName(asker, name);
     const bool sample = IsAkaiSampleType(e.type);
     // A stereo half under a long-name placeholder keeps its side.
     const bool half = sample && name != e.name && !e.name.empty() && (e.name[0] == '+' || e.name[0] == '#') &&

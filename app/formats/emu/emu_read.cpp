@@ -71,13 +71,13 @@ void BlankSampleData(ByteBuffer& image, bool presetImage) {
 }
 
 // The common end of a read: in test mode the image is blanked, kept as "TestModeEmu.eos" and captured.
-void FinishTestMode(ByteBuffer& image, bool presetImage) {
+void FinishTestMode(Asker& asker, ByteBuffer& image, bool presetImage) {
   if (!EmuOptions::Current().testMode) return;
   BlankSampleData(image, presetImage);
   try {
     WriteFileReplacing(TestModeDumpPath("TestModeEmu.eos"),
                        [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "ReadEmu"); });
-    WriteTestModeFile(image, "Emu");
+    WriteTestModeFile(asker, image, "Emu");
   } catch (const std::exception& e) {
     WriteLog(std::string("ReadEmu: test-mode capture not written: ") + e.what());
   }
@@ -118,7 +118,7 @@ int32_t ReadEmuPreset(Asker& asker, std::string_view devicePath, ByteBuffer& ima
                      : ExtractE3Preset(bank, number, image);
   }
   if (!why.empty()) return Failed(error, why);
-  FinishTestMode(image, true);
+  FinishTestMode(asker, image, true);
   WriteLog("Out of Emu Read...");
   return 2;
 }
@@ -198,7 +198,7 @@ int32_t ReadEmu(Asker& asker, std::string_view devicePath, ByteBuffer& image, in
   }
   WriteLog("TOCOffset: " + std::to_string(shift));
   image[27] = static_cast<uint8_t>(disk.exponent);
-  FinishTestMode(image, false);
+  FinishTestMode(asker, image, false);
   WriteLog("Out of Emu Read...");
   return 2;
 }

@@ -39,12 +39,12 @@ bool HasWavesample(const ByteBuffer& image) {
 
 }  // namespace
 
-ByteBuffer LoadEnsoniqSampleData(const std::string& path, SampleInfo& info) {
+ByteBuffer LoadEnsoniqSampleData(Asker& asker, const std::string& path, SampleInfo& info) {
   if (info.Channels < 1 || info.Channels > 2)
     ThrowFormat(path + " has " + std::to_string(info.Channels) + " channels; only mono and stereo are taken");
   if (info.DataSize <= 0) ThrowFormat(path + " holds no sample data");
   ByteBuffer data;
-  if (LoadFile(path, data, info.DataStart, info.DataSize) != 0 || data.empty())
+  if (LoadFile(asker, path, data, info.DataStart, info.DataSize) != 0 || data.empty())
     throw Error(err::kFileNotFound, "cannot read the sample data of " + path, "WaveToEnsoniq");
   const bool bigEndian = info.Interleave == 2;
   if (info.FloatData ? !(info.Bits == 32 || info.Bits == 64) : (info.Bits < 8 || info.Bits > 32 || info.Bits % 8))
@@ -102,7 +102,7 @@ uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& 
     ByteBuffer data;
     try {
       if (!GetWAVInfo(file, ByteBuffer{}, info, type, pos)) ThrowFormat(file + " could not be read");
-      data = LoadEnsoniqSampleData(file, info);
+      data = LoadEnsoniqSampleData(asker, file, info);
     } catch (const Error& e) {
       asker.Message(xutil::FileNameOf(file) + " was skipped: " + e.description(), kOKOnly);
       files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));

@@ -34,6 +34,6 @@ int32_t EOSToEnsoniqPlaceholder(Asker& asker, const std::string& destination, co
 
 // The 16-bit big-endian data of a sample file whose header info describes (its width and byte order);
 // throws err::kBadFormat for data the conversion does not know.
-ByteBuffer LoadEnsoniqSampleData(const std::string& path, SampleInfo& info);
+ByteBuffer LoadEnsoniqSampleData(Asker& asker, const std::string& path, SampleInfo& info);
 
 }  // namespace velunor::ensoniq

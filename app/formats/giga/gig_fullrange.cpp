@@ -45,7 +45,7 @@ ByteBuffer MakeGigaWaveRegion(const GigaWaveRegion& r) {
   return region;
 }
 
-int32_t WriteGigaFullRangeRegion(const std::string& path, int32_t channels, const std::string& poolPath,
+int32_t WriteGigaFullRangeRegion(Asker& asker, const std::string& path, int32_t channels, const std::string& poolPath,
                                  const ByteBuffer& poolTable) {
   if (!poolTable.Contains(16, 4) || GetLE(poolTable, 12) < 1)
     throw Error(err::kBadFormat, "the pool table of " + path + " holds no wave", kSource);
@@ -57,7 +57,8 @@ int32_t WriteGigaFullRangeRegion(const std::string& path, int32_t channels, cons
   r.loopStart = wave.loopStart;
   r.loopEnd = wave.loopEnd;
   const ByteBuffer region = MakeGigaWaveRegion(r);
-  if (!AppendBytesToFile(path, region)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
+  if (!AppendBytesToFile(asker, path, region))
+    throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
   return channels == 2 ? kAllStereo : kAllMono;
 }
 

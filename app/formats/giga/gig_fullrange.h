@@ -8,6 +8,10 @@
 
 #include "foundation/bytebuffer.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::giga {
 
 struct GigaWaveRegion {
@@ -28,7 +32,7 @@ ByteBuffer MakeGigaWaveRegion(const GigaWaveRegion& r);
 // FinishGigaInstrument). channels: the wave's channel count (the byte at 22 of its head); the wave's loop
 // is read from the pool file through the pool table. Returns the stereo mode the region was built in:
 // 1 (two sub-regions) for a two-channel wave, 2 (one sub-region) otherwise.
-int32_t WriteGigaFullRangeRegion(const std::string& path, int32_t channels, const std::string& poolPath,
+int32_t WriteGigaFullRangeRegion(Asker& asker, const std::string& path, int32_t channels, const std::string& poolPath,
                                  const ByteBuffer& poolTable);
 
 }  // namespace velunor::giga

@@ -155,7 +155,7 @@ int32_t SplitGigaSamplesIntoFiles(Asker& asker, const std::string& path, const G
     WriteGigaHeader(gig.path(), info);
     const int64_t at = AppendGigaInstrument(gig.path(), name);
     AppendGigaRegionList(gig.path());
-    WriteGigaFullRangeRegion(gig.path(), channels, pool.path(), table);
+    WriteGigaFullRangeRegion(asker, gig.path(), channels, pool.path(), table);
     FinishGigaInstrument(gig.path(), at, 1, 0, 0, true);
     FinishGigaFileInMemory(gig.path(), table, wave);
     PutTemporaryFileInPlace(gig.path(), folder / (std::to_string(i) + ".gig"), kSource);

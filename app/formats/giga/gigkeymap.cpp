@@ -444,10 +444,10 @@ int32_t MakeGigaRegionRecords(ByteBuffer& region, int32_t lowKey, int32_t highKe
 
 }  // namespace
 
-int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
-                         const std::vector<double>* values) {
+int32_t AppendGigaRegion(Asker& asker, const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey,
+                         bool perKey, const std::vector<double>* values) {
   return MakeGigaRegionRecords(region, lowKey, highKey, perKey, values,
-                               [&](const ByteBuffer& record) { WriteGigaRegionRecords(path, record); });
+                               [&](const ByteBuffer& record) { WriteGigaRegionRecords(asker, path, record); });
 }
 
 int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
@@ -456,8 +456,9 @@ int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey
                                [&](const ByteBuffer& record) { records.append(record); });
 }
 
-void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records) {
-  if (!AppendBytesToFile(path, records)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
+void WriteGigaRegionRecords(Asker& asker, const std::string& path, const ByteBuffer& records) {
+  if (!AppendBytesToFile(asker, path, records))
+    throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
 }
 
 }  // namespace velunor::giga

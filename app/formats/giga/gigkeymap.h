@@ -19,6 +19,10 @@
 
 #include "foundation/bytebuffer.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::giga {
 
 inline constexpr uint8_t kDimChannel = 128, kDimLayer = 129, kDimVelocity = 130;
@@ -157,13 +161,13 @@ void FixGigaRegionSizes(ByteBuffer& region);
 // marked 1 in their key-tracking byte (172) are tuned per key so that every key sounds alike, those marked
 // 2 do not follow the key. values (128 per key) scale the gain words: w' = clamp(960 - v (960 - w), 0, 960)
 // (1 keeps them). Returns the number of records appended.
-int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
-                         const std::vector<double>* values = nullptr);
+int32_t AppendGigaRegion(Asker& asker, const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey,
+                         bool perKey, const std::vector<double>* values = nullptr);
 // The same into records, for a writer that gathers the regions of an instrument and writes them at once
 // (WriteGigaRegionRecords).
 int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
                          const std::vector<double>* values = nullptr);
 // Appends gathered region records to the file at path; a failure is the one AppendGigaRegion reports.
-void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records);
+void WriteGigaRegionRecords(Asker& asker, const std::string& path, const ByteBuffer& records);
 
 }  // namespace velunor::giga

@@ -107,14 +107,14 @@ void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents) {
   PutLE(trailer, 24, static_cast<int32_t>(fraction));
 }
 
-void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
-                       ByteBuffer& trailer) {
+void AddGigaPoolSample(Asker& asker, int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
+                       ByteBuffer& data, ByteBuffer& trailer) {
   int64_t fade = -1;
   const GigaOptions options = CurrentOptions<GigaOptions>();
   if (options.fadeIns != 0) fade = options.fadeInValue - 1;
   const int32_t channels = std::max<int32_t>(1, head[22]);
   CStripGiga& strip = ConversionGigaStrip();
-  if (strip.Enabled()) strip.InvokeStrip(data, trailer, channels);
+  if (strip.Enabled()) strip.InvokeStrip(asker, data, trailer, channels);
   const int32_t loops = trailer[36];
   if (fade >= 0 && (loops == 0 || (loops == 1 && GetLE(trailer, 52) > 8)))
     FadeInSample(data, channels, static_cast<int32_t>(std::min<int64_t>(fade, static_cast<int64_t>(data.size()))), 0);

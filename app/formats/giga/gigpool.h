@@ -16,6 +16,10 @@
 
 #include "foundation/bytebuffer.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace velunor::giga {
 
 inline constexpr int64_t kGigaWaveHeadSize = 128;
@@ -32,8 +36,8 @@ void SetGigaWaveFormat(ByteBuffer& head, int32_t channels, int32_t rate, int32_t
 void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents);
 // Writes one entry at the 1-based position of the open pool file (fade-in and silence stripping as the
 // settings ask), adds its offset to the table and moves position past it; data is emptied.
-void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
-                       ByteBuffer& trailer);
+void AddGigaPoolSample(Asker& asker, int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
+                       ByteBuffer& data, ByteBuffer& trailer);
 // True when AddGigaPoolSample changes the data it is given (silence stripping or fade-ins are on): such
 // data has to be handed over in memory.
 bool GigaPoolEditsSampleData();

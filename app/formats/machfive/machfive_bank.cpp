@@ -119,20 +119,20 @@ ByteBuffer StorePlugSoundIndexEntry(const ByteBuffer& index, std::string_view co
   return out;
 }
 
-std::string GetPlugSoundIndex(const std::string& container) {
+std::string GetPlugSoundIndex(Asker& asker, const std::string& container) {
   const fs::path path = PlugSoundIndexPath();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return {};
   ByteBuffer index;
-  if (LoadFile(path.string(), index) != 0) return {};
+  if (LoadFile(asker, path.string(), index) != 0) return {};
   return FindPlugSoundIndexEntry(index, container);
 }
 
-void SavePlugSoundIndex(const std::string& container, const std::string& catalogue) {
+void SavePlugSoundIndex(Asker& asker, const std::string& container, const std::string& catalogue) {
   const fs::path path = PlugSoundIndexPath();
   std::error_code ec;
   ByteBuffer index;
-  if (fs::is_regular_file(path, ec) && LoadFile(path.string(), index) != 0)
+  if (fs::is_regular_file(path, ec) && LoadFile(asker, path.string(), index) != 0)
     throw Error(err::kDeviceIO, "cannot read " + path.string(), kSource);
   const ByteBuffer updated = StorePlugSoundIndexEntry(index, container, catalogue);
   fs::create_directories(path.parent_path(), ec);

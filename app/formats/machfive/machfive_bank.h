@@ -32,11 +32,12 @@ void MakeMachFiveFolders(const std::string& bankPath);
 
 // The index file this program keeps (in the data folder).
 std::filesystem::path PlugSoundIndexPath();
-// The catalogue stored for the container name, "" when none is (or the file is missing).
-std::string GetPlugSoundIndex(const std::string& container);
+// The catalogue stored for the container name, "" when none is (or the file is missing). A long load of the
+// index shows in the asker's status window (here and in SavePlugSoundIndex).
+std::string GetPlugSoundIndex(Asker& asker, const std::string& container);
 // Stores the catalogue of a container: an entry of the same name (letter case aside) is replaced in place,
 // else the entry is appended. The file is replaced through a temporary file.
-void SavePlugSoundIndex(const std::string& container, const std::string& catalogue);
+void SavePlugSoundIndex(Asker& asker, const std::string& container, const std::string& catalogue);
 
 // The same on an index image. A damaged image (a bad tag, a length past its end) is read up to the last
 // whole entry; storing keeps those entries and drops the rest.

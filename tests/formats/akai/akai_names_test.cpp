@@ -9,6 +9,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_records.h"
 #include "foundation/folders.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -122,6 +123,8 @@ TEST(AkaiNames, NameTablesAreSearchedUpToTheirEndMark) {
 }
 
 TEST(AkaiNames, LongNamePlaceholdersAreUniqueAndResolve) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   testsupport::ScopedHome home;
   UsedNames used;
   const std::string a = MakeAkaiTempName("A very long sample name of the first program", 232, 0, used);
@@ -131,8 +134,8 @@ TEST(AkaiNames, LongNamePlaceholdersAreUniqueAndResolve) {
   EXPECT_TRUE(b.ends_with("-L"));
   EXPECT_LE(b.size(), 12u);
   std::string ra = a, rb = b;
-  ResolveAkaiTempName(ra);
-  ResolveAkaiTempName(rb);
+  ResolveAkaiTempName(asker, ra);
+  ResolveAkaiTempName(asker, rb);
   EXPECT_EQ(ra, "A very long sample name of the first program");
   EXPECT_EQ(rb, "A very long sample name of the second program");
   // The files live in the private temporary folder.
@@ -140,10 +143,10 @@ TEST(AkaiNames, LongNamePlaceholdersAreUniqueAndResolve) {
 
   // Missing file, or a name that only looks like a placeholder: unchanged.
   std::string missing = "#V#X#Q#999";
-  ResolveAkaiTempName(missing);
+  ResolveAkaiTempName(asker, missing);
   EXPECT_EQ(missing, "#V#X#Q#999");
   std::string escape = "+V+X+Q+/../x";
-  ResolveAkaiTempName(escape);
+  ResolveAkaiTempName(asker, escape);
   EXPECT_EQ(escape, "+V+X+Q+/../x");
 
   // Other targets get a plain Akai name, numbered in the used list.

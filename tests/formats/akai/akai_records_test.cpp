@@ -221,11 +221,13 @@ TEST(AkaiRecords, ImageToS1000MovesKeygroupsAndRelinks) {
 }
 
 TEST(AkaiRecords, SysexBodyLeavesTheImageAlone) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   const ByteBuffer img = S3000Image();
   const ByteBuffer copy = img;
   UsedNames table;
   ByteBuffer out;
-  BuildMesaProgramBody(img, out, 16384, table);
+  BuildMesaProgramBody(asker, img, out, 16384, table);
   EXPECT_EQ(img, copy);
   EXPECT_EQ(out.Slice(0, 8).ToString(), "PSYSSS30");
   EXPECT_EQ(GetBE(out, 8, 4), 2);
@@ -292,12 +294,14 @@ TEST(AkaiRecords, SampleInfoAndZoneAgreement) {
 }
 
 TEST(AkaiRecords, KeygroupCountsOutsideTheImageAreReported) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   ByteBuffer img = S3000Image();
   img[16384 + 42] = 169;  // far more keygroups than the image holds
   EXPECT_THROW(ConvertAkaiImageToS1000(img), Error);
   UsedNames t;
   ByteBuffer out;
-  EXPECT_THROW(BuildMesaProgramBody(img, out, 16384, t), Error);
+  EXPECT_THROW(BuildMesaProgramBody(asker, img, out, 16384, t), Error);
   EXPECT_THROW(AkaiStereoPairTogether(img, "KICK      -L", 12240), Error);
 }
 
@@ -337,6 +341,8 @@ ByteBuffer EosSample(uint32_t rate, uint8_t channelByte) {
 }
 
 TEST(AkaiEosSamples, RateTuneLoopAlignmentAndStereo) {
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
   testsupport::ScopedHome home;
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   struct Case {
@@ -389,7 +395,7 @@ TEST(AkaiEosSamples, RateTuneLoopAlignmentAndStereo) {
       EXPECT_EQ(GetAkaiName(dir, 24 * ch), name);
       if (c.target == ft::kAkaiS5000Program) {  // the long name travels in a placeholder
         EXPECT_TRUE(IsAkaiTempName(name)) << name;
-        ResolveAkaiTempName(name);
+        ResolveAkaiTempName(asker, name);
         EXPECT_EQ(name, "Warm Strings Ens");
       } else {
         EXPECT_EQ(name, c.channels == 2 ? (ch ? "WARMSTRING-R" : "WARMSTRING-L") : "WARMSTRINGSE") << c.target;

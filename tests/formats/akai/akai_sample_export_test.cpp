@@ -7,6 +7,7 @@
 
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -19,6 +20,8 @@ class AkaiSampleExport : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
+  BatchPrompter prompter;
+  PrompterAsker asker{prompter};
   SampleNameTable table{20, 3};
   std::string stereo;
   void SetUp() override {
@@ -48,7 +51,7 @@ TEST_F(AkaiSampleExport, OneSideOfAStereoFileBecomesAFileOfItsOwn) {
   const ByteBuffer kg = Keygroup({"PAD       -L", "KICK"});
   bool stereoFile = true;
   int32_t split = 0;
-  const int32_t row = ExportAkaiSample(table, "PAD       -L", stereoFile, false, kg, 0, 0, split);
+  const int32_t row = ExportAkaiSample(asker, table, "PAD       -L", stereoFile, false, kg, 0, 0, split);
   ASSERT_EQ(row, 2);
   EXPECT_FALSE(stereoFile);
   EXPECT_EQ(table.Get(2, 1), "PAD       -L");
@@ -60,28 +63,30 @@ TEST_F(AkaiSampleExport, OneSideOfAStereoFileBecomesAFileOfItsOwn) {
   EXPECT_EQ(testsupport::WavDataWords(side), testsupport::WavDataWords(oracle));
   EXPECT_EQ(testsupport::Run({"soxi", "-c", stereo}).out, "2\n");
   // Asked again, the zone finds its new row.
-  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, false, kg, 0, 0, split), 2);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD       -L", stereoFile, false, kg, 0, 0, split), 2);
   // A plain name finds its row; an unknown one none.
-  EXPECT_EQ(ExportAkaiSample(table, "KICK", stereoFile, false, kg, 1, 0, split), 1);
-  EXPECT_EQ(ExportAkaiSample(table, "NOTHING", stereoFile, false, kg, 1, 0, split), -1);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "KICK", stereoFile, false, kg, 1, 0, split), 1);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "NOTHING", stereoFile, false, kg, 1, 0, split), -1);
 }
 
 TEST_F(AkaiSampleExport, PanAndPairsPlayTheStereoFileItself) {
   bool stereoFile = false;
   int32_t split = 0;
   // Hard left with the pan rule: the stereo file, no new file.
-  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, true, Keygroup({"PAD       -L"}, -50), 0, 0, split), 0);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD       -L", stereoFile, true, Keygroup({"PAD       -L"}, -50), 0, 0,
+                             split),
+            0);
   EXPECT_EQ(table.Get(2, 1), "");
   // Both sides in one keygroup: the left zone plays the stereo file, the right zone is left out.
   const ByteBuffer pair = Keygroup({"PAD       -L", "PAD       -R"});
-  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, false, pair, 0, 0, split), 0);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD       -L", stereoFile, false, pair, 0, 0, split), 0);
   EXPECT_TRUE(stereoFile);
-  EXPECT_EQ(ExportAkaiSample(table, "PAD       -R", stereoFile, false, pair, 1, 0, split), -1);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD       -R", stereoFile, false, pair, 1, 0, split), -1);
   EXPECT_FALSE(stereoFile);
   // Under the 12-character rule a short "PAD-L" is no stereo name.
-  EXPECT_EQ(ExportAkaiSample(table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), -1);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), -1);
   SaveOption("Akai12Char", "0");
-  EXPECT_EQ(ExportAkaiSample(table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), 2);
+  EXPECT_EQ(ExportAkaiSample(asker, table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), 2);
 }
 
 // A side of a stereo sample in a bank file (.stw) goes to the bank's end: the rows' numbers are the
@@ -134,12 +139,13 @@ TEST_F(AkaiSampleExport, ASideInABankFileIsAppendedFromThePositionsInTheTable) {
     bool stereoFile = true;
     int32_t split = 0;
     if (c.to == 0) {
-      EXPECT_THROW(ExportAkaiSample(t, "PAD       -L", stereoFile, false, kg, 0, 0, split), Error);
+      EXPECT_THROW(ExportAkaiSample(asker, t, "PAD       -L", stereoFile, false, kg, 0, 0, split), Error);
       EXPECT_EQ(testsupport::ReadBytes(bank), bytes);
       continue;
     }
     const size_t row = c.nextAt ? 2 : 1;
-    ASSERT_EQ(ExportAkaiSample(t, "PAD       -L", stereoFile, false, kg, 0, 0, split), static_cast<int32_t>(row));
+    ASSERT_EQ(ExportAkaiSample(asker, t, "PAD       -L", stereoFile, false, kg, 0, 0, split),
+              static_cast<int32_t>(row));
     EXPECT_EQ(split, 1);
     EXPECT_EQ(t.Get(row, 0), bank.string());
     EXPECT_EQ(t.Get(row, 1), "PAD       -L");

@@ -12,6 +12,7 @@
 #include "formats/akai/akp.h"
 #include "formats/akai/akp_import.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 #include "model/timescales.h"
@@ -48,6 +49,8 @@ class AkpConvert : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
   testsupport::ScopedHome home;
+  BatchPrompter prompter;
+  PrompterAsker asker{prompter};
 
   ByteBuffer Image(const std::string& name) {
     const std::string out = (dir / (name + ".ak3")).string();
@@ -55,7 +58,7 @@ class AkpConvert : public ::testing::Test {
         testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", name, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer image;
-    EXPECT_EQ(LoadFile(out, image), 0);
+    EXPECT_EQ(LoadFile(asker, out, image), 0);
     return image;
   }
 };
@@ -65,7 +68,7 @@ class AkpConvert : public ::testing::Test {
 TEST_F(AkpConvert, ProgramsOnOneChannelAndNumberMergeIntoOneFile) {
   const ByteBuffer image = Image("akp-pair");
   // The export folded the pad pair into one stereo file.
-  const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, {{"AK PAD", "AK KICK"}}, dir.path());
+  const std::vector<AkpProgramFile> files = BuildAkpPrograms(asker, image, {{"AK PAD", "AK KICK"}}, dir.path());
   ASSERT_EQ(files.size(), 1u);
   const AkpProgramFile& f = files[0];
   EXPECT_EQ(f.fileName, "PAIR TWO.akp");
@@ -117,7 +120,7 @@ TEST_F(AkpConvert, OmniProgramsGoWithChannelOneAndNamesStayInTheFolder) {
   image[second + 16] = 255;
   image[second + 15] = 4;
   PutAkaiName(image, second + 3, "..");
-  const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, {{"AK PAD", "AK KICK"}}, dir.path());
+  const std::vector<AkpProgramFile> files = BuildAkpPrograms(asker, image, {{"AK PAD", "AK KICK"}}, dir.path());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].keygroups, 3);
   EXPECT_EQ(files[1].keygroups, 2);
@@ -134,10 +137,10 @@ TEST_F(AkpConvert, ProgramsWithoutPlayableZonesWriteNothing) {
   ByteBuffer noSamples = image;
   // Every sample entry renamed: no zone finds its sample.
   for (int e = 2; e < 6; ++e) noSamples[24 * e] = 12;
-  EXPECT_TRUE(BuildAkpPrograms(noSamples, {}, dir.path()).empty());
+  EXPECT_TRUE(BuildAkpPrograms(asker, noSamples, {}, dir.path()).empty());
   // Truncated image: the keygroups would leave it.
   ByteBuffer cut = image.Slice(0, 16384 + 300);
-  EXPECT_THROW(BuildAkpPrograms(cut, {}, dir.path()), Error);
+  EXPECT_THROW(BuildAkpPrograms(asker, cut, {}, dir.path()), Error);
 }
 
 TEST_F(AkpConvert, EveryExportedFieldComesBackInTheS3000Program) {
@@ -173,7 +176,7 @@ TEST_F(AkpConvert, EveryExportedFieldComesBackInTheS3000Program) {
   PutIntLE(image, p + 65, 192);      // +0.75 semitones
   PutIntLE(image, p + z + 14, -128);  // -0.5 semitones
 
-  const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, {{"AK PAD", "AK KICK"}}, dir.path());
+  const std::vector<AkpProgramFile> files = BuildAkpPrograms(asker, image, {{"AK PAD", "AK KICK"}}, dir.path());
   ASSERT_EQ(files.size(), 2u);
   ASSERT_EQ(files[0].fileName, "PAIR ONE.akp");
   const ByteBuffer back = BuildS3000ProgramFromAkp(files[0].bytes, ReadAkpLayout(files[0].bytes));

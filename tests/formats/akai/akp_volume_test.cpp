@@ -287,7 +287,9 @@ TEST_F(AkpVolume, LongNamesOfTwoProgramsInOneRunStayApart) {
   EXPECT_NE(a[1].name, b[1].name);
   EXPECT_NE(a[0].name, b[0].name);
   std::string names[] = {a[0].name, a[1].name, b[0].name, b[1].name};
-  for (std::string& n : names) ResolveAkaiTempName(n);
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
+  for (std::string& n : names) ResolveAkaiTempName(asker, n);
   EXPECT_EQ(names[0], "First long program name");
   EXPECT_EQ(names[1], "A rather long sample name one");
   EXPECT_EQ(names[2], "Second long program name");

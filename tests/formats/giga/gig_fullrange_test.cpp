@@ -54,7 +54,7 @@ class GigFullRange : public ::testing::TestWithParam<FullRangeCase> {
       PutLE(trailer, 52, c.loopStart);
       PutLE(trailer, 56, c.loopEnd);
     }
-    AddGigaPoolSample(fd.get(), table, position, head, data, trailer);
+    AddGigaPoolSample(asker_, fd.get(), table, position, head, data, trailer);
     return table;
   }
 
@@ -62,6 +62,9 @@ class GigFullRange : public ::testing::TestWithParam<FullRangeCase> {
   testsupport::TempDir dir_;
   fs::path gig_ = dir_ / "one.gig";
   fs::path pool_ = dir_ / "pool.tmp";
+  // The asker the pool entries and region records are written for (their status goes nowhere).
+  BatchPrompter askerPrompter_;
+  PrompterAsker asker_{askerPrompter_};
 };
 
 TEST_P(GigFullRange, OneRegionOverEveryKeyAndVelocity) {
@@ -74,7 +77,7 @@ TEST_P(GigFullRange, OneRegionOverEveryKeyAndVelocity) {
   const int64_t at = AppendGigaInstrument(gig_, "Inst 0");
   AppendGigaRegionList(gig_);
   const int64_t regionAt = static_cast<int64_t>(fs::file_size(gig_));
-  EXPECT_EQ(WriteGigaFullRangeRegion(gig_, c.channels, pool_, table), c.channels == 2 ? 1 : 2);
+  EXPECT_EQ(WriteGigaFullRangeRegion(asker_, gig_, c.channels, pool_, table), c.channels == 2 ? 1 : 2);
 
   // The record as appended: 288 + 204 per sub-region + the 30-byte dimension head.
   const auto bytes = testsupport::ReadBytes(gig_);
@@ -132,7 +135,7 @@ TEST_F(GigFullRangeErrors, PoolWithoutWaveIsAnError) {
   ByteBuffer trailer, table(16);
   InitGigaSamplePool(trailer, table);
   std::ofstream(pool_).close();
-  EXPECT_THROW(WriteGigaFullRangeRegion(gig_, 1, pool_, table), Error);
+  EXPECT_THROW(WriteGigaFullRangeRegion(asker_, gig_, 1, pool_, table), Error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "foundation/notes.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
 
@@ -38,6 +39,9 @@ class GigaKeyMaps : public ::testing::Test {
   }
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
+  // The asker the pool entries and region records are written for (their status goes nowhere).
+  BatchPrompter askerPrompter_;
+  PrompterAsker asker_{askerPrompter_};
 };
 
 int Lines(const std::string& alerts) {
@@ -198,7 +202,7 @@ TEST_F(GigaKeyMaps, RegionRecordSteps) {
 
   // Per key: one record a key, the fixed-pitch sub-region tuned so that every key sounds alike.
   const fs::path out = dir_ / "regions.bin";
-  EXPECT_EQ(AppendGigaRegion(out.string(), record, 36, 40, true), 5);
+  EXPECT_EQ(AppendGigaRegion(asker_, out.string(), record, 36, 40, true), 5);
   const auto bytes = testsupport::ReadBytes(out);
   ASSERT_EQ(bytes.size(), 5 * record.size());
   const size_t n = record.size();
@@ -214,11 +218,11 @@ TEST_F(GigaKeyMaps, RegionRecordSteps) {
   PutLE(record, 288 + 204 + 30, 300, 2);
   std::vector<double> ones(128, 1.0), halves(128, 0.5);
   const fs::path out2 = dir_ / "key0.bin";
-  EXPECT_EQ(AppendGigaRegion(out2.string(), record, 0, 0, true, &ones), 1);
+  EXPECT_EQ(AppendGigaRegion(asker_, out2.string(), record, 0, 0, true, &ones), 1);
   auto b2 = testsupport::ReadBytes(out2);
   EXPECT_EQ(b2[288 + 24], 0);
   EXPECT_EQ(b2[288 + 204 + 30] | (b2[288 + 204 + 31] << 8), 300);
-  EXPECT_EQ(AppendGigaRegion(out2.string(), record, 5, 9, false, &halves), 1);
+  EXPECT_EQ(AppendGigaRegion(asker_, out2.string(), record, 5, 9, false, &halves), 1);
   b2 = testsupport::ReadBytes(out2);
   EXPECT_EQ(b2[n + 20], 0);  // not per key: the record keeps its keys
   EXPECT_EQ(b2[n + 288 + 204 + 30] | (b2[n + 288 + 204 + 31] << 8), 630);  // 960 - 0.5 x 660

@@ -74,7 +74,7 @@ class GigWriter : public ::testing::Test {
         PutLE(trailer, 52, w.loopStart);
         PutLE(trailer, 56, w.loopEnd);
       }
-      AddGigaPoolSample(fd.get(), table, position, head, data, trailer);
+      AddGigaPoolSample(asker_, fd.get(), table, position, head, data, trailer);
     }
     return table;
   }
@@ -151,6 +151,9 @@ class GigWriter : public ::testing::Test {
   TempDir dir_;
   fs::path gig_ = dir_ / "out.gig";
   fs::path pool_ = dir_ / "pool.tmp";
+  // The asker the pool entries and region records are written for (their status goes nowhere).
+  BatchPrompter askerPrompter_;
+  PrompterAsker asker_{askerPrompter_};
   bool finished_ = false;
 };
 
@@ -333,7 +336,7 @@ TEST_F(GigWriter, BlankWavesAndVersions) {
     SetGigaWaveFormat(head, 1, 44100);
     SetGigaSampleName(head, w.name);
     ByteBuffer t = trailer;
-    AddGigaPoolSample(fd.get(), table, pos, head, data, t);
+    AddGigaPoolSample(asker_, fd.get(), table, pos, head, data, t);
   }
   AddGigaBlankSample(pool_.string(), table, blanks, 2);
   AddGigaBlankSample(pool_.string(), table, blanks, 3);

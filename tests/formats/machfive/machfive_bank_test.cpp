@@ -93,17 +93,19 @@ TEST(MachFiveBank, ModulationSlots) {
 
 TEST(MachFiveBank, PlugSoundIndexReplacesByNameIgnoringCase) {
   testsupport::ScopedHome home;
-  EXPECT_EQ(GetPlugSoundIndex("bank.dat"), "");  // no file yet
-  SavePlugSoundIndex("bank.dat", "a.wav|0|100");
-  SavePlugSoundIndex("other.dat", "b.wav|100|20|c.wav|120|8");
-  SavePlugSoundIndex("BANK.DAT", "d.wav|0|64");
+  BatchPrompter prompter;
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(GetPlugSoundIndex(asker, "bank.dat"), "");  // no file yet
+  SavePlugSoundIndex(asker, "bank.dat", "a.wav|0|100");
+  SavePlugSoundIndex(asker, "other.dat", "b.wav|100|20|c.wav|120|8");
+  SavePlugSoundIndex(asker, "BANK.DAT", "d.wav|0|64");
   const auto rows = ReadIndex();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"count", "2"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"BANK.DAT", "d.wav|0|64"}));  // replaced where it was
   EXPECT_EQ(rows[2], (std::vector<std::string>{"other.dat", "b.wav|100|20|c.wav|120|8"}));
-  EXPECT_EQ(GetPlugSoundIndex("Bank.Dat"), "d.wav|0|64");
-  EXPECT_EQ(GetPlugSoundIndex("missing.dat"), "");
+  EXPECT_EQ(GetPlugSoundIndex(asker, "Bank.Dat"), "d.wav|0|64");
+  EXPECT_EQ(GetPlugSoundIndex(asker, "missing.dat"), "");
   // The index is replaced whole: no temporary file is left beside it.
   int files = 0;
   for (const auto& e : fs::directory_iterator(PlugSoundIndexPath().parent_path()))

@@ -104,7 +104,7 @@ int AkaiLayout(const probe::Args& a) {
 
 ByteBuffer LoadImage(const std::string& path) {
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
+  if (LoadFile(probe::LoadsAsker(), path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
   return image;
 }
 

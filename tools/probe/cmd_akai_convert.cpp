@@ -159,7 +159,7 @@ int AkaiImport(const probe::Args& a) {
         // The wave pool of the Giga mode goes beside the image.
         if (!sampleFile.empty()) {
           ByteBuffer pool;
-          if (LoadFile(sampleFile, pool) != 0 || !SaveWholeAkaiFile(asker, out + ".pool", pool))
+          if (LoadFile(probe::LoadsAsker(), sampleFile, pool) != 0 || !SaveWholeAkaiFile(asker, out + ".pool", pool))
             throw std::runtime_error("cannot write " + out + ".pool");
           DetachSampleTempFile(image);
           std::error_code ec;

@@ -99,7 +99,7 @@ velunor::ByteBuffer LoadAkaiSource(velunor::Asker& asker, const std::string& arg
       throw std::runtime_error("cannot read the Akai volume " + arg);
     return image;
   }
-  if (LoadFile(PcPath(arg), image) != 0 || image.empty()) throw std::runtime_error("cannot read " + arg);
+  if (LoadFile(probe::LoadsAsker(), PcPath(arg), image) != 0 || image.empty()) throw std::runtime_error("cannot read " + arg);
   return image;
 }
 
@@ -235,7 +235,7 @@ int ImageTool(const probe::Args& a, bool clean) {
   int32_t result = kAkaiFailed;
   std::string extra;
   try {
-    if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty())
+    if (LoadFile(probe::LoadsAsker(), probe::PcPath(a[0]), image) != 0 || image.empty())
       throw std::invalid_argument("cannot read " + a[0]);
     PrompterAsker asker(prompter);
     if (clean) {

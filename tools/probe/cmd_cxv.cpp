@@ -78,7 +78,7 @@ int Run(const probe::Args& args) {
   BatchPrompter batch;
   PrompterAsker asker(batch);
   try {
-    const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
+    const probe::Json script = probe::ParseJson(ReadTextFile(probe::LoadsAsker(), probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
     const bool s700 = static_cast<int32_t>(script.Num("target", ft::kFantom)) == kCxvS700;
     if (!s700) fs::create_directories(dest);

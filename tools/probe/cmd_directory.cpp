@@ -49,7 +49,7 @@ int Capture(const probe::Args& a, bool encode) {
     velunor::ByteBuffer in;
     const std::string from = probe::PcPath(a[0]), to = probe::PcPath(a[1]);
     if (!std::filesystem::is_regular_file(from)) return probe::Fail(a[0] + " is not a file");
-    if (velunor::LoadFile(from, in) != 0) return probe::Fail(a[0] + " could not be read");
+    if (velunor::LoadFile(probe::LoadsAsker(), from, in) != 0) return probe::Fail(a[0] + " could not be read");
     const velunor::ByteBuffer out = encode ? velunor::EncodeCapture(in) : velunor::DecodeCapture(in);
     velunor::WriteFileReplacing(to, [&](int fd) { velunor::WriteAt(fd, out.data(), out.size(), 0, "probe"); });
     std::cout << "{\"in\":" << in.size() << ",\"out\":" << out.size() << "}\n";

@@ -94,12 +94,12 @@ int EmuDump(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: emu-dump FILE-OR-IMAGE");
   const std::string path = probe::PcPath(a[0]);
   ByteBuffer head;
-  LoadFile(path, head, 0, 1024);
+  LoadFile(probe::LoadsAsker(), path, head, 0, 1024);
   if (head.size() < 16) return probe::Fail("cannot read " + path);
   ByteBuffer rest = head.size() >= 528 ? head.Slice(512, 16) : ByteBuffer{};
   if (!IsBankFile(head) && !IsBankFile(rest)) return DiskDump("{" + path + "}");
   ByteBuffer image;
-  LoadFile(path, image);
+  LoadFile(probe::LoadsAsker(), path, image);
   if (IsBankFile(head)) SpliceBytes(image, ByteBuffer(512), 0);  // a bank as saved: give it its prefix
   std::cout << DescribeEmuBank(image) << "\n";
   return 0;
@@ -139,7 +139,7 @@ int EmuWrite(const probe::Args& a) {
   }
   const std::string file = probe::PcPath(a[2]);
   ByteBuffer image;
-  LoadFile(file, image);
+  LoadFile(probe::LoadsAsker(), file, image);
   if (image.size() < 16) return probe::Fail("cannot read " + file);
   if (IsBankFile(image)) SpliceBytes(image, ByteBuffer(512), 0);
   else if (!IsBankFile(image.Contains(512, 16) ? image.Slice(512, 16) : ByteBuffer{}))

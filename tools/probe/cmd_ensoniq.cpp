@@ -25,7 +25,7 @@ std::string DevicePath(const std::string& image) { return "{" + probe::PcPath(im
 
 ByteBuffer LoadWhole(const std::string& path) {
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
+  if (LoadFile(probe::LoadsAsker(), path, image) != 0 || image.empty()) throw Error(err::kFileNotFound, "cannot read " + path);
   return image;
 }
 

@@ -55,7 +55,7 @@ int WavToEnsoniq(const probe::Args& a) {
 int Asrx(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: asrx FILE DIR");
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + a[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(a[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + a[0]);
   BatchPrompter p;
   std::string sou;
   PrompterAsker asker(p);

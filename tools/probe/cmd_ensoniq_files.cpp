@@ -75,7 +75,7 @@ int EnsoniqWrite(const probe::Args& a) {
   BatchPrompter p;
   PrompterAsker asker(p);
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(a[2]), image) != 0 || image.size() < 573) return probe::Fail("cannot read " + a[2]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(a[2]), image) != 0 || image.size() < 573) return probe::Fail("cannot read " + a[2]);
   if (a.size() == 4) SetEnsoniqReplaceAnswer(GetEnsoniqFileName(image));
   // A folder that exists is the one list names; one that does not is made with the file, as the writer
   // makes the missing directories of its path.

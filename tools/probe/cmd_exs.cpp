@@ -18,7 +18,7 @@ namespace {
 int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: exs-dump FILE");
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   const int32_t order = ExsByteOrder(image);
   if (order < 0 || image.size() < 104) return probe::Fail(args[0] + " is not an EXS24 instrument");
   try {

@@ -80,7 +80,7 @@ PoolWave AddWave(const probe::Json& w, int poolFd, ByteBuffer& table, int64_t& p
   if (info.Bits != 16 || info.FloatData || (info.Channels != 1 && info.Channels != 2) || info.SampleRate <= 0)
     throw Error(err::kBadFormat, file + " is not 16-bit mono or stereo PCM", kSource);
   ByteBuffer data;
-  if (info.DataSize > 0 && LoadFile(file, data, info.DataStart, info.DataSize) != 0)
+  if (info.DataSize > 0 && LoadFile(probe::LoadsAsker(), file, data, info.DataStart, info.DataSize) != 0)
     throw Error(err::kDeviceIO, "cannot read the data of " + file, kSource);
   data.resize(static_cast<size_t>(std::max(0, info.DataSize)));
   PoolWave p;
@@ -327,7 +327,7 @@ int WriteScript(const probe::Args& args) {
   std::string pool;
   bool started = false;
   try {
-    const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(files[0])));
+    const probe::Json script = probe::ParseJson(ReadTextFile(probe::LoadsAsker(), probe::PcPath(files[0])));
     for (const auto& [k, v] : script["settings"].members)
       SaveOption(k, v.kind == probe::Json::kString ? v.text : std::to_string(static_cast<int64_t>(v.number)));
 

@@ -39,7 +39,7 @@ std::vector<std::string> Split(const std::string& inner) {
 // The file without a name block.
 ByteBuffer PlainFile(const std::string& path) {
   ByteBuffer b;
-  if (LoadFile(path, b) != 0 || b.empty()) ThrowFormat("cannot read " + path);
+  if (LoadFile(probe::LoadsAsker(), path, b) != 0 || b.empty()) ThrowFormat("cannot read " + path);
   if (b.size() > 516 && b.Slice(512, 4).ToString() == "PRAM" && b.Slice(0, 4).ToString() != "PRAM") RemoveNameBlock(b);
   if (b.size() < 32 || b.Slice(0, 4).ToString() != "PRAM") ThrowFormat(path + " is not a Kurzweil file");
   return b;
@@ -215,7 +215,7 @@ int KrzJoin(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: krz-join FILE OUT");
   const std::string path = probe::PcPath(args[0]);
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), path, image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   BatchPrompter batch;
   PrompterAsker asker(batch);
   const bool joined = JoinKurzweilSplitFiles(asker, path, image);
@@ -230,7 +230,7 @@ int KrzJoin(const probe::Args& args) {
 int MacDump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: mac-dump FILE");
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.size() < 4) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(args[0]), image) != 0 || image.size() < 4) return probe::Fail("cannot read " + args[0]);
   if (image.Slice(0, 4).ToString() == "PRAM") InsertNameBlock(image, StripPath(args[0], 100000));
   BatchPrompter batch;
   std::string listing;

@@ -38,7 +38,7 @@ int ReaktorMap(const probe::Args& args) {
     int32_t type = 0;
     const std::string ext = GetExtension(source);
     if (!source.starts_with("{")) {
-      if (LoadFile(probe::PcPath(source), image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
+      if (LoadFile(probe::LoadsAsker(), probe::PcPath(source), image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
       if (ext == ".ak1" || ext == ".ak3") reaktor::AkaiToReaktorMap(asker, folder, image, true, &run);
       else if (ext == ".efe" || ext == ".efa") reaktor::EnsoniqToReaktorMap(asker, folder, image, true, &run);
       else return probe::Fail(source + ": no Reaktor map conversion for this kind of file");

@@ -47,7 +47,7 @@ int RealityConvert(const probe::Args& args) {
       const std::string ext = GetExtension(path);
       const bool akai = ext == ".ak1" || ext == ".ak3";
       if (!akai && ext != ".efe" && ext != ".efa") return probe::Fail(source + ": no Reality conversion for this file");
-      if (LoadFile(path, image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
+      if (LoadFile(probe::LoadsAsker(), path, image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
       if (akai) reality::AkaiImageToReality(asker, image, folder, run, true);
       else reality::EnsoniqToReality(asker, image, folder, run, true);
     }

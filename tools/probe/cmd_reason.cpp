@@ -16,7 +16,7 @@ int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: reason-dump FILE");
   const std::string path = probe::PcPath(args[0]);
   ByteBuffer image;
-  if (LoadFile(path, image) != 0 || image.size() < 24) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), path, image) != 0 || image.size() < 24) return probe::Fail("cannot read " + args[0]);
   try {
     std::vector<std::string> paths;
     std::vector<int64_t> offsets;

@@ -179,7 +179,7 @@ int DumpXV(const ByteBuffer& b, std::ostringstream& o) {
 int SvdDump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: svd-dump FILE");
   ByteBuffer b;
-  if (LoadFile(probe::PcPath(args[0]), b) != 0 || b.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(args[0]), b) != 0 || b.empty()) return probe::Fail("cannot read " + args[0]);
   try {
     const auto dir = ReadSvdDirectory(b);
     const int32_t model = SvdModelOf(dir);
@@ -220,7 +220,7 @@ int32_t U24LE(const ByteBuffer& b, int64_t p) { return b[p] | (b[p + 1] << 8) | 
 int SvpDump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: svp-dump FILE");
   ByteBuffer b;
-  if (LoadFile(probe::PcPath(args[0]), b) != 0 || b.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(args[0]), b) != 0 || b.empty()) return probe::Fail("cannot read " + args[0]);
   try {
     const auto c = ReadSvpDirectory(b);
     const char* tags[] = {"PTLaXV88", "SMLaXV88", "PTPaXV88", "SMPaXV88"};

@@ -23,7 +23,7 @@ void List(std::ostringstream& o, const char* key, int64_t n, F value) {
 int Dump(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: sampletank-dump FILE");
   ByteBuffer image;
-  if (LoadFile(probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
+  if (LoadFile(probe::LoadsAsker(), probe::PcPath(args[0]), image) != 0 || image.empty()) return probe::Fail("cannot read " + args[0]);
   const int32_t version = GetSampleTankVersion(image);
   if (version == 0) return probe::Fail(args[0] + ": not a SampleTank header or information file");
   std::ostringstream o;

@@ -17,7 +17,7 @@ using namespace velunor;
 namespace {
 
 bool Load(const std::string& arg, ByteBuffer& image) {
-  return LoadFile(probe::PcPath(arg), image) == 0 && !image.empty();
+  return LoadFile(probe::LoadsAsker(), probe::PcPath(arg), image) == 0 && !image.empty();
 }
 
 std::string Id(const ByteBuffer& image, int64_t pos) {

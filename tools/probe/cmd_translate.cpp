@@ -60,7 +60,7 @@ namespace {
 // An EOS bank into a samples-only Kurzweil file in the destination folder, named after the bank.
 int32_t EosToKurzweilFile(Asker& asker, const std::string& source, const std::string& destFolder) {
   ByteBuffer bank;
-  if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
+  if (LoadFile(probe::LoadsAsker(), source, bank) != 0 || bank.empty()) return 1;
   std::string folder = destFolder, extension = ".krz";
   int32_t type = ft::kEosFile;
   const std::string out =
@@ -84,7 +84,7 @@ void LoadEnsoniqInstrument(Asker& asker, const std::string& source, ByteBuffer& 
       throw Error(err::kFileNotFound, "cannot read the instrument " + source, "translate");
     return;
   }
-  if (LoadFile(source, image) != 0 || image.empty())
+  if (LoadFile(probe::LoadsAsker(), source, image) != 0 || image.empty())
     throw Error(err::kFileNotFound, "cannot read " + source, "translate");
 }
 
@@ -360,31 +360,31 @@ bool RunBankAndSoftwareDrivers(Asker& asker, TranslateRun& run, const std::strin
                        source.substr(source.find_last_of('\\') + 1));
   } else if ((ext == ".ak1" || ext == ".ak3") && target != ft::kEsiBank && target != ft::kEnsoniqEfe) {
     ByteBuffer volume;
-    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    if (LoadFile(probe::LoadsAsker(), source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     result =
         AkaiToEXS(services, source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
   } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
     result = emu::EOSFileToESi(asker, source, destPath);
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
     ByteBuffer volume;
-    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    if (LoadFile(probe::LoadsAsker(), source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
     result = emu::AkaiToESi(asker, destPath, volume, std::filesystem::path(source).stem().string(), &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEnsoniqEfe) {
     ByteBuffer volume;
-    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    if (LoadFile(probe::LoadsAsker(), source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
     result = ensoniq::AkaiToEnsoniq(asker, destPath, volume, folderBlock, false);
   } else if ((ext == ".efe" || ext == ".efa") && target == ft::kEsiBank) {
     ByteBuffer efe;
-    if (LoadFile(source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    if (LoadFile(probe::LoadsAsker(), source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
     result = ensoniq::EnsoniqtoESi(asker, destPath, efe, false, &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
   } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == ft::kEnsoniqEfe) {
     ByteBuffer bytes;
-    if (LoadFile(source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    if (LoadFile(probe::LoadsAsker(), source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
     const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
     result = ensoniq::ESiToEnsoniq(asker, destPath, bank, folderBlock);

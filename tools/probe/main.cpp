@@ -9,9 +9,17 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "probe.h"
 
 namespace probe {
+
+velunor::Asker& LoadsAsker() {
+  static velunor::BatchPrompter prompter;
+  static velunor::PrompterAsker asker(prompter);
+  return asker;
+}
 
 std::vector<Command>& Registry() {
   static std::vector<Command> commands;

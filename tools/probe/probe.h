@@ -10,7 +10,15 @@
 
 #include "foundation/json.h"
 
+namespace velunor {
+class Asker;
+}
+
 namespace probe {
+
+// The asker of a subcommand's own loads of its input and fixtures. The probe shows no status window, so it is
+// a batch prompter's and its status goes nowhere.
+velunor::Asker& LoadsAsker();
 
 using Args = std::vector<std::string>;
 using Handler = std::function<int(const Args&)>;

@@ -91,7 +91,8 @@ Asker& Questions() {
   return asker;
 }
 
-InputScope::InputScope() : scope_(&sink_), outer_(InnermostInput()) {
+InputScope::InputScope() : outer_(InnermostInput()) {
+  prompter_.SetStatusSink(&sink_);
   InnermostInput() = this;
   InitOnce();
   std::error_code ec;

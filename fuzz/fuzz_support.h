@@ -31,8 +31,8 @@ fs::path BuildTemplateFile();
 // The folder of the run (removed at exit).
 const fs::path& RunFolder();
 
-// One input: a batch prompter for its questions (also installed, with a silent status sink, for code that
-// still reads the installed one), and clears the log the readers write to, so that a long run neither grows
+// One input: a batch prompter for its questions, with a silent status sink for the status the runs show, and
+// clears the log the readers write to, so that a long run neither grows
 // memory nor fills the disk.
 class InputScope {
  public:
@@ -46,7 +46,6 @@ class InputScope {
  private:
   BatchPrompter prompter_;
   SilentStatusSink sink_;
-  ScopedStatusSink scope_;
   PrompterAsker asker_{prompter_};
   InputScope* outer_ = nullptr;  // the input scope this one is nested in, if any
 };

@@ -9,6 +9,4 @@ void WriteTestModeFile(Asker& asker, const ByteBuffer& image, std::string_view n
   WriteCaptureFile(asker, image, TestModeDumpPath(name));
 }
 
-void WriteTestModeFile(const ByteBuffer& image, std::string_view name) { WriteCaptureFile(image, TestModeDumpPath(name)); }
-
 }  // namespace velunor

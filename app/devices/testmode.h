@@ -14,7 +14,5 @@ class Asker;
 // "Ensoniq", "Roland"), replacing an earlier capture of that name. The progress shows in the asker's status
 // window.
 void WriteTestModeFile(Asker& asker, const ByteBuffer& image, std::string_view name);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-void WriteTestModeFile(const ByteBuffer& image, std::string_view name);
 
 }  // namespace velunor

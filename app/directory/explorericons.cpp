@@ -21,10 +21,10 @@ bool IsFolder(std::string_view path) {
 }
 
 // A Roland image names its own icon: byte 16 of the file less 24 (0 when the byte cannot be read). The read
-// reports to the asker's status window; without one, to the program-wide sink.
+// reports to the asker's status window; without one (the explorer's rows), to nobody's.
 int32_t RolandImageIcon(Asker* asker, std::string_view path) {
   ByteBuffer head;
-  const int32_t e = asker ? LoadFile(*asker, path, head, 0, 32) : LoadFile(path, head, 0, 32);
+  const int32_t e = LoadFile(asker ? *asker : UnwatchedLoads(), path, head, 0, 32);
   if (e != 0 || head.size() < 17) return 0;
   return int32_t(head[16]) - 24;
 }

@@ -30,24 +30,6 @@ bool TagAt(const ByteBuffer& buf, int64_t pos, const char* tag) {
 
 void WriteAllTo(int fd, const ByteBuffer& buf) { WriteAt(fd, buf.data(), buf.size(), 0, kSource); }
 
-// The capture written under the status window of the asker, or the program-wide one without an asker.
-void WriteCaptureShowingOn(Asker* asker, const ByteBuffer& object, std::string_view path) {
-  const std::string text = "Writing TestMode file " + std::string(path) + "...";
-  if (asker) ShowStatus(*asker, 1, text);
-  else ShowStatus(1, text);
-  struct StatusCloser {
-    Asker* asker;
-    ~StatusCloser() {
-      if (asker) ShowStatus(*asker, -1);
-      else ShowStatus(-1);
-    }
-  } closer{asker};
-  const ByteBuffer capture = EncodeCapture(object, [asker](int percent) {
-    if (asker) SetStatusPercent(*asker, percent);
-    else SetStatusPercent(percent);
-  });
-  WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, capture); });
-}
 }  // namespace
 
 ByteBuffer EncodeCapture(const ByteBuffer& object, const std::function<void(int)>& progress) {
@@ -126,10 +108,14 @@ ByteBuffer DecodeCapture(const ByteBuffer& capture, int64_t maxObject) {
 }
 
 void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view path) {
-  WriteCaptureShowingOn(&asker, object, path);
+  ShowStatus(asker, 1, "Writing TestMode file " + std::string(path) + "...");
+  struct StatusCloser {
+    Asker& asker;
+    ~StatusCloser() { ShowStatus(asker, -1); }
+  } closer{asker};
+  const ByteBuffer capture = EncodeCapture(object, [&asker](int percent) { SetStatusPercent(asker, percent); });
+  WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, capture); });
 }
-
-void WriteCaptureFile(const ByteBuffer& object, std::string_view path) { WriteCaptureShowingOn(nullptr, object, path); }
 
 void UnpackCaptureFile(Asker& asker, std::string_view path) {
   ByteBuffer capture;

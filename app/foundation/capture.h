@@ -40,8 +40,6 @@ ByteBuffer DecodeCapture(const ByteBuffer& capture, int64_t maxObject = 1LL << 3
 // Writes the capture of object to path (through a temporary file beside it, replacing an earlier file),
 // showing "Writing TestMode file <path>..." and the progress in the asker's status window.
 void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view path);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-void WriteCaptureFile(const ByteBuffer& object, std::string_view path);
 // Replaces a capture file by the object it encodes (through a temporary file beside it). A long load shows in
 // the asker's status window.
 void UnpackCaptureFile(Asker& asker, std::string_view path);

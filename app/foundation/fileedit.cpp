@@ -45,15 +45,11 @@ void CopyRange(int in, int64_t from, int out, int64_t to, int64_t n, int64_t pas
 
 }  // namespace
 
-namespace {
-
-// The append under the asker's status window, or the program-wide one without an asker.
-bool AppendBytesShowingOn(Asker* asker, std::string_view path, const ByteBuffer& buf) {
+bool AppendBytesToFile(Asker& asker, std::string_view path, const ByteBuffer& buf) {
   try {
     UniqueFd fd = OpenOrThrow(std::string(path), O_WRONLY | O_CREAT, "AppendBytesToFile");
     const int64_t end = OpenFileLength(fd.get(), path, "AppendBytesToFile");
-    if (asker) WriteInNumberedPasses(*asker, fd.get(), buf, end, path, false);
-    else WriteInNumberedPasses(fd.get(), buf, end, path, false);
+    WriteInNumberedPasses(asker, fd.get(), buf, end, path, false);
     if (::close(fd.release()) != 0) ThrowFileError(errno, std::string(path), "AppendBytesToFile");
     return true;
   } catch (const Error& e) {
@@ -61,14 +57,6 @@ bool AppendBytesShowingOn(Asker* asker, std::string_view path, const ByteBuffer&
     return false;
   }
 }
-
-}  // namespace
-
-bool AppendBytesToFile(Asker& asker, std::string_view path, const ByteBuffer& buf) {
-  return AppendBytesShowingOn(&asker, path, buf);
-}
-
-bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf) { return AppendBytesShowingOn(nullptr, path, buf); }
 
 void AppendFile(Asker& asker, std::string_view target, std::string_view source) {
   UniqueFd in = OpenOrThrow(std::string(source), O_RDONLY, "AppendFile");

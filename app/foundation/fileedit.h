@@ -27,8 +27,6 @@ inline constexpr int64_t kCopyPassSize = 12'000'000;
 // Appends the buffer to the file (created when missing), with the numbered-file writer's status in the asker's
 // window (foundation/files.h). Failures are logged and give false.
 bool AppendBytesToFile(Asker& asker, std::string_view path, const ByteBuffer& buf);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf);
 // Appends the whole source file to the target. On failure the target is cut back to its old length and
 // velunor::Error is thrown.
 void AppendFile(Asker& asker, std::string_view target, std::string_view source);

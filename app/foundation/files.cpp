@@ -88,22 +88,17 @@ bool EndsWithTmp(std::string_view path) {
 // Opens the status window for the life of the object when asked to.
 class StatusScope {
  public:
-  // Without an asker (the asker-less forms) the window is the program-wide status sink's.
-  StatusScope(Asker* asker, bool open, std::string_view text) : asker_(asker), open_(open) {
-    if (!open_) return;
-    if (asker_) ShowStatus(*asker_, 1, text);
-    else ShowStatus(1, text);
+  StatusScope(Asker& asker, bool open, std::string_view text) : asker_(asker), open_(open) {
+    if (open_) ShowStatus(asker_, 1, text);
   }
   ~StatusScope() {
-    if (!open_) return;
-    if (asker_) ShowStatus(*asker_, -1);
-    else ShowStatus(-1);
+    if (open_) ShowStatus(asker_, -1);
   }
   StatusScope(const StatusScope&) = delete;
   StatusScope& operator=(const StatusScope&) = delete;
 
  private:
-  Asker* asker_;
+  Asker& asker_;
   bool open_;
 };
 
@@ -121,7 +116,7 @@ void WriteBytesInPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t off
     WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
     return;
   }
-  StatusScope status(&asker, !quiet, SaveText(path));
+  StatusScope status(asker, !quiet, SaveText(path));
   const int64_t passes = (n + kMapPassSize - 1) / kMapPassSize;
   WriteLog("Passing " + std::to_string(passes) + " times", true);
   for (int64_t i = 0; i < passes; ++i) {
@@ -139,21 +134,14 @@ void WriteBytesInPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t off
 
 }  // namespace
 
-namespace {
-
-// The numbered-file writer under the asker's status window, or the program-wide one without an asker.
-void WriteInNumberedPassesShowingOn(Asker* asker, int fd, const ByteBuffer& buf, int64_t offset,
-                                    std::string_view path, bool quiet) {
+void WriteInNumberedPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path,
+                           bool quiet) {
   const int64_t n = static_cast<int64_t>(buf.size());
   if (n > kNumberedPassThreshold) {
     StatusScope status(asker, !quiet, SaveText(path));
     const int64_t passes = (n + kNumberedPassSize - 1) / kNumberedPassSize;
     for (int64_t i = 0; i < passes; ++i) {
-      if (StatusNestingCount() > 0) {
-        const int percent = static_cast<int>(i * 100 / passes);
-        if (asker) SetStatusPercent(*asker, percent);
-        else SetStatusPercent(percent);
-      }
+      if (StatusNestingCount() > 0) SetStatusPercent(asker, static_cast<int>(i * 100 / passes));
       const int64_t from = i * kNumberedPassSize;
       const int64_t count = std::min(kNumberedPassSize, n - from);
       WriteAt(fd, buf.data() + from, static_cast<size_t>(count), offset + from, "SaveFile");
@@ -162,17 +150,6 @@ void WriteInNumberedPassesShowingOn(Asker* asker, int fd, const ByteBuffer& buf,
   }
   StatusScope status(asker, !quiet && n > 12'000'001, "Saving file...");
   WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
-}
-
-}  // namespace
-
-void WriteInNumberedPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path,
-                           bool quiet) {
-  WriteInNumberedPassesShowingOn(&asker, fd, buf, offset, path, quiet);
-}
-
-void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
-  WriteInNumberedPassesShowingOn(nullptr, fd, buf, offset, path, quiet);
 }
 
 namespace {
@@ -592,11 +569,17 @@ bool IsOnCdRom(std::string_view path) {
 
 // ---- Loading -----------------------------------------------------------------------------------------------
 
-namespace {
+Asker& UnwatchedLoads() {
+  // The loads answer with error numbers and ask nothing; the default status of an asker is the sink that
+  // shows nothing.
+  struct Unwatched final : Asker {
+    Reply Put(const Question&) override { return {}; }
+  };
+  static Unwatched asker;
+  return asker;
+}
 
-// The load; the status window is the asker's, or the program-wide one without an asker.
-int32_t LoadFileShowingOn(Asker* asker, std::string_view path, ByteBuffer& buf, int64_t offset,
-                          std::optional<int64_t> length) {
+int32_t LoadFile(Asker& asker, std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
   const std::string p(path);
   struct stat st {};
   int64_t fileLength = 0;
@@ -633,16 +616,6 @@ int32_t LoadFileShowingOn(Asker* asker, std::string_view path, ByteBuffer& buf, 
     WriteLog("Error in Load File: " + std::to_string(err::kOutOfMemory));
     return err::kOutOfMemory;
   }
-}
-
-}  // namespace
-
-int32_t LoadFile(Asker& asker, std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
-  return LoadFileShowingOn(&asker, path, buf, offset, length);
-}
-
-int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
-  return LoadFileShowingOn(nullptr, path, buf, offset, length);
 }
 
 // ---- Saving ------------------------------------------------------------------------------------------------
@@ -720,10 +693,7 @@ bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text) {
   return true;
 }
 
-namespace {
-
-// The text load; a long load shows in the asker's window, or in the program-wide one without an asker.
-std::string ReadTextShowingOn(Asker* asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
+std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
   const std::string p(path);
   struct stat st {};
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
@@ -732,19 +702,9 @@ std::string ReadTextShowingOn(Asker* asker, std::string_view path, const Kontakt
     return kontaktXml ? kontaktXml(p) : std::string();
   }
   ByteBuffer buf;
-  int32_t n = asker ? LoadFile(*asker, p, buf) : LoadFile(p, buf);
+  int32_t n = LoadFile(asker, p, buf);
   if (n != 0) throw Error(n, "could not read " + p, "ReadTextFile");
   return buf.ToString();
-}
-
-}  // namespace
-
-std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml) {
-  return ReadTextShowingOn(&asker, path, kontaktXml);
-}
-
-std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml) {
-  return ReadTextShowingOn(nullptr, path, kontaktXml);
 }
 
 // ---- Open numbered files -----------------------------------------------------------------------------------

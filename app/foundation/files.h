@@ -42,9 +42,9 @@ inline constexpr int64_t kNumberedPassThreshold = 24'000'000;
 // .tmp file) shows "Loading <path>..." in the asker's status window while it reads.
 int32_t LoadFile(Asker& asker, std::string_view path, ByteBuffer& buf, int64_t offset = 0,
                  std::optional<int64_t> length = std::nullopt);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset = 0,
-                 std::optional<int64_t> length = std::nullopt);
+// The asker of the loads made outside any run, where nobody watches a status window: a file's head read for
+// its type or icon, a text read to tell a file's kind. It asks nothing and its status shows nowhere.
+Asker& UnwatchedLoads();
 
 // Writes the whole buffer at offset, creating or extending the file (a gap reads as zeros). A target on a
 // CD-ROM asks for another folder ("" = nothing written) and target is changed to the new path. Failures
@@ -64,8 +64,6 @@ bool SaveTextFile(Asker& asker, std::string_view path, std::string_view text);
 // the asker's status window (LoadFile).
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
 std::string ReadTextFile(Asker& asker, std::string_view path, const KontaktXmlLoader& kontaktXml = {});
-// The same for code that has no asker yet: a long load shows on the program-wide status sink.
-std::string ReadTextFile(std::string_view path, const KontaktXmlLoader& kontaktXml = {});
 
 // Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.
 void ReadFileAt(int fileNumber, int64_t position, ByteBuffer& buf);
@@ -205,8 +203,6 @@ mode_t ReplacementFileMode(const std::filesystem::path& target);
 // "Assembling File..." for a .tmp file, "Saving file..." without a path), in the asker's status window.
 void WriteInNumberedPasses(Asker& asker, int fd, const ByteBuffer& buf, int64_t offset, std::string_view path,
                            bool quiet);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet);
 
 // True when the path (or the nearest existing folder above it) lies on a CD-ROM file system.
 bool IsOnCdRom(std::string_view path);

@@ -38,7 +38,7 @@ bool Listed(std::string_view ext) {
 // A load failure is thrown: the callers without a handler of their own pass it on.
 ByteBuffer ReadHead(std::string_view path, int64_t maxBytes) {
   ByteBuffer buf;
-  if (const int32_t e = LoadFile(path, buf, 0, maxBytes); e != 0)
+  if (const int32_t e = LoadFile(UnwatchedLoads(), path, buf, 0, maxBytes); e != 0)
     throw Error(e, "cannot read " + std::string(path), "LoadFile");
   return buf;
 }
@@ -132,7 +132,7 @@ bool FilterFileByContent(std::string_view path, std::string_view ext, int32_t& c
     return true;
   }
   if (is({".txt"})) {
-    const std::string text = ReadTextFile(path);
+    const std::string text = ReadTextFile(UnwatchedLoads(), path);
     if (text.find("vst samples,") == std::string::npos) return false;
     code = ft::kVstSamplesText;
     return true;

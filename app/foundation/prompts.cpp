@@ -7,11 +7,16 @@
 namespace velunor {
 
 namespace {
-SilentStatusSink& SilentInstance() {
-  static SilentStatusSink silent;
-  return silent;
-}
-StatusSink* g_sink = nullptr;
+class NoStatusSink final : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view) override {}
+  void SetPercent(std::string_view) override {}
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+};
 }  // namespace
 
 std::vector<int> ButtonsOf(int flags) {
@@ -32,8 +37,10 @@ int DefaultAnswer(int flags) {
   return buttons[index];
 }
 
-StatusSink& CurrentStatusSink() { return g_sink ? *g_sink : SilentInstance(); }
-void SetStatusSink(StatusSink* s) { g_sink = s; }
+StatusSink& NoStatus() {
+  static NoStatusSink none;  // keeps nothing: every call does nothing
+  return none;
+}
 
 int Prompter::ShowVexaMsgBox(std::string_view, int kind, bool) { return VexaDefaultAnswer(kind); }
 
@@ -144,8 +151,5 @@ int ScriptedPrompter::ShowVexaMsgBox(std::string_view text, int kind, bool showC
   vexaAsked_.push_back(std::move(asked));
   return Take(Step::kVexa, "Velunor: " + std::string(text)).answer;
 }
-
-ScopedStatusSink::ScopedStatusSink(StatusSink* s) : old_(g_sink) { g_sink = s; }
-ScopedStatusSink::~ScopedStatusSink() { g_sink = old_; }
 
 }  // namespace velunor

@@ -79,11 +79,8 @@ class StatusSink {
   virtual DiskProgress* DiskProgressWindow() { return nullptr; }
 };
 
-// The program-wide status sink: the one of the calls that have no asker to show their progress through, and
-// of a prompter that was given no sink of its own. It defaults to the silent sink; the program hands the
-// window's to its prompter and installs it here too, tests install recording ones. The pointer is not owned.
-StatusSink& CurrentStatusSink();
-void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
+// The sink that shows nothing and keeps nothing: the status window of a prompter that was given none.
+StatusSink& NoStatus();
 
 class Prompter {
  public:
@@ -109,8 +106,8 @@ class Prompter {
   virtual bool IsInteractive() const { return false; }
 
   // The status window of the runs that ask through this prompter: the program hands it the window's, a
-  // test a recording one; until then the program-wide sink. Not owned.
-  StatusSink& status() const { return status_ ? *status_ : CurrentStatusSink(); }
+  // test a recording one; until then the sink that shows nothing. Not owned.
+  StatusSink& status() const { return status_ ? *status_ : NoStatus(); }
   void SetStatusSink(StatusSink* sink) { status_ = sink; }
 
  private:
@@ -214,16 +211,5 @@ class ScriptedPrompter : public Prompter {
   std::vector<VexaAsked> vexaAsked_;
 };
 
-// Installs a program-wide status sink for the life of a scope; restores the previous one.
-class ScopedStatusSink {
- public:
-  explicit ScopedStatusSink(StatusSink* s);
-  ~ScopedStatusSink();
-  ScopedStatusSink(const ScopedStatusSink&) = delete;
-  ScopedStatusSink& operator=(const ScopedStatusSink&) = delete;
-
- private:
-  StatusSink* old_;
-};
 
 }  // namespace velunor

@@ -56,8 +56,8 @@ class Asker {
   virtual ~Asker() = default;
   virtual Reply Put(const Question& q) = 0;
   // The status window of the run (status.h shows its progress there): the one of the prompter the questions
-  // go to; for an Asker of its own (a test's), the program-wide sink.
-  virtual StatusSink& status() { return CurrentStatusSink(); }
+  // go to; an Asker of its own (a test's) shows nothing unless it says otherwise.
+  virtual StatusSink& status() { return NoStatus(); }
 
   // Shorthands for the common shapes; each builds the Question and puts it.
   int Message(std::string_view text, int flags = kOKOnly, std::string_view title = "Velunor") {

@@ -21,7 +21,6 @@ RunFlags& GetRunFlags() {
 }
 
 void SetExplorerStatusText(Asker& asker, std::string_view text) { asker.status().SetExplorerText(text); }
-void SetExplorerStatusText(std::string_view text) { CurrentStatusSink().SetExplorerText(text); }
 
 void ListingProgress::Show(Asker& asker, std::string_view name, int64_t nowMs) {
   if (nowMs <= lastShownMs_ + 500) return;

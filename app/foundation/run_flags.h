@@ -19,8 +19,6 @@ RunFlags& GetRunFlags();
 // status sink (StatusSink::SetExplorerText, prompts.h). Without a window (the probe, tests) the text goes
 // nowhere.
 void SetExplorerStatusText(Asker& asker, std::string_view text);
-// The same for code that has no asker yet: the program-wide status sink's panel.
-void SetExplorerStatusText(std::string_view text);
 
 // Shows "Showing " + name in the first panel at most twice a second, however fast items are listed: a
 // name is shown when more than 500 ms have passed since the last one shown.

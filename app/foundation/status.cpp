@@ -97,16 +97,4 @@ void ShowProgressPercent(Asker& asker, double done, double total) {
 void SetStatusFormLayout(Asker& asker, int mode) { asker.status().SetLayout(mode); }
 void Wait(Asker& asker, double seconds) { WaitOn(asker.status(), seconds); }
 
-void ShowStatus(int mode, std::string_view message, bool withCancel) {
-  ShowStatusOn(CurrentStatusSink(), mode, message, withCancel);
-}
-void SetStatusText(std::string_view text) { SetStatusTextOn(CurrentStatusSink(), text); }
-void UpdateStatus(std::string_view text) {
-  SetStatusText(text);
-  ShowStatus(0);
-}
-void SetStatusPercent(int percent) { SetStatusPercentOn(CurrentStatusSink(), percent); }
-void ShowProgressPercent(double done, double total) { ShowProgressPercentOn(CurrentStatusSink(), done, total); }
-void Wait(double seconds) { WaitOn(CurrentStatusSink(), seconds); }
-
 }  // namespace velunor

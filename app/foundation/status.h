@@ -50,13 +50,4 @@ void SetStatusFormLayout(Asker& asker, int mode);
 // Returns after at least the given seconds, letting events run at least once.
 void Wait(Asker& asker, double seconds);
 
-// The same for code that has no asker yet: these show on the program-wide status sink (CurrentStatusSink,
-// prompts.h). Each caller that is handed an asker moves to the forms above.
-void ShowStatus(int mode, std::string_view message = {}, bool withCancel = false);
-void SetStatusText(std::string_view text);
-void SetStatusPercent(int percent);
-void UpdateStatus(std::string_view text);
-void ShowProgressPercent(double done, double total);
-void Wait(double seconds);
-
 }  // namespace velunor

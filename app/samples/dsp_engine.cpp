@@ -121,32 +121,19 @@ struct LittleEndianOnExit {
   ~LittleEndianOnExit() { ByteOrderMode = 0; }
 };
 
-// One status level of the asker's window for the life of an operation; without an asker (the asker-less
-// ProcessSampleData) the level is the program-wide status sink's.
+// One status level of the asker's window for the life of an operation.
 class StatusLevel {
  public:
-  StatusLevel(Asker* asker, const std::string& text, bool withCancel = false) : asker_(asker) {
-    if (asker_) ShowStatus(*asker_, 1, text, withCancel);
-    else ShowStatus(1, text, withCancel);
+  StatusLevel(Asker& asker, const std::string& text, bool withCancel = false) : asker_(asker) {
+    ShowStatus(asker_, 1, text, withCancel);
   }
-  StatusLevel(Asker& asker, const std::string& text, bool withCancel = false) : StatusLevel(&asker, text, withCancel) {}
-  ~StatusLevel() {
-    if (asker_) ShowStatus(*asker_, -1);
-    else ShowStatus(-1);
-  }
+  ~StatusLevel() { ShowStatus(asker_, -1); }
   StatusLevel(const StatusLevel&) = delete;
   StatusLevel& operator=(const StatusLevel&) = delete;
 
  private:
-  Asker* asker_;
+  Asker& asker_;
 };
-
-// The operations with progress lines of their own take the caller's asker: the asker-less ProcessSampleData
-// is there for silence clipping and fades.
-Asker& ProgressAsker(Asker* asker, const std::string& source) {
-  if (!asker) throw Error(err::kInvalidCall, "no asker for the progress of " + source, kSource);
-  return *asker;
-}
 
 // The second status line, updated when the whole percentage changes.
 class Progress {
@@ -342,29 +329,26 @@ void BiDirectionalLoop(ByteBuffer& image, DataArea& area, const std::string& pat
 }
 
 // Runs the operation on the data area; returns the result code, or nullopt for a code outside the table.
-std::optional<int32_t> RunOperation(Asker* asker, ByteBuffer& buffer, DataArea& area, int32_t op, int32_t flags,
+std::optional<int32_t> RunOperation(Asker& asker, ByteBuffer& buffer, DataArea& area, int32_t op, int32_t flags,
                                     ProcessArgs& a, const std::string& source, bool fileInput, bool& changed) {
   const bool quiet = (flags & kProcessQuiet) != 0;
   const auto pcm = [&] { return Pcm16(buffer.MutableView(area.start, area.length), area.bigEndian); };
   changed = true;
   switch (op) {
     case dspop::kNormalize: {
-      Asker& shown = ProgressAsker(asker, source);
-      StatusLevel level(shown, "");
-      Normalize(shown, pcm(), area.channels, source, quiet);
+      StatusLevel level(asker, "");
+      Normalize(asker, pcm(), area.channels, source, quiet);
       return 2;
     }
     case dspop::kEmphasis:
     case dspop::kDeEmphasis: {
-      Asker& shown = ProgressAsker(asker, source);
-      StatusLevel level(shown, (op == dspop::kEmphasis ? "Emphasizing " : "De-Emphasizing ") + source);
-      Emphasis(shown, pcm(), area.channels, op == dspop::kEmphasis, source);
+      StatusLevel level(asker, (op == dspop::kEmphasis ? "Emphasizing " : "De-Emphasizing ") + source);
+      Emphasis(asker, pcm(), area.channels, op == dspop::kEmphasis, source);
       return 2;
     }
     case dspop::kInvert: {
-      Asker& shown = ProgressAsker(asker, source);
-      StatusLevel level(shown, "Inverting " + source);
-      Invert(shown, pcm());
+      StatusLevel level(asker, "Inverting " + source);
+      Invert(asker, pcm());
       return 2;
     }
     case dspop::kCrossfadeLoop: {
@@ -416,7 +400,7 @@ int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuffer& buf
   DataArea area = FileArea(image, path);
   ByteOrderMode = area.bigEndian ? 1 : 0;
   bool changed = false;
-  const auto rc = RunOperation(&asker, image, area, operation, flags, args, path, true, changed);
+  const auto rc = RunOperation(asker, image, area, operation, flags, args, path, true, changed);
   buffer = std::move(image);
   if (!rc) return 2;
   if (changed) {
@@ -427,11 +411,8 @@ int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuffer& buf
   return *rc;
 }
 
-namespace {
-
-// The raw-data edit; the status goes to the asker's window, or to the program-wide one without an asker.
-int32_t ProcessDataShowingOn(Asker* asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
-                             ProcessArgs& args) {
+int32_t ProcessSampleData(Asker& asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
+                          ProcessArgs& args) {
   LittleEndianOnExit order;
   args.written = false;
   DataArea area;
@@ -447,16 +428,6 @@ int32_t ProcessDataShowingOn(Asker* asker, int32_t channels, ByteBuffer& data, i
   return rc.value_or(2);
 }
 
-}  // namespace
-
-int32_t ProcessSampleData(Asker& asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
-                          ProcessArgs& args) {
-  return ProcessDataShowingOn(&asker, channels, data, operation, flags, args);
-}
-
-int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags, ProcessArgs& args) {
-  return ProcessDataShowingOn(nullptr, channels, data, operation, flags, args);
-}
 
 int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation) {
   {

@@ -77,9 +77,6 @@ inline int32_t ProcessSampleFile(Asker& asker, const std::string& path, ByteBuff
 // Raw input: channels (1 or 2; any other number gives an empty data area) of interleaved data.
 int32_t ProcessSampleData(Asker& asker, int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags,
                           ProcessArgs& args);
-// The same for code that has no asker yet: the status shows on the program-wide status sink. It takes the
-// operations without progress lines of their own (normalize, emphasis and invert throw err::kInvalidCall).
-int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation, int32_t flags, ProcessArgs& args);
 
 // Runs one operation on each file of the list (status window with the file and the percentage; a file
 // that fails is reported through the non-fatal error box, whose Cancel stops the run, as does the status

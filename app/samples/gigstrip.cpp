@@ -17,15 +17,6 @@ bool CStripGiga::Enabled() {
 }
 
 void CStripGiga::InvokeStrip(Asker& asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
-  Strip(&asker, sampleData, trailer, channels);
-}
-
-void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
-  Strip(nullptr, sampleData, trailer, channels);
-}
-
-// The clip under the asker's status window, or the program-wide one without an asker.
-void CStripGiga::Strip(Asker* asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
   SampleInfo r;
   r.DataSize = static_cast<int32_t>(sampleData.size());
   r.numLoops = trailer[36];
@@ -43,8 +34,7 @@ void CStripGiga::Strip(Asker* asker, ByteBuffer& sampleData, ByteBuffer& trailer
   GetFadeSettings(fadeIn, fadeOut);
   const int32_t lead = threshold(clipLeading_, options.clipLeadingPercent);
   const int32_t trail = threshold(clipTrailing_, options.clipTrailingPercent);
-  if (asker) ClipSilenceWith(*asker, sampleData, r, ft::kWav, lead, trail, fadeIn, fadeOut);
-  else ClipSilenceWith(sampleData, r, ft::kWav, lead, trail, fadeIn, fadeOut);
+  ClipSilenceWith(asker, sampleData, r, ft::kWav, lead, trail, fadeIn, fadeOut);
   PutLE(trailer, 36, r.numLoops);
   PutLE(trailer, 52, r.LS);
   PutLE(trailer, 56, r.LE);

@@ -16,11 +16,8 @@ class CStripGiga {
   bool Enabled();
   // The clip shows in the asker's status window.
   void InvokeStrip(Asker& asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels);
-  // The same for code that has no asker yet: the status shows on the program-wide status sink.
-  void InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels);
 
  private:
-  void Strip(Asker* asker, ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels);
 
   bool clipLeading_ = false;
   bool clipTrailing_ = false;

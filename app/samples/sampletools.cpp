@@ -52,14 +52,10 @@ bool ClipSilence(Asker& asker, ByteBuffer& data, SampleInfo& r, int32_t fileType
   return ClipSilenceWith(asker, data, r, fileType, lead, trail, fadeIn, fadeOut);
 }
 
-namespace {
-
-// The clip and fades; their status goes to the asker's window, or to the program-wide one without an asker.
-bool ClipSilenceShowingOn(Asker* asker, ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead,
-                          int32_t trail, int32_t fadeIn, int32_t fadeOut) {
-  const auto process = [asker, &data](int32_t channels, int32_t op, ProcessArgs& a) {
-    if (asker) ProcessSampleData(*asker, channels, data, op, 0, a);
-    else ProcessSampleData(channels, data, op, 0, a);
+bool ClipSilenceWith(Asker& asker, ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail,
+                     int32_t fadeIn, int32_t fadeOut) {
+  const auto process = [&asker, &data](int32_t channels, int32_t op, ProcessArgs& a) {
+    ProcessSampleData(asker, channels, data, op, 0, a);
   };
   // The engine leaves the order little-endian after each call; the caller's order comes back at the end.
   const int32_t order = fileType == ft::kAif || fileType == ft::kTritonSample ? 1 : 0;
@@ -104,18 +100,6 @@ bool ClipSilenceShowingOn(Asker* asker, ByteBuffer& data, SampleInfo& r, int32_t
     process(channels, dspop::kFadeOut, a);
   }
   return changed;
-}
-
-}  // namespace
-
-bool ClipSilenceWith(Asker& asker, ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail,
-                     int32_t fadeIn, int32_t fadeOut) {
-  return ClipSilenceShowingOn(&asker, data, r, fileType, lead, trail, fadeIn, fadeOut);
-}
-
-bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail, int32_t fadeIn,
-                     int32_t fadeOut) {
-  return ClipSilenceShowingOn(nullptr, data, r, fileType, lead, trail, fadeIn, fadeOut);
 }
 
 void ConvertImageTo16Bit(ByteBuffer& image, SampleInfo& r) {

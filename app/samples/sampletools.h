@@ -31,10 +31,6 @@ bool ClipSilence(Asker& asker, ByteBuffer& data, SampleInfo& record, int32_t fil
 // 0 none).
 bool ClipSilenceWith(Asker& asker, ByteBuffer& data, SampleInfo& record, int32_t fileType, int32_t leadingPercent,
                      int32_t trailingPercent, int32_t fadeInFrames, int32_t fadeOutFrames);
-// The same for code that has no asker yet: the status shows on the program-wide status sink.
-bool ClipSilenceWith(ByteBuffer& data, SampleInfo& record, int32_t fileType, int32_t leadingPercent,
-                     int32_t trailingPercent, int32_t fadeInFrames, int32_t fadeOutFrames);
-
 // Converts the 8-, 24- or 32-bit data of a whole WAV ("RIFF") or AIFF ("FORM") image to 16 bits and updates
 // its header (data and RIFF/FORM sizes, block align, byte rate and bits; SSND size, COMM frames and sample
 // size) and the record (Bits, FrameSize, DataSize). Integer samples are scaled by 32768 / 2^(bits - 1) and

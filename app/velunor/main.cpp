@@ -37,10 +37,8 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   const bool headless = platform == "offscreen" || platform == "minimal";
   velunor::Prompter& asks = headless ? static_cast<velunor::Prompter&>(batch) : prompter;
-  // The window's status shows what the runs report through their askers; code that has no asker yet reaches
-  // it as the program-wide sink.
+  // The window's status window shows what the runs report through their askers.
   asks.SetStatusSink(&status);
-  velunor::SetStatusSink(&status);
   velunor::ui::DiskStatus diskStatus(nullptr, &status);
   status.SetDiskProgressWindow(&diskStatus);
 
@@ -72,6 +70,5 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   velunor::ExitProgram();
-  velunor::SetStatusSink(nullptr);
   return rc;
 }

@@ -371,7 +371,7 @@ void ForEachSfzRegion(const std::string& text, const std::vector<std::string>& b
 }
 
 int32_t ReadSfzZones(const ZoneSource& source, std::vector<CKontaktStruct>& zones) {
-  const std::string text = source.image ? source.image->ToString() : ReadTextFile(source.path);
+  const std::string text = source.image ? source.image->ToString() : ReadTextFile(UnwatchedLoads(), source.path);
   const std::string folder = fs::path(source.path).parent_path().string();
   const std::vector<std::string> blocks = SfzRegionBlocks(text);
   // One row per sample, in the order the regions first name them: path, name, number.

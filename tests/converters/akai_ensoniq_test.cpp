@@ -49,7 +49,7 @@ class AkaiEnsoniq : public ::testing::Test {
     const std::string path = (dir / "vol.ak1").string();
     const auto r = testsupport::Run({"python3", "-c", kVolume, testsupport::FixturesDir().string(), path});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(LoadFile(path, volume), 0);
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), path, volume), 0);
   }
   void TearDown() override { SetTemplateFilePath({}); }
 };
@@ -66,7 +66,7 @@ TEST_F(AkaiEnsoniq, ProgramsBecomeInstrumentsWithSharedSamples) {
   EXPECT_TRUE(fs::exists(out / "PIANO.efa"));
   EXPECT_TRUE(fs::exists(out / "ORGAN.efa"));
   ByteBuffer piano;
-  ASSERT_EQ(LoadFile((out / "PIANO.efa").string(), piano), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (out / "PIANO.efa").string(), piano), 0);
   EXPECT_EQ(CheckEnsoniqFileImage(piano), "");
   const int64_t w1 = WavesampleOffset(piano, 1), w2 = WavesampleOffset(piano, 2);
   ASSERT_TRUE(Present(w1));

@@ -62,7 +62,7 @@ class AkaiESi : public ::testing::Test {
 
 TEST_F(AkaiESi, ProgramsBecomeLinkedPresetsOverTheKeygroups) {
   ByteBuffer volume;
-  ASSERT_EQ(LoadFile(volumePath, volume), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), volumePath, volume), 0);
   std::string written, error;
   BatchPrompter batch;
   PrompterAsker asker(batch);
@@ -84,7 +84,7 @@ TEST_F(AkaiESi, ProgramsBecomeLinkedPresetsOverTheKeygroups) {
     EXPECT_NE(out.find(frames), std::string::npos) << frames;
 
   ByteBuffer bank;
-  ASSERT_EQ(LoadFile(written, bank), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), written, bank), 0);
   ByteBuffer image(512);
   image.append(bank);
   const EmuBankLayout l = SetE3BankLayout(image);
@@ -116,7 +116,7 @@ TEST_F(AkaiESi, ProgramsBecomeLinkedPresetsOverTheKeygroups) {
 TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   SaveOption("EmuPreference", "12");
   ByteBuffer volume;
-  ASSERT_EQ(LoadFile(volumePath, volume), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), volumePath, volume), 0);
   ScriptedPrompter script;
   script.ExpectMessage("only writes to ESi", kCancel);
   PrompterAsker asker(script);
@@ -130,7 +130,7 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
 TEST_F(AkaiESi, TheBankKindQuestionGoesToTheCallersAsker) {
   SaveOption("EmuPreference", "12");
   ByteBuffer volume;
-  ASSERT_EQ(LoadFile(volumePath, volume), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), volumePath, volume), 0);
   for (const int answer : {kCancel, kOK}) {
     rolandtest::RecordingAsker asker;
     asker.Answer(answer);

@@ -34,7 +34,7 @@ class AkaiToGiga : public ::testing::Test {
     fs::create_directories(dest_);
     ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "giga",
                                 volume_.string()}).exitCode, 0);
-    ASSERT_EQ(LoadFile(volume_.string(), image_), 0);
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), volume_.string(), image_), 0);
   }
   void TearDown() override { SetTemplateFilePath({}); }
 

@@ -108,7 +108,7 @@ class AkaiCancel : public ::testing::Test {
     ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "giga",
                                 image.string()}).exitCode,
               0);
-    ASSERT_EQ(LoadFile(image.string(), volume_), 0);
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), image.string(), volume_), 0);
   }
   void TearDown() override {
     SetCancelFlag(false);

@@ -33,7 +33,7 @@ class EmuToGiga : public gigtest::GigaConversionTest {
   }
   GigaConversionRun Convert(Prompter& prompter, const fs::path& bank) {
     ByteBuffer image;
-    EXPECT_EQ(LoadFile(bank.string(), image), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), bank.string(), image), 0);
     PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     if (bank.extension() == ".eos") EOSToGigasampler(bank.string(), image, dest_.string() + "/", run, false);

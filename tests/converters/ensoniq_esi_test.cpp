@@ -167,7 +167,7 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
   ASSERT_EQ(EnsoniqtoESi(asker, dir.path().string(), ThreeLayers(), false, nullptr, &written), 2);
   EXPECT_EQ(fs::path(written).filename(), "PIANO.esi");
   ByteBuffer file;
-  ASSERT_EQ(LoadFile(written, file), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), written, file), 0);
   EXPECT_EQ(file.Slice(0, 11).ToString(), "EMULATOR 3X");
   // The reader written from the layout alone sees the two presets, their key runs and the three samples.
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "read_esi.py").string(), written});

@@ -23,7 +23,7 @@ class EnsoniqToGiga : public GigaConversionTest {
   }
   GigaConversionRun Convert(Prompter& prompter, const fs::path& file) {
     ByteBuffer image;
-    EXPECT_EQ(LoadFile(file.string(), image), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), file.string(), image), 0);
     PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     EnsoniqToGigasampler(file.string(), image, dest_.string() + "/", run, false);

@@ -22,7 +22,7 @@ class KrzToGiga : public GigaConversionTest {
   }
   GigaConversionRun Convert(Prompter& prompter, const fs::path& file) {
     ByteBuffer image;
-    EXPECT_EQ(LoadFile(file.string(), image), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), file.string(), image), 0);
     PrompterAsker asker(prompter);
     GigaConversionRun run(asker);
     KurzweilToGigasampler(file.string(), image, 0, dest_.string() + "/", run, false);

@@ -23,7 +23,7 @@ class SampleCellToGiga : public GigaConversionTest {
  protected:
   ByteBuffer Load(const fs::path& file) {
     ByteBuffer b;
-    EXPECT_EQ(LoadFile(file.string(), b), 0) << file;
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), file.string(), b), 0) << file;
     return b;
   }
   ByteBuffer Tone(const std::string& name, const std::string& rate = "22050") {

@@ -112,7 +112,7 @@ TEST_F(SoundFontEnsoniq, EveryPresetBecomesOneInstrumentWithSharedSampleDataStor
   EXPECT_EQ(w["w1.size"], 288);  // the header only
   // Byte 36 of the copy: the layer of the wavesample it plays.
   ByteBuffer efe;
-  ASSERT_EQ(LoadFile((out / "SPLIT.efa").string(), efe), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (out / "SPLIT.efa").string(), efe), 0);
   EXPECT_EQ(efe[w["w1.offset"] + 36], w["w0.layer"]);
   // Root key 60 - coarse tune 2 = 58, less the 125 cents by which 96 kHz lies above the 89.3 kHz of code
   // 7: root 57 and +25 cents (fine tune 127 units to 99 cents).
@@ -148,7 +148,7 @@ TEST_F(SoundFontEnsoniq, FortyPresetsOnAFullishVolumeDirectoryGoIntoNumberedSubD
   // Ten entries in a new directory DEST.
   for (int i = 0; i < 10; ++i) {
     ByteBuffer efe;
-    ASSERT_EQ(LoadFile((dir / "piano.efe").string(), efe), 0);
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "piano.efe").string(), efe), 0);
     for (int c = 0; c < 12; ++c) efe[522 + 2 * c] = static_cast<uint8_t>(("FILL " + std::to_string(i) + "       ")[c]);
     for (int c = 0; c < 12; ++c) efe[18 + c] = efe[522 + 2 * c];
     int32_t dirBlock = 0, first = 0;
@@ -216,7 +216,7 @@ TEST_F(SoundFontEnsoniq, ASampleOutsideTheSampleDataIsSkippedWithALogLine) {
   const giga::SoundFontChunks c = giga::ReadSoundFontChunks(image);
   // Sample 1's end moved far past the data, in the file itself.
   ByteBuffer file;
-  ASSERT_EQ(LoadFile(sf2.string(), file), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), sf2.string(), file), 0);
   const int64_t shift = static_cast<int64_t>(file.size()) - static_cast<int64_t>(image.size());
   PutLE(file, c.shdr + shift + 8 + 46 + 24, 999999);
   WriteFileReplacing(sf2, [&](int fd) { WriteAt(fd, file.data(), file.size(), 0, "test"); });

@@ -326,11 +326,11 @@ TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
 
   EXPECT_THROW(WriteBackAkaiSample(asker, rq, edited(300), where), Error);
   ByteBuffer now;
-  ASSERT_EQ(LoadFile(img.string(), now), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), img.string(), now), 0);
   EXPECT_EQ(now, disk);
 
   WriteBackAkaiSample(asker, rq, edited(80), where);
-  ASSERT_EQ(LoadFile(img.string(), now), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), img.string(), now), 0);
   EXPECT_EQ(GetDWordLE(now, at + 26), 80u);
   EXPECT_EQ(now[at + 16], 1);
   EXPECT_EQ(now[at + 19], 0);
@@ -427,7 +427,7 @@ TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
   WriteBytes(dir / "s.wav", wav);
   ASSERT_EQ(std::system(("sox '" + (dir / "s.wav").string() + "' '" + (dir / "s.aif").string() + "'").c_str()), 0);
   ByteBuffer aif;
-  ASSERT_EQ(LoadFile((dir / "s.aif").string(), aif), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "s.aif").string(), aif), 0);
   ByteBuffer disk(3 * 512);
   Put(disk, 3 * 512, wav);
   Put(disk, 10 * 512, aif);

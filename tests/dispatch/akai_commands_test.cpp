@@ -251,7 +251,7 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   script_.ExpectMessage("Finished logging Akai Drive.", kOK);
   EXPECT_EQ(LogAkaiDriveCommand(asker_, "{x}", recorder), kCmdDone);
   ByteBuffer text;
-  LoadFile(file, text);
+  LoadFile(testsupport::FixtureAsker(), file, text);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size()), "folder " + dir_.path().string());
   // A cancelled log dialog does nothing.
   script_.ExpectFile("", std::string());

@@ -172,7 +172,7 @@ TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   velunor::SaveOption("AkaiPreference", "34");
   Sh({"python3", Fixture("make_akai.py"), "image", "piano-s3000", File("piano.ak1")});
   velunor::ByteBuffer volume;
-  velunor::LoadFile(File("piano.ak1"), volume);
+  velunor::LoadFile(testsupport::FixtureAsker(), File("piano.ak1"), volume);
   const fs::path mesa = dir / "mesa";
   fs::create_directories(mesa);
   velunor::PrompterAsker asker(prompter);

@@ -98,7 +98,7 @@ TEST(SaveFile, LargeBufferInTwoPassesComparesEqual) {
   TempDir dir;
   SilentStatusSink sink;
   BatchPrompter batch;
-  ScopedStatusSink scoped(&sink);
+  batch.SetStatusSink(&sink);
   const auto source = dir / "source.bin";
   const auto target = dir / "target.bin";
   auto bytes = RandomBytes(34'000'000, 7);
@@ -192,22 +192,22 @@ TEST(LoadFile, RangesAndMissingFiles) {
   WriteBytes(path, bytes);
 
   ByteBuffer buf;
-  EXPECT_EQ(LoadFile(path.string(), buf), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), path.string(), buf), 0);
   EXPECT_EQ(buf.vec(), bytes);
 
   // A length beyond the file is held at the file length; bytes past the end are zero.
-  EXPECT_EQ(LoadFile(path.string(), buf, 100, 1'000'000), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), path.string(), buf, 100, 1'000'000), 0);
   ASSERT_EQ(buf.size(), 300u);
   EXPECT_TRUE(std::equal(bytes.begin() + 100, bytes.end(), buf.begin()));
   for (size_t i = 200; i < 300; ++i) ASSERT_EQ(buf[i], 0);
 
-  EXPECT_EQ(LoadFile(path.string(), buf, 10, 5), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), path.string(), buf, 10, 5), 0);
   EXPECT_EQ(buf.vec(), std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 15));
 
   const ByteBuffer before = buf;
   WriteBytes(dir / "empty.bin", {});
-  EXPECT_EQ(LoadFile((dir / "empty.bin").string(), buf), 0);
-  EXPECT_EQ(LoadFile((dir / "missing.bin").string(), buf), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "empty.bin").string(), buf), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "missing.bin").string(), buf), 0);
   EXPECT_EQ(buf, before);
 }
 
@@ -216,7 +216,7 @@ TEST(LoadFile, FailuresReturnTheirNumberAndLeaveTheBuffer) {
   TempDir dir;
   WriteBytes(dir / "f.bin", {1, 2, 3});
   ByteBuffer buf{7};
-  EXPECT_EQ(LoadFile((dir / "f.bin").string(), buf, -1), err::kInvalidCall);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "f.bin").string(), buf, -1), err::kInvalidCall);
   EXPECT_EQ(buf, ByteBuffer{7});
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in Load File: 5"), std::string::npos);
 }
@@ -229,7 +229,7 @@ TEST(LoadFile, FoldersAndFifosAreRefusedAtOnce) {
   ByteBuffer buf{7};
   for (const std::string& path : {fifo, dir.path().string()}) {
     testsupport::FifoReleaser release(fifo);
-    EXPECT_EQ(LoadFile(path, buf), err::kPathFileAccess) << path;
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), path, buf), err::kPathFileAccess) << path;
     EXPECT_EQ(buf, ByteBuffer{7});
     try {
       OpenOrThrow(path, O_RDONLY, "test");
@@ -251,8 +251,7 @@ TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {
   const std::vector<uint8_t> bytes(9'000'000, 1);
   WriteBytes(dir / "big.TMP", bytes);
   WriteBytes(dir / "big.wav", bytes);
-  SilentStatusSink sink, programWide;
-  ScopedStatusSink scoped(&programWide);
+  SilentStatusSink sink;
   BatchPrompter batch;
   batch.SetStatusSink(&sink);  // the load's status goes to the asker's window
   PrompterAsker asker(batch);
@@ -264,21 +263,19 @@ TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {
   EXPECT_EQ(sink.texts[0], "Loading " + (dir / "big.wav").string() + "...");
   EXPECT_FALSE(sink.visible);
   EXPECT_EQ(buf.size(), bytes.size());
-  EXPECT_TRUE(programWide.texts.empty());
-  EXPECT_EQ(programWide.shown, 0);
 }
 
 TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
   TempDir dir;
   const std::string path = (dir / "t.txt").string();
-  EXPECT_EQ(ReadTextFile(path), "");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path), "");
   BatchPrompter batch;
   PrompterAsker asker(batch);
   ASSERT_TRUE(SaveTextFile(asker, path, "a much longer first text"));
   ASSERT_TRUE(SaveTextFile(asker, path, "short"));
-  EXPECT_EQ(ReadTextFile(path), "short");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path), "short");
   ASSERT_TRUE(SaveTextFile(asker, path, ""));
-  EXPECT_EQ(ReadTextFile(path), "");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path), "");
   EXPECT_TRUE(FileExists(path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
@@ -302,7 +299,7 @@ TEST(TextFiles, AStoppedReplacingWriteLeavesTheTargetAsItWas) {
   PrompterAsker asker(batch);
   ASSERT_TRUE(SaveTextFile(asker, path, "old"));
   EXPECT_FALSE(WriteFileReplacingUnlessStopped(path, fill(false)));
-  EXPECT_EQ(ReadTextFile(path), "old");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path), "old");
   EXPECT_EQ(FilesIn(dir.path()), 1u);
   EXPECT_TRUE(WriteFileReplacingUnlessStopped(path, fill(true)));
   EXPECT_EQ(ReadBytes(path), bytes);
@@ -313,9 +310,9 @@ TEST(TextFiles, KontaktFilesGoThroughTheCallersLoader) {
   TempDir dir;
   const std::string path = (dir / "i.NKI").string();
   testsupport::WriteText(path, "binary container");
-  EXPECT_EQ(ReadTextFile(path), "");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path), "");
   const KontaktXmlLoader loader = [](const std::string& p) { return "<xml from=\"" + p + "\"/>"; };
-  EXPECT_EQ(ReadTextFile(path, loader), "<xml from=\"" + path + "\"/>");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), path, loader), "<xml from=\"" + path + "\"/>");
 }
 
 TEST(OpenFiles, PositionedAndBigEndianTransfers) {

@@ -137,34 +137,34 @@ TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
   EXPECT_EQ(closed.remaining(), 0u);
 }
 
-TEST(StatusWindow, ARunsStatusGoesToItsAskersSinkAndCodeWithoutOneToTheProgramsSink) {
+TEST(StatusWindow, ARunsStatusGoesToTheSinkOfItsAskersPrompterOnly) {
   Fixture f;
-  SilentStatusSink programWide;
-  ScopedStatusSink scope(&programWide);
+  SilentStatusSink other;
+  BatchPrompter otherPrompter;
+  otherPrompter.SetStatusSink(&other);
   ShowStatus(f.asker, 1, "Reading bank");
   SetStatusText(f.asker, "Reading sample 1");
   Wait(f.asker, 0);
   EXPECT_TRUE(f.sink.visible);
   EXPECT_EQ(f.sink.texts, (std::vector<std::string>{"Reading bank", "Reading sample 1"}));
-  EXPECT_EQ(programWide.shown, 0);
-  EXPECT_EQ(programWide.pumps, 0);
-  // The window is one: a call without an asker shows on the program's sink, at the same nesting.
-  SetStatusText("Writing");
-  EXPECT_EQ(programWide.texts, std::vector<std::string>{"Writing"});
+  EXPECT_EQ(other.shown, 0);
+  EXPECT_EQ(other.pumps, 0);
   ShowStatus(f.asker, -1);
   EXPECT_FALSE(f.sink.visible);
 
-  // A prompter given no sink, and an asker of its own, show on the program's sink.
+  // A prompter given no sink, and an asker of its own, show nothing and keep the nesting.
   BatchPrompter plain;
   PrompterAsker plainAsker(plain);
   ShowStatus(plainAsker, 1, "Plain");
+  EXPECT_EQ(StatusNestingCount(), 1);
   ShowStatus(plainAsker, -1);
   struct Own final : Asker {
     Reply Put(const Question&) override { return {}; }
   } own;
   ShowStatus(own, 1, "Own");
   ShowStatus(own, -1);
-  EXPECT_EQ(programWide.shown, 2);
-  EXPECT_EQ(programWide.texts, (std::vector<std::string>{"Writing", "Plain", "Own"}));
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_EQ(other.shown, 0);
   EXPECT_EQ(f.sink.shown, 1);
+  EXPECT_EQ(f.sink.texts.size(), 2u);
 }

@@ -253,11 +253,9 @@ TEST(EngineRaw, CrossfadeBlendsTheLoopEndIntoWhatPrecedesTheLoopStart) {
   EXPECT_THROW(ProcessSampleData(asker, 1, b, dspop::kCrossfadeLoop, 0, bad), Error);
 }
 
-// The engine's status levels open in the asker's window. Without an asker only the operations with no
-// progress lines of their own run; the others are refused before anything changes.
-TEST(EngineRaw, StatusGoesToTheAskersWindowAndTheAskerlessFormTakesClipsAndFadesOnly) {
-  SilentStatusSink sink, programWide;
-  ScopedStatusSink scoped(&programWide);
+// The engine's status levels open in the asker's window.
+TEST(EngineRaw, StatusGoesToTheAskersWindow) {
+  SilentStatusSink sink;
   BatchPrompter batch;
   batch.SetStatusSink(&sink);
   PrompterAsker asker(batch);
@@ -266,18 +264,10 @@ TEST(EngineRaw, StatusGoesToTheAskersWindowAndTheAskerlessFormTakesClipsAndFades
   ProcessSampleData(asker, 1, b, dspop::kClipSilence, 0, a);
   EXPECT_EQ(sink.texts, std::vector<std::string>{"Clipping data..."});
   EXPECT_FALSE(sink.visible);
-  EXPECT_TRUE(programWide.texts.empty());
-
   ProcessArgs fade{2, 0, 0, 0};
-  EXPECT_EQ(ProcessSampleData(1, b, dspop::kFadeIn, 0, fade), 2);
-  EXPECT_EQ(programWide.texts, std::vector<std::string>{"Fading data..."});
-  for (int32_t op : {dspop::kNormalize, dspop::kEmphasis, dspop::kDeEmphasis, dspop::kInvert}) {
-    ByteBuffer c = Raw({100, -200, 300});
-    const ByteBuffer before = c;
-    ProcessArgs none;
-    EXPECT_THROW(ProcessSampleData(1, c, op, 0, none), Error) << op;
-    EXPECT_EQ(c, before) << op;
-  }
+  EXPECT_EQ(ProcessSampleData(asker, 1, b, dspop::kFadeIn, 0, fade), 2);
+  EXPECT_EQ(sink.texts, (std::vector<std::string>{"Clipping data...", "Fading data..."}));
+  EXPECT_EQ(sink.shown, 2);
 }
 
 TEST(EngineRaw, BigEndianRawDataFollowsTheProgramByteOrder) {

@@ -92,7 +92,7 @@ TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
       const std::string path = P("m5.aif");
       WriteSample(batch, path, r, ft::kAif, ft::kMachFive, Sine(r, r.SE, true));
       ByteBuffer file;
-      ASSERT_EQ(velunor::LoadFile(path, file), 0);
+      ASSERT_EQ(velunor::LoadFile(testsupport::FixtureAsker(), path, file), 0);
       const std::string text = file.ToString();
       const size_t at = text.find("Mch5xfad");
       ASSERT_NE(at, std::string::npos);

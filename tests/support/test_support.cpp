@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
-#include "foundation/status.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
+#include "foundation/status.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +23,12 @@
 extern char** environ;
 
 namespace testsupport {
+
+velunor::Asker& FixtureAsker() {
+  static velunor::BatchPrompter prompter;
+  static velunor::PrompterAsker asker(prompter);
+  return asker;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "velunor-test-XXXXXX").string();
@@ -44,7 +52,7 @@ ScopedHome::ScopedHome() : statusNesting_(velunor::StatusNestingCount()) {
 ScopedHome::~ScopedHome() {
   // Every status window a test's code opened is closed again: one left open stays on screen in the window.
   EXPECT_EQ(velunor::StatusNestingCount(), statusNesting_) << "the status window was left open";
-  while (velunor::StatusNestingCount() > statusNesting_) velunor::ShowStatus(-1);
+  while (velunor::StatusNestingCount() > statusNesting_) velunor::ShowStatus(testsupport::FixtureAsker(), -1);
   (void)velunor::TakeRunNotes();
   if (hadOld_) setenv("VELUNOR_HOME", old_.c_str(), 1);
   else unsetenv("VELUNOR_HOME");

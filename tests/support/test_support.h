@@ -23,9 +23,17 @@
 #endif
 #endif
 
+namespace velunor {
+class Asker;
+}
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
+
+// The asker of a test's own loads and writes of its fixtures: a batch prompter's, whose status window shows
+// nothing.
+velunor::Asker& FixtureAsker();
 
 // A fresh temporary folder, removed with its contents when the object goes.
 class TempDir {

@@ -50,7 +50,7 @@ class ReasonZones : public ::testing::Test {
     MakeSxt(patch, "{\"refs\":[" + Ref("Kick.wav") + "],\"items\":[" + items + "]" +
                        (groups.empty() ? "" : ",\"groups\":" + groups) + "}");
     ByteBuffer image;
-    EXPECT_EQ(LoadFile(patch.string(), image), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), patch.string(), image), 0);
     ReasonPatchBody body;
     EXPECT_TRUE(ReadReasonPatchBody(image, body));
     std::vector<CKontaktStruct> out;
@@ -142,7 +142,7 @@ TEST_F(ReasonZones, TouchingWindowsDoNotAlternateAndAMissingSampleIsAssumedWhenR
   wavfixture::WriteWav(dir_.path() / "Kick.wav", 10);
   ByteBuffer image;
   MakeSxt(dir_.path() / "P.sxt", "{\"refs\":[" + Ref("Kick.wav") + "],\"items\":[" + Zone(0, {Field(15, 4, 1000)}) + "]}");
-  ASSERT_EQ(LoadFile((dir_.path() / "P.sxt").string(), image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (dir_.path() / "P.sxt").string(), image), 0);
   ReasonPatchBody body;
   ASSERT_TRUE(ReadReasonPatchBody(image, body));
   const CKontaktStruct missing =

@@ -55,7 +55,7 @@ ByteBuffer Instrument(const fs::path& dir, const std::string& sample, const std:
                                    std::to_string(id), "--types", type});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ByteBuffer b;
-  EXPECT_EQ(LoadFile(file.string(), b), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), file.string(), b), 0);
   const int64_t G = ChunkAt(b, "GenP");
   b.resize(static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(b.size()), G + kSampleCellGenPSpan)));
   Put32(b, 4, static_cast<int32_t>(b.size()) - 8);
@@ -93,7 +93,7 @@ ByteBuffer Aiff(const fs::path& dir, const std::string& name, bool looped) {
                 .exitCode,
             0);
   ByteBuffer b;
-  EXPECT_EQ(LoadFile(f.string(), b), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), f.string(), b), 0);
   if (!looped) return b;
   const ByteBuffer mark{'M', 'A', 'R', 'K', 0, 0, 0, 18, 0, 2, 0, 1, 0, 0, 0, 100, 0, 0, 0, 2, 0, 0, 3, 0xE8, 0, 0};
   const ByteBuffer inst{'I', 'N', 'S', 'T', 0, 0, 0, 20, 60, 0, 0, 127, 0, 127, 0, 0, 0, 1, 0, 1, 0, 2,
@@ -132,7 +132,7 @@ ByteBuffer BankImage(const fs::path& dir, const std::vector<Part>& parts,
                                    "--ids", ids});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ByteBuffer bank;
-  EXPECT_EQ(LoadFile(file.string(), bank), 0);
+  EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), file.string(), bank), 0);
   const int64_t insP = ChunkAt(bank, "InsP");
   for (size_t i = 0; i < parts.size(); ++i) Put16(bank, insP + 16 + 64 * static_cast<int64_t>(i) + 8, parts[i].channel);
   ByteBuffer image(512);

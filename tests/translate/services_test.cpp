@@ -25,8 +25,8 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
                           (dir / "in.txt").string(), "7FA89012", "le"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const testsupport::ScopedTranslateServices services;
-  EXPECT_EQ(ReadTextFile(nki, services.services().kontaktXml).substr(0, body.size()), body);
-  EXPECT_EQ(ReadTextFile(nki), "");
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), nki, services.services().kontaktXml).substr(0, body.size()), body);
+  EXPECT_EQ(ReadTextFile(testsupport::FixtureAsker(), nki), "");
 }
 
 // The services of one test replace the drivers' services for its length only.

@@ -345,7 +345,7 @@ TEST_F(FilterBoxTest, CompressedCaptureOfAChosenFile) {
   ASSERT_TRUE(fs::exists(capture));
   EXPECT_LT(fs::file_size(capture), 1000u);
   ByteBuffer packed;
-  ASSERT_EQ(LoadFile(capture.string(), packed), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), capture.string(), packed), 0);
   EXPECT_EQ(DecodeCapture(packed).ToString(), bytes);
 }
 

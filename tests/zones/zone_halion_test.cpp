@@ -210,7 +210,7 @@ TEST(HalionZone, ProgramTreeWrittenApartReadsBack) {
     at.push_back(std::stoll(r.out.substr(p + 10)));
   ASSERT_EQ(at.size(), 6u) << r.out;
   ByteBuffer image;
-  ASSERT_EQ(LoadFile(fxp, image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), fxp, image), 0);
   EXPECT_EQ(soft::FindHALionParent(image, at[1]), at[0]);
   EXPECT_EQ(soft::FindHALionParent(image, at[2]), at[1]);
   EXPECT_EQ(soft::FindHALionParent(image, at[3]), at[1]);

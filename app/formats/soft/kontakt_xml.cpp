@@ -22,7 +22,7 @@ inline constexpr size_t kOldContainerHead = 170;
 // The older container: a 170-byte head and a zlib stream of the text.
 std::string InflateOldContainer(const std::string& path) {
   ByteBuffer file;
-  if (LoadFile(path, file) != 0 || file.size() <= kOldContainerHead) return {};
+  if (LoadFile(UnwatchedLoads(), path, file) != 0 || file.size() <= kOldContainerHead) return {};
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return {};
   zs.next_in = file.data() + kOldContainerHead;

@@ -149,7 +149,7 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   const std::string second = (dir / "second.img").string();
   fs::copy_file(disk, second);
   ByteBuffer b;
-  ASSERT_EQ(LoadFile(second, b), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), second, b), 0);
   const int64_t dir0 = int64_t{GetWordLE(b, 202 + 14)} * 8192;  // partition A, slot 0
   const int64_t program = int64_t{GetWordLE(b, dir0 + 20)} * 8192;
   PutAkaiName(b, 202, "RENAMED");
@@ -162,7 +162,7 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   PrompterAsker asker(prompter);
   ASSERT_EQ(CopyAkaiNamesFromDrive(asker, "{" + disk + "}", "{" + second + "}"), 2);
   ByteBuffer after;
-  ASSERT_EQ(LoadFile(disk, after), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), disk, after), 0);
   EXPECT_EQ(after, b);
   const auto oracle = testsupport::Run({"akaiextract", disk, (dir / "never").string()}, "n\n");
   EXPECT_NE(oracle.out.find("'RENAMED'"), std::string::npos) << oracle.out;

@@ -260,7 +260,7 @@ TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
   BatchPrompter batch;
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   ByteBuffer img;
-  ASSERT_EQ(LoadFile(Make("image", "s1000-two", "two.ak1"), img), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), Make("image", "s1000-two", "two.ak1"), img), 0);
   const ByteBuffer s1000 = img;
   ConvertAkaiImageToS3000(img);
   for (const AkaiImageEntry& e : ListAkaiImageEntries(img, GetAkaiDirSize(img))) {
@@ -295,7 +295,7 @@ TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
 
 TEST_F(AkaiFixtures, AMissingTemplateRecordIsNamed) {
   ByteBuffer img;
-  ASSERT_EQ(LoadFile(Make("image", "s1000-53", "k.ak1"), img), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), Make("image", "s1000-53", "k.ak1"), img), 0);
   const ByteBuffer before = img;
   // A template file with AS3K only.
   ByteBuffer dat = ByteBuffer::FromString("AS3K");

@@ -102,7 +102,7 @@ TEST_F(AkaiPrograms, CleanUpSplitsProgramsOfMoreThan99Keygroups) {
 
 TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStaysWhole) {
   ByteBuffer image;
-  ASSERT_EQ(LoadFile(Image("split-full"), image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), Image("split-full"), image), 0);
   ScriptedPrompter script;
   script.ExpectMessage("left whole", kOK);
   PrompterAsker asker(script);
@@ -155,7 +155,7 @@ TEST_F(AkaiPrograms, ExpansionGivesOneNamedZonePerKeygroup) {
 
 TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothing) {
   ByteBuffer image;
-  ASSERT_EQ(LoadFile(Image("expand-70"), image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), Image("expand-70"), image), 0);
   const ByteBuffer before = image;
   ScriptedPrompter script;
   script.ExpectMessage("280 keygroups", kOK);
@@ -177,7 +177,7 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
                 .exitCode,
             0);
   ByteBuffer image;
-  LoadFile(source, image);
+  LoadFile(testsupport::FixtureAsker(), source, image);
   const fs::path out = dir / "programs";
   fs::create_directories(out);
   std::string report = "Akai programs\r\n";
@@ -207,7 +207,7 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   EXPECT_EQ(image[16], kTypeS3000Program);
   EXPECT_EQ(GetLE(image, 17, 3), 192);
   // A cancelled overwrite question writes nothing.
-  LoadFile(source, image);
+  LoadFile(testsupport::FixtureAsker(), source, image);
   const auto before = testsupport::ReadBytes(out / "NEXT.ak3");
   ScriptedPrompter script;
   script.ExpectMessage("exists", kCancel);

@@ -329,7 +329,7 @@ TEST_F(AkaiVolumes, DeletingTheSecondOfFourVolumesCompactsTheSlots) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   ExpectFatSound(disk, 0);
   ByteBuffer header;
-  ASSERT_EQ(LoadFile(disk, header), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), disk, header), 0);
   const char* names[] = {"VOL1", "VOL3", "VOL4", "VOLUME 004"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(GetAkaiName(header, kSlotBase + 16 * k), names[k]) << k;
   EXPECT_EQ(GetWordLE(header, kSlotBase + 16 * 3 + 12), 0);

@@ -131,8 +131,8 @@ TEST_F(AkpVolume, VolumeToAkpAndBackKeepsKeysVelocitiesTuningsAndSamples) {
   const auto i = Probe({"akai-import", akp, back});
   ASSERT_EQ(i.exitCode, 0) << i.out << i.err;
   ByteBuffer image, src;
-  ASSERT_EQ(LoadFile(back, image), 0);
-  ASSERT_EQ(LoadFile(source, src), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), back, image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), source, src), 0);
   const auto entries = Entries(image);
   ASSERT_EQ(entries.size(), 4u);  // the program, AK PAD -L/-R, AK KICK
   EXPECT_EQ(entries[0].type, kTypeS3000Program);
@@ -347,7 +347,7 @@ print(";".join(out))
 TEST_F(AkpVolume, CleanUpSortsTheKeygroupsOfAnAkp) {
   const std::string akp = Akp("sort", {{"A"}, {"B"}, {"C"}});
   ByteBuffer b;
-  ASSERT_EQ(LoadFile(akp, b), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), akp, b), 0);
   const AkpLayout before = ReadAkpLayout(b);
   const int lows[] = {50, 36, 50};
   for (int k = 0; k < 3; ++k) b[before.keygroups[k].kloc + 4] = static_cast<uint8_t>(lows[k]);
@@ -356,7 +356,7 @@ TEST_F(AkpVolume, CleanUpSortsTheKeygroupsOfAnAkp) {
   const auto r = Probe({"akai-clean", akp, out});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   ByteBuffer s;
-  ASSERT_EQ(LoadFile(out, s), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), out, s), 0);
   ASSERT_EQ(s.size(), b.size());
   const AkpLayout after = ReadAkpLayout(s);
   std::string order;
@@ -390,7 +390,7 @@ TEST_F(AkpVolume, FixtureProgramFileImportsWithItsKeysVelocitiesAndTunings) {
   const auto r = Probe({"akai-import", akp, out});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   ByteBuffer image;
-  ASSERT_EQ(LoadFile(out, image), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), out, image), 0);
   ASSERT_EQ(image[0x4000 + kProgramKeygroupCount], 3);
   struct Zone {
     int keygroup, zone;
@@ -438,7 +438,7 @@ open(p, "wb").write(d)
   PrompterAsker asker(prompter);
   ASSERT_EQ(S5000ToAkai(asker, Akp("tuned", {{"TUNED"}}), image, kS5000ImportGiga, pool, files, true), 2);
   ByteBuffer entry;
-  ASSERT_EQ(LoadFile(pool, entry), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), pool, entry), 0);
   const int64_t tail = 128 + GetDWordLE(entry, 124);
   ASSERT_EQ(entry.Slice(tail, 4).ToString(), "smpl");
   EXPECT_EQ(GetDWordLE(entry, tail + 16), 45351u);        // the period, copied

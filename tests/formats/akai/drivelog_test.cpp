@@ -45,7 +45,7 @@ class AkaiDrive : public ::testing::Test {
   static std::string Sha(const std::string& path) { return testsupport::Sha256(path); }
   static ByteBuffer Load(const std::string& path) {
     ByteBuffer b;
-    LoadFile(path, b);
+    LoadFile(testsupport::FixtureAsker(), path, b);
     return b;
   }
   // Runs the log; returns the record folder.
@@ -70,7 +70,7 @@ TEST_F(AkaiDrive, LogWritesTextAndRecordsAndLeavesTheDriveAlone) {
   const std::string records = Log(img, (dir / "log").string());
   EXPECT_EQ(Sha(img), before);
 
-  const std::string text = ReadTextFile((dir / "log" / "Akai Drive.txt").string());
+  const std::string text = ReadTextFile(testsupport::FixtureAsker(), (dir / "log" / "Akai Drive.txt").string());
   EXPECT_EQ(text.rfind("AKAI DRIVE\r\n----------\r\n", 0), 0u) << text;
   EXPECT_NE(text.find("\r\nPartition A\r\n\tOLD (S-1000 Volume); "), std::string::npos) << text;
   EXPECT_NE(text.find("\tNEW (S-3000 Volume); "), std::string::npos) << text;
@@ -279,7 +279,7 @@ TEST_F(AkaiDrive, StripBlanksAudioAndFreeSpaceOnly) {
   EXPECT_EQ(x1.out.substr(x1.out.find('\n')), x2.out.substr(x2.out.find('\n')));
   EXPECT_NE(x2.out.find("FT SNARE"), std::string::npos) << x2.out;
   // The log names the program that had nothing to strip.
-  EXPECT_NE(ReadTextFile((home.path() / "apilog.txt").string()).find("Program \"FIT\" (0 bytes)"), std::string::npos);
+  EXPECT_NE(ReadTextFile(testsupport::FixtureAsker(), (home.path() / "apilog.txt").string()).find("Program \"FIT\" (0 bytes)"), std::string::npos);
 }
 
 TEST_F(AkaiDrive, EditAndUnconfirmedStripChangeNothing) {

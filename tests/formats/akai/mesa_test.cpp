@@ -47,7 +47,7 @@ class Mesa : public ::testing::Test {
         testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", name, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer b;
-    LoadFile(out, b);
+    LoadFile(testsupport::FixtureAsker(), out, b);
     return b;
   }
   // The program's bytes without its links and the zones' sample addresses.
@@ -93,7 +93,7 @@ TEST_F(Mesa, StereoStemFileGivesTwoSixteenBitHalvesAndBadFilesWriteNothing) {
   ASSERT_EQ(WriteMESAFiles(asker, source, out.string()), Outcome::Done);
   // The program's zone PIANO C3 becomes the stereo name "PIANO C3  -L", found as PIANO C3.wav (24-bit).
   ByteBuffer s3p;
-  LoadFile((out / "PIANO.s3p").string(), s3p);
+  LoadFile(testsupport::FixtureAsker(), (out / "PIANO.s3p").string(), s3p);
   const std::string stereo = "PIANO C3  -L";
   ByteBuffer nameCodes(12);
   PutAkaiName(nameCodes, 0, stereo);

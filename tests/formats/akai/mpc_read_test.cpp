@@ -31,7 +31,7 @@ class MpcDisk : public ::testing::Test {
   static std::string Script() { return (testsupport::FixturesDir() / "make_mpc.py").string(); }
   static ByteBuffer Load(const std::string& path) {
     ByteBuffer b;
-    LoadFile(path, b);
+    LoadFile(testsupport::FixtureAsker(), path, b);
     return b;
   }
   // mcopy's copy of a file of a partition slice.

@@ -31,7 +31,7 @@ class Pulsar : public ::testing::Test {
         testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", name, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer b;
-    LoadFile(out, b);
+    LoadFile(testsupport::FixtureAsker(), out, b);
     return b;
   }
   fs::path Folder(const std::string& name) {
@@ -85,7 +85,7 @@ TEST_F(Pulsar, EqualSampleNamesBecomeUniqueStereoNamesArePaddedAndMissingKeygrou
   PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("pulsar")), 2);
   ByteBuffer p;
-  LoadFile((out / "PULSE.p").string(), p);
+  LoadFile(testsupport::FixtureAsker(), (out / "PULSE.p").string(), p);
   const auto written = Zones(p, 0, 150);
   // Two different files for the two KICKs, the zones naming the first.
   int kicks = 0;
@@ -122,7 +122,7 @@ TEST_F(Pulsar, DecliningTheMissingSampleQuestionOrACorruptProgramEndsWithOne) {
   EXPECT_EQ(ReadPulsar(asker, (out / "PULSE.p").string(), image), Outcome::Failed);
 
   ByteBuffer bad;
-  LoadFile((out / "PULSE.p").string(), bad);
+  LoadFile(testsupport::FixtureAsker(), (out / "PULSE.p").string(), bad);
   bad[150] = 9;  // the first keygroup's id
   testsupport::WriteBytes(out / "BAD.p", bad.vec());
   prompter.ExpectMessage("Akai Program Type corrupted.", kOK);
@@ -134,7 +134,7 @@ TEST_F(Pulsar, LoneSampleFileIsPaddedAndReadAsItIs) {
   PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer raw, image;
-  LoadFile((out / "PIANO C2.s").string(), raw);
+  LoadFile(testsupport::FixtureAsker(), (out / "PIANO C2.s").string(), raw);
   PrompterAsker asker(prompter);
   ASSERT_EQ(ReadPulsar(asker, (out / "PIANO C2.s").string(), image), Outcome::Done);
   EXPECT_EQ(image.size() % kClusterBytes, 0u);
@@ -194,7 +194,7 @@ TEST_F(Pulsar, TrailerNamesAreBoundedAndOnlyTheFileNamePartIsUsed) {
   PrompterAsker targets(prompter);
   ASSERT_EQ(WritePulsarFiles(targets, out.string(), Image("piano")), 2);
   ByteBuffer sts;
-  LoadFile((out / "PIANO.p").string(), sts);
+  LoadFile(testsupport::FixtureAsker(), (out / "PIANO.p").string(), sts);
   sts.append(Trailer({{"D:/elsewhere/PIANO C2.s"}, {"/nowhere/PIANO C3.s"}, {"x\\PIANO C4.s"}}));
   testsupport::WriteBytes(out / "PIANO.sts", sts.vec());
   ByteBuffer image;

@@ -46,7 +46,7 @@ class Synclavier : public ::testing::Test {
     const auto r = testsupport::Run({"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", raw});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer b;
-    LoadFile(raw, b);
+    LoadFile(testsupport::FixtureAsker(), raw, b);
     std::vector<int16_t> w;
     for (int64_t i = 0; i + 1 < static_cast<int64_t>(b.size()); i += 2) w.push_back(static_cast<int16_t>(GetWordLE(b, i)));
     return w;
@@ -92,7 +92,7 @@ TEST_F(Synclavier, WavsGetTheHeaderRateAndLittleEndianData) {
   EXPECT_EQ(testsupport::Run({"soxi", "-c", (keys / "PAD.wav").string()}).out, "2\n");
   EXPECT_EQ(testsupport::Run({"soxi", "-c", (drums / "KICK.wav").string()}).out, "1\n");
   ByteBuffer disk;
-  LoadFile(img, disk);
+  LoadFile(testsupport::FixtureAsker(), img, disk);
   const auto sounds = akai::ReadSynclavierDisk(quiet_, img).sounds;
   EXPECT_EQ(SoxWords(drums / "KICK.wav"), DiskWords(disk, sounds[0].block, 900));
   EXPECT_EQ(SoxWords(keys / "PAD.wav"), DiskWords(disk, sounds[1].block, 1400));
@@ -109,7 +109,7 @@ TEST_F(Synclavier, OtherTargetsKeepTheDiskOrderAndOneCategoryFillsOneFolder) {
   const fs::path pad = fs::path(dest) / "SYNDISK" / "KEYS" / "PAD.aif";
   ASSERT_TRUE(fs::exists(pad)) << r.out;
   ByteBuffer disk;
-  LoadFile(img, disk);
+  LoadFile(testsupport::FixtureAsker(), img, disk);
   // AIFF holds big-endian samples: the disk's words, unswapped, decode to the same values.
   EXPECT_EQ(SoxWords(pad), DiskWords(disk, akai::ReadSynclavierDisk(quiet_, img).sounds[1].block, 1400));
 }

@@ -67,7 +67,7 @@ class EmuRepairDisk : public ::testing::Test {
     for (const char* name : {"First Bank", "Second Bank"}) {
       ByteBuffer bank(512);
       ByteBuffer file;
-      ASSERT_EQ(LoadFile(eos, file), 0);
+      ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), eos, file), 0);
       bank.append(file);
       std::string why;
       PrompterAsker asker(batch);

@@ -65,7 +65,7 @@ class EnsoniqFiles : public ::testing::Test {
   }
   ByteBuffer Load(const std::string& name) {
     ByteBuffer b;
-    EXPECT_EQ(LoadFile(File(name), b), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), File(name), b), 0);
     return b;
   }
   // A small instrument from the builder: three blocks.

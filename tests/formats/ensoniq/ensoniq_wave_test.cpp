@@ -55,7 +55,7 @@ class EnsoniqWave : public ::testing::Test {
   }
   ByteBuffer Out(const std::string& name) {
     ByteBuffer b;
-    EXPECT_EQ(LoadFile((dir / "out" / name).string(), b), 0) << name;
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir / "out" / name).string(), b), 0) << name;
     return b;
   }
   static int Wavesamples(const ByteBuffer& image) {

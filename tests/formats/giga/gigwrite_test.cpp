@@ -120,7 +120,7 @@ class GigWriter : public ::testing::Test {
   void Instrument(const std::string& name, const std::vector<ByteBuffer>& regions) {
     const int64_t at = AppendGigaInstrument(gig_, name);
     AppendGigaRegionList(gig_);
-    for (const auto& r : regions) ASSERT_TRUE(AppendBytesToFile(gig_.string(), r));
+    for (const auto& r : regions) ASSERT_TRUE(AppendBytesToFile(testsupport::FixtureAsker(), gig_.string(), r));
     FinishGigaInstrument(gig_, at, static_cast<int32_t>(regions.size()), 2, 0, true);
   }
 

@@ -68,7 +68,7 @@ class ReaktorMaps : public ::testing::Test {
     const auto r = testsupport::Run(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer b;
-    EXPECT_EQ(LoadFile((dir_ / file).string(), b), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir_ / file).string(), b), 0);
     return b;
   }
   ByteBuffer Akai(const std::string& name) {
@@ -128,7 +128,7 @@ TEST_F(ReaktorMaps, AkaiKeygroupGivesBlankSampleBlankAndReadsBack) {
 
   // The reader of the driver walks the same entries and names.
   ByteBuffer bytes;
-  ASSERT_EQ(LoadFile(map.string(), bytes), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), map.string(), bytes), 0);
   const ReaktorMapLayout layout = ReadReaktorMapLayout(bytes);
   EXPECT_FALSE(layout.bigEndian);
   ASSERT_EQ(layout.entries.size(), 3u);
@@ -150,7 +150,7 @@ TEST_F(ReaktorMaps, ReaktorTypeOneWritesEveryFieldBigEndian) {
   ASSERT_EQ(AkaiToReaktorMap(asker, dest_.string(), image, false), kMapDone);
   const fs::path map = dest_ / "RK Layer 1.map";
   ByteBuffer bytes;
-  ASSERT_EQ(LoadFile(map.string(), bytes), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), map.string(), bytes), 0);
   EXPECT_EQ(GetBE(bytes, 0), 1);
   EXPECT_EQ(GetBE(bytes, 8), 3);
   EXPECT_EQ(GetBE(bytes, 24), static_cast<int32_t>(dest_.string().size()));

@@ -47,7 +47,7 @@ class RealityBankTest : public ::testing::Test {
     const auto r = testsupport::Run(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ByteBuffer image;
-    EXPECT_EQ(LoadFile((dir_ / file).string(), image), 0);
+    EXPECT_EQ(LoadFile(testsupport::FixtureAsker(), (dir_ / file).string(), image), 0);
     return image;
   }
   static Flat Check(const fs::path& bank) {
@@ -113,7 +113,7 @@ TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
   ASSERT_FALSE(f.empty());
 
   ByteBuffer file;
-  ASSERT_EQ(LoadFile(bank.string(), file), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), bank.string(), file), 0);
   const int64_t R = std::stoll(f["R"]);
   EXPECT_EQ(GetLE(file, 584), R);
   EXPECT_EQ(GetLE(file, R + 340), R);
@@ -197,7 +197,7 @@ TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
   };
   for (const Source& s : {Source{"PAD-L.wav", 16384, 3000, 44100}, Source{"BELL.wav", 24576, 1000, 22050}}) {
     ByteBuffer wav;
-    ASSERT_EQ(LoadFile((wavs / s.wav).string(), wav), 0) << s.wav;
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (wavs / s.wav).string(), wav), 0) << s.wav;
     EXPECT_EQ(GetLE(wav, 24), s.rate) << s.wav;
     EXPECT_EQ(GetLE(wav, 40), 2 * s.frames) << s.wav;
     EXPECT_TRUE(std::equal(wav.span().begin() + 44, wav.span().begin() + 44 + 2 * s.frames,
@@ -283,7 +283,7 @@ TEST_F(RealityBankTest, EnsoniqLayersOfPatchZeroBecomePatches) {
   EXPECT_EQ(f["samples.1.field_length"], "4096");
 
   ByteBuffer file;
-  ASSERT_EQ(LoadFile(bank.string(), file), 0);
+  ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), bank.string(), file), 0);
   const int64_t data = std::stoll(f["samples.0.data_offset"]) + 8;
   const int64_t source = ensoniq::WavesampleOffset(image, 5) + 288;
   for (int64_t i = 0; i < 5000; i += 2) {
@@ -344,7 +344,7 @@ TEST_F(RealityBankTest, FailuresLeaveNoBank) {
   const fs::path partial = dir_ / "partial.dat";
   {
     ByteBuffer all;
-    ASSERT_EQ(LoadFile((testsupport::BinDir() / "sampler.dat").string(), all), 0);
+    ASSERT_EQ(LoadFile(testsupport::FixtureAsker(), (testsupport::BinDir() / "sampler.dat").string(), all), 0);
     ByteBuffer kept;
     for (int64_t at = 0; at + 8 <= static_cast<int64_t>(all.size());) {
       const int64_t n = GetDWordLE(all, at + 4);

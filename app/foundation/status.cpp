@@ -15,9 +15,11 @@ namespace {
 int g_nesting = 0;
 bool g_cancel = false;
 std::string g_text;
+}  // namespace
 
-void ShowStatusOn(StatusSink& sink, int mode, std::string_view message, bool withCancel) {
+void ShowStatus(Asker& asker, int mode, std::string_view message, bool withCancel) {
   if (IsBatchMode()) return;
+  StatusSink& sink = asker.status();
   if (mode < 0) {
     if (g_nesting > 0) {
       --g_nesting;
@@ -41,33 +43,22 @@ void ShowStatusOn(StatusSink& sink, int mode, std::string_view message, bool wit
   }
 }
 
-void SetStatusTextOn(StatusSink& sink, std::string_view text) {
+void SetStatusText(Asker& asker, std::string_view text) {
   if (g_nesting == 0) return;
   g_text = std::string(text);
-  sink.SetText(text);
+  asker.status().SetText(text);
 }
-
-void SetStatusPercentOn(StatusSink& sink, int percent) {
-  if (g_nesting > 0) sink.SetPercent(std::to_string(percent) + "%");
-}
-
-void ShowProgressPercentOn(StatusSink& sink, double done, double total) {
-  if (g_nesting <= 0 || total == 0) return;
-  const double percent = std::trunc(100.0 * done / total);
-  if (!std::isfinite(percent)) return;
-  sink.SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
-}
-
-void WaitOn(StatusSink& sink, double seconds) {
-  const auto start = std::chrono::steady_clock::now();
-  do {
-    sink.PumpEvents();
-  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
-}
-
-}  // namespace
 
 const std::string& StatusText() { return g_text; }
+
+void UpdateStatus(Asker& asker, std::string_view text) {
+  SetStatusText(asker, text);
+  ShowStatus(asker, 0);
+}
+
+void SetStatusPercent(Asker& asker, int percent) {
+  if (g_nesting > 0) asker.status().SetPercent(std::to_string(percent) + "%");
+}
 
 int StatusNestingCount() { return g_nesting; }
 bool CancelFlag() { return g_cancel; }
@@ -82,19 +73,20 @@ bool CheckCancelPressed(Asker& asker) {
   return answer == kNo;
 }
 
-void ShowStatus(Asker& asker, int mode, std::string_view message, bool withCancel) {
-  ShowStatusOn(asker.status(), mode, message, withCancel);
-}
-void SetStatusText(Asker& asker, std::string_view text) { SetStatusTextOn(asker.status(), text); }
-void UpdateStatus(Asker& asker, std::string_view text) {
-  SetStatusText(asker, text);
-  ShowStatus(asker, 0);
-}
-void SetStatusPercent(Asker& asker, int percent) { SetStatusPercentOn(asker.status(), percent); }
 void ShowProgressPercent(Asker& asker, double done, double total) {
-  ShowProgressPercentOn(asker.status(), done, total);
+  if (g_nesting <= 0 || total == 0) return;
+  const double percent = std::trunc(100.0 * done / total);
+  if (!std::isfinite(percent)) return;
+  asker.status().SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
 }
+
 void SetStatusFormLayout(Asker& asker, int mode) { asker.status().SetLayout(mode); }
-void Wait(Asker& asker, double seconds) { WaitOn(asker.status(), seconds); }
+
+void Wait(Asker& asker, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    asker.status().PumpEvents();
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
+}
 
 }  // namespace velunor

@@ -20,12 +20,11 @@ bool IsFolder(std::string_view path) {
   return !path.empty() && std::filesystem::is_directory(std::filesystem::path(std::string(path)), ec);
 }
 
-// A Roland image names its own icon: byte 16 of the file less 24 (0 when the byte cannot be read). The read
-// reports to the asker's status window; without one (the explorer's rows), to nobody's.
-int32_t RolandImageIcon(Asker* asker, std::string_view path) {
+// A Roland image names its own icon: byte 16 of the file less 24 (0 when the byte cannot be read). The
+// 32-byte read shows no status window.
+int32_t RolandImageIcon(std::string_view path) {
   ByteBuffer head;
-  const int32_t e = LoadFile(asker ? *asker : UnwatchedLoads(), path, head, 0, 32);
-  if (e != 0 || head.size() < 17) return 0;
+  if (LoadFile(UnwatchedLoads(), path, head, 0, 32) != 0 || head.size() < 17) return 0;
   return int32_t(head[16]) - 24;
 }
 
@@ -33,14 +32,16 @@ int32_t FolderOrDefault(int32_t fileType, std::string_view fullPath) {
   return fileType == ft::kObjectFolder || IsFolder(fullPath) ? kClosedFolderIcon : kDefaultItemIcon;
 }
 
-int32_t ListItemIconOf(Asker* asker, int32_t fileType, std::string_view text, std::string_view fullPath) {
-  if (fileType == ft::kRolandImage) return RolandImageIcon(asker, fullPath);
+}  // namespace
+
+int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view fullPath) {
+  if (fileType == ft::kRolandImage) return RolandImageIcon(fullPath);
   if (fileType == ft::kRemovableDrive && text == kFloppyText) return 5;
   if (const int32_t icon = GetFileTypeListIconIndex(fileType); icon != 0) return icon;
   return IsFolder(fullPath) ? kClosedFolderIcon : kDefaultItemIcon;
 }
 
-int32_t FileTypeIconOf(Asker* asker, int32_t fileType, std::string_view fullPath, int iconType) {
+int32_t FileTypeIcon(int32_t fileType, std::string_view fullPath, int iconType) {
   int32_t icon = 0;
   if (InSet(fileType, TypeSet::kTreeFolderIcon)) {
     icon = kClosedFolderIcon;
@@ -53,28 +54,12 @@ int32_t FileTypeIconOf(Asker* asker, int32_t fileType, std::string_view fullPath
   } else if (fileType == ft::kAkaiS3000Program || fileType == ft::kAkaiS1000Program) {
     icon = iconType == 1 ? 29 : iconType == 2 ? 27 : 30;
   } else if (fileType == ft::kRolandImage) {
-    icon = RolandImageIcon(asker, fullPath);
+    icon = RolandImageIcon(fullPath);
   } else {
     icon = GetFileTypeListIconIndex(fileType);
     if (icon == 0) icon = FolderOrDefault(fileType, fullPath);
   }
   return icon == 0 ? kDefaultItemIcon : icon;
-}
-
-}  // namespace
-
-int32_t ListItemIcon(Asker& asker, int32_t fileType, std::string_view text, std::string_view fullPath) {
-  return ListItemIconOf(&asker, fileType, text, fullPath);
-}
-int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view fullPath) {
-  return ListItemIconOf(nullptr, fileType, text, fullPath);
-}
-
-int32_t FileTypeIcon(Asker& asker, int32_t fileType, std::string_view fullPath, int iconType) {
-  return FileTypeIconOf(&asker, fileType, fullPath, iconType);
-}
-int32_t FileTypeIcon(int32_t fileType, std::string_view fullPath, int iconType) {
-  return FileTypeIconOf(nullptr, fileType, fullPath, iconType);
 }
 
 int32_t IconToFileType(int32_t icon, int32_t selectedNodeImage, std::string_view selectedItemText) {

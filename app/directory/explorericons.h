@@ -8,24 +8,17 @@
 
 namespace velunor {
 
-class Asker;
-
 inline constexpr int32_t kClosedFolderIcon = 1;
 inline constexpr int32_t kOpenFolderIcon = 2;
 inline constexpr int32_t kDefaultItemIcon = 19;
 inline constexpr std::string_view kFloppyText = "3\xC2\xBD Floppy (A:)";
 
 // The icon of a list item: by the list's table; a Roland image (211) takes byte 16 of its file less 24; a
-// drive (2) named "3½ Floppy (A:)" takes 5; any other code 1 when fullPath is a folder, else 19. The image's
-// read reports to the asker's status window.
-int32_t ListItemIcon(Asker& asker, int32_t fileType, std::string_view text, std::string_view fullPath);
-// The same for the explorer's rows, which have no run: the image's read reports to nobody.
+// drive (2) named "3½ Floppy (A:)" takes 5; any other code 1 when fullPath is a folder, else 19.
 int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view fullPath);
 
 // The icon of a tree node (iconType 1 normal, 2 selected): the list's table with the tree's differences.
 // A code without an icon gives 1 when it is 29 or fullPath is a folder, else 19; a result of 0 gives 19.
-int32_t FileTypeIcon(Asker& asker, int32_t fileType, std::string_view fullPath, int iconType);
-// The same for the explorer's rows, which have no run: the image's read reports to nobody.
 int32_t FileTypeIcon(int32_t fileType, std::string_view fullPath, int iconType);
 
 // The file-type code behind a list icon, 0 for an icon without one. Icon 29 gives 45 when the selected

@@ -367,23 +367,21 @@ TEST(SampleGrid, FillsCellsAndWidths) {
 }
 
 TEST(ExplorerIcons, Tables) {
-  BatchPrompter batch;
-  PrompterAsker asker(batch);
-  EXPECT_EQ(FileTypeIcon(asker, 33, "", 1), 28);
-  EXPECT_EQ(FileTypeIcon(asker, 33, "", 2), 26);
-  EXPECT_EQ(FileTypeIcon(asker, 34, "", 1), 29);
-  EXPECT_EQ(FileTypeIcon(asker, 35, "", 2), 27);
-  EXPECT_EQ(FileTypeIcon(asker, 42, "", 1), 15);
-  EXPECT_EQ(FileTypeIcon(asker, 198, "/no/such", 1), 19);
-  EXPECT_EQ(FileTypeIcon(asker, 198, "/", 1), 1);
-  EXPECT_EQ(FileTypeIcon(asker, 29, "/no/such", 1), 1);
-  EXPECT_EQ(FileTypeIcon(asker, 206, "", 1), 45);
+  EXPECT_EQ(FileTypeIcon(33, "", 1), 28);
+  EXPECT_EQ(FileTypeIcon(33, "", 2), 26);
+  EXPECT_EQ(FileTypeIcon(34, "", 1), 29);
+  EXPECT_EQ(FileTypeIcon(35, "", 2), 27);
+  EXPECT_EQ(FileTypeIcon(42, "", 1), 15);
+  EXPECT_EQ(FileTypeIcon(198, "/no/such", 1), 19);
+  EXPECT_EQ(FileTypeIcon(198, "/", 1), 1);
+  EXPECT_EQ(FileTypeIcon(29, "/no/such", 1), 1);
+  EXPECT_EQ(FileTypeIcon(206, "", 1), 45);
   const std::pair<int32_t, int32_t> list[] = {{29, 1}, {254, 1}, {3, 4}, {5, 6}, {2, 7}, {12, 12}, {198, 19},
                                               {64, 44}, {264, 42}, {260, 76}, {251, 81}, {305, 142}, {360, 157}};
-  for (const auto& [code, icon] : list) EXPECT_EQ(ListItemIcon(asker, code, "x", "/no/such"), icon) << code;
-  EXPECT_EQ(ListItemIcon(asker, 2, kFloppyText, ""), 5);
-  EXPECT_EQ(ListItemIcon(asker, 9999, "x", "/"), 1);
-  EXPECT_EQ(ListItemIcon(asker, 9999, "x", "/no/such"), 19);
+  for (const auto& [code, icon] : list) EXPECT_EQ(ListItemIcon(code, "x", "/no/such"), icon) << code;
+  EXPECT_EQ(ListItemIcon(2, kFloppyText, ""), 5);
+  EXPECT_EQ(ListItemIcon(9999, "x", "/"), 1);
+  EXPECT_EQ(ListItemIcon(9999, "x", "/no/such"), 19);
   EXPECT_EQ(IconToFileType(56, 0, "Patches"), 67);
   EXPECT_EQ(IconToFileType(57, 0, "Other"), 0);
   EXPECT_EQ(IconToFileType(29, 34, ""), 45);
@@ -393,14 +391,12 @@ TEST(ExplorerIcons, Tables) {
 }
 
 TEST_F(ListingTest, RolandImageNamesItsIcon) {
-  BatchPrompter batch;
-  PrompterAsker asker(batch);
   std::vector<uint8_t> rol(32, 0);
   rol[16] = 24 + 60;
   testsupport::WriteBytes(dir / "disk.rol", rol);
-  EXPECT_EQ(ListItemIcon(asker, 211, "disk.rol", (dir / "disk.rol").string()), 60);
-  EXPECT_EQ(FileTypeIcon(asker, 211, (dir / "disk.rol").string(), 1), 60);
-  EXPECT_EQ(FileTypeIcon(asker, 211, (dir / "none.rol").string(), 1), 19);
+  EXPECT_EQ(ListItemIcon(211, "disk.rol", (dir / "disk.rol").string()), 60);
+  EXPECT_EQ(FileTypeIcon(211, (dir / "disk.rol").string(), 1), 60);
+  EXPECT_EQ(FileTypeIcon(211, (dir / "none.rol").string(), 1), 19);
 }
 
 namespace {

@@ -41,10 +41,7 @@ int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuf
   const RunConverterOptions runOptions;
   std::string name;
   ShowStatus(asker, 1);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   try {
     if (outPath.empty()) return 1;
     const int64_t form = emu::FindEOSForm(bank);

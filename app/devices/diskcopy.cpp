@@ -183,10 +183,7 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
   const std::string status = "Writing \"" + StripPath(imagePath) + "\" as a Virtual Drive..." + kCrLf;
   WriteLog("Copying " + std::string(driveText) + " (" + std::string(sourcePath) + ") to " + imagePath);
   ShowStatus(asker, 1, status, true);
-  struct CloseStatus {
-    Asker& asker;
-    ~CloseStatus() { ShowStatus(asker, -1); }
-  } closeStatus{asker};
+  const StatusCloser closeStatus{asker};
 
   ImageWriter image(imagePath);
   image.Open();
@@ -350,10 +347,7 @@ bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_
   }
   const std::string status = "Writing from Virtual Drive (" + imagePath + ").";
   ShowStatus(asker, 1, status, true);
-  struct CloseStatus {
-    Asker& asker;
-    ~CloseStatus() { ShowStatus(asker, -1); }
-  } closeStatus{asker};
+  const StatusCloser closeStatus{asker};
   const int32_t chunkBlocks = ChunkBytes(CurrentOptions<DeviceOptions>()) / kBlockSize;
   int64_t written = 0;
   bool ok = true;

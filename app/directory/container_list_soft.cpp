@@ -506,10 +506,7 @@ void ListMachFiveBank(Asker& asker, const CDirectory& node, DirectoryList& out) 
   // never 0 (the head comes first), so a 0 there marks the 64-bit form, whose low half is at 20.
   const int64_t start = GetDWordBE(head, 16) != 0 ? int64_t{GetDWordBE(head, 16)} : int64_t{GetDWordBE(head, 20)};
   ShowStatus(asker, 1, "Cataloging \"" + file + "\"");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   std::string catalogue;
   bool complete = false;
   for (int64_t at = start; !complete;) {

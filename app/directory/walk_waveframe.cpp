@@ -47,10 +47,7 @@ std::vector<int64_t> ScanRecordRuns(Asker& asker, const std::string& dev) {
   std::vector<int64_t> runs;
   const int64_t n = int64_t(GetBlockCount(asker, dev));
   ShowStatus(asker, 1, "Initializing WaveFrame Disk...", true);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   for (int64_t s = 0; s <= n - 1; s += kRunBlocks) {
     SetStatusText(asker, "Initializing WaveFrame Disk...\nChecking Sector " + std::to_string(s));
     SetStatusPercent(asker, int(s * 100 / std::max<int64_t>(n, 1)));

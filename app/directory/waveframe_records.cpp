@@ -92,10 +92,7 @@ int64_t FindWaveFrameFileByUFN(Asker& asker, const std::string& devicePart, cons
   }
   const std::vector<int64_t> areas = WaveFrameDirectoryAreas(asker, dev, block0);
   ShowStatus(asker, 1, "Finding from " + wanted);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   const double diskBlocks = GetBlockCount(asker, dev);
   int64_t found = 0;
   bool whole = true;

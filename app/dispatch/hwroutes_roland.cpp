@@ -289,10 +289,7 @@ int32_t GroupRolandObjects(Asker& asker, const std::string& device, CGrouping& g
   auto letter = [&](uint8_t k, int64_t n) { return bytes(loc.EntryLocation(k, n) + 16, 1)[0]; };
   auto word = [](const ByteBuffer& b, int64_t at) { return static_cast<int32_t>(b[at] | (b[at + 1] << 8)); };
   ShowStatus(asker, 1, "Reading Roland disk; compiling optimum object/sample groups...\r\nLoading objects...");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   // The samples of one patch, added to set in the order first seen.
   auto patchSamples = [&](int32_t patch, std::vector<int32_t>& set) {
     const ByteBuffer rec = bytes(loc.RecordLocation(kKindPatch, patch), 432);
@@ -347,10 +344,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   Need(c.saveFile);
   const std::string device = GetDevicePart(r.sourcePath);
   ShowStatus(*r.asker, 1, "Reading Roland groups...");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{*r.asker};
+  const StatusCloser close{*r.asker};
   CGrouping grouping;
   if (c.groupRoland(*r.asker, device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(*r.asker, device) : std::string();

@@ -256,10 +256,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   } else {
     ShowStatus(asker, 1, "Checking Mac Folder " + Quote(shown), true);
   }
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   if (folderId == 0) folderId = kMacRootFolderId;
   if (state.depth > kMaxFolderDepth || !state.walked.insert(folderId).second)
     ThrowFormat("the disk's catalogue holds a folder inside itself", "SampleCellRecur");

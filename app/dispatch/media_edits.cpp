@@ -184,10 +184,7 @@ void RenameAkaiSampleReferences(Asker& asker, BlockEdit& edit, const akai::AkaiP
                                 const ByteBuffer& header, const AkaiVolumeDir& d, const std::string& oldName,
                                 const std::string& newName) {
   ShowStatus(asker, 1, "Searching Akai Programs on Akai Volume for sample reference; please wait...");
-  struct StatusOff {
-    Asker& asker;
-    ~StatusOff() { ShowStatus(asker, -1); }
-  } off{asker};
+  const StatusCloser off{asker};
   for (int32_t j = 0; j < d.entries; ++j) {
     SetStatusPercent(asker, int(int64_t(j) * 100 / d.entries));
     const int64_t e = j * kAkaiEntry;

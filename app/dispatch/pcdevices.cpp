@@ -122,10 +122,7 @@ uint8_t SendToSmdi(Asker& asker, const std::vector<std::string>& files, const st
 uint8_t WriteOntoRolandDisk(Asker& asker, const std::vector<std::string>& files, const std::string& sourcePath,
                             const std::string& destPath, const CDirectory& destDir, bool singleItem) {
   ShowStatus(asker, 1, "Writing to Roland...");
-  struct CloseStatus {
-    Asker& asker;
-    ~CloseStatus() { ShowStatus(asker, -1); }
-  } closeStatus{asker};
+  const StatusCloser closeStatus{asker};
   std::string device = GetDevicePart(destPath);
   std::unique_ptr<OutputObject> out;
   int32_t result = dr::kFinished;
@@ -216,10 +213,7 @@ uint8_t WriteOntoAkaiDisk(Asker& asker, const std::vector<std::string>& files, c
     place.directoryBlock = directory;
   }
   ShowStatus(asker, 1, "Translating " + sourcePath + " to Akai...");
-  struct CloseStatus {
-    Asker& asker;
-    ~CloseStatus() { ShowStatus(asker, -1); }
-  } closeStatus{asker};
+  const StatusCloser closeStatus{asker};
   const int32_t target = AkaiProgramTarget();
   std::unique_ptr<OutputObject> out;
   bool samplesMapped = false;
@@ -409,10 +403,7 @@ uint8_t WriteOntoEmuDisk(Asker& asker, const std::vector<std::string>& files, co
 uint8_t WriteOntoEnsoniqDisk(Asker& asker, const std::vector<std::string>& files, const std::string& destPath,
                              const CDirectory& destDir, bool singleItem) {
   ShowStatus(asker, 1, "Writing to Ensoniq...");
-  struct CloseStatus {
-    Asker& asker;
-    ~CloseStatus() { ShowStatus(asker, -1); }
-  } closeStatus{asker};
+  const StatusCloser closeStatus{asker};
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     const std::string ext = RoutingExtension(file);

@@ -109,10 +109,7 @@ ByteBuffer DecodeCapture(const ByteBuffer& capture, int64_t maxObject) {
 
 void WriteCaptureFile(Asker& asker, const ByteBuffer& object, std::string_view path) {
   ShowStatus(asker, 1, "Writing TestMode file " + std::string(path) + "...");
-  struct StatusCloser {
-    Asker& asker;
-    ~StatusCloser() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   const ByteBuffer capture = EncodeCapture(object, [&asker](int percent) { SetStatusPercent(asker, percent); });
   WriteFileReplacing(std::string(path), [&](int fd) { WriteAllTo(fd, capture); });
 }

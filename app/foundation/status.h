@@ -18,6 +18,14 @@ namespace velunor {
 // text; withCancel shows the Cancel button.
 void ShowStatus(Asker& asker, int mode = 1, std::string_view message = {}, bool withCancel = false);
 
+// Closes one level of the asker's status window when it goes out of scope, however the routine that opened
+// the level ends. Made right after the ShowStatus(asker, 1, ...) whose level it closes:
+//   const StatusCloser close{asker};
+struct StatusCloser {
+  Asker& asker;
+  ~StatusCloser() { ShowStatus(asker, -1); }
+};
+
 // Progress while the window is open: the status text and the percentage ("42%").
 void SetStatusText(Asker& asker, std::string_view text);
 void SetStatusPercent(Asker& asker, int percent);

@@ -126,10 +126,7 @@ int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::strin
     text = "Ripping Audio CD, total " + std::to_string(toc->Count()) + " tracks...";
   }
   ShowStatus(asker, 1, text, true);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   for (int32_t n = first; n <= last; ++n) {
     const TrackEnd end = RipTrack(asker, toc->Entry(n), folder, ext, targetType, text);
     if (end == TrackEnd::kEnd) break;

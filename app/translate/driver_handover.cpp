@@ -25,10 +25,7 @@ bool HandOverZones(Asker& asker, OutputObject& out, const std::string& destFolde
                    int32_t t, int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
                    const std::string& suffix, bool km, bool mm, const std::string& statusLine) {
   ShowStatus(asker, 1);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   const bool last = objectIndex == lastObjectIndex;
   bool taken = false;
   auto give = [&](const std::string& name, bool write) {

@@ -262,10 +262,7 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
 int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   Asker& asker = p.asker;
   ShowStatus(asker, 1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   SampleInfo info;
   if (!GetWAVInfo(samplePath, info))
     throw Error(err::kFileNotFound, "The sample " + samplePath + " could not be read", "ConvertSampleForTarget");

@@ -70,12 +70,6 @@ bool SameParameters(const ByteBuffer& img, int64_t a, int64_t b, int block) {
   return eq(5, 34) && eq(130, 132) && eq(140, block);
 }
 
-// Closes the status window the routine opened, however it ends (a damaged image throws).
-struct StatusCloser {
-  Asker& asker;
-  ~StatusCloser() { ShowStatus(asker, -1); }
-};
-
 // An S5000 program: its keygroups sorted by low key as the S1000/S3000 ones are; nothing else changes.
 void SortAkpKeygroups(Asker& asker, ByteBuffer& image) {
   ShowStatus(asker, 1, "Cleaning up Akai S-5000 Program...");

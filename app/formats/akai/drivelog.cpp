@@ -134,10 +134,7 @@ void Scan::Run() {
   } else {
     ShowStatus(asker_, 1, "Stripping Akai Drive...", true);
   }
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker_};
+  const StatusCloser closer{asker_};
   for (const AkaiPartition& p : table.partitions) {
     const std::string label = PartitionLabel(p.index);
     if (p.pastEnd) {

@@ -88,10 +88,7 @@ void Rebuild::Run() {
   SampleFileOutput o(req_.imagePath);
   out_file_ = o.file();
   ShowStatus(asker_, 1, "Rebuilding Akai Drive...", true);
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker_};
+  const StatusCloser closer{asker_};
   ByteBuffer last(1);
   last[0] = 26;
   Write(total - 1, last);

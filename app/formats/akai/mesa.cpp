@@ -180,10 +180,7 @@ Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, i
   PadToMultiple(image, kClusterBytes);
 
   ShowStatus(asker, 1, "Assembling MESA file...", true);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   if (!multi) {
     try {
       if (GatherSamples(asker, path, image, type) != Outcome::Done) {

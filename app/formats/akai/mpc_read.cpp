@@ -49,10 +49,7 @@ std::vector<std::string> SampleNames(const ByteBuffer& program) {
 int32_t ReadFromDisk(Asker& asker, const std::string& device, ByteBuffer& image, int64_t partitionStart,
                      int64_t programBlock) {
   ShowStatus(asker, 1, "Reading MPC Program(s)...");
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   const Fat16Volume vol = ReadFat16Volume(asker, device, partitionStart);
   const std::vector<MPCFile> files = ListMPCPartition(asker, device, partitionStart);
   auto program = std::find_if(files.begin(), files.end(), [&](const MPCFile& f) { return f.startBlock == programBlock; });
@@ -81,10 +78,7 @@ int32_t ReadFromFile(Asker& asker, const std::string& path, ByteBuffer& image) {
   const std::string name = NameOf(data, 6 + 17 * static_cast<int64_t>(n), 16);
   AppendPair(image, "MPCP", name, data);
   ShowStatus(asker, 1, "Assembling MPC samples...");
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   const std::string folder = FolderOf(path);
   for (int32_t i = 0; i < n; ++i) {
     const int64_t at = 4 + 17 * static_cast<int64_t>(i);
@@ -250,10 +244,7 @@ MPCTranslateResult TranslateMPCDisk(Asker& asker, const std::string& source, std
   MPCTranslateResult result;
   const std::string device = GetDevicePart(source);
   ShowStatus(asker, 1, "Converting MPC Disk...", true);
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   const std::vector<int64_t> starts = ReadMPCPartitionStarts(asker, device);
   std::vector<int64_t> wanted;
   if (itemName.find("Partition") == std::string::npos) {

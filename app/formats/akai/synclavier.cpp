@@ -174,10 +174,7 @@ SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, 
   }
   const std::string root = SafeChildPath(dest, disk.name.empty() ? std::string("Synclavier Disk") : disk.name);
   ShowStatus(asker, 1, "Getting Synclavier headers, please wait...", true);
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   const std::string wanted = LastPart(itemPath);
   const int64_t medium = static_cast<int64_t>(GetBlockCount(asker, device));
   int64_t i = 0;

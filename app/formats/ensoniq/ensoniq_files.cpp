@@ -453,10 +453,7 @@ ByteBuffer ExtractEnsoniqWavesample(Asker& asker, const std::string& devicePath,
     data = v.ReadFileData(e);
   }
   ShowStatus(asker, 1, "Reading " + itemPath);
-  struct Closer {
-    Asker& asker;
-    ~Closer() { ShowStatus(asker, -1); }
-  } closer{asker};
+  const StatusCloser closer{asker};
   return EnsoniqWavesampleOfInstrument(asker, data, parts.back());
 }
 

@@ -176,10 +176,7 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
   }
   const std::string name = SourceFileName(sourceName, sourceKind);
   ShowStatus(asker, 1, "Reading Kurzweil Directory \"" + name + "\"", true);
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   if (!nested) sampleFolder = destFolder;
   Walk w{devicePath, targetType, state, {}, {}, &hooks, &asker};
   int32_t root = 0, s = 0, fat = 0;

@@ -79,10 +79,7 @@ class DiskReader {
   int32_t Run() {
     choice_ = InitialMacSampleChoice();
     ShowStatus(asker_, 1, "Reading SampleCell in " + s_.treePath + "...");
-    struct Close {
-      Asker& asker;
-      ~Close() { ShowStatus(asker, -1); }
-    } close{asker_};
+    const StatusCloser close{asker_};
     ByteBuffer object = ReadObject(s_.startBlock);
     WriteLog("SampleCell Read");
     WriteLog("Instrument ", true);

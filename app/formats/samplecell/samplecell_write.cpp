@@ -66,10 +66,7 @@ int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBu
     return 1;
   }
   ShowStatus(asker, 1, "Getting samples...");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   int32_t answer = 0, written = 0;
   for (const Instrument& in : instruments) {
     const int64_t size = int64_t(GetDWordBE(image, in.at + 4)) + 8;

@@ -106,10 +106,7 @@ int32_t FindRolandObjectOnDisk(const BlockReader& read, const ByteBuffer& fat, c
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source, Asker& asker) {
   auto message = [&asker](const std::string& text) { asker.Message(text, kOKOnly | kExclamation); };
   ShowStatus(asker, 1, "Writing Roland...");
-  struct Close {
-    Asker& asker;
-    ~Close() { ShowStatus(asker, -1); }
-  } close{asker};
+  const StatusCloser close{asker};
   try {
     ByteBuffer image = source;
     RejoinRolandImageData(image);
